@@ -69,8 +69,8 @@ std::vector<PartsRow> shownParts() {
 
 CreateEstimateServices shownServices() {
   CreateEstimateServices s = CreateEstimateServices::app();
-  s.defaultHourlyRate = [] { return base::Future<double>::ready(95.0); };
-  s.defaultMarkupPercent = [] { return base::Future<double>::ready(25.0); };
+  s.defaultHourlyRate = [] { return base::Future<Money>::ready(Money::fromInt(95)); };
+  s.defaultMarkupPercent = [] { return base::Future<Money>::ready(Money::fromInt(25)); };
   s.pricebookItems = [] { return base::Future<std::vector<ServiceItem>>::ready(shownPricebook()); };
   s.quickPicks = [] {
     return base::Future<std::vector<std::string>>::ready(

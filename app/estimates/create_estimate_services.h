@@ -20,6 +20,7 @@
 #include "app/services/assembly_boms/host_vehicle_requirements.h"
 #include "app/services/csv_import/estimate_takeoff_import_service.h"
 #include "app/services/photos/job_attachment_service.h"
+#include "app/utils/money.h"
 #include "base/future.h"
 #include "base/json.h"
 #include "base/time.h"
@@ -47,8 +48,8 @@ struct EstimateSaveRequest {
 
 struct CreateEstimateServices {
   // The loading sequence, in its order.
-  std::function<base::Future<double>()> defaultHourlyRate;
-  std::function<base::Future<double>()> defaultMarkupPercent;
+  std::function<base::Future<Money>()> defaultHourlyRate;
+  std::function<base::Future<Money>()> defaultMarkupPercent;
   std::function<base::Future<std::vector<ServiceItem>>()> pricebookItems;
   std::function<base::Future<std::vector<std::string>>()> quickPicks;
   std::function<base::Future<std::string>()> primaryTrade;

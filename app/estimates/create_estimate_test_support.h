@@ -30,7 +30,7 @@ inline EstimatesRow storedEstimate(std::int64_t id, base::Json extra = base::Jso
 
 // What the editor reads and writes, answered by the test.
 struct Fakes {
-  std::shared_ptr<base::Completer<double>> rate;  // none: 85 at once
+  std::shared_ptr<base::Completer<Money>> rate;  // none: 85 at once
   std::exception_ptr pricebookFailure;
   std::vector<std::int64_t> estimatesRead;
   std::vector<std::int64_t> clientsNamed;
@@ -65,9 +65,9 @@ struct Fakes {
   CreateEstimateServices services() {
     CreateEstimateServices s = CreateEstimateServices::app();
     s.defaultHourlyRate = [this] {
-      return rate ? rate->future() : base::Future<double>::ready(85.0);
+      return rate ? rate->future() : base::Future<Money>::ready(Money::fromInt(85));
     };
-    s.defaultMarkupPercent = [] { return base::Future<double>::ready(0.0); };
+    s.defaultMarkupPercent = [] { return base::Future<Money>::ready(Money()); };
     s.pricebookItems = [this] {
       if (pricebookFailure) return base::Future<std::vector<ServiceItem>>::failed(pricebookFailure);
       return base::Future<std::vector<ServiceItem>>::ready({});

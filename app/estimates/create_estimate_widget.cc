@@ -114,8 +114,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
 
   Task<> _loadDefaults() {
     try {
-      const double rate = co_await services_.defaultHourlyRate();
-      const double markup = co_await services_.defaultMarkupPercent();
+      const Money rate = co_await services_.defaultHourlyRate();
+      const Money markup = co_await services_.defaultMarkupPercent();
       auto items = co_await services_.pricebookItems();
       auto picks = co_await services_.quickPicks();
       auto trade = co_await services_.primaryTrade();
@@ -127,9 +127,8 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
                            base::describeError(std::current_exception()));
       }
       setState([&] {
-        const Money loadedRate = Money::fromDouble(rate);
-        lines_->defaultHourlyRate = loadedRate;
-        lines_->defaultMarkupPercent = Money::fromDouble(markup);
+        lines_->defaultHourlyRate = rate;
+        lines_->defaultMarkupPercent = markup;
         lines_->setCatalog(std::move(items), std::move(parts));
         quickPicks_ = std::move(picks);
         primaryTrade_ = std::move(trade);
@@ -137,7 +136,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
         auto& lines = lines_->lines();
         if (!_isEditing() && lines.size() == 1 && lines.front()->kind == EstimateLineKind::labor &&
             lines.front()->unitPrice() == Money::fromInt(85)) {
-          lines.front()->unitPriceController->setText(loadedRate.toString(2));
+          lines.front()->unitPriceController->setText(rate.toString(2));
         }
       });
       co_await _loadHostVehicleDefaults();

@@ -298,22 +298,22 @@ TEST(CreateEstimateWidgetTest, TheOpeningLineTakesTheOrganizationsRateUnlessChan
   for (bool typedFirst : {false, true}) {
     SCOPED_TRACE(typedFirst ? "typed first" : "untouched");
     EditorHarness h;
-    h.fakes.rate = std::make_shared<base::Completer<double>>();
+    h.fakes.rate = std::make_shared<base::Completer<Money>>();
     h.open("/create-estimate?clientId=3");
     EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Labor");
     EXPECT_EQ(h.field(h.lineField(0, "line-qty")), "1");
     EXPECT_EQ(h.field(h.lineField(0, "line-price")), "85.00");
     if (typedFirst) h.type(h.lineField(0, "line-price"), "90");
-    h.fakes.rate->complete(95.0);
+    h.fakes.rate->complete(Money::fromInt(95));
     h.settle();
     EXPECT_EQ(h.field(h.lineField(0, "line-price")), typedFirst ? "90" : "95.00");
     EXPECT_TRUE(h.shows(typedFirst ? "Total: $90.00" : "Total: $95.00"));
   }
   // An edit keeps its stored lines at their stored rates.
   EditorHarness h;
-  h.fakes.rate = std::make_shared<base::Completer<double>>();
+  h.fakes.rate = std::make_shared<base::Completer<Money>>();
   h.open("/create-estimate?estimateId=9");
-  h.fakes.rate->complete(120.0);
+  h.fakes.rate->complete(Money::fromInt(120));
   h.settle();
   EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Labor - Diagnostics");
   EXPECT_EQ(h.field(h.lineField(0, "line-price")), "95.00");
@@ -391,7 +391,7 @@ TEST(CreateEstimateWidgetTest, AFailedDefaultLoadSaysSoAndKeepsTheDefaults) {
 
 TEST(CreateEstimateWidgetTest, AnEditSavedBeforeItsEstimateHasLoadedIsRefused) {
   EditorHarness h;
-  h.fakes.rate = std::make_shared<base::Completer<double>>();
+  h.fakes.rate = std::make_shared<base::Completer<Money>>();
   h.open("/create-estimate?estimateId=9&clientId=3");
   ASSERT_TRUE(h.fakes.estimatesRead.empty());  // still on the defaults
   h.save();
@@ -400,7 +400,7 @@ TEST(CreateEstimateWidgetTest, AnEditSavedBeforeItsEstimateHasLoadedIsRefused) {
   EXPECT_TRUE(h.fakes.saves.empty());
 
   h.waitOutSnackBar();
-  h.fakes.rate->complete(95.0);
+  h.fakes.rate->complete(Money::fromInt(95));
   h.settle();
   EXPECT_EQ(h.fakes.estimatesRead, std::vector<std::int64_t>{9});
   h.save();

@@ -335,6 +335,11 @@ BarcodeScannerScreen::StandIn& BarcodeScannerScreen::standInForTesting() {
   return *standIn;
 }
 
+BarcodeScannerScreen::PartLabelStandIn& BarcodeScannerScreen::partLabelStandInForTesting() {
+  static PartLabelStandIn* standIn = new PartLabelStandIn();
+  return *standIn;
+}
+
 std::shared_ptr<camera::CameraController> BarcodeScannerScreen::cameraForTesting() {
   return openCamera().lock();
 }
@@ -365,6 +370,7 @@ base::Future<std::optional<PartLabelCapture>> BarcodeScannerScreen::showPartLabe
       .expectVin = false,
       .hint = "Scan a barcode, or photograph a label that only has a part number and description.",
       .partLabelMode = true};
+  if (auto& labelStandIn = partLabelStandInForTesting()) co_return labelStandIn();
   if (auto& standIn = standInForTesting()) {
     auto code = standIn("Scan part", options);
     if (!code) co_return std::nullopt;

@@ -57,6 +57,9 @@ class BarcodeScannerScreen : public ui::StatefulWidget {
   using StandIn = std::function<std::optional<std::string>(const std::string& title,
                                                            const BarcodeScanOptions&)>;
   static StandIn& standInForTesting();
+  // Part-label mode's answer in tests, a printed label's reading included; checked first.
+  using PartLabelStandIn = std::function<std::optional<PartLabelCapture>()>;
+  static PartLabelStandIn& partLabelStandInForTesting();
   // The camera of the page open now, so tests can hand it detection reports.
   static std::shared_ptr<camera::CameraController> cameraForTesting();
 };

@@ -18,6 +18,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/wedge_barcode_field.h"
 #include "base/debug_log.h"
+#include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/widgets/basic.h"
@@ -30,6 +31,7 @@
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
+#include "engine/widgets/toggle_list_tiles.h"
 
 namespace app {
 namespace {
@@ -76,8 +78,15 @@ class MaterialPickRunState : public State<MaterialPickRunScreen> {
 
   Widget build(BuildContext& context) override {
     return Scaffold({
-        .appBar = BaltruneAppBar({.title = run_ ? run_->title : "Pick list",
-                                  .leading = baltruneAppBarLeading(context)}),
+        .appBar = BaltruneAppBar({
+            .title = run_ ? run_->title : "Pick list",
+            .actions = {IconButton({.key = ValueKey("pick-run-print"),
+                                    .onPressed = run_ ? [this] { _printRunLabels(); }
+                                                      : std::function<void()>(),
+                                    .tooltip = "Print bin tabs",
+                                    .child = Icon(Icons::print)})},
+            .leading = baltruneAppBarLeading(context),
+        }),
         .body = body(),
     });
   }
@@ -322,14 +331,81 @@ class MaterialPickRunState : public State<MaterialPickRunScreen> {
     }
     const std::string title = "Drop off · " + (name ? *name : std::string("location"));
     if (!co_await confirm(title, std::move(content), "drop", "Confirm drop-off")) co_return;
+    std::vector<MaterialLocationLabel> landed;
     for (const auto& line : candidates) {
       const double value = readQuantity(fields.at(line.id)->text());
       if (!(value > 0)) continue;
       const auto refused = co_await MaterialHandlerService::instance().confirmDrop(
           line.id, hit.scanned, *hit.locationId, value);
       if (!mounted()) co_return;
-      if (refused) snack(*refused);
+      if (refused) {
+        snack(*refused);
+        continue;
+      }
+      landed.push_back({.id = *hit.locationId,
+                        .name = name ? *name : "Location",
+                        .locationType = hit.locationType,
+                        .quantity = value,
+                        .partLabel = partTitle(line)});
     }
+    // One label per line that landed, to stick on what was left there.
+    co_await MaterialLabelService::instance().printLocationLabels(std::move(landed));
+  }
+
+  Task<> _printRunLabels() {
+    if (!run_) co_return;
+    const auto options = co_await _askLabelOptions();
+    if (!mounted() || !options || !run_) co_return;
+    std::vector<std::int64_t> partIds;
+    for (const auto& line : run_->lines)
+      if (std::find(partIds.begin(), partIds.end(), line.partId) == partIds.end())
+        partIds.push_back(line.partId);
+    try {
+      auto& labels = MaterialLabelService::instance();
+      co_await labels.printBinLabels(co_await labels.labelsForParts(std::move(partIds)), *options);
+    } catch (...) {
+      const std::string error = base::describeError(std::current_exception());
+      base::debugConsole("MaterialPickRunScreen: " + error);
+      if (mounted()) snack(error);
+    }
+  }
+
+  Task<std::optional<MaterialLabelOptions>> _askLabelOptions() {
+    auto chosen = std::make_shared<MaterialLabelOptions>();
+    const auto print = co_await showDialog<bool>(
+        context(), {.builder = [chosen](BuildContext&) {
+          return StatefulBuilder({.builder = [chosen](BuildContext& c, const StateSetter& set) {
+            const auto box = [&](const char* key, const char* label, bool& flag) {
+              return CheckboxListTile({.key = ValueKey(key),
+                                       .value = flag,
+                                       .onChanged = [set, &flag](std::optional<bool> on) {
+                                         set([&] { flag = on.value_or(false); });
+                                       },
+                                       .title = Text(label),
+                                       .controlAffinity = ListTileControlAffinity::leading});
+            };
+            return AlertDialog({
+                .title = Text("What to print on each label"),
+                .content = Column(
+                    {.crossAxisAlignment = CrossAxisAlignment::start,
+                     .mainAxisSize = MainAxisSize::min,
+                     .spacing = 8,
+                     .children = {Text("Part number and description always print. Add a QR, a "
+                                       "manufacturer barcode, or both."),
+                                  box("labels-ask-qr", "QR code", chosen->includeQr),
+                                  box("labels-ask-mfg", "Manufacturer barcode",
+                                      chosen->includeManufacturerBarcode)}}),
+                .actions = {TextButton({.key = ValueKey("labels-ask-cancel"),
+                                        .onPressed = [&c] { Navigator::pop(c, false); },
+                                        .child = Text("Cancel")}),
+                            FilledButton({.key = ValueKey("labels-ask-print"),
+                                          .onPressed = [&c] { Navigator::pop(c, true); },
+                                          .child = Text("Print")})},
+            });
+          }});
+        }});
+    if (!print.value_or(false)) co_return std::nullopt;
+    co_return *chosen;
   }
 
   using Fields = std::map<std::int64_t, std::shared_ptr<TextEditingController>>;

@@ -1,10 +1,12 @@
 // The pick run screen headless against the local backend: a run that is not there, a part with
 // two lines and a nearby line taken once, skipped and over-picked quantities, the purchase
-// barcode's texts, drop-offs, the messages of scans that lead nowhere, and a scan that waits.
+// barcode's texts, drop-offs, the messages of scans that lead nowhere, a scan that waits, and the
+// labels printed for what landed and for the run's parts, through a fake print dialog.
 #include "app/inventory/material_pick_run_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,9 +14,14 @@
 #include "app/models/material_label_code.h"
 #include "app/services/inventory/inventory_backend_fixture.h"
 #include "app/services/material_handler/material_handler_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/channels/message_hub.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text_field.h"
+#include "platform/pdf/testing/pdf_read.h"
+#include "plugins/printing/testing/fake_printer.h"
 
 namespace app {
 namespace {
@@ -33,8 +40,10 @@ class MaterialPickRunScreenTest : public testing::InventoryFixture {
     bay2_ = location("Bay 2");
     bay3_ = location("Bay 3");
     t_.setWindowSize({900, 2400});
+    setAppEndpoint(&hub_.app());
   }
   void TearDown() override {
+    setAppEndpoint(nullptr);
     BarcodeScannerScreen::standInForTesting() = nullptr;
     InventoryFixture::TearDown();
   }
@@ -95,6 +104,12 @@ class MaterialPickRunScreenTest : public testing::InventoryFixture {
     return t_.props<EditableTextProps>(keyed("pick-qty-" + s(line))).text;
   }
 
+  std::string sheetText(std::size_t job) {
+    return pdf::testing::Read(printer_.jobs.at(job).bytes).allText();
+  }
+
+  MessageHub hub_;
+  plugins::testing::FakePrinter printer_{hub_};
   WidgetTester t_;
   std::int64_t warehouse_ = 0, bay2_ = 0, bay3_ = 0;
 };
@@ -263,6 +278,105 @@ TEST_F(MaterialPickRunScreenTest, ASecondScanWaitsForTheFirstAndRunsAfterIt) {
   t_.tap(keyed("pick-confirm"));
   until(find::text("Nothing matched \"zz-second\". Try the purchase barcode."));
   EXPECT_EQ(picked(ids[0]), "2/0");
+}
+
+TEST_F(MaterialPickRunScreenTest, ADropOffPrintsLabelsForTheLinesThatLandedOnly) {
+  const auto bracket = partNumbered("BR-1");
+  const auto bolt = partNumbered("BOLT-9");
+  stock(bracket, "Warehouse", 5);  // the bolt has no stock to move, so its drop is refused
+  const auto run = runOf(
+      {line(bracket, "BR-1", 2, warehouse_, bay3_), line(bolt, "BOLT-9", 1, warehouse_, bay3_)});
+  const auto ids = linesOf(run);
+  ASSERT_EQ(wait(MaterialHandlerService::instance().confirmPick(ids[0], std::nullopt, 2)),
+            std::nullopt);
+  ASSERT_EQ(wait(MaterialHandlerService::instance().confirmPick(ids[1], std::nullopt, 1)),
+            std::nullopt);
+  open(run);
+  scan(MaterialLabelCode::locationPayload(bay3_));
+  until(keyed("drop-confirm"));
+  t_.tap(keyed("drop-confirm"));
+  t_.pumpUntil([&] { return !printer_.jobs.empty(); }, "the drop-off labels");
+  idle();
+  ASSERT_EQ(printer_.jobs.size(), 1u);
+  EXPECT_EQ(printer_.jobs[0].name, "Document");
+  const std::string sheet = sheetText(0);
+  EXPECT_EQ(pdf::testing::missingAny(sheet, {"BALTRUNE LOCATION / DROP-OFF LABELS", "Bay 3",
+                                             "Qty landed: 2", "BR-1"}),
+            "");
+  EXPECT_EQ(sheet.find("BOLT-9"), std::string::npos);
+  EXPECT_EQ(picked(ids[1]), "1/0");
+
+  // Every line refused: no label, no dialog.
+  scan(MaterialLabelCode::locationPayload(bay3_));
+  until(keyed("drop-confirm"));
+  t_.tap(keyed("drop-confirm"));
+  idle();
+  EXPECT_EQ(printer_.jobs.size(), 1u);
+}
+
+TEST_F(MaterialPickRunScreenTest, BinTabsOfTheRunOncePerPartWithTheChosenOptions) {
+  const auto bracket = partNumbered("BR-1");
+  const auto bolt = partNumbered("BOLT-9");
+  const auto run = runOf({line(bracket, "BR-1", 1, warehouse_, bay2_),
+                          line(bolt, "BOLT-9", 1, warehouse_, bay2_),
+                          line(bracket, "BR-1", 1, warehouse_, bay3_),
+                          line(bracket, "BR-1", 1, std::nullopt, bay3_)});
+  open(run);
+  t_.tap(keyed("pick-run-print"));
+  until(keyed("labels-ask-cancel"));
+  EXPECT_TRUE(t_.exists(find::text("What to print on each label")));
+  t_.tap(keyed("labels-ask-cancel"));
+  t_.pumpAndSettle();
+  EXPECT_TRUE(printer_.jobs.empty());
+
+  t_.tap(keyed("pick-run-print"));
+  until(keyed("labels-ask-print"));
+  t_.tap(keyed("labels-ask-qr"));
+  t_.tap(keyed("labels-ask-mfg"));
+  t_.tap(keyed("labels-ask-print"));
+  t_.pumpUntil([&] { return !printer_.jobs.empty(); }, "the bin tabs");
+  const std::string sheet = sheetText(0);
+  EXPECT_EQ(pdf::testing::missingAny(sheet, {"Part number and description only.", "BOLT-9"}), "");
+  EXPECT_EQ(pdf::testing::count(sheet, "BR-1"), 1) << sheet;
+
+  // A print that fails says why.
+  printer_.failure = "the chosen printer does not take PDF documents";
+  t_.tap(keyed("pick-run-print"));
+  until(keyed("labels-ask-print"));
+  t_.tap(keyed("labels-ask-print"));
+  until(find::textContaining("does not take PDF documents"));
+}
+
+// Pictures for a developer to look at (BALTRUNE_SHOTS_DIR, else the test's temporary folder):
+// a run with a line in each group.
+TEST_F(MaterialPickRunScreenTest, Pictures) {
+  const auto bracket = partNumbered("BR-1");
+  const auto bolt = partNumbered("BOLT-9");
+  const auto valve = partNumbered("VB-075");
+  stock(valve, "Warehouse", 5);
+  const auto run = runOf({line(bracket, "BR-1", 3, warehouse_, bay2_),
+                          line(bolt, "BOLT-9", 2.5, warehouse_, bay3_),
+                          line(valve, "VB-075", 1, warehouse_, bay2_)});
+  const auto ids = linesOf(run);
+  auto& handler = MaterialHandlerService::instance();
+  ASSERT_EQ(wait(handler.confirmPick(ids[1], std::nullopt, 2.5)), std::nullopt);
+  ASSERT_EQ(wait(handler.confirmPick(ids[2], std::nullopt, 1)), std::nullopt);
+  ASSERT_EQ(wait(handler.confirmDrop(ids[2], "scan", bay2_, 1)), std::nullopt);
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  t_.setWindowSize({900, 1400});
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    t_.pumpWidget(App({
+        .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+        .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+        .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+        .home = std::make_shared<MaterialPickRunScreen>(run),
+    }));
+    t_.pumpUntil([&] { return !t_.exists(keyed("pick-run-loading")); }, "the run");
+    const std::string name = b == Brightness::dark ? "dark" : "light";
+    EXPECT_TRUE(EngineLayout::of(t_.binding())->tree().writePng(folder + "/pick-run-" + name +
+                                                                 ".png"));
+  }
 }
 
 }  // namespace

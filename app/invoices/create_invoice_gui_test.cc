@@ -131,7 +131,7 @@ CreateInvoiceServices shownServices() {
   };
   s.pricebookItems = [] { return base::Future<std::vector<ServiceItem>>::ready(shownPricebook()); };
   s.catalogParts = [] { return base::Future<std::vector<PartsRow>>::ready(shownParts()); };
-  s.defaultHourlyRate = [] { return base::Future<double>::ready(95.0); };
+  s.defaultHourlyRate = [] { return base::Future<Money>::ready(Money::fromInt(95)); };
   s.localClient = [](std::int64_t id) {
     return base::Future<std::optional<GetClientsRow>>::ready(
         GetClientsRow(sqlite::Row({{"id", sqlite::Value(id)},

@@ -18,6 +18,7 @@
 #include "app/models/service_item.h"
 #include "app/models/tax_profile.h"
 #include "app/services/invoicing_draft/job_invoice_builder_service.h"
+#include "app/utils/money.h"
 #include "base/future.h"
 #include "base/json.h"
 #include "base/time.h"
@@ -51,7 +52,7 @@ struct CreateInvoiceServices {
   // The line editor's catalog.
   std::function<base::Future<std::vector<ServiceItem>>()> pricebookItems;
   std::function<base::Future<std::vector<PartsRow>>()> catalogParts;
-  std::function<base::Future<double>()> defaultHourlyRate;
+  std::function<base::Future<Money>()> defaultHourlyRate;
   // The client as this device holds it (the backend id on the local row).
   std::function<base::Future<std::optional<GetClientsRow>>(std::int64_t clientId)> localClient;
   std::function<base::Future<std::optional<GetClientsRow>>(ui::BuildContext&)> pickClient;

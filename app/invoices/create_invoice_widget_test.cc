@@ -116,7 +116,7 @@ struct Fakes {
     };
     s.pricebookItems = [this] { return base::Future<std::vector<ServiceItem>>::ready(pricebook); };
     s.catalogParts = [this] { return base::Future<std::vector<PartsRow>>::ready(parts); };
-    s.defaultHourlyRate = [] { return base::Future<double>::ready(85.0); };
+    s.defaultHourlyRate = [] { return base::Future<Money>::ready(Money::fromInt(85)); };
     s.localClient = [this](std::int64_t id) {
       clientsNamed.push_back(id);
       return base::Future<std::optional<GetClientsRow>>::ready(localClient(id, "Acme Heating"));

@@ -314,7 +314,7 @@ class InvoiceLineSectionState : public State<InvoiceLineSection> {
     // The rate the organization has not set, or that cannot be read, is 85.
     Money rate = Money::fromInt(85);
     try {
-      rate = Money::fromDouble(co_await rateOf());
+      rate = co_await rateOf();
     } catch (...) {
       base::debugConsole("InvoiceLineSection.addLaborLine: " +
                          base::describeError(std::current_exception()));

@@ -40,7 +40,7 @@ struct InvoiceLineSectionProps {
   // After the lines changed: the screen redraws, so that its totals follow.
   std::function<void()> onChanged;
   // The rate "Add labor" starts from; the organization's own unless a test gives another.
-  std::function<base::Future<double>()> defaultHourlyRate;
+  std::function<base::Future<Money>()> defaultHourlyRate;
 };
 
 // "Line Items" with the quick-add link, the cards, then "Add labor" and "Add line item".

@@ -72,7 +72,8 @@ class InvoiceLineCardsTest : public ::testing::Test {
                   {.child = make<InvoiceLineSection>(InvoiceLineSectionProps{
                        .editor = editor,
                        .onChanged = [this] { ++changes; },
-                       .defaultHourlyRate = [] { return base::Future<double>::ready(95); }})})})}));
+                       .defaultHourlyRate =
+                           [] { return base::Future<Money>::ready(Money::fromInt(95)); }})})})}));
     t.pumpAndSettle();
   }
   static std::string field(WidgetTester& t, const Finder& f) {

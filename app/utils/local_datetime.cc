@@ -51,6 +51,13 @@ base::DateTime localMidnight(const base::DateTime& t, int addDays) {
   return base::DateTime::local(local.year(), local.month(), local.day() + addDays);
 }
 
+base::DateTime sameTimeDaysAway(const base::DateTime& t, int days) {
+  const base::DateTime local = t.toLocal();
+  return base::DateTime::local(local.year(), local.month(), local.day() + days, local.hour(),
+                               local.minute(), local.second(), local.millisecond(),
+                               local.microsecond());
+}
+
 std::optional<base::DateTime> parseJobSessionTimestamp(const std::optional<std::string>& text) {
   if (!text || text->empty()) return std::nullopt;
   if (auto n = wholeInteger(*text)) {

@@ -76,5 +76,31 @@ TEST_F(LocalDateTimeTest, JobSessionTimestamps) {
   EXPECT_EQ(parseJobSessionTimestamp("2024-05-01 08:00:00")->hour(), 4);
 }
 
+TEST_F(LocalDateTimeTest, StepsByCalendarDateKeepingTheTimeOfDay) {
+  using base::DateTime;
+  // New York springs forward on 8 March 2026 and falls back on 1 November: 24 hours from the
+  // evening before either night lands on the wrong date or hour.
+  const struct {
+    DateTime from;
+    int days;
+    DateTime want;
+  } cases[] = {
+      {DateTime::local(2026, 3, 7, 23, 30), 1, DateTime::local(2026, 3, 8, 23, 30)},
+      {DateTime::local(2026, 3, 9, 0, 30), -1, DateTime::local(2026, 3, 8, 0, 30)},
+      {DateTime::local(2026, 3, 8, 9, 15, 20, 7), 1, DateTime::local(2026, 3, 9, 9, 15, 20, 7)},
+      {DateTime::local(2026, 10, 31, 23, 30), 1, DateTime::local(2026, 11, 1, 23, 30)},
+      {DateTime::local(2026, 11, 2, 22, 0), -1, DateTime::local(2026, 11, 1, 22, 0)},
+      {DateTime::local(2026, 12, 31, 18), 1, DateTime::local(2027, 1, 1, 18)},
+      {DateTime::local(2026, 3, 1, 12), -1, DateTime::local(2026, 2, 28, 12)},
+      // A UTC value steps on its local date and comes back local.
+      {DateTime::utc(2026, 3, 8, 4, 30), 1, DateTime::local(2026, 3, 8, 23, 30)},
+  };
+  for (const auto& c : cases) {
+    const DateTime got = sameTimeDaysAway(c.from, c.days);
+    EXPECT_EQ(got, c.want) << c.from.toIso8601String() << " " << c.days;
+    EXPECT_FALSE(got.isUtc());
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -442,9 +442,13 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     set(b, b.axis, p->scrollDirection);
     set(b, b.reverse, p->reverse);
     set(b, b.padding, p->padding);
-    auto& own = ownControllers_[e.id()];
-    if (!p->controller && !own) own = ScrollController::create();
-    b.setController(p->controller ? p->controller : own);
+    if (auto* view = dynamic_cast<const ScrollViewElement*>(&e)) {
+      b.setController(view->sharedController());
+    } else {
+      auto& own = ownControllers_[e.id()];
+      if (!p->controller && !own) own = ScrollController::create();
+      b.setController(p->controller ? p->controller : own);
+    }
   } else if (auto* p = propsIf<ScaffoldPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderScaffold&>(box);
     repaintIf(b, b.background, p->backgroundColor);

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/layout/icon_fonts.h"
+
 namespace ui {
 namespace {
 
@@ -132,8 +134,12 @@ PangoAttrList* textAttributes(const RawTextProps& p, bool baseLook) {
 std::pair<std::string, TextStyle> iconText(const IconData& icon, double size, Color color) {
   static std::map<std::string, bool> installed;
   auto it = installed.find(icon.fontFamily);
-  if (it == installed.end())
+  if (it == installed.end()) {
+    // The answer is kept: asked before the shipped fonts are added, as when the first thing a
+    // process lays out is an icon, it would stay false and every icon draw as its stand-in.
+    registerFonts();
     it = installed.emplace(icon.fontFamily, fontInstalled(icon.fontFamily)).first;
+  }
   TextStyle style{.color = color, .fontSize = size};
   if (!it->second) {
     style.fontSize = size * 0.8;

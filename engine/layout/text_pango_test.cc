@@ -1,5 +1,5 @@
 // Wrapping of texts with long runs without a space: they wrap by characters and still keep to
-// their width, in paragraphs and text fields alike.
+// their width, in paragraphs and text fields alike; and icons drawn from their font.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +13,13 @@
 
 namespace ui {
 namespace {
+
+// ctest runs each test in a process of its own, so here an icon is the first text laid out.
+TEST(IconText, AnIconLaidOutBeforeAnyTextIsDrawnFromItsFont) {
+  const auto [text, style] = iconText(Icons::print, 24, {});
+  EXPECT_EQ(style.fontFamily, kMaterialIconsFamily);
+  EXPECT_NE(text, "□");
+}
 
 TEST(TextWrapping, ARunLongerThanAWordWrapsByCharacters) {
   const std::string x512(512, 'x'), x513(513, 'x');

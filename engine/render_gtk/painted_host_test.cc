@@ -44,7 +44,7 @@ class PaintedHostTest : public ::testing::Test {
   void click(guint number, Offset at, guint state = 0) { w_->click(number, at, state); }
   void motion(Offset at, guint state) { w_->motion(at, state); }
   // One wheel notch at a point of the window.
-  void wheel(GdkScrollDirection direction, Offset at) {
+  void wheel(GdkScrollDirection direction, Offset at, guint state = 0) {
     GtkWidget* surface = w_->surface();
     ASSERT_NE(surface, nullptr);
     GdkEvent* ev = gdk_event_new(GDK_SCROLL);
@@ -53,6 +53,7 @@ class PaintedHostTest : public ::testing::Test {
     ev->scroll.x = at.dx;
     ev->scroll.y = at.dy;
     ev->scroll.time = GDK_CURRENT_TIME;
+    ev->scroll.state = state;
     gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(surface, ev);
     gdk_event_free(ev);
@@ -291,6 +292,29 @@ TEST_F(PaintedHostTest, TheWheelScrollsTheViewUnderThePointerOverBlankSpaceToo) 
     settle();
   }
   EXPECT_GT(controller->offset(), 0);
+}
+
+TEST_F(PaintedHostTest, ShiftTurnsTheWheelToTheSidewaysRowInsideAVerticalView) {
+  auto down = std::make_shared<ScrollController>(), across = std::make_shared<ScrollController>();
+  std::vector<Widget> columns;
+  for (int i = 0; i < 12; ++i)
+    columns.push_back(SizedBox({.width = 120, .height = 900, .child = Text("Column " + std::to_string(i))}));
+  w_->embedder().run(App({.home = SingleChildScrollView(
+                              {.controller = down,
+                               .child = SingleChildScrollView({.scrollDirection = Axis::horizontal,
+                                                               .controller = across,
+                                                               .child = Row({.children = std::move(
+                                                                                 columns)})})})}));
+  settle();
+  wheel(GDK_SCROLL_DOWN, {100, 100}, GDK_SHIFT_MASK);
+  settle();
+  EXPECT_GT(across->offset(), 0) << "Shift: sideways";
+  EXPECT_EQ(down->offset(), 0);
+  const double sideways = across->offset();
+  wheel(GDK_SCROLL_DOWN, {100, 100});
+  settle();
+  EXPECT_GT(down->offset(), 0) << "no Shift: down";
+  EXPECT_EQ(across->offset(), sideways);
 }
 
 TEST_F(PaintedHostTest, AWheelNoViewTakesReachesTheListenersUnderThePointer) {

@@ -40,9 +40,12 @@ class DragTargetState : public State<DragTargetWidget> {
   void setHovering(bool hovering) {
     if (hovering != hovering_) setState([&] { hovering_ = hovering; });
   }
-  void accept(const std::any& data) {
+  void accept(const std::any& data, Offset feedbackAt) {
     setHovering(false);
+    // Both may rebuild what holds this target; each reads its props afresh.
     if (widget().props.onAccept) widget().props.onAccept(data);
+    if (mounted() && widget().props.onAcceptWithDetails)
+      widget().props.onAcceptWithDetails({data, feedbackAt});
   }
   Widget build(BuildContext& c) override {
     return widget().props.builder ? widget().props.builder(c, hovering_) : nullptr;
@@ -119,7 +122,7 @@ class DraggableState : public State<DraggableWidget> {
 
  private:
   void start(Offset at) {
-    pointer_ = at;
+    pointer_ = start_ = at;
     // The feedback keeps the place where the child was taken hold of under the pointer.
     auto rect = laidOutRect(context().element());
     grab_ = rect ? Offset{at.dx - rect->left, at.dy - rect->top} : Offset{};
@@ -128,13 +131,17 @@ class DraggableState : public State<DraggableWidget> {
       entry_ = OverlayEntry::create([this](BuildContext&) -> Widget {
         const auto& p = widget().props;
         // The feedback follows the pointer and lets it through to the targets below. An overlay
-        // fills each entry, so the stack is what places it.
+        // fills each entry, so the stack is what places it: where the drag started, moved from
+        // there by a translation, so that a move repaints from there to the feedback rather than
+        // the whole window a re-laid-out stack would.
         return IgnorePointer(
-            {.child =
-                 Stack({.fit = StackFit::expand,
-                        .children = {Positioned({.left = pointer_.dx - grab_.dx,
-                                                 .top = pointer_.dy - grab_.dy,
-                                                 .child = p.feedback ? p.feedback : p.child})}})});
+            {.child = Stack(
+                 {.fit = StackFit::expand,
+                  .children = {Positioned(
+                      {.left = start_.dx - grab_.dx,
+                       .top = start_.dy - grab_.dy,
+                       .child = Transform({.translate = pointer_ - start_,
+                                           .child = p.feedback ? p.feedback : p.child})})}})});
       });
       overlay->insert(entry_);
     }
@@ -160,13 +167,13 @@ class DraggableState : public State<DraggableWidget> {
     if (hovered_ && hovered_ != target) hovered_->setHovering(false);
     hovered_ = nullptr;
     setCarried(std::nullopt);
-    if (accepted) target->accept(widget().props.data);
+    if (accepted) target->accept(widget().props.data, pointer_ - grab_);
     setState([&] { dragging_ = false; });
     if (widget().props.onDragEnd) widget().props.onDragEnd(accepted);
   }
 
   bool dragging_ = false;
-  Offset pointer_, grab_;
+  Offset pointer_, grab_, start_;
   std::shared_ptr<OverlayEntry> entry_;
   DragTargetState* hovered_ = nullptr;
 };

@@ -47,11 +47,20 @@ struct LongPressDraggableProps {
 };
 Widget LongPressDraggable(LongPressDraggableProps p);
 
+// A drop as the target takes it: the value, and where the feedback's top-left was in window
+// coordinates (the place of what was carried, not of the pointer that held it somewhere inside).
+struct DragTargetDetails {
+  std::any data;
+  Offset offset;
+};
+
 struct DragTargetProps {
   Key key;
   // Whether this target takes the value (all values when none).
   std::function<bool(const std::any&)> onWillAccept;
   std::function<void(const std::any&)> onAccept;
+  // Called after onAccept, for targets that place what is dropped.
+  std::function<void(const DragTargetDetails&)> onAcceptWithDetails;
   // hovering: a value it would take is over it.
   std::function<Widget(BuildContext&, bool hovering)> builder;
 };

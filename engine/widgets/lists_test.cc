@@ -1,4 +1,5 @@
 // Lazy grids, reorderable lists, swipe to dismiss, long-press drag and drop, sticky headers.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <any>
@@ -10,6 +11,8 @@
 #include "base/future.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/render_tree.h"
 #include "engine/testing/finders.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -453,6 +456,11 @@ struct DropFixture {
                              [this, name](const std::any& v) {
                                drops.push_back(name + " took " + std::any_cast<std::string>(v));
                              },
+                         .onAcceptWithDetails =
+                             [this](const DragTargetDetails& d) {
+                               EXPECT_EQ(std::any_cast<std::string>(d.data), "Pipe");
+                               dropsAt.push_back(d.offset);
+                             },
                          .builder = [name](BuildContext&, bool hovering) -> Widget {
                            return SizedBox({.width = 150,
                                             .height = 100,
@@ -475,6 +483,7 @@ struct DropFixture {
                          }})}));
   }
   std::vector<std::string> drops;
+  std::vector<Offset> dropsAt;  // the feedback's top-left, window coordinates
   int started = 0;
   std::vector<bool> ended;
   WidgetTester t;
@@ -516,7 +525,30 @@ TEST(LongPressDraggable, TheFeedbackFollowsThePointerAndOnlyTheTargetUnderItLigh
   EXPECT_TRUE(f.t.exists(find::text("Left")));
   f.t.sendPointer(find::text("Pipe"), {.type = PointerEventType::up, .position = {250, 90}});
   EXPECT_EQ(f.drops, std::vector<std::string>{"Right took Pipe"});
+  ASSERT_EQ(f.dropsAt.size(), 1u) << "the target hears where the carried copy lay";
+  EXPECT_NEAR(f.dropsAt[0].dx, feedback.left, 0.01);
+  EXPECT_NEAR(f.dropsAt[0].dy, feedback.top, 0.01);
   EXPECT_TRUE(f.t.exists(find::text("Right")));
+}
+
+TEST(LongPressDraggable, MovingTheFeedbackRepaintsAroundItNotTheWholeWindow) {
+  DropFixture f;
+  auto& tree = EngineLayout::of(f.t.binding())->tree();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 400);
+  cairo_t* cr = cairo_create(surface);
+  Offset from = centreOf(rectOf(f.t, find::text("Pipe")));
+  pressAndDrag(f.t, find::text("Pipe"), from, {from.dx + 20, from.dy + 10}, true, false);
+  tree.paint(cr, Colors::white);
+  for (Offset to : {Offset{from.dx + 30, from.dy + 14}, Offset{from.dx + 24, from.dy + 8}}) {
+    f.t.sendPointer(find::text("Pipe"), {.type = PointerEventType::move, .position = to});
+    double area = 0;
+    for (const Rect& r : tree.paintChanged(cr, Colors::white)) area += r.width * r.height;
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, 400 * 400 / 4) << "a small move repaints a small part";
+  }
+  f.t.sendPointer(find::text("Pipe"), {.type = PointerEventType::up, .position = {250, 90}});
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 TEST(LongPressDraggable, OnceHeldTheDragKeepsThePointerFromTheListAroundIt) {

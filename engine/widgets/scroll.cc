@@ -11,8 +11,56 @@
 
 namespace ui {
 
+namespace {
+class ScrollViewWidget : public Primitive<SingleChildScrollViewProps> {
+ public:
+  ScrollViewWidget(SingleChildScrollViewProps p, std::vector<Widget> children, Key key)
+      : Primitive<SingleChildScrollViewProps>(std::move(p), std::move(children), std::move(key)) {}
+  std::unique_ptr<Element> createElement() const override {
+    return std::make_unique<ScrollViewElement>(shared_from_this());
+  }
+};
+}  // namespace
+
 Widget SingleChildScrollView(SingleChildScrollViewProps p) {
-  return singleChildPrimitive(std::move(p));
+  Widget child = std::move(p.child);
+  Key key = p.key;
+  std::vector<Widget> children;
+  if (child) children.push_back(std::move(child));
+  return std::make_shared<const ScrollViewWidget>(std::move(p), std::move(children),
+                                                  std::move(key));
+}
+
+const SingleChildScrollViewProps& ScrollViewElement::props() const {
+  return static_cast<const ScrollViewWidget&>(*widget()).props();
+}
+
+ScrollViewElement::ScrollViewElement(Widget widget) : RenderElement(std::move(widget)) {
+  controller_ = props().controller;
+  if (!controller_) controller_ = own_ = ScrollController::create();
+  gestures_.onPanUpdate = [this](DragUpdateDetails d) {
+    const bool vertical = props().scrollDirection == Axis::vertical;
+    const double delta = vertical ? d.delta.dy : d.delta.dx;
+    const double next = controller_->offset() - (props().reverse ? -delta : delta);
+    controller_->jumpTo(std::clamp(next, 0.0, std::max(0.0, controller_->maxScrollExtent())));
+  };
+}
+
+void ScrollViewElement::update(const Widget& newWidget) {
+  const auto& given = static_cast<const ScrollViewWidget&>(*newWidget).props().controller;
+  if (given)
+    controller_ = given;
+  else
+    controller_ = own_ ? own_ : (own_ = ScrollController::create());
+  RenderElement::update(newWidget);
+}
+
+const GestureCallbacks* ScrollViewElement::gestures() const {
+  // With nothing to scroll it takes no drag: what holds it (a sheet pulled down, a page view)
+  // still gets it.
+  if (!(controller_->maxScrollExtent() > 0)) return nullptr;
+  gestures_.panAxis = props().scrollDirection;
+  return &gestures_;
 }
 
 namespace {

@@ -22,7 +22,25 @@ struct SingleChildScrollViewProps {
   bool reverse = false;
   Widget child;
 };
+// Moves by the wheel (the layout finds it under the pointer) and by a drag along its axis; a drag
+// across its axis goes to what holds it, so a sideways row inside a vertical view moves each way.
 Widget SingleChildScrollView(SingleChildScrollViewProps p);
+
+// The scroll view's element: its controller (the props' one, else its own for its lifetime) and
+// the drag that moves it.
+class ScrollViewElement : public RenderElement {
+ public:
+  explicit ScrollViewElement(Widget widget);
+  void update(const Widget& newWidget) override;
+  std::shared_ptr<ScrollController> sharedController() const { return controller_; }
+  const GestureCallbacks* gestures() const override;
+
+ private:
+  const SingleChildScrollViewProps& props() const;
+  std::shared_ptr<ScrollController> controller_;
+  std::shared_ptr<ScrollController> own_;
+  mutable GestureCallbacks gestures_;
+};
 
 using IndexedWidgetBuilder = std::function<Widget(BuildContext&, int index)>;
 

@@ -1,5 +1,6 @@
-// The zoom-and-pan viewer (wheel, pinch and drag within its bounds) and the named tab strip that
-// keeps the selected tab by name when its list of tabs changes.
+// The zoom-and-pan viewer (wheel, pinch and drag within its bounds), a sideways row inside a
+// vertical scroll view (wheel and drag each move the one along their direction), and the named tab
+// strip that keeps the selected tab by name when its list of tabs changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,10 +10,12 @@
 #include "base/change_notifier.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/named_tabs.h"
+#include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/zoom_pan.h"
 
@@ -142,6 +145,81 @@ Widget tabs(std::shared_ptr<Names> names, std::vector<std::string>* selected) {
 
 int selectedIndex(WidgetTester& t) {
   return t.props<TabBarPrimitiveProps>(find::byKind("TabBar")).index;
+}
+
+// A gutter and a sideways row of ten 100-wide columns, all 1000 high, in a vertical view of
+// 400 × 300; below the row a short vertical view whose content fits.
+struct TwoWayScrollFixture {
+  TwoWayScrollFixture() {
+    std::vector<Widget> columns;
+    for (int i = 0; i < 10; ++i)
+      columns.push_back(
+          SizedBox({.width = 100, .height = 1000, .child = Text("col " + std::to_string(i))}));
+    t.pumpWidget(App(
+        {.home = SingleChildScrollView(
+             {.controller = down,
+              .child = Column(
+                  {.children = {
+                       Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                            .children =
+                                {SizedBox({.width = 48, .height = 1000, .child = Text("gutter")}),
+                                 Expanded(
+                                     {.child = SingleChildScrollView(
+                                          {.scrollDirection = Axis::horizontal,
+                                           .controller = across,
+                                           .child = Row({.children = std::move(columns)})})})}}),
+                       SizedBox({.height = 100,
+                                 .child = SingleChildScrollView(
+                                     {.controller = fits,
+                                      .child = SizedBox({.height = 40, .child = Text("short")})})}),
+                   }})})}));
+  }
+  WidgetTester t{{.size = {400, 300}}};
+  std::shared_ptr<ScrollController> down = ScrollController::create(),
+                                    across = ScrollController::create(),
+                                    fits = ScrollController::create();
+};
+
+TEST(TwoWayScroll, TheWheelAndADragEachMoveTheViewAlongTheirDirection) {
+  struct Case {
+    const char* name;
+    bool wheel;  // else a drag by the negative of the delta
+    Offset delta;
+    double down, across;
+  };
+  const Case cases[] = {
+      {"wheel down", true, {0, 100}, 100, 0},
+      {"wheel sideways (Shift, or a touchpad)", true, {120, 0}, 0, 120},
+      {"wheel sideways past the end", true, {5000, 0}, 0, 648},
+      {"drag up", false, {0, 90}, 90, 0},
+      {"drag left", false, {150, 0}, 0, 150},
+      {"drag right at the start", false, {-150, 0}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoWayScrollFixture f;
+    const Rect col = *laidOutRect(f.t.findOne(find::text("col 1")));
+    const Offset at{col.left + 20, 100};
+    if (c.wheel) {
+      EngineLayout::of(f.t.binding())->scrollBy(at, c.delta);
+      f.t.pump();
+    } else {
+      f.t.drag(find::text("col 1"), {-c.delta.dx, -c.delta.dy});
+    }
+    EXPECT_NEAR(f.down->offset(), c.down, 0.5);
+    EXPECT_NEAR(f.across->offset(), c.across, 0.5);
+    EXPECT_NEAR(laidOutRect(f.t.findOne(find::text("col 1")))->left, col.left - c.across, 0.5)
+        << "the columns show where the row is";
+  }
+}
+
+TEST(TwoWayScroll, AViewWithNothingToScrollLeavesTheDragToTheOneAroundIt) {
+  TwoWayScrollFixture f;
+  f.down->jumpTo(800);
+  f.t.pump();
+  f.t.drag(find::text("short"), {0, 60});
+  EXPECT_NEAR(f.down->offset(), 740, 0.5);
+  EXPECT_EQ(f.fits->offset(), 0);
 }
 
 TEST(NamedTabs, AChangedListKeepsTheSelectedTabByNameElseTheFirst) {

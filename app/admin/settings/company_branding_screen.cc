@@ -2,15 +2,12 @@
 
 #include "app/admin/settings/settings_form.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "app/services/identity/role_access_service.h"
 #include "app/utils/failure_text.h"
-#include "app/utils/real_text.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -368,8 +365,8 @@ class CompanyBrandingState : public State<CompanyBrandingScreen> {
         invoiceFooter_->setText(b.invoiceFooter.value_or(""));
         poFooter_->setText(b.poFooter.value_or(""));
         // Stored values exactly, so that saving without an edit changes nothing.
-        rate_->setText(editableNumberText(b.defaultHourlyRate));
-        markup_->setText(editableNumberText(b.defaultMarkupPercent));
+        rate_->setText(b.defaultHourlyRate.toString());
+        markup_->setText(b.defaultMarkupPercent.toString());
         days_->setText(std::to_string(b.reminderDaysBeforeDue));
         autoSend_ = b.autoSendInvoiceReminders;
         sections_.clear();
@@ -400,8 +397,8 @@ class CompanyBrandingState : public State<CompanyBrandingScreen> {
       if (section.title.empty() && section.body.empty()) continue;
       b.invoiceWarrantySections.push_back(std::move(section));
     }
-    b.defaultHourlyRate = typedDecimal(rate_->text()).value_or(85);
-    b.defaultMarkupPercent = typedDecimal(markup_->text()).value_or(0);
+    b.defaultHourlyRate = typedDecimal(rate_->text()).value_or(Money::fromInt(85));
+    b.defaultMarkupPercent = typedDecimal(markup_->text()).value_or(Money());
     const auto days = typedWhole(days_->text());
     b.reminderDaysBeforeDue =
         days && *days >= std::numeric_limits<int>::min() && *days <= std::numeric_limits<int>::max()

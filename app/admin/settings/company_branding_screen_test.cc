@@ -27,8 +27,8 @@ class CompanyBrandingScreenTest : public ::testing::Test {
     stored_.phone = "555-0100";
     stored_.paymentProvider = PaymentProviderType::venmo;
     stored_.paymentLinkUrl = "https://venmo.com/u/pipeco";
-    stored_.defaultHourlyRate = 87.5;
-    stored_.defaultMarkupPercent = 12.25;
+    stored_.defaultHourlyRate = *Money::parse("87.5");
+    stored_.defaultMarkupPercent = *Money::parse("12.25");
     stored_.reminderDaysBeforeDue = 5;
     stored_.invoiceWarrantySections = {{"Warranty", "One year"}};
   }
@@ -102,8 +102,8 @@ TEST_F(CompanyBrandingScreenTest, AnUntouchedSaveStoresWhatWasLoaded) {
   const auto& b = saved_[0];
   EXPECT_EQ(b.organizationId, "org-1");
   EXPECT_EQ(b.name, "Pipe Co");
-  EXPECT_EQ(b.defaultHourlyRate, 87.5);
-  EXPECT_EQ(b.defaultMarkupPercent, 12.25);
+  EXPECT_EQ(b.defaultHourlyRate, *Money::parse("87.5"));
+  EXPECT_EQ(b.defaultMarkupPercent, *Money::parse("12.25"));
   EXPECT_EQ(b.reminderDaysBeforeDue, 5);
   EXPECT_EQ(b.paymentLinkUrl, "https://venmo.com/u/pipeco");
   EXPECT_EQ(b.email, "");  // an empty field is saved as empty text
@@ -115,12 +115,12 @@ TEST_F(CompanyBrandingScreenTest, UnreadableNumbersFallBackAndTheLinkOutlivesNoS
     const char* rate;
     const char* markup;
     const char* days;
-    double wantRate, wantMarkup;
+    const char *wantRate, *wantMarkup;
     int wantDays;
   } cases[] = {
-      {"", "", "abc", 85, 0, 3},
-      {" 95.25 ", "50", " 7 ", 95.25, 50, 7},
-      {"$90", "ten", "2.5", 85, 0, 3},
+      {"", "", "abc", "85", "0", 3},
+      {" 95.25 ", "50", " 7 ", "95.25", "50", 7},
+      {"$90", "ten", "2.5", "85", "0", 3},
   };
   for (const auto& c : cases) {
     WidgetTester t({.size = {900, 1400}});
@@ -131,8 +131,8 @@ TEST_F(CompanyBrandingScreenTest, UnreadableNumbersFallBackAndTheLinkOutlivesNoS
     type(t, "branding-reminder-days", c.days);
     tap(t, "branding-save");
     ASSERT_EQ(saved_.size(), 1u) << c.rate;
-    EXPECT_EQ(saved_[0].defaultHourlyRate, c.wantRate) << c.rate;
-    EXPECT_EQ(saved_[0].defaultMarkupPercent, c.wantMarkup) << c.markup;
+    EXPECT_EQ(saved_[0].defaultHourlyRate, Money::parse(c.wantRate)) << c.rate;
+    EXPECT_EQ(saved_[0].defaultMarkupPercent, Money::parse(c.wantMarkup)) << c.markup;
     EXPECT_EQ(saved_[0].reminderDaysBeforeDue, c.wantDays) << c.days;
   }
 

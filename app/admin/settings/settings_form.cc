@@ -1,7 +1,6 @@
 #include "app/admin/settings/settings_form.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "app/utils/unicode_text.h"
 #include "app/wexloom/wexloom_layout.h"
@@ -30,13 +29,8 @@ Widget settingsFormColumn(BuildContext& context, const std::string& key, double 
                                   .children = std::move(spaced)})})})});
 }
 
-std::optional<double> typedDecimal(const std::string& typed) {
-  const std::string text = trimText(typed);
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [at, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
-  return value;
+std::optional<Money> typedDecimal(const std::string& typed) {
+  return Money::parse(trimText(typed));
 }
 
 std::optional<long long> typedWhole(const std::string& typed) {

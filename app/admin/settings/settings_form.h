@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/utils/money.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -14,8 +15,8 @@ namespace app {
 ui::Widget settingsFormColumn(ui::BuildContext& context, const std::string& key, double maxWidth,
                               std::vector<ui::Widget> items);
 
-// The text, without blanks around it, as a decimal or a whole number.
-std::optional<double> typedDecimal(const std::string& text);
+// The text, without blanks around it, as an exact decimal or a whole number.
+std::optional<Money> typedDecimal(const std::string& text);
 std::optional<long long> typedWhole(const std::string& text);
 
 }  // namespace app

@@ -1,8 +1,9 @@
-// The settings hub (an owner's and a technician's) and the job form list drawn by the GTK
-// renderer under the test X server, light and dark, saved as PNG files to look at.
+// The settings hub (an owner's and a technician's), the job form list and its editor drawn by the
+// GTK renderer under the test X server, light and dark, saved as PNG files to look at.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 
 #include "app/admin/settings/job_form_templates_screen.h"
@@ -14,6 +15,10 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/testing/build_paths.h"
 #include "engine/render_gtk/testing/capture.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/testing/finders.h"
+#include "engine/widgets/cards.h"
 #include "engine/widgets/material.h"
 #include "platform/prefs/preferences.h"
 
@@ -22,13 +27,23 @@ namespace {
 
 using namespace ui;
 
-Widget themed(Brightness brightness, Widget home) {
-  return App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-              .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-              .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
-              .supportedLocales = AppLocalizations::supportedLocales(),
-              .localizationsDelegates = AppLocalizations::delegates(),
-              .home = std::move(home)});
+// With `routed`, the screen is the page of a router, as in the app, so that a page it pushes
+// shows its back arrow.
+Widget themed(Brightness brightness, Widget home, bool routed = false) {
+  AppProps props{.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                 .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+                 .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+                 .supportedLocales = AppLocalizations::supportedLocales(),
+                 .localizationsDelegates = AppLocalizations::delegates()};
+  if (!routed) {
+    props.home = std::move(home);
+    return App(std::move(props));
+  }
+  auto router = std::make_shared<Router>(RouterConfig{
+      .routes = {{"Screen", "/", [home](BuildContext&, const RouterState&) { return home; }}},
+      .initialLocation = "/"});
+  props.navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); };
+  return App(std::move(props));
 }
 
 class SettingsGuiTest : public ::testing::Test {
@@ -45,13 +60,13 @@ class SettingsGuiTest : public ::testing::Test {
     AuthService::instance().setCurrentUser(std::nullopt);
     prefs::Preferences::setInstanceForTesting(nullptr);
   }
-  static void shoot(const std::string& name, Widget home, Size size) {
+  static void shoot(const std::string& name, Widget home, Size size,
+                    const std::function<void(Element&)>& during = {}) {
     for (Brightness b : {Brightness::light, Brightness::dark}) {
       const std::string file = name + (b == Brightness::dark ? "-dark.png" : "-light.png");
-      const auto shot = ui::testing::capture(themed(b, home),
-                                             ui::testing::shotPath(
-                                                 base::testing::buildPath(SETTINGS_OUTPUT_DIR), file),
-                                             size);
+      const auto shot = ui::testing::capture(
+          themed(b, home, static_cast<bool>(during)),
+          ui::testing::shotPath(base::testing::buildPath(SETTINGS_OUTPUT_DIR), file), size, during);
       EXPECT_GT(shot.colours, 8u) << file << " looks blank or flat";
     }
   }
@@ -69,6 +84,24 @@ TEST_F(SettingsGuiTest, TheJobFormListWithItsStarters) {
   static JobFormService none([] { return base::Future<SyncContext>::ready(SyncContext{}); });
   shoot("job-forms", make<JobFormTemplatesScreen>(JobFormTemplatesScreenProps{.service = &none}),
         {1000, 700});
+}
+
+TEST_F(SettingsGuiTest, TheJobFormEditorOnAStarter) {
+  static JobFormService none([] { return base::Future<SyncContext>::ready(SyncContext{}); });
+  shoot("job-form-editor",
+        make<JobFormTemplatesScreen>(JobFormTemplatesScreenProps{.service = &none}), {1000, 1500},
+        [](Element& root) {
+          const auto tiles = ui::findAll(
+              root, find::descendant(find::byKey(ValueKey("starter/Equipment service record")),
+                                     find::byKind("ListTile")));
+          ASSERT_FALSE(tiles.empty());
+          static_cast<RenderElement*>(tiles.front())
+              ->propsAs<ListTilePrimitiveProps>()
+              ->gestures.onTap();
+          ui::testing::spinFrames(15);
+          EXPECT_FALSE(ui::findAll(root, find::byKey(ValueKey("form-editor"))).empty());
+          EXPECT_FALSE(ui::findAll(root, find::byKey(ValueKey("app-bar-back"))).empty());
+        });
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(SettingsScreensGuiTest, BrandingAndWorkflowInLightAndDark) {
   branding.zip = "97477";
   branding.paymentProvider = PaymentProviderType::zelle;
   branding.paymentLinkUrl = "pay@pipe.example";
-  branding.defaultHourlyRate = 87.5;
+  branding.defaultHourlyRate = *Money::parse("87.5");
   branding.invoiceWarrantySections = {{"Warranty", "Workmanship is warranted for 90 days."}};
   CompanyBrandingActions brandingActions{
       .load =

@@ -3,8 +3,6 @@
 #include "app/admin/settings/settings_form.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -12,7 +10,6 @@
 #include "app/services/foundation/network_access_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/failure_text.h"
-#include "app/utils/real_text.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -249,9 +246,9 @@ class WorkflowSettingsState : public State<WorkflowSettingsScreen> {
     ssids_ = s.allowedWifiSsids;
     // Stored values exactly, so that saving without an edit changes nothing.
     minutes_->setText(std::to_string(s.timeChangeAutoApproveThresholdMinutes));
-    autoUnder_->setText(editableNumberText(s.reimbursementAutoApproveUnderUsd));
-    managerLimit_->setText(editableNumberText(s.reimbursementManagerApproveLimitUsd));
-    ownerOver_->setText(editableNumberText(s.reimbursementRequireOwnerOverUsd));
+    autoUnder_->setText(s.reimbursementAutoApproveUnderUsd.toString());
+    managerLimit_->setText(s.reimbursementManagerApproveLimitUsd.toString());
+    ownerOver_->setText(s.reimbursementRequireOwnerOverUsd.toString());
   }
 
   void retry() {
@@ -288,9 +285,12 @@ class WorkflowSettingsState : public State<WorkflowSettingsScreen> {
     if (saving_) co_return;
     const OrgWorkflowSettings record = settings_.copyWith(
         {.timeChangeAutoApproveThresholdMinutes = typedWhole(minutes_->text()).value_or(15),
-         .reimbursementAutoApproveUnderUsd = typedDecimal(autoUnder_->text()).value_or(50),
-         .reimbursementManagerApproveLimitUsd = typedDecimal(managerLimit_->text()).value_or(200),
-         .reimbursementRequireOwnerOverUsd = typedDecimal(ownerOver_->text()).value_or(500),
+         .reimbursementAutoApproveUnderUsd =
+             typedDecimal(autoUnder_->text()).value_or(Money::fromInt(50)),
+         .reimbursementManagerApproveLimitUsd =
+             typedDecimal(managerLimit_->text()).value_or(Money::fromInt(200)),
+         .reimbursementRequireOwnerOverUsd =
+             typedDecimal(ownerOver_->text()).value_or(Money::fromInt(500)),
          .allowedWifiSsids = ssids_});
     setState([&] { saving_ = true; });
     const auto& a = widget().actions;

@@ -37,8 +37,9 @@ class WorkflowSettingsScreenTest : public ::testing::Test {
   void SetUp() override {
     wifi_ = std::make_shared<FakeWifi>();
     NetworkAccessService::instance().setWifiReader(wifi_);
-    stored_ = OrgWorkflowSettings{}.copyWith(
-        {.reimbursementAutoApproveUnderUsd = 49.99, .allowedWifiSsids = Texts{"Yard"}});
+    stored_ =
+        OrgWorkflowSettings{}.copyWith({.reimbursementAutoApproveUnderUsd = *Money::parse("49.99"),
+                                        .allowedWifiSsids = Texts{"Yard"}});
   }
   void TearDown() override {
     NetworkAccessService::instance().setWifiReader(std::make_shared<FakeWifi>());
@@ -115,9 +116,9 @@ TEST_F(WorkflowSettingsScreenTest, UnreadableNumbersSaveTheDefaults) {
   save(t);
   ASSERT_EQ(saved_.size(), 1u);
   EXPECT_EQ(saved_[0].timeChangeAutoApproveThresholdMinutes, 15);
-  EXPECT_EQ(saved_[0].reimbursementAutoApproveUnderUsd, 50);
-  EXPECT_EQ(saved_[0].reimbursementManagerApproveLimitUsd, 250.5);
-  EXPECT_EQ(saved_[0].reimbursementRequireOwnerOverUsd, 500);
+  EXPECT_EQ(saved_[0].reimbursementAutoApproveUnderUsd, Money::fromInt(50));
+  EXPECT_EQ(saved_[0].reimbursementManagerApproveLimitUsd, *Money::parse("250.5"));
+  EXPECT_EQ(saved_[0].reimbursementRequireOwnerOverUsd, Money::fromInt(500));
 }
 
 TEST_F(WorkflowSettingsScreenTest, NetworkNamesAreAddedOnceWhateverTheirCase) {

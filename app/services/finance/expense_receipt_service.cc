@@ -26,7 +26,7 @@ std::string localDate(const base::DateTime& moment) {
 
 }  // namespace
 
-ExpenseApproval resolveExpenseApproval(double amount, const OrgWorkflowSettings& settings) {
+ExpenseApproval resolveExpenseApproval(Money amount, const OrgWorkflowSettings& settings) {
   if (amount <= settings.reimbursementAutoApproveUnderUsd) return {"auto", "approved"};
   if (amount > settings.reimbursementRequireOwnerOverUsd ||
       amount > settings.reimbursementManagerApproveLimitUsd)
@@ -81,10 +81,10 @@ base::Future<std::optional<std::string>> ExpenseReceiptService::receiptImageLink
 
 base::Future<base::Json> ExpenseReceiptService::looseReceipt(
     std::string category, std::optional<std::string> description, base::DateTime expenseDate,
-    std::optional<std::string> merchantName, double amount, std::optional<std::string> imagePath) {
+    std::optional<std::string> merchantName, Money amount, std::optional<std::string> imagePath) {
   const auto settings = co_await OrgWorkflowSettingsService::instance().getSettings();
   const auto approval = resolveExpenseApproval(amount, settings);
-  co_return base::Json{{"amount", amount},
+  co_return base::Json{{"amount", amount.toJson()},
                        {"expense_date", localDate(expenseDate)},
                        {"merchant_name", someText(merchantName)},
                        {"category", category},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/services/settings/org_workflow_settings_service.h"
+#include "app/utils/money.h"
 #include "base/future.h"
 #include "base/json.h"
 #include "base/time.h"
@@ -20,7 +21,7 @@ struct ExpenseApproval {
   bool operator==(const ExpenseApproval&) const = default;
 };
 
-ExpenseApproval resolveExpenseApproval(double amount, const OrgWorkflowSettings& settings);
+ExpenseApproval resolveExpenseApproval(Money amount, const OrgWorkflowSettings& settings);
 
 class ExpenseReceiptService {
  public:
@@ -41,7 +42,7 @@ class ExpenseReceiptService {
   base::Future<base::Json> looseReceipt(std::string category,
                                         std::optional<std::string> description,
                                         base::DateTime expenseDate,
-                                        std::optional<std::string> merchantName, double amount,
+                                        std::optional<std::string> merchantName, Money amount,
                                         std::optional<std::string> imagePath);
   // What follows a receipt filed: its usage event, and the accounting sync when it is approved.
   base::Future<void> afterReceiptFiled(const base::Json& receipt);

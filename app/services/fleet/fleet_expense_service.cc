@@ -54,10 +54,10 @@ base::Future<FleetExpensesRow> FleetExpenseService::logExpense(FleetExpenseInput
 
   base::Json receipt;
   if (in.paymentMethod == "personal_reimbursement")
-    receipt =
-        co_await receipts.looseReceipt(in.expenseType == "fuel" ? "fuel" : "other",
-                                       receiptDescription(in.vehicleId, in.description, in.mileage),
-                                       base::DateTime::now(), in.merchantName, in.amount, photo);
+    receipt = co_await receipts.looseReceipt(
+        in.expenseType == "fuel" ? "fuel" : "other",
+        receiptDescription(in.vehicleId, in.description, in.mileage), base::DateTime::now(),
+        in.merchantName, Money::fromDouble(in.amount), photo);
   const std::string now = nowUtcIso();
   base::Json expense = {
       {"expense_id", base::uuidV4()},

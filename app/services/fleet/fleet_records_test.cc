@@ -319,22 +319,26 @@ TEST(ExpenseReceipts, ApprovalTierByTheOrganizationsThresholds) {
                                      {"reimbursement_manager_approve_limit_usd", 300.5},
                                      {"reimbursement_require_owner_over_usd", 120},
                                      {"time_change_require_reason", false}});
-  EXPECT_EQ(lowOwner.reimbursementManagerApproveLimitUsd, 300.5);
+  EXPECT_EQ(lowOwner.reimbursementManagerApproveLimitUsd, *Money::parse("300.5"));
   EXPECT_EQ(OrgWorkflowSettings::fromJson({{"reimbursement_auto_approve_under_usd", "ten"}})
                 .reimbursementAutoApproveUnderUsd,
-            50.0);
+            Money::fromInt(50));
   const struct {
     const OrgWorkflowSettings* settings;
-    double amount;
+    const char* amount;
     ExpenseApproval want;
   } cases[] = {
-      {&defaults, 50, {"auto", "approved"}},      {&defaults, 50.01, {"manager", "submitted"}},
-      {&defaults, 200, {"manager", "submitted"}}, {&defaults, 200.01, {"owner", "submitted"}},
-      {&lowOwner, 20, {"auto", "approved"}},      {&lowOwner, 121, {"owner", "submitted"}},
-      {&lowOwner, 119, {"manager", "submitted"}},
+      {&defaults, "50", {"auto", "approved"}},      {&defaults, "50.01", {"manager", "submitted"}},
+      {&defaults, "200", {"manager", "submitted"}}, {&defaults, "200.01", {"owner", "submitted"}},
+      {&lowOwner, "20", {"auto", "approved"}},      {&lowOwner, "121", {"owner", "submitted"}},
+      {&lowOwner, "119", {"manager", "submitted"}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(resolveExpenseApproval(c.amount, *c.settings), c.want) << c.amount;
+    EXPECT_EQ(resolveExpenseApproval(*Money::parse(c.amount), *c.settings), c.want) << c.amount;
+  // Receipts adding up to the limit are at it, not a hair above as in doubles.
+  const auto cents = OrgWorkflowSettings::fromJson({{"reimbursement_auto_approve_under_usd", 0.3}});
+  EXPECT_EQ(resolveExpenseApproval(*Money::parse("0.1") + *Money::parse("0.2"), cents),
+            (ExpenseApproval{"auto", "approved"}));
   const struct {
     const char* file;
     const char* ext;

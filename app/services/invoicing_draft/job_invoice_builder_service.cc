@@ -271,9 +271,7 @@ JobInvoiceBuilderService::JobInvoiceBuilderService(Sources sources)
 JobInvoiceBuilderService& JobInvoiceBuilderService::instance() {
   static JobInvoiceBuilderService service(Sources{
       .context = [] { return SyncContext::current(); },
-      .hourlyRate = []() -> base::Future<Money> {
-        co_return Money::fromDouble(co_await OrganizationSettingsService::getDefaultHourlyRate());
-      },
+      .hourlyRate = [] { return OrganizationSettingsService::getDefaultHourlyRate(); },
       .materials = &JobMaterialsService::instance(),
   });
   return service;

@@ -305,5 +305,26 @@ TEST_F(MaterialHandlerBackendTest, WhatAScanNames) {
   }
 }
 
+// Label sheets and walks pick from the organization's active parts, highest number first.
+TEST_F(MaterialHandlerBackendTest, ActivePartsHighestNumberFirstAtMostFourHundred) {
+  sql("insert into public.parts (organization_id, part_number, is_active) select $1, 'N-' || "
+      "lpad(g::text, 3, '0'), true from generate_series(1, 405) g",
+      {org_});
+  sql("insert into public.parts (organization_id, is_active) values ($1, true)", {org_});
+  // Only a part marked active is listed; the fixture's P-1 is not marked.
+  sql("insert into public.parts (organization_id, part_number, is_active) values ($1, 'Z-OFF', "
+      "false)",
+      {org_});
+  sql("insert into public.parts (organization_id, part_number, is_active) values ($1, "
+      "'Z-THEIRS', true)",
+      {otherOrganization()});
+  const auto parts = wait(handler().activeParts());
+  ASSERT_EQ(parts.size(), 400u);
+  // N-405 down to N-006: the unnumbered part sorts last and falls off with the lowest numbers.
+  EXPECT_EQ(parts[0].partNumber(), "N-405");
+  EXPECT_EQ(parts[398].partNumber(), "N-007");
+  EXPECT_EQ(parts[399].partNumber(), "N-006");
+}
+
 }  // namespace
 }  // namespace app

@@ -87,10 +87,31 @@ base::Future<std::vector<MaterialPickLine>> MaterialHandlerService::loadLines(st
   co_return out;
 }
 
-base::Future<std::optional<StorageLocationsRow>> MaterialHandlerService::warehouse() {
+base::Future<std::vector<PartsRow>> MaterialHandlerService::activeParts() {
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) co_return std::vector<PartsRow>{};
+  co_return co_await PartsTable().queryRows([org = *organizationId](supabase::PostgrestQuery q) {
+    q.eq("organization_id", org).eq("is_active", true).order("part_number").limit(400);
+    return q;
+  });
+}
+
+base::Future<std::vector<StorageLocationsRow>> MaterialHandlerService::locations() {
   auto& inventory = InventoryService::instance();
   co_await inventory.ensureDefaultLocations();
-  auto locations = co_await inventory.listLocations();
+  co_return co_await inventory.listLocations();
+}
+
+base::Future<MaterialHandlerService::PartsAndLocations>
+MaterialHandlerService::partsAndLocations() {
+  PartsAndLocations out;
+  out.parts = co_await activeParts();
+  out.locations = co_await locations();
+  co_return out;
+}
+
+base::Future<std::optional<StorageLocationsRow>> MaterialHandlerService::warehouse() {
+  auto locations = co_await this->locations();
   if (locations.empty()) co_return std::nullopt;
   for (auto& location : locations)
     if (location.locationType() == "warehouse") co_return std::move(location);

@@ -70,6 +70,19 @@ class MaterialHandlerService {
   // A location label, a part label, the barcode lookup, then a location's name.
   base::Future<MaterialScanHit> resolveScan(std::string text);
 
+  // What label sheets and walks are made from: the current organization's active parts, highest
+  // part number first, unnumbered last, at most 400; none without an organization.
+  base::Future<std::vector<PartsRow>> activeParts();
+  // Where walks start and end: the organization's active locations by name descending, after
+  // making the default ones when it has none.
+  base::Future<std::vector<StorageLocationsRow>> locations();
+  struct PartsAndLocations {
+    std::vector<PartsRow> parts;
+    std::vector<StorageLocationsRow> locations;
+  };
+  // activeParts, then locations: what the label and walk screens choose from.
+  base::Future<PartsAndLocations> partsAndLocations();
+
  private:
   base::Future<std::vector<MaterialPickLine>> loadLines(std::int64_t runId);
   base::Future<std::optional<StorageLocationsRow>> warehouse();

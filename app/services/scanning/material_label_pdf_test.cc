@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/services/scanning/material_label_service.h"
+#include "base/run_loop.h"
 #include "platform/intl/intl.h"
 #include "platform/pdf/testing/pdf_read.h"
+#include "plugins/printing/testing/fake_printer.h"
 
 namespace app {
 namespace {
@@ -195,6 +197,41 @@ TEST(MaterialLabelPdf, PrintedTimeInTheDefaultLocale) {
   EXPECT_NE(text.find(intl::formatDate("yMMMd", now, intl::defaultLocale())), std::string::npos)
       << text;
   EXPECT_NE(text.find("Printed "), std::string::npos) << text;
+}
+
+// The sheets reach the print dialog under the default job name; no labels, no dialog.
+TEST(MaterialLabelPrint, SheetsReachThePrintDialogAsDocument) {
+  ui::MessageHub hub;
+  ui::setAppEndpoint(&hub.app());
+  plugins::testing::FakePrinter printer(hub);
+  auto& service = MaterialLabelService::instance();
+
+  base::runUntil(service.printBinLabels({}, {}));
+  base::runUntil(service.printLocationLabels({}));
+  EXPECT_TRUE(printer.jobs.empty());
+
+  std::vector<MaterialBinLabel> bins;
+  for (int i = 1; i <= 11; ++i)
+    bins.push_back({.partId = i, .partNumber = "P-" + std::to_string(i)});
+  base::runUntil(service.printBinLabels(bins, {.includeQr = false}));
+  printer.cancel = true;  // a cancelled dialog is not an error
+  base::runUntil(
+      service.printLocationLabels({{.id = 5, .name = "Bay 2", .quantity = 3, .partLabel = "P-1"}}));
+  ui::setAppEndpoint(nullptr);
+
+  ASSERT_EQ(printer.jobs.size(), 2u);
+  for (const auto& job : printer.jobs) EXPECT_EQ(job.name, "Document");
+  Read bin(printer.jobs[0].bytes);
+  ASSERT_EQ(bin.pages(), 2);
+  EXPECT_EQ(missingAny(bin.text(0), {"BALTRUNE BIN LABELS",
+                                     "Part number, description, and "
+                                     "manufacturer barcode on each tab.",
+                                     "P-10"}),
+            "");
+  Read location(printer.jobs[1].bytes);
+  EXPECT_EQ(missingAny(location.allText(),
+                       {"BALTRUNE LOCATION / DROP-OFF LABELS", "Bay 2", "Qty landed: 3", "P-1"}),
+            "");
 }
 
 }  // namespace

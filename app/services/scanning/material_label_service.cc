@@ -11,6 +11,7 @@
 #include "app/utils/real_text.h"
 #include "app/utils/unicode_text.h"
 #include "platform/intl/intl.h"
+#include "plugins/printing/printing.h"
 
 namespace app {
 namespace {
@@ -209,6 +210,19 @@ base::Future<pdf::Bytes> MaterialLabelService::buildBinLabelPdf(
 base::Future<pdf::Bytes> MaterialLabelService::buildLocationLabelPdf(
     std::vector<MaterialLocationLabel> labels, MaterialLabelOptions options) {
   co_return pdf::render(locationLabelDocument(labels, options), _pdfTheme());
+}
+
+base::Future<void> MaterialLabelService::printBinLabels(std::vector<MaterialBinLabel> labels,
+                                                        MaterialLabelOptions options) {
+  if (labels.empty()) co_return;
+  // The sheet is Letter whatever paper the dialog proposes.
+  co_await plugins::printPdf(co_await buildBinLabelPdf(std::move(labels), options));
+}
+
+base::Future<void> MaterialLabelService::printLocationLabels(
+    std::vector<MaterialLocationLabel> labels, MaterialLabelOptions options) {
+  if (labels.empty()) co_return;
+  co_await plugins::printPdf(co_await buildLocationLabelPdf(std::move(labels), options));
 }
 
 }  // namespace app

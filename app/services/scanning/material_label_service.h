@@ -46,6 +46,14 @@ class MaterialLabelService {
   // the backend's order; ids with no such part give none.
   base::Future<std::vector<MaterialBinLabel>> labelsForParts(std::vector<std::int64_t> partIds);
 
+  // The sheet in the print dialog, done when the dialog closes, printed or not; no labels, no
+  // dialog. Failures of the sheet or the dialog reach the caller.
+  base::Future<void> printBinLabels(std::vector<MaterialBinLabel> labels,
+                                    MaterialLabelOptions options);
+  base::Future<void> printLocationLabels(
+      std::vector<MaterialLocationLabel> labels,
+      MaterialLabelOptions options = kDefaultMaterialLabelOptions);
+
   base::Future<pdf::Bytes> buildBinLabelPdf(std::vector<MaterialBinLabel> labels,
                                             MaterialLabelOptions options);
   base::Future<pdf::Bytes> buildLocationLabelPdf(std::vector<MaterialLocationLabel> labels,

@@ -64,8 +64,7 @@ OrgWorkflowSettings OrgWorkflowSettings::fromJson(const base::Json& value) {
                   &out.reimbursementManagerApproveLimitUsd},
         std::pair{"reimbursement_require_owner_over_usd", &out.reimbursementRequireOwnerOverUsd}}) {
     if (auto v = value.find(key); v != value.end() && v->is_number()) {
-      const double usd = v->get<double>();
-      if (std::isfinite(usd)) *field = usd;
+      if (auto usd = Money::fromJson(*v)) *field = *usd;
     }
   }
   readFlag(value, "require_company_wifi", out.requireCompanyWifi);
@@ -82,9 +81,10 @@ base::Json OrgWorkflowSettings::toJson() const {
       {"time_change_auto_approve_threshold_minutes", timeChangeAutoApproveThresholdMinutes},
       {"time_change_require_all_approval", timeChangeRequireAllApproval},
       {"time_change_require_reason", timeChangeRequireReason},
-      {"reimbursement_auto_approve_under_usd", reimbursementAutoApproveUnderUsd},
-      {"reimbursement_manager_approve_limit_usd", reimbursementManagerApproveLimitUsd},
-      {"reimbursement_require_owner_over_usd", reimbursementRequireOwnerOverUsd},
+      // Floating-point even when whole, as the readers of the column expect.
+      {"reimbursement_auto_approve_under_usd", reimbursementAutoApproveUnderUsd.toDouble()},
+      {"reimbursement_manager_approve_limit_usd", reimbursementManagerApproveLimitUsd.toDouble()},
+      {"reimbursement_require_owner_over_usd", reimbursementRequireOwnerOverUsd.toDouble()},
       {"require_company_wifi", requireCompanyWifi},
       {"allowed_wifi_ssids", allowedWifiSsids},
       {"require_shipping_info_to_ship", requireShippingInfoToShip},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/services/foundation/network_access_service.h"
+#include "app/utils/money.h"
 #include "base/future.h"
 #include "base/json.h"
 
@@ -24,9 +25,9 @@ struct OrgWorkflowSettings {
   bool timeChangeRequireReason = true;
   // Reimbursement thresholds in dollars: approved at once up to the first, an admin approves up
   // to the second, only the owner above the third.
-  double reimbursementAutoApproveUnderUsd = 50.0;
-  double reimbursementManagerApproveLimitUsd = 200.0;
-  double reimbursementRequireOwnerOverUsd = 500.0;
+  Money reimbursementAutoApproveUnderUsd = Money::fromInt(50);
+  Money reimbursementManagerApproveLimitUsd = Money::fromInt(200);
+  Money reimbursementRequireOwnerOverUsd = Money::fromInt(500);
   bool requireCompanyWifi = false;
   std::vector<std::string> allowedWifiSsids;  // trimmed, none blank
   bool requireShippingInfoToShip = true;
@@ -52,9 +53,9 @@ struct OrgWorkflowSettingsChanges {
   std::optional<long long> timeChangeAutoApproveThresholdMinutes;
   std::optional<bool> timeChangeRequireAllApproval;
   std::optional<bool> timeChangeRequireReason;
-  std::optional<double> reimbursementAutoApproveUnderUsd;
-  std::optional<double> reimbursementManagerApproveLimitUsd;
-  std::optional<double> reimbursementRequireOwnerOverUsd;
+  std::optional<Money> reimbursementAutoApproveUnderUsd;
+  std::optional<Money> reimbursementManagerApproveLimitUsd;
+  std::optional<Money> reimbursementRequireOwnerOverUsd;
   std::optional<bool> requireCompanyWifi;
   std::optional<std::vector<std::string>> allowedWifiSsids;
   std::optional<bool> requireShippingInfoToShip;

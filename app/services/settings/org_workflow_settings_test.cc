@@ -18,9 +18,9 @@ TEST(OrgWorkflowSettingsTest, AnAbsentOrEmptyObjectGivesTheDefaults) {
     EXPECT_EQ(s.timeChangeAutoApproveThresholdMinutes, 15) << value.dump();
     EXPECT_FALSE(s.timeChangeRequireAllApproval);
     EXPECT_TRUE(s.timeChangeRequireReason);
-    EXPECT_EQ(s.reimbursementAutoApproveUnderUsd, 50.0);
-    EXPECT_EQ(s.reimbursementManagerApproveLimitUsd, 200.0);
-    EXPECT_EQ(s.reimbursementRequireOwnerOverUsd, 500.0);
+    EXPECT_EQ(s.reimbursementAutoApproveUnderUsd, Money::fromInt(50));
+    EXPECT_EQ(s.reimbursementManagerApproveLimitUsd, Money::fromInt(200));
+    EXPECT_EQ(s.reimbursementRequireOwnerOverUsd, Money::fromInt(500));
     EXPECT_FALSE(s.requireCompanyWifi);
     EXPECT_EQ(s.allowedWifiSsids, Texts{});
     EXPECT_TRUE(s.requireShippingInfoToShip);
@@ -76,13 +76,14 @@ TEST(OrgWorkflowSettingsTest, TheJsonFormHasElevenKeysAndReadsBackTheSame) {
   EXPECT_EQ(json.at("allowed_wifi_ssids"), Json::array());
   EXPECT_EQ(OrgWorkflowSettings::fromJson(json), defaults);
 
-  const auto changed = defaults.copyWith({.reimbursementAutoApproveUnderUsd = 49.99,
-                                          .requireCompanyWifi = true,
-                                          .allowedWifiSsids = Texts{"Shop", "Yard 2"},
-                                          .requiredShippingFields = Texts{"bol_number"},
-                                          .notifyCustomerOnShip = false});
+  const auto changed =
+      defaults.copyWith({.reimbursementAutoApproveUnderUsd = *Money::parse("49.99"),
+                         .requireCompanyWifi = true,
+                         .allowedWifiSsids = Texts{"Shop", "Yard 2"},
+                         .requiredShippingFields = Texts{"bol_number"},
+                         .notifyCustomerOnShip = false});
   EXPECT_EQ(changed.timeChangeAutoApproveThresholdMinutes, 15);  // not given: kept
-  EXPECT_EQ(changed.reimbursementAutoApproveUnderUsd, 49.99);
+  EXPECT_EQ(changed.reimbursementAutoApproveUnderUsd, *Money::parse("49.99"));
   EXPECT_EQ(OrgWorkflowSettings::fromJson(Json::parse(changed.toJson().dump())), changed);
 }
 

@@ -35,8 +35,8 @@ TEST(OrganizationBrandingTest, MissingAndNullColumnsTakeTheDefaults) {
     EXPECT_EQ(b.logoUrl, std::nullopt);
     EXPECT_EQ(b.paymentProvider, PaymentProviderType::none);
     EXPECT_TRUE(b.invoiceWarrantySections.empty());
-    EXPECT_EQ(b.defaultHourlyRate, 85);
-    EXPECT_EQ(b.defaultMarkupPercent, 0);
+    EXPECT_EQ(b.defaultHourlyRate, Money::fromInt(85));
+    EXPECT_EQ(b.defaultMarkupPercent, Money());
     EXPECT_EQ(b.reminderDaysBeforeDue, 3);
     EXPECT_TRUE(b.autoSendInvoiceReminders);
   }
@@ -66,7 +66,7 @@ TEST(OrganizationBrandingTest, StoredColumnsAreTakenAsTheyAre) {
   EXPECT_EQ(b.poFooter, "Ship to the back door");
   ASSERT_EQ(b.invoiceWarrantySections.size(), 1u);
   EXPECT_EQ(b.invoiceWarrantySections[0].body, "90 days");
-  EXPECT_EQ(b.defaultHourlyRate, 90.0);
+  EXPECT_EQ(b.defaultHourlyRate, Money::fromInt(90));
   EXPECT_EQ(b.reminderDaysBeforeDue, 7);
   EXPECT_FALSE(b.autoSendInvoiceReminders);
 }
@@ -88,7 +88,7 @@ TEST(OrganizationBrandingTest, TheUpdatePayloadWritesSeventeenColumnsInOrder) {
   b.street = "";
   b.paymentProvider = PaymentProviderType::venmo;
   b.invoiceWarrantySections = {{"Warranty", "One year"}};
-  b.defaultHourlyRate = 87.5;
+  b.defaultHourlyRate = *Money::parse("87.5");
   const auto payload = b.toUpdatePayload();
   std::vector<std::string> keys;
   for (const auto& [key, value] : payload) keys.push_back(key);

@@ -21,17 +21,17 @@ TEST(OrganizationSettingsBackendTest, DefaultsWithoutAnOrganizationAndTheStoredV
   SupaLoom::reinitialize(env->anonKey, env->url);
   auto& auth = AuthService::instance();
   auth.setOrganizationContext(std::nullopt);
-  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultMarkupPercent()), 0);
+  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultMarkupPercent()), Money());
   EXPECT_EQ(wait(OrganizationSettingsService::getReminderDaysBeforeDue()), 3);
   EXPECT_TRUE(wait(OrganizationSettingsService::getAutoSendReminders()));
-  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultHourlyRate()), 85);
+  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultHourlyRate()), Money::fromInt(85));
 
   // An owner's organization: unset columns take the defaults, set ones come as stored.
   const std::string email = supabase::testing::uniqueEmail("defaults");
   ASSERT_TRUE(wait(SupaLoom::client()->auth().signUp(email, "a long enough password 1")).session);
   const std::string orgId = supabase::testing::organizationOwnedBy(*env, email, "Defaults");
   auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
-  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultMarkupPercent()), 0);
+  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultMarkupPercent()), Money());
   EXPECT_EQ(wait(OrganizationSettingsService::getReminderDaysBeforeDue()), 3);
   EXPECT_TRUE(wait(OrganizationSettingsService::getAutoSendReminders()));
 
@@ -40,10 +40,10 @@ TEST(OrganizationSettingsBackendTest, DefaultsWithoutAnOrganizationAndTheStoredV
                          "reminder_days_before_due = 7, auto_send_invoice_reminders = false, "
                          "default_hourly_rate = 96 where id = $1::uuid",
                          {orgId});
-  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultMarkupPercent()), 12.5);
+  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultMarkupPercent()), *Money::parse("12.5"));
   EXPECT_EQ(wait(OrganizationSettingsService::getReminderDaysBeforeDue()), 7);
   EXPECT_FALSE(wait(OrganizationSettingsService::getAutoSendReminders()));
-  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultHourlyRate()), 96);
+  EXPECT_EQ(wait(OrganizationSettingsService::getDefaultHourlyRate()), Money::fromInt(96));
   auth.setOrganizationContext(std::nullopt);
   SupaLoom::dispose();
 }
@@ -129,8 +129,8 @@ TEST(OrganizationBrandingBackendTest, SavesReadBackAndTheMarkupColumnMayBeMissin
   branding.paymentProvider = PaymentProviderType::zelle;
   branding.paymentLinkUrl = "pay@saved.example";
   branding.invoiceWarrantySections = {{"Returns", "30 days"}};
-  branding.defaultHourlyRate = 87.5;
-  branding.defaultMarkupPercent = 12.25;
+  branding.defaultHourlyRate = *Money::parse("87.5");
+  branding.defaultMarkupPercent = *Money::parse("12.25");
   branding.reminderDaysBeforeDue = 5;
   branding.autoSendInvoiceReminders = false;
   wait(OrganizationBrandingService::updateBranding(branding));
@@ -141,8 +141,8 @@ TEST(OrganizationBrandingBackendTest, SavesReadBackAndTheMarkupColumnMayBeMissin
   EXPECT_EQ(read.paymentProvider, PaymentProviderType::zelle);
   ASSERT_EQ(read.invoiceWarrantySections.size(), 1u);
   EXPECT_EQ(read.invoiceWarrantySections[0].body, "30 days");
-  EXPECT_EQ(read.defaultHourlyRate, 87.5);
-  EXPECT_EQ(read.defaultMarkupPercent, 12.25);
+  EXPECT_EQ(read.defaultHourlyRate, *Money::parse("87.5"));
+  EXPECT_EQ(read.defaultMarkupPercent, *Money::parse("12.25"));
   EXPECT_EQ(read.reminderDaysBeforeDue, 5);
   EXPECT_FALSE(read.autoSendInvoiceReminders);
 
@@ -182,12 +182,12 @@ TEST(OrganizationBrandingBackendTest, SavesReadBackAndTheMarkupColumnMayBeMissin
         .get<std::string>();  // as text
   };
   branding = read;
-  branding.defaultMarkupPercent = 40;
+  branding.defaultMarkupPercent = Money::fromInt(40);
   branding.phone = "555-0123";
   wait(OrganizationBrandingService::updateBranding(branding));
   read = *wait(OrganizationBrandingService::getBranding());
-  EXPECT_EQ(read.phone, "555-0123");            // saved on the second try
-  EXPECT_EQ(read.defaultMarkupPercent, 12.25);  // without the markup
+  EXPECT_EQ(read.phone, "555-0123");                             // saved on the second try
+  EXPECT_EQ(read.defaultMarkupPercent, *Money::parse("12.25"));  // without the markup
   EXPECT_EQ(attempts(), "1");
 
   // Another failure is not tried again.
@@ -267,7 +267,7 @@ TEST(OrgWorkflowSettingsBackendTest, AdminsSaveAndOthersOrHiddenRowsAreToldWhy) 
                          {orgId});
   auth.setOrganizationContext(OrganizationContext{.organizationId = orgId, .role = "owner"});
   const auto saved = wait(service.getSettings(true))
-                         .copyWith({.reimbursementAutoApproveUnderUsd = 49.99,
+                         .copyWith({.reimbursementAutoApproveUnderUsd = *Money::parse("49.99"),
                                     .requireCompanyWifi = true,
                                     .allowedWifiSsids = std::vector<std::string>{"Shop", "Yard"}});
   EXPECT_EQ(wait(service.saveSettings(saved)), std::nullopt);

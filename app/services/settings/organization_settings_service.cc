@@ -39,6 +39,15 @@ T typed(const base::Json& row, const char* name, T fallback, bool (base::Json::*
   return v->get<T>();
 }
 
+// A numeric column, exactly as stored.
+Money amount(const base::Json& row, const char* name, Money fallback) {
+  const base::Json* v = column(row, name);
+  if (!v) return fallback;
+  auto value = v->is_number() ? Money::fromJson(*v) : std::nullopt;
+  if (!value) throw base::JsonTypeError(std::string(name) + " is not a number");
+  return *value;
+}
+
 bool isHttpAddress(const std::string& url) {
   const auto colon = url.find(':');
   if (colon == std::string::npos) return false;
@@ -68,10 +77,8 @@ OrganizationBranding OrganizationBranding::fromOrgRow(const base::Json& row) {
   b.poFooter = text(row, "po_footer");
   b.invoiceWarrantySections =
       InvoiceDocumentSection::listFromJson(row.value("invoice_warranty_sections", base::Json()));
-  b.defaultHourlyRate =
-      typed(row, "default_hourly_rate", b.defaultHourlyRate, &base::Json::is_number, "a number");
-  b.defaultMarkupPercent = typed(row, "default_markup_percent", b.defaultMarkupPercent,
-                                 &base::Json::is_number, "a number");
+  b.defaultHourlyRate = amount(row, "default_hourly_rate", b.defaultHourlyRate);
+  b.defaultMarkupPercent = amount(row, "default_markup_percent", b.defaultMarkupPercent);
   b.reminderDaysBeforeDue = typed(row, "reminder_days_before_due", b.reminderDaysBeforeDue,
                                   &base::Json::is_number_integer, "a whole number");
   b.autoSendInvoiceReminders = typed(row, "auto_send_invoice_reminders", b.autoSendInvoiceReminders,
@@ -108,8 +115,8 @@ std::vector<std::pair<std::string, base::Json>> OrganizationBranding::toUpdatePa
       {"invoice_footer", orNull(invoiceFooter)},
       {"po_footer", orNull(poFooter)},
       {"invoice_warranty_sections", std::move(sections)},
-      {"default_hourly_rate", defaultHourlyRate},
-      {"default_markup_percent", defaultMarkupPercent},
+      {"default_hourly_rate", defaultHourlyRate.toDouble()},
+      {"default_markup_percent", defaultMarkupPercent.toDouble()},
       {"reminder_days_before_due", reminderDaysBeforeDue},
       {"auto_send_invoice_reminders", autoSendInvoiceReminders},
       {"updated_at", base::DateTime::nowUtc().toIso8601String()},
@@ -214,10 +221,10 @@ base::Future<T> brandingValue(T OrganizationBranding::*field) {
 }
 }  // namespace
 
-base::Future<double> OrganizationSettingsService::getDefaultHourlyRate() {
+base::Future<Money> OrganizationSettingsService::getDefaultHourlyRate() {
   return brandingValue(&OrganizationBranding::defaultHourlyRate);
 }
-base::Future<double> OrganizationSettingsService::getDefaultMarkupPercent() {
+base::Future<Money> OrganizationSettingsService::getDefaultMarkupPercent() {
   return brandingValue(&OrganizationBranding::defaultMarkupPercent);
 }
 base::Future<int> OrganizationSettingsService::getReminderDaysBeforeDue() {

@@ -10,6 +10,7 @@
 
 #include "app/models/invoice_document_section.h"
 #include "app/models/payment_instructions.h"
+#include "app/utils/money.h"
 #include "base/future.h"
 #include "base/json.h"
 
@@ -31,8 +32,8 @@ struct OrganizationBranding {
   std::optional<std::string> invoiceFooter;
   std::optional<std::string> poFooter;
   std::vector<InvoiceDocumentSection> invoiceWarrantySections;
-  double defaultHourlyRate = 85;
-  double defaultMarkupPercent = 0;
+  Money defaultHourlyRate = Money::fromInt(85);
+  Money defaultMarkupPercent;
   int reminderDaysBeforeDue = 3;
   bool autoSendInvoiceReminders = true;
 
@@ -76,8 +77,8 @@ class OrganizationBrandingService {
 
 class OrganizationSettingsService {
  public:
-  static base::Future<double> getDefaultHourlyRate();
-  static base::Future<double> getDefaultMarkupPercent();
+  static base::Future<Money> getDefaultHourlyRate();
+  static base::Future<Money> getDefaultMarkupPercent();
   static base::Future<int> getReminderDaysBeforeDue();
   static base::Future<bool> getAutoSendReminders();
 };

@@ -232,6 +232,27 @@ std::string PtoService::nameFor(const SyncContext& ctx, const std::string& userI
   return "Teammate";
 }
 
+base::Future<std::string> PtoService::realName(SyncContext ctx, std::string userId,
+                                               std::map<std::string, std::string> names) {
+  if (const auto it = names.find(userId); it != names.end() && !trimmed(it->second).empty())
+    co_return trimmed(it->second);
+  if (!ctx.client || userId.empty()) co_return std::string("Teammate");
+  try {
+    auto query = ctx.client->from("user_profiles");
+    query.select("display_name,full_name").eq("id", userId).limit(1);
+    const base::Json rows = co_await query.execute();
+    if (rows.is_array() && !rows.empty()) {
+      for (const char* column : {"display_name", "full_name"}) {
+        const std::string name = trimmed(anyText(rows[0].value(column, base::Json())));
+        if (!name.empty()) co_return name;
+      }
+    }
+  } catch (...) {
+    base::debugConsole("PTO profile name: " + base::describeError(std::current_exception()));
+  }
+  co_return std::string("Teammate");
+}
+
 base::Future<std::vector<PtoRequest>> PtoService::requestsOverlapping(SyncContext ctx,
                                                                       base::DateTime from,
                                                                       base::DateTime to) {

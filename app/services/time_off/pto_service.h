@@ -30,6 +30,11 @@ class PtoService {
   // "You" for the signed-in user, else the name in `names`, else "Teammate".
   static std::string nameFor(const SyncContext& ctx, const std::string& userId,
                              const std::map<std::string, std::string>& names);
+  // A name that reads in sentences about the person, also the signed-in user: the name in
+  // `names`, else their profile's display or full name, else "Teammate" (also when the profile
+  // cannot be read, logged).
+  static base::Future<std::string> realName(SyncContext ctx, std::string userId,
+                                            std::map<std::string, std::string> names);
   // Pending and approved requests overlapping the days, latest first day first.
   static base::Future<std::vector<PtoRequest>> requestsOverlapping(SyncContext ctx,
                                                                    base::DateTime from,

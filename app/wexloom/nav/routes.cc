@@ -61,13 +61,19 @@
 #include "app/inventory/create_part_screen.h"
 #include "app/inventory/create_part_widget.h"
 #include "app/inventory/inactive_parts_screen.h"
+#include "app/inventory/inventory_availability_widget.h"
+#include "app/inventory/inventory_hub_widget.h"
+#include "app/inventory/inventory_valuation_screen.h"
 #include "app/inventory/part_list_widget.h"
+#include "app/inventory/parts_counter_screen.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/invoices/invoice_detail_widget.h"
 #include "app/invoices/invoice_list_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
+#include "app/inventory/material_handler_home_screen.h"
+#include "app/inventory/material_label_print_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/jobs/recurring/recurring_jobs_screen.h"
@@ -83,6 +89,7 @@
 #include "app/pricebook/pricebook_screen.h"
 #include "app/purchase_orders/create_purchase_order_widget.h"
 #include "app/purchase_orders/purchase_order_screens.h"
+#include "app/schedule/schedule_approvals_screen.h"
 #include "app/suppliers/supplier_screens.h"
 #include "app/support/customer_support_screen.h"
 #include "app/user_data/notification_settings_screen.h"
@@ -316,6 +323,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PartListWidget") return make<PartListWidget>();
   if (screen == "PartNamingScreen") return make<PartNamingScreen>();
   if (screen == "InactivePartsScreen") return make<InactivePartsScreen>();
+  if (screen == "InventoryValuationScreen") return make<InventoryValuationScreen>();
+  if (screen == "InventoryAvailabilityWidget") return make<InventoryAvailabilityWidget>();
   if (screen == "CreatePartWidget") return make<CreatePartWidget>();
   if (screen == "CreatePartScreen") {
     CreatePartScreenProps p;
@@ -371,6 +380,11 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ChangeOrdersScreen") {
     return make<ChangeOrdersScreen>(intArg("jobId").value_or(0), intArg("clientId"));
   }
+  if (screen == "MaterialHandlerHomeScreen") return make<MaterialHandlerHomeScreen>();
+  if (screen == "MaterialLabelPrintScreen") return make<MaterialLabelPrintScreen>();
+
+  if (screen == "InventoryHubWidget") return make<InventoryHubWidget>();
+  if (screen == "PartsCounterScreen") return make<PartsCounterScreen>();
   if (screen == "MaterialPickRunScreen") {
     return make<MaterialPickRunScreen>(intArg("runId").value_or(0));
   }
@@ -455,6 +469,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "CompanyBrandingScreen") return make<CompanyBrandingScreen>();
   if (screen == "WorkflowSettingsScreen") return make<WorkflowSettingsScreen>();
   if (screen == "TradeSettingsScreen") return TradeSettingsScreen();
+  if (screen == "ScheduleApprovalsScreen") return make<ScheduleApprovalsScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -208,13 +208,12 @@ TEST_F(ScheduleHubTest, RowsListEightUpcomingLeavesThenFiveOfYourPendingRequests
   EXPECT_TRUE(onRow(t, upcoming[1], "Teammate \u00b7 8 hrs \u00b7 Approved"));
   EXPECT_FALSE(t.exists(keyed("hub-cancel-" + std::to_string(upcoming[2]))));
   EXPECT_TRUE(onRow(t, mine[5], "You \u00b7 8 hrs \u00b7 Waiting for approval"));
-  EXPECT_TRUE(t.exists(find::text("Nobody is out. Request time off when you need a day.")) ==
-              false);
+  EXPECT_FALSE(t.exists(find::text("Nobody is out. Request time off when you need a day.")));
   // The chip keeps the half hour.
   EXPECT_TRUE(t.exists(find::text("7.5 hrs")));
 }
 
-TEST_F(ScheduleHubTest, RowsShowDatesAndRoundedHoursAndYourStartedLeaveCanBeCancelled) {
+TEST_F(ScheduleHubTest, RowsShowDatesAndRoundedHoursAndYourStartedLeaveCanBeCancelledOrRefused) {
   const auto started = request(ownerId_, "vacation", day(-1), day(1), 7.5, "approved");
   const auto oneDay = request(ownerId_, "sick", day(5), day(5), 8, "auto_approved");
   const std::string mate = someone();
@@ -238,6 +237,15 @@ TEST_F(ScheduleHubTest, RowsShowDatesAndRoundedHoursAndYourStartedLeaveCanBeCanc
   EXPECT_EQ(status(started), "cancelled");
   EXPECT_FALSE(t.exists(keyed(rowKey(started))));
   EXPECT_TRUE(t.exists(keyed(rowKey(oneDay))));
+
+  // Declined elsewhere since the hub loaded: the backend's refusal, and the row stays.
+  sql("update public.pto_requests set status = 'rejected' where id = $1::bigint",
+      {std::to_string(oneDay)});
+  t.tap(keyed("hub-cancel-" + std::to_string(oneDay)));
+  t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the refusal");
+  EXPECT_EQ(t.snackBarText(), "This request cannot be cancelled");
+  EXPECT_TRUE(t.exists(keyed("hub-cancel-" + std::to_string(oneDay))));
+  EXPECT_EQ(status(oneDay), "rejected");
 }
 
 TEST_F(ScheduleHubTest, AMemberSeesNoBannerNoRulesAndNoApprovals) {

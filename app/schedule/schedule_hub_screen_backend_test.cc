@@ -152,6 +152,17 @@ TEST_F(ScheduleHubTest, WithoutAnOrganizationBothListsAreEmptyAndNothingWaits) {
   EXPECT_FALSE(t.exists(keyed("hub-error")));
 }
 
+TEST_F(ScheduleHubTest, OnlyYourDecidedRequestsShowNeitherRowsNorTheEmptyText) {
+  const auto declined = request(ownerId_, "vacation", day(3), day(3), 8, "rejected");
+  const auto cancelled = request(ownerId_, "vacation", day(5), day(5), 8, "cancelled");
+  WidgetTester t({.size = {820, 1400}});
+  open(t);
+  EXPECT_TRUE(t.exists(find::text("Upcoming time off")));
+  EXPECT_FALSE(t.exists(find::text("Nobody is out. Request time off when you need a day.")));
+  EXPECT_FALSE(t.exists(keyed(rowKey(declined))));
+  EXPECT_FALSE(t.exists(keyed(rowKey(cancelled))));
+}
+
 TEST_F(ScheduleHubTest, TheBannerAndTheApprovalsTileCountTheOrganizationsPendingRequests) {
   const std::string mate = someone();
   const struct {

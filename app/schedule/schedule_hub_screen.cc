@@ -97,8 +97,8 @@ TextStyle secondary(const WexloomTheme& theme, TextStyle style) {
 Widget sectionLabel(const WexloomTheme& theme, const std::string& text) {
   TextStyle style = secondary(theme, theme.labelMedium());
   style.fontWeight = 700;
-  return Padding({.padding = EdgeInsets::fromLTRB(0, 12, 0, 0),
-                  .child = Text(text, {.style = style})});
+  return Padding(
+      {.padding = EdgeInsets::fromLTRB(0, 12, 0, 0), .child = Text(text, {.style = style})});
 }
 
 BoxDecoration flatCard(const WexloomTheme& theme, std::optional<Color> fill = std::nullopt) {
@@ -133,12 +133,13 @@ Widget hubTile(const WexloomTheme& theme, Tile t) {
                                 .width = 40,
                                 .height = 40,
                                 .child = Icon(t.icon, {.size = 22, .color = t.accent})}),
-                     Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                      .spacing = 2,
-                                      .children = {Text(t.title, {.style = theme.titleMedium()}),
-                                                   Text(t.subtitle,
-                                                        {.style = secondary(
-                                                             theme, theme.bodySmall())})}})}),
+                     Expanded(
+                         {.child = Column(
+                              {.crossAxisAlignment = CrossAxisAlignment::start,
+                               .spacing = 2,
+                               .children = {Text(t.title, {.style = theme.titleMedium()}),
+                                            Text(t.subtitle, {.style = secondary(
+                                                                  theme, theme.bodySmall())})}})}),
                      Icon(Icons::chevron_right, {.color = theme.secondaryText()})}})})});
 }
 
@@ -156,9 +157,9 @@ Widget balanceChip(const WexloomTheme& theme, const std::string& label, double h
 }
 
 Widget pendingBanner(const WexloomTheme& theme, std::size_t count, std::function<void()> onTap) {
-  const std::string text = count == 1 ? std::string("1 time-off request needs a yes or no")
-                                      : std::to_string(count) +
-                                            " time-off requests need a yes or no";
+  const std::string text = count == 1
+                               ? std::string("1 time-off request needs a yes or no")
+                               : std::to_string(count) + " time-off requests need a yes or no";
   return InkWell(
       {.key = ValueKey("hub-banner"),
        .onTap = std::move(onTap),
@@ -166,11 +167,11 @@ Widget pendingBanner(const WexloomTheme& theme, std::size_t count, std::function
        .child = Container(
            {.padding = EdgeInsets::all(12),
             .decoration = flatCard(theme, applyAlpha(theme.primary(), 0.12)),
-            .child = Row({.spacing = 12,
-                          .children = {Icon(kHourglass, {.color = theme.primary()}),
-                                       Expanded({.child = Text(text, {.style = theme.bodyLarge()})}),
-                                       Icon(Icons::chevron_right,
-                                            {.color = theme.secondaryText()})}})})});
+            .child = Row(
+                {.spacing = 12,
+                 .children = {Icon(kHourglass, {.color = theme.primary()}),
+                              Expanded({.child = Text(text, {.style = theme.bodyLarge()})}),
+                              Icon(Icons::chevron_right, {.color = theme.secondaryText()})}})})});
 }
 
 class ScheduleHubState : public State<ScheduleHubScreen> {
@@ -225,17 +226,17 @@ class ScheduleHubState : public State<ScheduleHubScreen> {
     }
 
     rows.push_back(sectionLabel(theme, "Time"));
-    rows.push_back(hubTile(theme, {"hub-time-card", kPunchClock, theme.primary(), "Time card",
-                                   "Clock in, break, lunch, clock out",
-                                   [this] { open("/time-card"); }}));
-    rows.push_back(hubTile(theme, {"hub-timesheets", Icons::schedule, theme.primary(),
-                                   "Timesheets", "Weekly hours and payroll CSV",
-                                   [this] { open("/timesheets"); }}));
+    rows.push_back(
+        hubTile(theme, {"hub-time-card", kPunchClock, theme.primary(), "Time card",
+                        "Clock in, break, lunch, clock out", [this] { open("/time-card"); }}));
+    rows.push_back(
+        hubTile(theme, {"hub-timesheets", Icons::schedule, theme.primary(), "Timesheets",
+                        "Weekly hours and payroll CSV", [this] { open("/timesheets"); }}));
 
     rows.push_back(sectionLabel(theme, "Schedule"));
-    rows.push_back(hubTile(theme, {"hub-job-calendar", Icons::calendar_month, theme.primary(),
-                                   "Job calendar", "Who is booked this week",
-                                   [this] { open("/calendar"); }}));
+    rows.push_back(
+        hubTile(theme, {"hub-job-calendar", Icons::calendar_month, theme.primary(), "Job calendar",
+                        "Who is booked this week", [this] { open("/calendar"); }}));
     rows.push_back(hubTile(theme, {"hub-who-is-off", kEventBusy, theme.primary(), "Who is off",
                                    "Time off on a week and month calendar",
                                    [this] { open("/schedule/availability"); }}));
@@ -245,9 +246,8 @@ class ScheduleHubState : public State<ScheduleHubScreen> {
                                      [this] { openThenLoad("/schedule/rules"); }}));
       rows.push_back(hubTile(
           theme, {"hub-approvals", kHowToReg, theme.primary(), "Approvals",
-                  s.pendingRequests.empty()
-                      ? std::string("Nothing waiting")
-                      : std::to_string(s.pendingRequests.size()) + " waiting",
+                  s.pendingRequests.empty() ? std::string("Nothing waiting")
+                                            : std::to_string(s.pendingRequests.size()) + " waiting",
                   [this] { openThenLoad("/schedule/approvals"); }}));
     }
 
@@ -282,8 +282,7 @@ class ScheduleHubState : public State<ScheduleHubScreen> {
               .child = ListView(
                   {.key = ValueKey("hub-list"),
                    .padding = EdgeInsets::fromLTRB(16, 16, 16, scrollBottomInset(context, 100)),
-                   .separatorBuilder = [](BuildContext&,
-                                          int) { return SizedBox({.height = 10}); },
+                   .separatorBuilder = [](BuildContext&, int) { return SizedBox({.height = 10}); },
                    .children = std::move(rows)})})});
   }
 
@@ -297,14 +296,15 @@ class ScheduleHubState : public State<ScheduleHubScreen> {
       who = it->second;
     }
     const std::string id = std::to_string(r.id);
-    std::vector<Widget> children = {Expanded({.child = Column(
-        {.crossAxisAlignment = CrossAxisAlignment::start,
-         .spacing = 2,
-         .children = {Text(ptoLeaveLabelFor(r.leaveType, s.policies) + " \u00b7 " + datesOf(r),
-                           {.style = theme.titleMedium()}),
-                      Text(who + " \u00b7 " + wholeHours(r.hours) + " hrs \u00b7 " +
-                               r.statusLabel(),
-                           {.style = secondary(theme, theme.bodySmall())})}})})};
+    std::vector<Widget> children = {Expanded(
+        {.child = Column(
+             {.crossAxisAlignment = CrossAxisAlignment::start,
+              .spacing = 2,
+              .children = {
+                  Text(ptoLeaveLabelFor(r.leaveType, s.policies) + " \u00b7 " + datesOf(r),
+                       {.style = theme.titleMedium()}),
+                  Text(who + " \u00b7 " + wholeHours(r.hours) + " hrs \u00b7 " + r.statusLabel(),
+                       {.style = secondary(theme, theme.bodySmall())})}})})};
     if (own && (r.status == "pending" || r.isApproved())) {
       const std::int64_t requestId = r.id;
       children.push_back(TextButton({.key = ValueKey("hub-cancel-" + id),
@@ -364,7 +364,8 @@ class ScheduleHubState : public State<ScheduleHubScreen> {
   Task<> request() {
     if (!snapshot_) co_return;
     const auto shown = snapshot_;
-    const std::optional<PtoRequest> filed = co_await actions_.requestSheet(context(), shown->policies);
+    const std::optional<PtoRequest> filed =
+        co_await actions_.requestSheet(context(), shown->policies);
     if (!filed) co_return;
     co_await load();
     if (filed->leaveType != "sick" || !filed->isApproved()) co_return;

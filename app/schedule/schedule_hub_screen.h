@@ -42,8 +42,8 @@ class ScheduleHubScreen : public ui::StatefulWidget {
 // The hours of a bank chip: no decimals when whole, else one (40 hrs, 12.5 hrs).
 std::string scheduleHubChipHours(double hours);
 
-// Keys: "hub-loading", "hub-list", "hub-error", "hub-request", "hub-banner", the tiles "hub-time-card",
-// "hub-timesheets", "hub-job-calendar", "hub-who-is-off", "hub-rules", "hub-approvals"; per
-// request id N the row "hub-request-N" and its "hub-cancel-N".
+// Keys: "hub-loading", "hub-list", "hub-error", "hub-request", "hub-banner", the tiles
+// "hub-time-card", "hub-timesheets", "hub-job-calendar", "hub-who-is-off", "hub-rules",
+// "hub-approvals"; per request id N the row "hub-request-N" and its "hub-cancel-N".
 
 }  // namespace app

@@ -351,8 +351,8 @@ TEST_F(ScheduleHubTest, ComingBackFromRulesOrApprovalsReloadsAndAFailedLoadKeeps
   ASSERT_TRUE(t.exists(keyed("hub-error")));
   EXPECT_FALSE(t.props<RawTextProps>(keyed("hub-error")).text.empty());
   EXPECT_TRUE(t.exists(keyed(rowKey(mine))));
-  EXPECT_TRUE(t.exists(find::descendant(keyed("hub-banner"),
-                                        find::text("2 time-off requests need a yes or no"))));
+  EXPECT_TRUE(t.exists(
+      find::descendant(keyed("hub-banner"), find::text("2 time-off requests need a yes or no"))));
 
   // Refreshing (F5) with the backend back clears the error.
   unreachable_->dispose();

@@ -6,6 +6,7 @@
 #include "app/dashboard/home_screen.h"
 #include "app/inventory/part_list_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
+#include "app/schedule/schedule_hub_screen.h"
 
 #include <algorithm>
 
@@ -130,7 +131,7 @@ Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "ClientList") return make<ClientListWidget>();
   if (key == "Jobs") return make<JobsWidget>();
   if (key == "PartList") return make<PartListWidget>();
-  if (key == "Schedule") return NotAvailableScreen({.screen = "ScheduleHubScreen"});
+  if (key == "Schedule") return make<ScheduleHubScreen>();
   if (key == "Messages") return make<OrgMessagesInboxScreen>();
   if (key == "Make") return NotAvailableScreen({.screen = "MakeHubScreen"});
   if (key == "Show") return NotAvailableScreen({.screen = "ShowHubScreen"});

@@ -88,6 +88,7 @@
 #include "app/pricebook/pricebook_screen.h"
 #include "app/purchase_orders/create_purchase_order_widget.h"
 #include "app/purchase_orders/purchase_order_screens.h"
+#include "app/schedule/availability_calendar_screen.h"
 #include "app/schedule/schedule_approvals_screen.h"
 #include "app/suppliers/supplier_screens.h"
 #include "app/support/customer_support_screen.h"
@@ -468,6 +469,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "WorkflowSettingsScreen") return make<WorkflowSettingsScreen>();
   if (screen == "TradeSettingsScreen") return TradeSettingsScreen();
   if (screen == "ScheduleApprovalsScreen") return make<ScheduleApprovalsScreen>();
+  if (screen == "AvailabilityCalendarScreen") return make<AvailabilityCalendarScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

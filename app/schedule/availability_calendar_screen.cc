@@ -1,7 +1,11 @@
 #include "app/schedule/availability_calendar_screen.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
@@ -43,15 +47,42 @@ AvailabilityWindow availabilityWindow(const DateTime& day) {
   return {DateTime::local(l.year(), l.month() - 1, 1), DateTime::local(l.year(), l.month() + 2, 0)};
 }
 
+namespace {
+
+// The local date of a moment as a count of days, with one time conversion: the day map meets
+// thousands of request days, and walking them as local moments cost more than the read itself.
+std::int64_t localDayNumber(const DateTime& moment) {
+  std::int64_t us = moment.microsecondsSinceEpoch();
+  std::time_t secs = static_cast<std::time_t>(us / 1'000'000 - (us % 1'000'000 < 0 ? 1 : 0));
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  const std::chrono::year_month_day date{std::chrono::year(tm.tm_year + 1900),
+                                         std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
+                                         std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
+  return std::chrono::sys_days(date).time_since_epoch().count();
+}
+
+}  // namespace
+
 AvailabilityDayMap availabilityDayMap(const std::vector<PtoRequest>& requests,
                                       const AvailabilityWindow& window) {
-  AvailabilityDayMap map;
+  const std::int64_t first = localDayNumber(window.from), last = localDayNumber(window.to);
+  if (last < first) return {};
+  std::vector<std::vector<PtoRequest>> days(static_cast<std::size_t>(last - first + 1));
   for (const PtoRequest& r : requests) {
-    for (const DateTime& d : r.days()) {
-      const DateTime key = dayKey(d);
-      if (key < window.from || window.to < key) continue;
-      map[key].push_back(r);
-    }
+    const std::int64_t from = std::max(first, localDayNumber(r.startsOn));
+    const std::int64_t to = std::min(last, localDayNumber(r.endsOn));
+    for (std::int64_t d = from; d <= to; ++d)
+      days[static_cast<std::size_t>(d - first)].push_back(r);
+  }
+  const DateTime start = window.from.toLocal();
+  const int year = start.year(), month = start.month(), day = start.day();
+  AvailabilityDayMap map;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    if (days[i].empty()) continue;
+    // The day number overflows into the next month by itself.
+    map.emplace_hint(map.end(), DateTime::local(year, month, day + static_cast<int>(i)),
+                     std::move(days[i]));
   }
   return map;
 }
@@ -205,10 +236,9 @@ class AvailabilityCalendarState : public State<AvailabilityCalendarScreen> {
            .height = 5,
            .margin = EdgeInsets::symmetric(0.75, 0)}));
     }
-    return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 4),
-                    .child = Row({.mainAxisAlignment = MainAxisAlignment::center,
-                                  .mainAxisSize = MainAxisSize::min,
-                                  .children = std::move(row)})});
+    return Row({.mainAxisAlignment = MainAxisAlignment::center,
+                .mainAxisSize = MainAxisSize::min,
+                .children = std::move(row)});
   }
 
   Widget dayList(BuildContext& context) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/services/time_off/pto_math.h"
 #include "app/services/time_off/pto_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/calendar_view.h"
@@ -86,16 +88,17 @@ class AvailabilityCalendarTest : public testing::OwnerBackendTest {
 
   // The screen's today: Wednesday 12 May 2027.
   static DateTime today() { return DateTime::local(2027, 5, 12, 10, 30); }
-  void open(WidgetTester& t) {
+  void open(WidgetTester& t, Brightness brightness = Brightness::light) {
     t.clock().setUtcMicros(today().microsecondsSinceEpoch());
     AvailabilityCalendarActions a{
         .context = [this] { return base::Future<SyncContext>::ready(ctx()); },
         .requests = [reads = reads_](SyncContext c, DateTime from,
                                      DateTime to) { return read(reads, std::move(c), from, to); }};
-    t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-                      .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-                      .themeMode = ThemeMode::system,
-                      .home = make<AvailabilityCalendarScreen>(std::move(a))}));
+    t.pumpWidget(
+        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+             .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+             .home = make<AvailabilityCalendarScreen>(std::move(a))}));
     settled(t);
   }
   static void settled(WidgetTester& t) {
@@ -237,6 +240,33 @@ TEST_F(AvailabilityCalendarTest, AFailedLoadKeepsTheDotsItHad) {
   EXPECT_FALSE(t.exists(keyed("availability-loading")));
   EXPECT_EQ(dots(t, day), 1);
   EXPECT_EQ(t.snackBarText(), ptoErrorMessage("connection refused"));
+}
+
+// Pictures of the week and the month at both sides of the sidebar's width, in both themes, for a
+// developer to look at (BALTRUNE_SHOTS_DIR, else the test's temporary folder).
+TEST_F(AvailabilityCalendarTest, PicturesOfTheCalendar) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  const std::string ann = someone();
+  request(ownerId_, "vacation", DateTime::local(2027, 5, 7), DateTime::local(2027, 5, 10), 32,
+          "approved");
+  request(ann, "sick", DateTime::local(2027, 5, 12), DateTime::local(2027, 5, 12), 8, "pending");
+  for (int i = 0; i < 5; ++i)
+    request(someone(), "personal", DateTime::local(2027, 5, 11 + i % 2),
+            DateTime::local(2027, 5, 14), 8, i % 3 ? "approved" : "auto_approved");
+  request(ann, "vacation", DateTime::local(2027, 5, 24), DateTime::local(2027, 5, 28), 40,
+          "pending");
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string theme = b == Brightness::dark ? "dark" : "light";
+    for (double width : {766.0, 767.0}) {
+      WidgetTester t({.size = {width, 900}});
+      open(t, b);
+      const std::string name = folder + "/availability-" + std::to_string(int(width)) + "-";
+      EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(name + "week-" + theme + ".png"));
+      toMonth(t);
+      EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(name + "month-" + theme + ".png"));
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The window a calendar page loads and the day map built from the window's requests.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <string>
 #include <vector>
 

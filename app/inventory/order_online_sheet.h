@@ -1,4 +1,5 @@
-// The sheet that looks a part up online and puts an offer on the purchasing list. Stores cannot
+// The sheet that looks a part up online and puts an offer on the purchasing list, and the store
+// memberships sheet. Stores cannot
 // be reached from the app yet, so for now it names itself, says so and shows what it was given.
 #pragma once
 
@@ -18,5 +19,9 @@ class OrderOnlineSheet {
                                  std::string description,
                                  std::optional<std::string> mfgPartNumber = std::nullopt);
 };
+
+// The store memberships sheet; memberships cannot be kept yet, so it says so. Completes when the
+// sheet closes.
+base::Future<void> showStoreMemberships(ui::BuildContext& context);
 
 }  // namespace app

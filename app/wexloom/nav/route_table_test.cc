@@ -6,6 +6,7 @@
 
 #include "app/admin/time_adjustments_screen.h"
 #include "app/estimates/estimate_detail_widget.h"
+#include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
@@ -142,6 +143,16 @@ TEST(RouteTableTest, TheJobPageChangeOrdersTimeAdjustmentsAndInvoiceEditorTakeTh
     const auto* run = dynamic_cast<const MaterialPickRunScreen*>(w.get());
     ASSERT_NE(run, nullptr) << text;
     EXPECT_EQ(run->runId, id) << text;
+  }
+  // The cycle count: a notice's session id, as a number or as text; anything else is absent.
+  for (const auto& [text, id] : {std::pair<std::string, std::optional<std::int64_t>>{"15", 15},
+                                 {"soon", std::nullopt}}) {
+    WxParameters params(RouterState{.queryParameters = {{"sessionId", text}}});
+    const RouteDef d = def("CycleCount");
+    Widget w = buildScreen(*context, d.screen, readScreenArgs(d.params, params), params);
+    const auto* count = dynamic_cast<const CycleCountScreen*>(w.get());
+    ASSERT_NE(count, nullptr) << text;
+    EXPECT_EQ(count->sessionId, id) << text;
   }
   WxParameters params(RouterState{.extra = {{"jobId", 7}, {"clientId", 3}}});
   const RouteDef d = def("ChangeOrders");

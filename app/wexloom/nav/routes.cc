@@ -27,6 +27,7 @@
 #include "app/admin/team_location_screen.h"
 #include "app/admin/time_adjustments_screen.h"
 #include "app/admin/time_card_screen.h"
+#include "app/schedule/schedule_rules_screen.h"
 #include "app/admin/timesheet_screen.h"
 #include "app/auth/login_page.h"
 #include "app/auth/photos/apple_photos_connect_screen.h"
@@ -71,6 +72,7 @@
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_job_planner/client_job_planner_widget.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
+#include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_handler_home_screen.h"
 #include "app/inventory/material_label_print_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
@@ -84,6 +86,7 @@
 #include "app/portal/quote_portal_widget.h"
 #include "app/portal/quote_request_detail_widget.h"
 #include "app/portal/quote_requests_list_widget.h"
+#include "app/purchase_requests/purchase_request_list_widget.h"
 #include "app/pricebook/pricebook_parts.h"
 #include "app/pricebook/pricebook_screen.h"
 #include "app/purchase_orders/create_purchase_order_widget.h"
@@ -290,6 +293,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<OnlineBookingWidget>(params.getString("orgSlug").value_or(""));
   if (screen == "AppointmentRequestsListWidget") return make<AppointmentRequestsListWidget>();
   if (screen == "TimeCardScreen") return make<TimeCardScreen>();
+  if (screen == "ScheduleRulesScreen") return make<ScheduleRulesScreen>();
   if (screen == "TimeAdjustmentsScreen") return makeTimeAdjustmentsScreen(args);
   if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();
   if (screen == "AdminWidget") return make<AdminWidget>();
@@ -381,14 +385,15 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "MaterialHandlerHomeScreen") return make<MaterialHandlerHomeScreen>();
   if (screen == "MaterialLabelPrintScreen") return make<MaterialLabelPrintScreen>();
-
   if (screen == "InventoryHubWidget") return make<InventoryHubWidget>();
   if (screen == "PartsCounterScreen") return make<PartsCounterScreen>();
+  if (screen == "CycleCountScreen") return make<CycleCountScreen>(intArg("sessionId"));
   if (screen == "MaterialPickRunScreen") {
     return make<MaterialPickRunScreen>(intArg("runId").value_or(0));
   }
   if (screen == "CreatePurchaseOrderWidget") return make<CreatePurchaseOrderWidget>();
   if (screen == "PurchaseOrderListWidget") return make<PurchaseOrderListWidget>();
+  if (screen == "PurchaseRequestListWidget") return make<PurchaseRequestListWidget>();
   if (screen == "PurchaseOrderDetailWidget") {
     return make<PurchaseOrderDetailWidget>(intArg("purchaseOrderId").value_or(0));
   }

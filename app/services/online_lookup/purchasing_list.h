@@ -1,0 +1,51 @@
+// Lines of the purchasing list and the store links a purchase request carries: product pages,
+// and one add-to-cart link for every line the online store numbers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/utils/money.h"
+
+namespace app {
+
+struct PurchaseLine {
+  std::string description;
+  double quantity = 1;
+  Money unitPrice;
+  std::optional<std::int64_t> partId;
+  std::optional<std::string> partNumber;
+  std::optional<std::int64_t> supplierId;
+  std::optional<std::string> affiliateUrl;
+  std::optional<std::string> couponCode;
+  std::optional<std::string> asin;
+
+  // The description, then " · Coupon " and the code when there is one; stored on the request's
+  // line, so couponIn reads the code back.
+  std::string lineDescription() const;
+};
+
+// Where the store's cart lives and the associate tag its links carry.
+struct StoreCartSettings {
+  std::string host = "www.amazon.com";
+  std::string associateTag = "baltrune";
+};
+
+class PurchasingList {
+ public:
+  static const StoreCartSettings& cartSettings();
+  static void setCartSettings(StoreCartSettings settings);
+
+  // One add-to-cart link for the lines with a store item number, none when no line has one.
+  static std::optional<std::string> amazonCartUrl(const std::vector<PurchaseLine>& lines);
+  // The product links of lines without a store item number, search pages left out.
+  static std::vector<std::string> productLinks(const std::vector<PurchaseLine>& lines);
+  // The store item number in a link, in capitals.
+  static std::optional<std::string> asinIn(const std::optional<std::string>& url);
+  // The coupon code written in a line's description.
+  static std::optional<std::string> couponIn(const std::optional<std::string>& description);
+};
+
+}  // namespace app

@@ -91,6 +91,7 @@
 #include "app/pricebook/pricebook_screen.h"
 #include "app/purchase_orders/create_purchase_order_widget.h"
 #include "app/purchase_orders/purchase_order_screens.h"
+#include "app/schedule/availability_calendar_screen.h"
 #include "app/schedule/schedule_approvals_screen.h"
 #include "app/schedule/schedule_hub_screen.h"
 #include "app/suppliers/supplier_screens.h"
@@ -475,6 +476,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "TradeSettingsScreen") return TradeSettingsScreen();
   if (screen == "ScheduleApprovalsScreen") return make<ScheduleApprovalsScreen>();
   if (screen == "ScheduleHubScreen") return make<ScheduleHubScreen>();
+
+  if (screen == "AvailabilityCalendarScreen") return make<AvailabilityCalendarScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -59,13 +59,6 @@ class EmployeePtoBackendTest : public testing::DeviceBackendTest {
     t.pumpAndSettle();
     ASSERT_TRUE(t.exists(key("pto-person-add")));
   }
-  std::unique_ptr<testing::Device> memberDevice() {
-    const std::string email = testing::signUpUser(env_, "people-member");
-    sql("insert into public.organization_members (organization_id, user_id, role) "
-        "select $1::uuid, id, 'member' from auth.users where email = $2",
-        {org_, email});
-    return std::make_unique<testing::Device>(env_, email, org_);
-  }
   std::string bank(const std::string& kind) {
     const auto rows =
         sql("select hours::text as h from public.pto_balances where organization_id "
@@ -185,7 +178,7 @@ TEST_F(EmployeePtoBackendTest, ASavedOwnRuleReachesTheNextAccrual) {
 TEST_F(EmployeePtoBackendTest, AMembersWritesAreRefusedWithTheBackendsSentence) {
   wait(PtoService::load(device_->ctx()));
   wait(PtoService::saveHiredOn(device_->ctx(), me_, base::DateTime::local(2019, 3, 4)));
-  auto member = memberDevice();
+  auto member = memberDevice("people-member");
   WidgetTester t({.size = {900, 1600}});
   open(t, *member);
   openEditor(t);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,20 @@ TEST(PtoPersonEditorSheetTest, RefusedAmountsSendNothing) {
     EXPECT_TRUE(t.props<ButtonProps>(key("pto-person-add")).enabled);
   }
   EXPECT_FALSE(out->saved.has_value()) << "the sheet stays open";
+}
+
+TEST(EmployeePtoScreenTest, AFailedFirstLoadShowsItsSentenceOverAnEmptyList) {
+  WidgetTester t({.size = {800, 1000}});
+  PtoSheetHooks hooks{.context = []() -> base::Future<SyncContext> {
+    throw std::runtime_error("Exception: The server did not answer");
+  }};
+  t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                    .localizationsDelegates = AppLocalizations::delegates(),
+                    .home = make<EmployeePtoScreen>(hooks)}));
+  t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the snack bar");
+  EXPECT_EQ(t.snackBarText(), "The server did not answer");
+  EXPECT_TRUE(t.exists(find::text("Time off by person")));
+  EXPECT_TRUE(t.exists(find::text("No one is in this company yet.")));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/services/time_off/pto_math.h"
 #include "app/services/time_off/pto_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/secondary_shell.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -42,8 +43,9 @@ class EmployeePtoBackendTest : public testing::DeviceBackendTest {
     me_ = ownerUserId();
   }
 
+  // `shell`: inside the secondary shell, as the route shows it.
   void open(WidgetTester& t, const testing::Device& device,
-            Brightness brightness = Brightness::light) {
+            Brightness brightness = Brightness::light, bool shell = false) {
     PtoSheetHooks hooks{
         .context = [&device] { return base::Future<SyncContext>::ready(device.ctx()); }};
     t.pumpWidget(
@@ -51,7 +53,8 @@ class EmployeePtoBackendTest : public testing::DeviceBackendTest {
              .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
              .themeMode = brightness == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
              .localizationsDelegates = AppLocalizations::delegates(),
-             .home = make<EmployeePtoScreen>(hooks)}));
+             .home = shell ? make<SecondaryShell>(make<EmployeePtoScreen>(hooks), "Schedule")
+                           : make<EmployeePtoScreen>(hooks)}));
     t.pumpUntil([&] { return t.exists(key("person-" + me_)); }, "the people");
   }
   void openEditor(WidgetTester& t) {
@@ -231,7 +234,7 @@ TEST_F(EmployeePtoBackendTest, Pictures) {
       const std::string tag =
           std::string(b == Brightness::dark ? "dark" : "light") + "-" + std::to_string(int(width));
       WidgetTester t({.size = {width, 1000}});
-      open(t, *device_, b);
+      open(t, *device_, b, true);
       shoot(t, "people-" + tag);
       openEditor(t);
       t.tap(key("pto-person-custom"));

@@ -43,9 +43,9 @@ std::string realText(std::optional<double> value) {
 }  // namespace
 
 const std::string& ptoMonthName(int month) {
-  static const std::string months[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+  static const std::string months[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
   return months[std::clamp(month, 1, 12) - 1];
 }
 
@@ -94,7 +94,8 @@ const std::vector<std::pair<std::string, std::string>>& ptoAccrualMethods() {
 
 std::vector<std::pair<std::string, std::string>> ptoMethodEntries(const std::string& current) {
   std::vector<std::pair<std::string, std::string>> methods = ptoAccrualMethods();
-  if (std::none_of(methods.begin(), methods.end(), [&](const auto& m) { return m.first == current; }))
+  if (std::none_of(methods.begin(), methods.end(),
+                   [&](const auto& m) { return m.first == current; }))
     methods.emplace_back(current, current);
   return methods;
 }
@@ -259,12 +260,13 @@ class PolicyEditorState : public State<PolicyEditorSheet> {
 
     std::vector<Widget> rows = {
         Text("Edit " + policy().name, {.style = wx.titleMedium()}),
-        ptoDropdown<std::string>("pto-rule-method", "How it accrues", method, ptoMethodEntries(method),
-                              [this](std::string v) { setState([&] { draft_.method = v; }); }),
+        ptoDropdown<std::string>("pto-rule-method", "How it accrues", method,
+                                 ptoMethodEntries(method),
+                                 [this](std::string v) { setState([&] { draft_.method = v; }); }),
     };
     if (method == "per_hour_worked")
       rows.push_back(ptoField("pto-rule-per-hour", perHour_, "Hours earned per hour worked",
-                           "0.0385 is about 80 hours a year at 2,080 hours."));
+                              "0.0385 is about 80 hours a year at 2,080 hours."));
     if (method == "per_pay_period")
       rows.push_back(ptoDropdown<std::string>(
           "pto-rule-pay-period", "Pay period", draft_.payPeriod, ptoPayPeriods(),
@@ -293,35 +295,35 @@ class PolicyEditorState : public State<PolicyEditorSheet> {
     }
     if (method == "yearly_weeks") {
       rows.push_back(ptoField("pto-rule-weeks", weeks_, "Weeks of vacation each year",
-                           "2 weeks at 8 hours a day is 80 hours.", rebuild));
+                              "2 weeks at 8 hours a day is 80 hours.", rebuild));
       rows.push_back(Text(ptoWeeksSentence(ptoReadAmount(weeks_->text()).value_or(0),
                                            ptoReadAmount(dayHours_->text()).value_or(8)),
                           {.key = ValueKey("pto-rule-weeks-sentence"), .style = small}));
     }
     if (method != "none" && method != "per_hour_worked" && method != "service_years" &&
         method != "yearly_weeks")
-      rows.push_back(ptoField("pto-rule-per-period", perPeriod_,
-                           method == "front_load" ? "Hours granted each fiscal year"
-                                                  : "Hours granted each period"));
+      rows.push_back(ptoField(
+          "pto-rule-per-period", perPeriod_,
+          method == "front_load" ? "Hours granted each fiscal year" : "Hours granted each period"));
 
-    rows.push_back(ptoDropdown<int>("pto-rule-fiscal-month", "Fiscal year starts", draft_.fiscalMonth,
-                                 ptoMonthEntries(),
-                                 [this](int v) { setState([&] { draft_.fiscalMonth = v; }); },
-                                 "The lump sum and rollover use this month."));
+    rows.push_back(ptoDropdown<int>(
+        "pto-rule-fiscal-month", "Fiscal year starts", draft_.fiscalMonth, ptoMonthEntries(),
+        [this](int v) { setState([&] { draft_.fiscalMonth = v; }); },
+        "The lump sum and rollover use this month."));
     rows.push_back(ptoField("pto-rule-cap", cap_, "Cap (hours)", "Leave blank for no cap."));
-    rows.push_back(ptoDropdown<std::string>(
-        "pto-rule-excess", "When the cap is hit", draft_.excess,
-        {{"stop", "Stop. Extra hours are not earned."},
-         {"payout", "Pay the hours that would pass the cap"}},
-        [this](std::string v) { setState([&] { draft_.excess = v; }); }));
+    rows.push_back(
+        ptoDropdown<std::string>("pto-rule-excess", "When the cap is hit", draft_.excess,
+                                 {{"stop", "Stop. Extra hours are not earned."},
+                                  {"payout", "Pay the hours that would pass the cap"}},
+                                 [this](std::string v) { setState([&] { draft_.excess = v; }); }));
     rows.push_back(ptoDropdown<std::string>(
         "pto-rule-year-end", "At the fiscal year", draft_.yearEnd, ptoYearEndActions(),
         [this](std::string v) { setState([&] { draft_.yearEnd = v; }); }));
     if (draft_.yearEnd == "rollover")
       rows.push_back(ptoField("pto-rule-carry", carry_, "Hours that roll over",
-                           "80 keeps eighty and drops the rest. Blank keeps it all."));
+                              "80 keeps eighty and drops the rest. Blank keeps it all."));
     rows.push_back(ptoField("pto-rule-auto", auto_, "Auto-approve at or under (hours)",
-                         "Leave blank to always wait for a person."));
+                            "Leave blank to always wait for a person."));
     rows.push_back(ptoField("pto-rule-notice", notice_, "Minimum notice (days)"));
     rows.push_back(ptoField("pto-rule-day-hours", dayHours_, "Hours in a full day"));
     const auto toggle = [this](const char* key, const char* title, bool& value) {
@@ -358,7 +360,7 @@ class PolicyEditorState : public State<PolicyEditorSheet> {
              .spacing = 12,
              .children = {half(ptoField(k + "from", band->minYears, "From year", "", changed)),
                           half(ptoField(k + "through", band->maxYears, "Through year",
-                                     "Blank means and after", changed))}}),
+                                        "Blank means and after", changed))}}),
         Row({.crossAxisAlignment = CrossAxisAlignment::start,
              .spacing = 12,
              .children = {half(ptoField(k + "earned", band->earned, "Hours earned", "", changed)),

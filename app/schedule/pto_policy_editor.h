@@ -75,8 +75,8 @@ ui::Widget ptoField(const std::string& key,
 // A picker over labelled values; choosing nothing keeps the value.
 template <typename T>
 ui::Widget ptoDropdown(const std::string& key, const std::string& label, T value,
-                       std::vector<std::pair<T, std::string>> entries, std::function<void(T)> onPick,
-                       const std::string& helper = "") {
+                       std::vector<std::pair<T, std::string>> entries,
+                       std::function<void(T)> onPick, const std::string& helper = "") {
   std::vector<ui::DropdownMenuItem<T>> items;
   for (auto& [v, text] : entries) items.push_back({v, ui::Text(text)});
   return ui::DropdownButton<T>({.key = ui::ValueKey(key),

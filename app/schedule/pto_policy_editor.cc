@@ -40,10 +40,14 @@ std::string realText(std::optional<double> value) {
   return value ? ptoPlainReal(*value) : std::string();
 }
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
-
 }  // namespace
+
+const std::string& ptoMonthName(int month) {
+  static const std::string months[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
+  return months[std::clamp(month, 1, 12) - 1];
+}
 
 std::optional<double> ptoReadAmount(const std::string& text) {
   std::string s = trimmed(text);
@@ -86,6 +90,48 @@ const std::vector<std::pair<std::string, std::string>>& ptoAccrualMethods() {
       {"yearly_weeks", "A set number of weeks, divided across the year"},
   };
   return methods;
+}
+
+std::vector<std::pair<std::string, std::string>> ptoMethodEntries(const std::string& current) {
+  std::vector<std::pair<std::string, std::string>> methods = ptoAccrualMethods();
+  if (std::none_of(methods.begin(), methods.end(),
+                   [&](const auto& m) { return m.first == current; }))
+    methods.emplace_back(current, current);
+  return methods;
+}
+
+const std::vector<std::pair<std::string, std::string>>& ptoPayPeriods() {
+  static const std::vector<std::pair<std::string, std::string>> periods = {
+      {"weekly", "Weekly"},
+      {"biweekly", "Every two weeks"},
+      {"semimonthly", "Twice a month"},
+      {"monthly", "Monthly"}};
+  return periods;
+}
+
+const std::vector<std::pair<std::string, std::string>>& ptoYearEndActions() {
+  static const std::vector<std::pair<std::string, std::string>> actions = {
+      {"keep", "Keep the balance"},
+      {"rollover", "Roll over up to a limit"},
+      {"payout", "Pay out unused hours"},
+      {"forfeit", "Drop unused hours"}};
+  return actions;
+}
+
+std::vector<std::pair<int, std::string>> ptoMonthEntries() {
+  std::vector<std::pair<int, std::string>> months;
+  for (int m = 1; m <= 12; ++m) months.emplace_back(m, ptoMonthName(m));
+  return months;
+}
+
+ui::Widget ptoField(const std::string& key,
+                    const std::shared_ptr<ui::TextEditingController>& controller,
+                    const std::string& label, const std::string& helper,
+                    std::function<void(const std::string&)> onChanged) {
+  return ui::TextField({.key = ui::ValueKey(key),
+                        .controller = controller,
+                        .decoration = {.labelText = label, .helperText = helper},
+                        .onChanged = std::move(onChanged)});
 }
 
 bool ptoGrantsPerPeriod(const std::string& method) {
@@ -184,32 +230,6 @@ struct EditorInputs {
   std::optional<std::string> error;
 };
 
-Widget field(const std::string& key, const Controller& controller, const std::string& label,
-             const std::string& helper = "", std::function<void(const std::string&)> onChanged = {}) {
-  return TextField({.key = ValueKey(key),
-                    .controller = controller,
-                    .decoration = {.labelText = label, .helperText = helper},
-                    .onChanged = std::move(onChanged)});
-}
-
-template <typename T>
-Widget dropdown(const std::string& key, const std::string& label, T value,
-                std::vector<std::pair<T, std::string>> entries, std::function<void(T)> onPick,
-                const std::string& helper = "") {
-  std::vector<DropdownMenuItem<T>> items;
-  for (auto& [v, text] : entries) items.push_back({v, Text(text)});
-  return DropdownButton<T>({.key = ValueKey(key),
-                            .value = value,
-                            .items = std::move(items),
-                            .onChanged =
-                                [onPick = std::move(onPick)](std::optional<T> picked) {
-                                  // No value keeps the one chosen before.
-                                  if (picked) onPick(*picked);
-                                },
-                            .decoration = {.labelText = label, .helperText = helper},
-                            .isExpanded = true});
-}
-
 class PolicyEditorSheet : public StatefulWidget {
  public:
   explicit PolicyEditorSheet(std::shared_ptr<const EditorInputs> inputs) : inputs(std::move(inputs)) {}
@@ -238,26 +258,18 @@ class PolicyEditorState : public State<PolicyEditorSheet> {
     const auto rebuild = [this](const std::string&) { setState([] {}); };
     const std::string& method = draft_.method;
 
-    std::vector<std::pair<std::string, std::string>> methods = ptoAccrualMethods();
-    // A method this version does not know stays shown as itself until another is picked.
-    if (std::none_of(methods.begin(), methods.end(), [&](const auto& m) { return m.first == method; }))
-      methods.emplace_back(method, method);
-
     std::vector<Widget> rows = {
         Text("Edit " + policy().name, {.style = wx.titleMedium()}),
-        dropdown<std::string>("pto-rule-method", "How it accrues", method, std::move(methods),
-                              [this](std::string v) { setState([&] { draft_.method = v; }); }),
+        ptoDropdown<std::string>("pto-rule-method", "How it accrues", method,
+                                 ptoMethodEntries(method),
+                                 [this](std::string v) { setState([&] { draft_.method = v; }); }),
     };
     if (method == "per_hour_worked")
-      rows.push_back(field("pto-rule-per-hour", perHour_, "Hours earned per hour worked",
-                           "0.0385 is about 80 hours a year at 2,080 hours."));
+      rows.push_back(ptoField("pto-rule-per-hour", perHour_, "Hours earned per hour worked",
+                              "0.0385 is about 80 hours a year at 2,080 hours."));
     if (method == "per_pay_period")
-      rows.push_back(dropdown<std::string>(
-          "pto-rule-pay-period", "Pay period", draft_.payPeriod,
-          {{"weekly", "Weekly"},
-           {"biweekly", "Every two weeks"},
-           {"semimonthly", "Twice a month"},
-           {"monthly", "Monthly"}},
+      rows.push_back(ptoDropdown<std::string>(
+          "pto-rule-pay-period", "Pay period", draft_.payPeriod, ptoPayPeriods(),
           [this](std::string v) { setState([&] { draft_.payPeriod = v; }); }));
     if (method == "service_years") {
       rows.push_back(Text(
@@ -282,44 +294,38 @@ class PolicyEditorState : public State<PolicyEditorSheet> {
                                                            Text("Add a year range")}})})}));
     }
     if (method == "yearly_weeks") {
-      rows.push_back(field("pto-rule-weeks", weeks_, "Weeks of vacation each year",
-                           "2 weeks at 8 hours a day is 80 hours.", rebuild));
+      rows.push_back(ptoField("pto-rule-weeks", weeks_, "Weeks of vacation each year",
+                              "2 weeks at 8 hours a day is 80 hours.", rebuild));
       rows.push_back(Text(ptoWeeksSentence(ptoReadAmount(weeks_->text()).value_or(0),
                                            ptoReadAmount(dayHours_->text()).value_or(8)),
                           {.key = ValueKey("pto-rule-weeks-sentence"), .style = small}));
     }
     if (method != "none" && method != "per_hour_worked" && method != "service_years" &&
         method != "yearly_weeks")
-      rows.push_back(field("pto-rule-per-period", perPeriod_,
-                           method == "front_load" ? "Hours granted each fiscal year"
-                                                  : "Hours granted each period"));
+      rows.push_back(ptoField(
+          "pto-rule-per-period", perPeriod_,
+          method == "front_load" ? "Hours granted each fiscal year" : "Hours granted each period"));
 
-    std::vector<std::pair<int, std::string>> months;
-    for (int m = 1; m <= 12; ++m) months.emplace_back(m, kMonths[m - 1]);
-    rows.push_back(dropdown<int>("pto-rule-fiscal-month", "Fiscal year starts", draft_.fiscalMonth,
-                                 std::move(months),
-                                 [this](int v) { setState([&] { draft_.fiscalMonth = v; }); },
-                                 "The lump sum and rollover use this month."));
-    rows.push_back(field("pto-rule-cap", cap_, "Cap (hours)", "Leave blank for no cap."));
-    rows.push_back(dropdown<std::string>(
-        "pto-rule-excess", "When the cap is hit", draft_.excess,
-        {{"stop", "Stop. Extra hours are not earned."},
-         {"payout", "Pay the hours that would pass the cap"}},
-        [this](std::string v) { setState([&] { draft_.excess = v; }); }));
-    rows.push_back(dropdown<std::string>(
-        "pto-rule-year-end", "At the fiscal year", draft_.yearEnd,
-        {{"keep", "Keep the balance"},
-         {"rollover", "Roll over up to a limit"},
-         {"payout", "Pay out unused hours"},
-         {"forfeit", "Drop unused hours"}},
+    rows.push_back(ptoDropdown<int>(
+        "pto-rule-fiscal-month", "Fiscal year starts", draft_.fiscalMonth, ptoMonthEntries(),
+        [this](int v) { setState([&] { draft_.fiscalMonth = v; }); },
+        "The lump sum and rollover use this month."));
+    rows.push_back(ptoField("pto-rule-cap", cap_, "Cap (hours)", "Leave blank for no cap."));
+    rows.push_back(
+        ptoDropdown<std::string>("pto-rule-excess", "When the cap is hit", draft_.excess,
+                                 {{"stop", "Stop. Extra hours are not earned."},
+                                  {"payout", "Pay the hours that would pass the cap"}},
+                                 [this](std::string v) { setState([&] { draft_.excess = v; }); }));
+    rows.push_back(ptoDropdown<std::string>(
+        "pto-rule-year-end", "At the fiscal year", draft_.yearEnd, ptoYearEndActions(),
         [this](std::string v) { setState([&] { draft_.yearEnd = v; }); }));
     if (draft_.yearEnd == "rollover")
-      rows.push_back(field("pto-rule-carry", carry_, "Hours that roll over",
-                           "80 keeps eighty and drops the rest. Blank keeps it all."));
-    rows.push_back(field("pto-rule-auto", auto_, "Auto-approve at or under (hours)",
-                         "Leave blank to always wait for a person."));
-    rows.push_back(field("pto-rule-notice", notice_, "Minimum notice (days)"));
-    rows.push_back(field("pto-rule-day-hours", dayHours_, "Hours in a full day"));
+      rows.push_back(ptoField("pto-rule-carry", carry_, "Hours that roll over",
+                              "80 keeps eighty and drops the rest. Blank keeps it all."));
+    rows.push_back(ptoField("pto-rule-auto", auto_, "Auto-approve at or under (hours)",
+                            "Leave blank to always wait for a person."));
+    rows.push_back(ptoField("pto-rule-notice", notice_, "Minimum notice (days)"));
+    rows.push_back(ptoField("pto-rule-day-hours", dayHours_, "Hours in a full day"));
     const auto toggle = [this](const char* key, const char* title, bool& value) {
       return SwitchListTile({.key = ValueKey(key),
                              .value = value,
@@ -352,13 +358,13 @@ class PolicyEditorState : public State<PolicyEditorSheet> {
     std::vector<Widget> rows = {
         Row({.crossAxisAlignment = CrossAxisAlignment::start,
              .spacing = 12,
-             .children = {half(field(k + "from", band->minYears, "From year", "", changed)),
-                          half(field(k + "through", band->maxYears, "Through year",
-                                     "Blank means and after", changed))}}),
+             .children = {half(ptoField(k + "from", band->minYears, "From year", "", changed)),
+                          half(ptoField(k + "through", band->maxYears, "Through year",
+                                        "Blank means and after", changed))}}),
         Row({.crossAxisAlignment = CrossAxisAlignment::start,
              .spacing = 12,
-             .children = {half(field(k + "earned", band->earned, "Hours earned", "", changed)),
-                          half(field(k + "per", band->per, "Per hours worked", "", changed))}}),
+             .children = {half(ptoField(k + "earned", band->earned, "Hours earned", "", changed)),
+                          half(ptoField(k + "per", band->per, "Per hours worked", "", changed))}}),
     };
     // The sentence shows no kind, so any kind previews it.
     if (const auto preview = band->text().preview("vacation"))

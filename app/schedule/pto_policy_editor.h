@@ -2,6 +2,8 @@
 // itself: "Save rule" closes it with the edited copy, and the caller stores that.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,9 @@
 #include "app/services/time_off/pto_records.h"
 #include "base/future.h"
 #include "engine/core/element.h"
+#include "engine/widgets/dropdown.h"
+#include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
 
 namespace app {
 
@@ -50,8 +55,41 @@ struct PtoPolicyDraft {
   PtoPolicy apply(const PtoPolicy& policy) const;
 };
 
+// "January" to "December" for 1 to 12.
+const std::string& ptoMonthName(int month);
+
 // The seven methods with their entry texts, in menu order.
 const std::vector<std::pair<std::string, std::string>>& ptoAccrualMethods();
+// The methods, and the current one as itself when this version does not know it.
+std::vector<std::pair<std::string, std::string>> ptoMethodEntries(const std::string& current);
+const std::vector<std::pair<std::string, std::string>>& ptoPayPeriods();
+const std::vector<std::pair<std::string, std::string>>& ptoYearEndActions();
+std::vector<std::pair<int, std::string>> ptoMonthEntries();
+
+// A rule field; `onChanged` for what redraws as it is typed.
+ui::Widget ptoField(const std::string& key,
+                    const std::shared_ptr<ui::TextEditingController>& controller,
+                    const std::string& label, const std::string& helper = "",
+                    std::function<void(const std::string&)> onChanged = {});
+
+// A picker over labelled values; choosing nothing keeps the value.
+template <typename T>
+ui::Widget ptoDropdown(const std::string& key, const std::string& label, T value,
+                       std::vector<std::pair<T, std::string>> entries,
+                       std::function<void(T)> onPick, const std::string& helper = "") {
+  std::vector<ui::DropdownMenuItem<T>> items;
+  for (auto& [v, text] : entries) items.push_back({v, ui::Text(text)});
+  return ui::DropdownButton<T>({.key = ui::ValueKey(key),
+                                .value = value,
+                                .items = std::move(items),
+                                .onChanged =
+                                    [onPick = std::move(onPick)](std::optional<T> picked) {
+                                      if (picked) onPick(*picked);
+                                    },
+                                .decoration = {.labelText = label, .helperText = helper},
+                                .isExpanded = true});
+}
+
 // Whether the method is earned as a grant per period (and so shows the hours-granted field).
 bool ptoGrantsPerPeriod(const std::string& method);
 

@@ -55,14 +55,6 @@ class ScheduleRulesBackendTest : public testing::DeviceBackendTest {
          .home = make<ScheduleRulesScreen>(hooksFor(device))}));
     t.pumpUntil([&] { return t.exists(key("rule-vacation")); }, "the kinds");
   }
-  // A signed-in member of the owner's organization.
-  std::unique_ptr<testing::Device> memberDevice() {
-    const std::string email = testing::signUpUser(env_, "rules-member");
-    sql("insert into public.organization_members (organization_id, user_id, role) "
-        "select $1::uuid, id, 'member' from auth.users where email = $2",
-        {org_, email});
-    return std::make_unique<testing::Device>(env_, email, org_);
-  }
   base::Json policyRow(const std::string& kind) {
     return sql("select is_active::text as active, accrual_method as method, "
                "coalesce(max_balance_hours::text, '') as cap, updated_at::text as at "
@@ -151,7 +143,7 @@ TEST_F(ScheduleRulesBackendTest, AKindSwitchedToYearsOfServiceStoresOneBand) {
 
 TEST_F(ScheduleRulesBackendTest, AMembersRefusedSaveOpensTheEditorAgainOnTheEdits) {
   wait(PtoService::load(device_->ctx()));  // the owner's kinds
-  auto member = memberDevice();
+  auto member = memberDevice("rules-member");
   WidgetTester t({.size = {900, 1400}});
   open(t, *member);
 

@@ -378,11 +378,11 @@ base::Future<void> PtoService::clearEmployeePolicy(SyncContext ctx, std::string 
 base::Future<void> PtoService::saveHiredOn(SyncContext ctx, std::string userId,
                                            std::optional<base::DateTime> hiredOn) {
   if (!ctx.organizationId) co_return;
-  auto query = ctx.client->from("organization_members");
-  query.update({{"hired_on", hiredOn ? base::Json(_isoDate(*hiredOn)) : base::Json()}})
-      .eq("organization_id", *ctx.organizationId)
-      .eq("user_id", userId);
-  co_await query.execute();
+  // Through the procedure: a plain update that row security filters away would answer success.
+  co_await callProcedure(ctx, "save_pto_hired_on",
+                         {{"p_org", *ctx.organizationId},
+                          {"p_user", userId},
+                          {"p_hired_on", hiredOn ? base::Json(_isoDate(*hiredOn)) : base::Json()}});
 }
 
 std::pair<std::string, std::string> PtoService::proofKind(const std::string& fileName) {

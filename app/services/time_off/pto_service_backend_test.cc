@@ -168,6 +168,14 @@ TEST_F(PtoServiceTest, ProofPhotosAndHireDates) {
   EXPECT_EQ(PtoService::_isoDate(*people[0].hiredOn), "2019-03-04");
   wait(PtoService::saveHiredOn(ctx(), me_, std::nullopt));
   EXPECT_FALSE(wait(PtoService::listPeople(ctx()))[0].hiredOn.has_value());
+  // Someone outside the organization is refused, not passed over unseen.
+  try {
+    wait(PtoService::saveHiredOn(ctx(), sql("select gen_random_uuid()::text as u")[0]["u"],
+                                 DateTime::local(2020, 1, 1)));
+    ADD_FAILURE();
+  } catch (...) {
+    EXPECT_EQ(ptoErrorMessage(std::current_exception()), "This person is not in the organization");
+  }
 }
 
 TEST_F(PtoServiceTest, TheBackendPairsPunchesAsTheTimeCardDoes) {

@@ -27,6 +27,7 @@
 #include "app/admin/team_location_screen.h"
 #include "app/admin/time_adjustments_screen.h"
 #include "app/admin/time_card_screen.h"
+#include "app/schedule/employee_pto_screen.h"
 #include "app/schedule/schedule_rules_screen.h"
 #include "app/admin/timesheet_screen.h"
 #include "app/auth/login_page.h"
@@ -295,6 +296,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "AppointmentRequestsListWidget") return make<AppointmentRequestsListWidget>();
   if (screen == "TimeCardScreen") return make<TimeCardScreen>();
   if (screen == "ScheduleRulesScreen") return make<ScheduleRulesScreen>();
+  if (screen == "EmployeePtoScreen") return make<EmployeePtoScreen>();
   if (screen == "TimeAdjustmentsScreen") return makeTimeAdjustmentsScreen(args);
   if (screen == "PermissionGroupsScreen") return make<PermissionGroupsScreen>();
   if (screen == "AdminWidget") return make<AdminWidget>();

@@ -58,6 +58,15 @@ class DeviceBackendTest : public ::testing::Test {
     return supabase::testing::sql(env_, statement, params);
   }
 
+  // A device signed in as a new plain member of the owner's organization.
+  std::unique_ptr<Device> memberDevice(const std::string& tag) {
+    const std::string email = signUpUser(env_, tag);
+    sql("insert into public.organization_members (organization_id, user_id, role) "
+        "select $1::uuid, id, 'member' from auth.users where email = $2",
+        {org_, email});
+    return std::make_unique<Device>(env_, email, org_);
+  }
+
   // The owner's user id.
   std::string ownerUserId() {
     return sql("select user_id::text as u from public.organization_members where "

@@ -1,0 +1,259 @@
+// The dispatch list over a day read from a device and the local backend: sections by technician
+// id (namesakes apart), the leave banner, its "Cover" and the chips' counts, and drive hints.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/custom_code/actions/testing/device_backend_test.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/dispatch/dispatch_board_list.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/services/time_off/pto_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/scaffold.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using base::DateTime;
+using base::Json;
+using supabase::testing::wait;
+
+const DateTime kDay = DateTime::local(2027, 4, 6);  // a Tuesday
+
+Finder key(const std::string& k) {
+  return find::byKey(ValueKey(k));
+}
+
+class DispatchBoardBackendTest : public testing::DeviceBackendTest {
+ protected:
+  DispatchBoardBackendTest() : DeviceBackendTest({.tag = "board", .organization = "Board Co"}) {}
+
+  void SetUp() override {
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice({"local_jobs", "local_clients"});
+    service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+        .context = [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
+        .requestSync = [](bool, bool) {},
+        .clearPinCaches = [] {}});
+  }
+  void TearDown() override {
+    if (service_) wait(service_->backgroundWritesDone());
+  }
+
+  static std::int64_t idOf(const Json& rows) {
+    return std::stoll(rows[0]["id"].get<std::string>());
+  }
+  std::int64_t technician(const std::string& name) {
+    return idOf(
+        sql("insert into public.technicians (organization_id, full_name, is_active, user_id) "
+            "values ($1, $2, true, gen_random_uuid()) returning id",
+            {org_, name}));
+  }
+  void leave(std::int64_t tech, const std::string& kind, const std::string& from,
+             const std::string& to) {
+    sql("insert into public.pto_requests (organization_id, user_id, leave_type, starts_on, "
+        "ends_on, status) select $1, user_id, $3, $4::date, $5::date, 'approved' from "
+        "public.technicians where id = $2::bigint",
+        {org_, std::to_string(tech), kind, from, to});
+  }
+  std::int64_t job(const std::string& jobId, int hour, std::optional<std::int64_t> tech = {},
+                   const std::string& planning = "") {
+    const std::int64_t id = idOf(
+        sql("insert into public.jobs (organization_id, job_id, title, status" +
+                std::string(planning.empty() ? "" : ", planning_status") +
+                ") values ($1, $2, $3, 'Scheduled'" + (planning.empty() ? "" : ", $4") +
+                ") returning id",
+            planning.empty() ? std::vector<std::string>{org_, jobId, "Job " + jobId}
+                             : std::vector<std::string>{org_, jobId, "Job " + jobId, planning}));
+    if (tech)
+      sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
+          "values ($1, $2, $3)",
+          {org_, std::to_string(id), std::to_string(*tech)});
+    device_->db()
+        .insert("local_jobs", {{"job_Id", jobId},
+                               {"id", id},
+                               {"title", "Job " + jobId},
+                               {"status", "Scheduled"},
+                               {"organization_id", org_},
+                               {"synced", 1},
+                               {"scheduled_date",
+                                kDay.add(std::chrono::hours(hour)).microsecondsSinceEpoch()}})
+        .get();
+    return id;
+  }
+
+  struct Day {
+    std::vector<DispatchBoardEntry> entries;
+    std::vector<TechniciansRow> technicians;
+    TechnicianLeaveIndex leave;
+  };
+  Day load() {
+    Day d;
+    d.entries = wait(service_->getDispatchBoardForDay(kDay));
+    d.technicians = wait(SchedulingService::activeTechniciansOf(device_->ctx()));
+    d.leave = wait(PtoService::leaveIndex(device_->ctx(), kDay.add(std::chrono::hours(24 * 5)),
+                                          kDay.subtract(std::chrono::hours(24)), d.technicians));
+    return d;
+  }
+
+  DispatchListView::Props props(const Day& d) {
+    return {.day = kDay,
+            .dayEntries = d.entries,
+            .entries = d.entries,
+            .technicians = d.technicians,
+            .leave = d.leave,
+            .onCover = [this](const TechnicianLeave& l, const std::string& name) {
+              covered_.push_back(std::to_string(l.technicianId) + " " + name);
+            }};
+  }
+  static void show(WidgetTester& t, DispatchListView::Props p) {
+    t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                      .home = Scaffold({.body = make<DispatchListView>(std::move(p))})}));
+    t.pumpAndSettle();
+  }
+  // The section keys from top to bottom.
+  static std::vector<std::string> sectionOrder(WidgetTester& t, const std::vector<std::string>& keys) {
+    std::vector<std::pair<double, std::string>> found;
+    for (const auto& k : keys)
+      if (t.exists(key(k))) found.emplace_back(laidOutRect(t.findOne(key(k)))->top, k);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (auto& [_, k] : found) out.push_back(k);
+    return out;
+  }
+
+  std::unique_ptr<testing::Device> device_;
+  std::unique_ptr<SchedulingService> service_;
+  std::vector<std::string> covered_;
+};
+
+TEST_F(DispatchBoardBackendTest, SectionsKeepNamesakesApartAndAnOffTechniciansEmptySection) {
+  const std::int64_t zed = technician("Zed"), sam1 = technician("Sam Lee"),
+                     sam2 = technician("Sam Lee"), ann = technician("Ann");
+  leave(zed, "vacation", "2027-04-05", "2027-04-07");
+  job("J-1", 9, sam1);
+  job("J-2", 11, sam2);
+  job("J-3", 8);
+  const Day d = load();
+  ASSERT_EQ(d.entries.size(), 3u);
+
+  WidgetTester t({.size = {900, 1200}});
+  show(t, props(d));
+  const std::string z = "dispatch-section-tech-" + std::to_string(zed);
+  const std::string s1 = "dispatch-section-tech-" + std::to_string(sam1);
+  const std::string s2 = "dispatch-section-tech-" + std::to_string(sam2);
+  const std::string a = "dispatch-section-tech-" + std::to_string(ann);
+  // Z to A as the roster comes, namesakes in roster order, then the unassigned jobs.
+  const std::vector<std::string> expected{z, d.technicians[1].getField<std::int64_t>("id") == sam1
+                                                 ? s1
+                                                 : s2,
+                                          d.technicians[1].getField<std::int64_t>("id") == sam1
+                                              ? s2
+                                              : s1,
+                                          "dispatch-section-unassigned"};
+  EXPECT_EQ(sectionOrder(t, {z, s1, s2, a, "dispatch-section-unassigned"}), expected);
+  EXPECT_EQ(t.count(find::descendant(key(s1), find::textContaining("Job J-"))), 1u);
+  EXPECT_TRUE(t.exists(find::descendant(key(s1), find::text("Job J-1"))));
+  EXPECT_TRUE(t.exists(find::descendant(key(s2), find::text("Job J-2"))));
+  EXPECT_TRUE(t.exists(find::descendant(key(z + "-pill"), find::text("Off \u00b7 Vacation"))));
+  EXPECT_TRUE(t.exists(find::descendant(key(z + "-count"), find::text("0"))));
+  EXPECT_FALSE(t.exists(key(z + "-cover"))) << "only sick leave is covered";
+  EXPECT_TRUE(t.exists(find::descendant(
+      key("dispatch-off-banner-text"),
+      find::text("Zed (Off). They show as off and should not take new work."))));
+  EXPECT_FALSE(t.exists(key("dispatch-off-banner-cover")));
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (1)"))));
+  EXPECT_FALSE(t.exists(key("dispatch-chip-at-risk")));
+  EXPECT_FALSE(t.exists(key("dispatch-at-risk-banner")));
+}
+
+TEST_F(DispatchBoardBackendTest, OnlyUnassignedJobsOrNoneAndTheAtRiskCounts) {
+  technician("Ann");
+  job("U-1", 9, std::nullopt, "at_risk");
+  job("U-2", 10, std::nullopt, "at_risk");
+  Day d = load();
+  {
+    WidgetTester t({.size = {900, 1000}});
+    auto p = props(d);
+    // A filter hides one of them; the banner and chips still count the whole day.
+    p.entries = {d.entries[0]};
+    show(t, p);
+    EXPECT_TRUE(t.exists(key("dispatch-section-unassigned")));
+    EXPECT_TRUE(t.exists(find::descendant(key("dispatch-section-unassigned-count"), find::text("1"))));
+    EXPECT_TRUE(t.exists(find::text("2 jobs at risk \u2014 parts may not arrive in time")));
+    EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-at-risk"), find::text("At risk (2)"))));
+    EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (2)"))));
+    EXPECT_TRUE(t.exists(find::text("At risk")));
+  }
+  sql("delete from public.jobs where organization_id = $1", {org_});
+  device_->db().rawQuery("DELETE FROM local_jobs").get();
+  const std::int64_t bo = technician("Bo");
+  job("A-1", 9, bo);
+  d = load();
+  WidgetTester t({.size = {900, 1000}});
+  show(t, props(d));
+  EXPECT_FALSE(t.exists(key("dispatch-section-unassigned")));
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (0)"))));
+  EXPECT_TRUE(t.exists(key("dispatch-section-tech-" + std::to_string(bo))));
+}
+
+TEST_F(DispatchBoardBackendTest, TwoSickTechniciansCountBothAndCoverTheFirstSickLeave) {
+  const std::int64_t kim = technician("Kim"), lou = technician("Lou");
+  // The index runs latest start first, so Lou's leave is the day's first.
+  leave(kim, "sick", "2027-04-05", "2027-04-06");
+  leave(lou, "sick", "2027-04-06", "2027-04-06");
+  job("S-1", 8, kim);
+  job("S-2", 10, kim);
+  job("S-3", 9, lou);
+  const Day d = load();
+  ASSERT_EQ(d.leave.sickOn(kDay).front().technicianId, lou);
+
+  WidgetTester t({.size = {900, 1200}});
+  show(t, props(d));
+  EXPECT_TRUE(t.exists(find::descendant(
+      key("dispatch-off-banner-text"),
+      find::text(
+          "Lou (Sick), Kim (Sick). 3 jobs still assigned \u2014 cover them or text a delay."))));
+  t.tap(key("dispatch-off-banner-cover"));
+  t.tap(key("dispatch-section-tech-" + std::to_string(kim) + "-cover"));
+  EXPECT_EQ(covered_, (std::vector<std::string>{std::to_string(lou) + " Lou",
+                                                std::to_string(kim) + " Kim"}));
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-section-tech-" + std::to_string(kim) + "-pill"),
+                                        find::text("Off \u00b7 Sick"))));
+}
+
+TEST_F(DispatchBoardBackendTest, DriveHintsOnlyBetweenAPairOfOneTechniciansJobs) {
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo");
+  job("H-1", 8, ann);
+  job("H-2", 10, ann);
+  job("H-3", 9, bo);
+  Day d = load();
+  ASSERT_EQ(d.entries.size(), 3u);
+  // About 12 km north of the first job; Bo's job alone gives no hint.
+  for (auto& e : d.entries) {
+    const double lat = e.jobId == "H-2" ? 45.107918 : 45.0;
+    e = e.copyWith("Somewhere", lat, 7.0);
+  }
+  WidgetTester t({.size = {278, 900}});
+  auto p = props(d);
+  p.compact = true;
+  show(t, p);
+  const std::string a = "dispatch-section-tech-" + std::to_string(ann);
+  ASSERT_TRUE(t.exists(key(a + "-drive-1")));
+  EXPECT_TRUE(t.exists(find::descendant(key(a + "-drive-1"), find::text("\u2248 22 min drive"))));
+  EXPECT_EQ(t.count(find::textContaining("min drive")), 1u);
+  EXPECT_FALSE(t.exists(key("dispatch-off-banner"))) << "the compact list has no banners";
+  EXPECT_FALSE(t.exists(key("dispatch-chip-unassigned")));
+  EXPECT_TRUE(t.takeErrors().empty()) << "the narrow pane overflows nothing";
+}
+
+}  // namespace
+}  // namespace app

@@ -10,12 +10,19 @@
 #include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/dispatch/dispatch_board_list.h"
+#include "app/dispatch/dispatch_board_widget.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/time_off/pto_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/scoped_time_zone.h"
+#include "engine/core/keyboard.h"
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/icon_fonts.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
+#include "engine/widgets/text.h"
+#include "platform/intl/intl.h"
 
 namespace app {
 namespace {
@@ -66,6 +73,10 @@ class DispatchBoardBackendTest : public testing::DeviceBackendTest {
   }
   std::int64_t job(const std::string& jobId, int hour, std::optional<std::int64_t> tech = {},
                    const std::string& planning = "") {
+    return jobAt(jobId, kDay.add(std::chrono::hours(hour)), tech, planning);
+  }
+  std::int64_t jobAt(const std::string& jobId, DateTime at, std::optional<std::int64_t> tech = {},
+                     const std::string& planning = "") {
     const std::int64_t id = idOf(
         sql("insert into public.jobs (organization_id, job_id, title, status" +
                 std::string(planning.empty() ? "" : ", planning_status") +
@@ -84,8 +95,7 @@ class DispatchBoardBackendTest : public testing::DeviceBackendTest {
                                {"status", "Scheduled"},
                                {"organization_id", org_},
                                {"synced", 1},
-                               {"scheduled_date",
-                                kDay.add(std::chrono::hours(hour)).microsecondsSinceEpoch()}})
+                               {"scheduled_date", at.microsecondsSinceEpoch()}})
         .get();
     return id;
   }
@@ -130,9 +140,36 @@ class DispatchBoardBackendTest : public testing::DeviceBackendTest {
     return out;
   }
 
+  // The board on the device, at `now`, with the shop locations given.
+  DispatchBoardProps board(DateTime now, bool embedded = false,
+                           std::vector<OrganizationLocationsRow> shops = {}) {
+    return {.key = ValueKey("board"),
+            .embedded = embedded,
+            .context = [this] { return context_ ? context_() : base::Future<SyncContext>::ready(device_->ctx()); },
+            .scheduling = service_.get(),
+            .loadTechPins = [] { return base::Future<std::vector<TechLocationPin>>::ready({}); },
+            .loadShopLocations =
+                [shops] { return base::Future<std::vector<OrganizationLocationsRow>>::ready(shops); },
+            .now = [now] { return now; }};
+  }
+  static Widget host(Widget board, bool embedded, Brightness b = Brightness::light) {
+    return App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+                .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+                .home = embedded ? Scaffold({.body = std::move(board)}) : std::move(board)});
+  }
+  static void loaded(WidgetTester& t) {
+    t.pumpUntil([&] { return !t.exists(key("dispatch-loading")); }, "the board's load");
+    t.pumpAndSettle();
+  }
+  static std::string textOf(WidgetTester& t, const std::string& k) {
+    return t.props<RawTextProps>(key(k)).text;
+  }
+
   std::unique_ptr<testing::Device> device_;
   std::unique_ptr<SchedulingService> service_;
   std::vector<std::string> covered_;
+  std::function<base::Future<SyncContext>()> context_;
 };
 
 TEST_F(DispatchBoardBackendTest, SectionsKeepNamesakesApartAndAnOffTechniciansEmptySection) {
@@ -253,6 +290,181 @@ TEST_F(DispatchBoardBackendTest, DriveHintsOnlyBetweenAPairOfOneTechniciansJobs)
   EXPECT_FALSE(t.exists(key("dispatch-off-banner"))) << "the compact list has no banners";
   EXPECT_FALSE(t.exists(key("dispatch-chip-unassigned")));
   EXPECT_TRUE(t.takeErrors().empty()) << "the narrow pane overflows nothing";
+}
+
+TEST_F(DispatchBoardBackendTest, ThePageAndTabHeadersNameTodayAndDaysStepByCalendarDate) {
+  // New York springs forward in the night to Sunday 8 March 2026: 24 hours on from Saturday
+  // 23:30 would be Monday 00:30.
+  base::testing::ScopedTimeZone zone("America/New_York");
+  const DateTime saturday = DateTime::local(2026, 3, 7, 23, 30);
+  jobAt("SUN-1", DateTime::local(2026, 3, 8, 10));
+  for (bool embedded : {false, true}) {
+    WidgetTester t({.size = {1000, 800}});
+    t.pumpWidget(host(make<DispatchBoardWidget>(board(saturday, embedded)), embedded));
+    loaded(t);
+    const char* title = embedded ? "Dispatch board" : "Dispatch Board";
+    EXPECT_TRUE(t.exists(find::text("Dispatch \u00b7 Today"))) << embedded;
+    EXPECT_EQ(t.exists(key("dispatch-roadside")), !embedded);
+    EXPECT_TRUE(t.exists(key("dispatch-empty-day")));
+    EXPECT_EQ(textOf(t, "dispatch-empty-day"), "No jobs scheduled for Mar 7, 2026.");
+
+    t.tap(key("dispatch-next-day"));
+    loaded(t);
+    EXPECT_EQ(textOf(t, "dispatch-day"), "Mar 8") << "the next date, not Monday";
+    EXPECT_TRUE(t.exists(find::text(title))) << embedded;
+    EXPECT_TRUE(t.exists(find::text("Job SUN-1")));
+
+    t.tap(key("dispatch-previous-day"));
+    loaded(t);
+    EXPECT_EQ(textOf(t, "dispatch-day"), "Mar 7");
+    t.tap(key("dispatch-next-day"));
+    loaded(t);
+    t.tap(key("dispatch-today"));
+    loaded(t);
+    EXPECT_TRUE(t.exists(find::text("Dispatch \u00b7 Today")));
+  }
+}
+
+TEST_F(DispatchBoardBackendTest, AFailingLoadShowsItsErrorWithRetryAndOnlyTheLatestLoadApplies) {
+  job("T-1", 9);
+  jobAt("N-1", kDay.add(std::chrono::hours(24 + 9)));
+  jobAt("N-2", kDay.add(std::chrono::hours(48 + 9)));
+  int calls = 0;
+  base::Completer<SyncContext> held;
+  context_ = [&]() -> base::Future<SyncContext> {
+    ++calls;
+    if (calls == 1) return base::Future<SyncContext>::failed(
+        std::make_exception_ptr(std::runtime_error("backend unreachable")));
+    if (calls == 3) return held.future();  // the first of two quick day changes, slow
+    return base::Future<SyncContext>::ready(device_->ctx());
+  };
+  WidgetTester t({.size = {1000, 800}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)))), false));
+  t.pumpUntil([&] { return t.exists(key("dispatch-retry")); }, "the failure");
+  EXPECT_FALSE(t.exists(key("dispatch-loading"))) << "no endless progress indicator";
+  EXPECT_EQ(textOf(t, "dispatch-error"), "backend unreachable");
+  t.tap(key("dispatch-retry"));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Job T-1")));
+
+  t.tap(key("dispatch-next-day"));
+  t.pump();
+  t.tap(key("dispatch-next-day"));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Job N-2")));
+  held.complete(device_->ctx());
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Job N-2"))) << "the older, slower load is dropped";
+  EXPECT_FALSE(t.exists(find::text("Job N-1")));
+  EXPECT_EQ(textOf(t, "dispatch-day"), intl::formatDate("MMMd", kDay.add(std::chrono::hours(48))));
+
+  // F5 loads again: a job added meanwhile shows up.
+  jobAt("N-3", kDay.add(std::chrono::hours(48 + 11)));
+  t.sendKey(LogicalKey::f5);
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Job N-3")));
+}
+
+TEST_F(DispatchBoardBackendTest, NarrowWindowsOfferCapAndNoSplitAndANarrowedSplitShowsTheList) {
+  const std::int64_t ann = technician("Ann");
+  job("W-1", 9, ann);
+  WidgetTester t({.size = {990, 800}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Cap")));
+  EXPECT_FALSE(t.exists(find::text("Split")));
+  t.setWindowSize({991, 800});
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Capacity")));
+  t.tap(find::text("Split"));
+  t.pump();
+  EXPECT_TRUE(t.exists(key("dispatch-compact-list")));
+  EXPECT_TRUE(t.exists(key("split-" + kDay.toIso8601String())));
+  EXPECT_FALSE(t.exists(key("dispatch-off-banner")));
+  t.setWindowSize({990, 800});
+  t.pump();
+  EXPECT_TRUE(t.exists(key("dispatch-list-view"))) << "the list, not the map";
+  EXPECT_FALSE(t.exists(key("split-" + kDay.toIso8601String())));
+  EXPECT_TRUE(t.exists(find::text("Cap")));
+
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(key("dispatch-day-chip")));
+  EXPECT_TRUE(t.exists(key("timeline-column-tech-" + std::to_string(ann))));
+  t.tap(key("dispatch-week-chip"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(key("week-column-0")));
+  t.tap(find::text("Cap"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(key("dispatch-capacity")));
+  EXPECT_EQ(textOf(t, "dispatch-caption"),
+            "Capacity for techs, workstations, tools & specialty equipment.");
+}
+
+TEST_F(DispatchBoardBackendTest, TheShopFilterKeepsThatShopsCrewAndJobs) {
+  const std::string north = std::to_string(idOf(sql(
+      "insert into public.organization_locations (organization_id, name) values ($1, 'North') "
+      "returning id", {org_})));
+  const std::string south = std::to_string(idOf(sql(
+      "insert into public.organization_locations (organization_id, name) values ($1, 'South') "
+      "returning id", {org_})));
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo"), cy = technician("Cy");
+  sql("update public.technicians set home_organization_location_id = $1::bigint where id = $2::bigint",
+      {north, std::to_string(ann)});
+  sql("update public.technicians set home_organization_location_id = $1::bigint where id in "
+      "($2::bigint, $3::bigint)", {south, std::to_string(bo), std::to_string(cy)});
+  leave(cy, "sick", "2027-04-06", "2027-04-06");  // off, at South
+  job("F-1", 9, ann);
+  job("F-2", 10, bo);
+  job("F-3", 11);  // no shop, no technician
+  const std::int64_t shopJob = job("F-4", 12);
+  sql("update public.jobs set organization_location_id = $1::bigint where id = $2::bigint",
+      {north, std::to_string(shopJob)});
+  std::vector<OrganizationLocationsRow> shops;
+  for (const auto& row : sql("select id, name from public.organization_locations where "
+                             "organization_id = $1 order by name", {org_}))
+    shops.emplace_back(Json{{"id", std::stoll(row["id"].get<std::string>())}, {"name", row["name"]}});
+
+  WidgetTester t({.size = {1000, 1000}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay, false, shops)), false));
+  loaded(t);
+  if (t.exists(key("dispatch-error"))) ADD_FAILURE() << textOf(t, "dispatch-error");
+  EXPECT_EQ(textOf(t, "dispatch-caption"), "Day board for tech assignment. Job map is under Jobs \u2192 Map.");
+  EXPECT_TRUE(t.exists(key("dispatch-section-tech-" + std::to_string(cy))));
+  t.tap(key("dispatch-location"));
+  t.pumpAndSettle();
+  t.tap(find::text("North").last());
+  t.pumpAndSettle();
+  EXPECT_EQ(textOf(t, "dispatch-caption"), "Showing crew & jobs for the selected shop/yard.");
+  for (const char* shown : {"Job F-1", "Job F-4"}) EXPECT_TRUE(t.exists(find::text(shown))) << shown;
+  for (const char* hidden : {"Job F-2", "Job F-3"}) EXPECT_FALSE(t.exists(find::text(hidden))) << hidden;
+  EXPECT_FALSE(t.exists(key("dispatch-section-tech-" + std::to_string(cy))))
+      << "the off technician of another shop loses the empty section";
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (2)"))))
+      << "the chips count the whole day";
+}
+
+TEST_F(DispatchBoardBackendTest, ScreenshotsOfTheListLightAndDark) {
+  ui::registerFonts();
+  const std::int64_t ann = technician("Ann Lee"), bo = technician("Bo Chen");
+  leave(bo, "sick", "2027-04-06", "2027-04-06");
+  job("S-1", 8, ann, "ready");
+  job("S-2", 10, ann, "waiting_parts");
+  job("S-3", 9, bo);
+  job("S-4", 13, std::nullopt, "at_risk");
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    WidgetTester t({.size = {1000, 900}});
+    t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)))), false, b));
+    loaded(t);
+    const std::string path = folder + "/dispatch-list-" + (b == Brightness::dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+    t.tap(find::text("Timeline"));
+    t.pumpAndSettle();
+    const std::string day = folder + "/dispatch-day-" + (b == Brightness::dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(day)) << day;
+  }
 }
 
 }  // namespace

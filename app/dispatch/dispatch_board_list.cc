@@ -111,8 +111,9 @@ Widget jobCard(const WexloomTheme& wx, const DispatchBoardEntry& e, const Dispat
                            .children = {
                                SizedBox({.width = 56,
                                          .child = Text(intl::formatDate("jm", e.scheduledAt),
-                                                       {.style = wx.bodyMedium().merge(
-                                                            {.fontWeight = 700})})}),
+                                                       {.style = wx.bodySmall().merge(
+                                                            {.fontWeight = 700}),
+                                                        .maxLines = 1})}),
                                Expanded({.child = Column(
                                              {.crossAxisAlignment = CrossAxisAlignment::start,
                                               .mainAxisSize = MainAxisSize::min,

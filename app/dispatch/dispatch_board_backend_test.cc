@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/dispatch/dispatch_board_list.h"
+#include "app/l10n/app_localizations.h"
 #include "app/dispatch/dispatch_board_widget.h"
+#include "app/services/identity/auth_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/time_off/pto_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -156,6 +159,7 @@ class DispatchBoardBackendTest : public testing::DeviceBackendTest {
     return App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
                 .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
                 .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+                .localizationsDelegates = AppLocalizations::delegates(),
                 .home = embedded ? Scaffold({.body = std::move(board)}) : std::move(board)});
   }
   static void loaded(WidgetTester& t) {
@@ -442,6 +446,79 @@ TEST_F(DispatchBoardBackendTest, TheShopFilterKeepsThatShopsCrewAndJobs) {
       << "the off technician of another shop loses the empty section";
   EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (2)"))))
       << "the chips count the whole day";
+}
+
+// The notices go out through the app's own client, signed in as the owner.
+class DispatchBoardNoticeTest : public DispatchBoardBackendTest {
+ protected:
+  void SetUp() override {
+    DispatchBoardBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SupaLoom::reinitialize(env_.anonKey, env_.url);
+    wait(SupaLoom::client()->auth().signInWithPassword(email_, testing::kDevicePassword));
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = org_, .role = "owner"});
+    sql("update public.organizations set sms_enabled = true where id = $1::uuid", {org_});
+  }
+  void TearDown() override {
+    AuthService::instance().setOrganizationContext(std::nullopt);
+    if (SupaLoom::isInitialized()) SupaLoom::dispose();
+    DispatchBoardBackendTest::TearDown();
+  }
+  std::vector<Json> outbox() {
+    std::vector<Json> out;
+    for (const auto& r : sql("select body::text as body from public.function_outbox where "
+                             "function_name = 'send-sms' and body->>'organization_id' = $1 "
+                             "order by id",
+                             {org_}))
+      out.push_back(Json::parse(r.at("body").get<std::string>()));
+    return out;
+  }
+  std::vector<std::string> eventKeys() {
+    std::vector<std::string> keys;
+    for (const auto& r : sql("select event_key from public.notification_events where "
+                             "organization_id = $1::uuid order by id", {org_}))
+      keys.push_back(r.at("event_key"));
+    return keys;
+  }
+  void pick(WidgetTester& t, const std::string& jobKey, const char* item) {
+    t.tap(key("dispatch-job-" + jobKey + "-menu"));
+    t.pumpAndSettle();
+    t.tap(find::text(item));
+  }
+};
+
+TEST_F(DispatchBoardNoticeTest, OnMyWayTextsTheCustomerAndWithoutAPhoneTheComposerSaysSo) {
+  const std::int64_t ann = technician("Ann");
+  const std::string client = std::to_string(idOf(sql(
+      "insert into public.clients (organization_id, client_id, first_name, phone) values ($1, "
+      "'C-9', 'Dana', '555-010-2000') returning id", {org_})));
+  const std::int64_t withPhone = job("P-1", 9, ann);
+  sql("update public.jobs set client_id = $1::bigint where id = $2::bigint",
+      {client, std::to_string(withPhone)});
+  job("P-2", 11, ann);  // no client, so no phone
+  WidgetTester t({.size = {1000, 900}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+
+  pick(t, "P-1", "On my way (text + notify office)");
+  const std::string sent = "On-my-way text sent from your company number and logged, office notified.";
+  t.pumpUntil([&] { return t.snackBarText() == sent; }, "the sent notice");
+  const auto texts = outbox();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].at("to_phone"), "555-010-2000");
+  EXPECT_NE(texts[0].at("body").get<std::string>().find(
+                "(scheduled " + intl::formatDate("jm", kDay.add(std::chrono::hours(9))) + ")"),
+            std::string::npos)
+      << "without pins the ETA is the scheduled time";
+  EXPECT_EQ(eventKeys(), std::vector<std::string>{"job.enroute"});
+
+  t.pump(std::chrono::seconds(5));
+  pick(t, "P-2", "Arrived (text + notify office)");
+  t.pumpUntil([&] { return t.snackBarText() == "No phone number on file."; }, "the composer's word");
+  EXPECT_EQ(outbox().size(), 1u) << "no text without a phone";
+  EXPECT_EQ(eventKeys(), (std::vector<std::string>{"job.enroute", "job.arrived"}))
+      << "the office is told all the same";
 }
 
 TEST_F(DispatchBoardBackendTest, ScreenshotsOfTheListLightAndDark) {

@@ -448,6 +448,62 @@ TEST_F(DispatchBoardBackendTest, TheShopFilterKeepsThatShopsCrewAndJobs) {
       << "the chips count the whole day";
 }
 
+TEST_F(DispatchBoardBackendTest, TheListEnrichesOnlyWhenADriveHintCanShowAndTheTimelineAlways) {
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo");
+  job("G-1", 8, ann);
+  job("G-2", 10, bo);
+  job("G-3", 11);
+  int reads = 0;
+  service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+      .context = [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
+      .requestSync = [](bool, bool) {},
+      .clearPinCaches = [] {},
+      .pinsForDay = [&](DateTime) {
+        ++reads;
+        return base::Future<MapPins>::ready(std::make_shared<const std::vector<MapJobPin>>(
+            std::vector<MapJobPin>{{.jobId = "G-1", .lat = 45.0, .lng = 7.0},
+                                   {.jobId = "G-4", .lat = 45.107918, .lng = 7.0}}));
+      }});
+  WidgetTester t({.size = {1000, 900}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  EXPECT_EQ(reads, 0) << "one job each: no hint can show";
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  EXPECT_EQ(reads, 1);
+
+  // A second job of Ann's 12 km away: back in the list the hint shows after the enrichment.
+  job("G-4", 12, ann);
+  t.tap(find::text("List"));
+  t.tap(key("dispatch-refresh"));
+  loaded(t);
+  EXPECT_EQ(reads, 2);
+  EXPECT_TRUE(t.exists(find::text("\u2248 22 min drive")));
+}
+
+TEST_F(DispatchBoardBackendTest, ASickTechnicianOnAnEmptyDayKeepsTheListAndTheTimeline) {
+  const std::int64_t kim = technician("Kim");
+  leave(kim, "sick", "2027-04-06", "2027-04-06");
+  WidgetTester t({.size = {1000, 900}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  EXPECT_FALSE(t.exists(key("dispatch-empty-day")));
+  EXPECT_TRUE(t.exists(key("dispatch-section-tech-" + std::to_string(kim) + "-pill")));
+  EXPECT_TRUE(t.exists(find::text("Kim (Sick). They show as off and should not take new work.")));
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(key("dispatch-empty-day")));
+  EXPECT_TRUE(t.exists(key("timeline-column-tech-" + std::to_string(kim))));
+  t.tap(find::text("List"));
+  t.tap(key("dispatch-next-day"));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Try Timeline view to see the day by technician.")));
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(key("dispatch-empty-day")));
+  EXPECT_FALSE(t.exists(find::text("Try Timeline view to see the day by technician.")));
+}
+
 // The notices go out through the app's own client, signed in as the owner.
 class DispatchBoardNoticeTest : public DispatchBoardBackendTest {
  protected:

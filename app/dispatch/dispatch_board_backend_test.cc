@@ -577,7 +577,7 @@ TEST_F(DispatchBoardNoticeTest, OnMyWayTextsTheCustomerAndWithoutAPhoneTheCompos
       << "the office is told all the same";
 }
 
-TEST_F(DispatchBoardBackendTest, ScreenshotsOfTheListLightAndDark) {
+TEST_F(DispatchBoardBackendTest, ScreenshotsOfEveryModeLightAndDark) {
   ui::registerFonts();
   const std::int64_t ann = technician("Ann Lee"), bo = technician("Bo Chen");
   leave(bo, "sick", "2027-04-06", "2027-04-06");
@@ -595,8 +595,25 @@ TEST_F(DispatchBoardBackendTest, ScreenshotsOfTheListLightAndDark) {
     EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
     t.tap(find::text("Timeline"));
     t.pumpAndSettle();
-    const std::string day = folder + "/dispatch-day-" + (b == Brightness::dark ? "dark" : "light") + ".png";
-    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(day)) << day;
+    const std::string shade = b == Brightness::dark ? "dark" : "light";
+    auto shot = [&](const std::string& name) {
+      const std::string path = folder + "/dispatch-" + name + "-" + shade + ".png";
+      EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+    };
+    shot("day");
+    t.tap(key("dispatch-week-chip"));
+    t.pumpAndSettle();
+    shot("week");
+    t.tap(find::text("Capacity"));
+    t.pumpUntil([&] { return !t.exists(key("capacity-loading")); }, "the capacity load");
+    t.pumpAndSettle();
+    shot("capacity");
+
+    // The Jobs page's tab form, narrow.
+    t.setWindowSize({700, 900});
+    t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)), true)), true, b));
+    loaded(t);
+    shot("tab");
   }
 }
 

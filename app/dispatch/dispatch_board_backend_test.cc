@@ -13,6 +13,7 @@
 #include "app/dispatch/dispatch_board_list.h"
 #include "app/l10n/app_localizations.h"
 #include "app/dispatch/dispatch_board_widget.h"
+#include "app/dispatch/dispatch_timeline_testing.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/time_off/pto_service.h"
@@ -502,6 +503,39 @@ TEST_F(DispatchBoardBackendTest, ASickTechnicianOnAnEmptyDayKeepsTheListAndTheTi
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(key("dispatch-empty-day")));
   EXPECT_FALSE(t.exists(find::text("Try Timeline view to see the day by technician.")));
+}
+
+TEST_F(DispatchBoardBackendTest, AFailingMoveShowsItsTextAndTheJobStays) {
+  const std::int64_t ann = technician("Ann");
+  job("M-1", 9, ann);
+  bool failing = false;
+  service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+      .context = [&]() -> base::Future<SyncContext> {
+        if (failing)
+          return base::Future<SyncContext>::failed(
+              std::make_exception_ptr(std::runtime_error("The device database is locked")));
+        return base::Future<SyncContext>::ready(device_->ctx());
+      },
+      .requestSync = [](bool, bool) {},
+      .clearPinCaches = [] {}});
+  WidgetTester t({.size = {1000, 1100}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  failing = true;
+  const Rect area = testing::jobAreaOf(t, "timeline-column-tech-" + std::to_string(ann));
+  testing::carryBlock(t, "timeline-job-M-1", {area.left + 4, area.top + 300});
+  t.pumpUntil([&] { return t.snackBarText() == "The device database is locked"; }, "the failure");
+  failing = false;
+  t.tap(key("dispatch-refresh"));
+  loaded(t);
+  const auto rows = device_->db()
+                        .rawQuery("SELECT scheduled_date FROM local_jobs WHERE job_Id = 'M-1'")
+                        .get();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front()["scheduled_date"],
+            sqlite::Value(kDay.add(std::chrono::hours(9)).microsecondsSinceEpoch()));
 }
 
 // The notices go out through the app's own client, signed in as the owner.

@@ -399,6 +399,11 @@ TEST_F(DispatchBoardBackendTest, NarrowWindowsOfferCapAndNoSplitAndANarrowedSpli
   t.tap(key("dispatch-week-chip"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(key("week-column-0")));
+  // A day's header in the week picks that day and goes back to the day timeline.
+  t.tap(key("week-day-2027-04-08"));
+  loaded(t);
+  EXPECT_EQ(textOf(t, "dispatch-day"), "Apr 8");
+  EXPECT_TRUE(t.exists(key("dispatch-empty-day"))) << "Thursday has no jobs and nobody off";
   t.tap(find::text("Cap"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(key("dispatch-capacity")));

@@ -30,6 +30,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/job_directions.h"
 #include "app/widgets/job_invoice_filter_chips.h"
+#include "app/dispatch/dispatch_board_widget.h"
 #include "app/widgets/job_schedule_map_widget.h"
 #include "app/widgets/placeholder_section.h"
 #include "base/run_loop.h"
@@ -393,7 +394,8 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
         make<JobScheduleMapWidget>(JobScheduleMapProps{
             .key = ValueKey("jobs-map-tab"),
             .initialDay = model_->weekRange ? model_->weekRange->start : mapAnchor_}),
-        Center(PlaceholderSection(ValueKey("jobs-dispatch-tab"), "DispatchBoardWidget")),
+        make<DispatchBoardWidget>(
+            DispatchBoardProps{.key = ValueKey("jobs-dispatch-tab"), .embedded = true}),
         std::make_shared<RecurringJobsScreen>(true, ValueKey("jobs-recurring-tab")),
         Center(PlaceholderSection(ValueKey("jobs-site-tab"), "PlanHomeScreen")),
     };

@@ -25,6 +25,7 @@
 #include "app/admin/stripe_return_screen.h"
 #include "app/admin/tax_settings_screen.h"
 #include "app/admin/team_location_screen.h"
+#include "app/dispatch/dispatch_board_widget.h"
 #include "app/admin/time_adjustments_screen.h"
 #include "app/admin/time_card_screen.h"
 #include "app/schedule/employee_pto_screen.h"
@@ -290,6 +291,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "TaxSettingsScreen") return make<TaxSettingsScreen>();
   if (screen == "BookingAvailabilityScreen") return make<BookingAvailabilityScreen>();
   if (screen == "TeamLocationScreen") return make<TeamLocationScreen>();
+  if (screen == "DispatchBoardWidget") return make<DispatchBoardWidget>();
   // The public booking page and the staff inbox of what it sends.
   if (screen == "OnlineBookingWidget")
     return make<OnlineBookingWidget>(params.getString("orgSlug").value_or(""));

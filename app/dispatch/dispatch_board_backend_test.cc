@@ -1,0 +1,660 @@
+// The dispatch list over a day read from a device and the local backend: sections by technician
+// id (namesakes apart), the leave banner, its "Cover" and the chips' counts, and drive hints.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/custom_code/actions/testing/device_backend_test.h"
+#include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/dispatch/dispatch_board_list.h"
+#include "app/l10n/app_localizations.h"
+#include "app/dispatch/dispatch_board_widget.h"
+#include "app/dispatch/dispatch_timeline_testing.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/services/time_off/pto_service.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/scoped_time_zone.h"
+#include "engine/core/keyboard.h"
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/icon_fonts.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/text.h"
+#include "platform/intl/intl.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using base::DateTime;
+using base::Json;
+using supabase::testing::wait;
+
+const DateTime kDay = DateTime::local(2027, 4, 6);  // a Tuesday
+
+Finder key(const std::string& k) {
+  return find::byKey(ValueKey(k));
+}
+
+class DispatchBoardBackendTest : public testing::DeviceBackendTest {
+ protected:
+  DispatchBoardBackendTest() : DeviceBackendTest({.tag = "board", .organization = "Board Co"}) {}
+
+  void SetUp() override {
+    DeviceBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    device_ = ownerDevice({"local_jobs", "local_clients"});
+    service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+        .context = [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
+        .requestSync = [](bool, bool) {},
+        .clearPinCaches = [] {}});
+  }
+  void TearDown() override {
+    if (service_) wait(service_->backgroundWritesDone());
+  }
+
+  static std::int64_t idOf(const Json& rows) {
+    return std::stoll(rows[0]["id"].get<std::string>());
+  }
+  std::int64_t technician(const std::string& name) {
+    return idOf(
+        sql("insert into public.technicians (organization_id, full_name, is_active, user_id) "
+            "values ($1, $2, true, gen_random_uuid()) returning id",
+            {org_, name}));
+  }
+  void leave(std::int64_t tech, const std::string& kind, const std::string& from,
+             const std::string& to) {
+    sql("insert into public.pto_requests (organization_id, user_id, leave_type, starts_on, "
+        "ends_on, status) select $1, user_id, $3, $4::date, $5::date, 'approved' from "
+        "public.technicians where id = $2::bigint",
+        {org_, std::to_string(tech), kind, from, to});
+  }
+  std::int64_t job(const std::string& jobId, int hour, std::optional<std::int64_t> tech = {},
+                   const std::string& planning = "") {
+    return jobAt(jobId, kDay.add(std::chrono::hours(hour)), tech, planning);
+  }
+  std::int64_t jobAt(const std::string& jobId, DateTime at, std::optional<std::int64_t> tech = {},
+                     const std::string& planning = "") {
+    const std::int64_t id = idOf(
+        sql("insert into public.jobs (organization_id, job_id, title, status" +
+                std::string(planning.empty() ? "" : ", planning_status") +
+                ") values ($1, $2, $3, 'Scheduled'" + (planning.empty() ? "" : ", $4") +
+                ") returning id",
+            planning.empty() ? std::vector<std::string>{org_, jobId, "Job " + jobId}
+                             : std::vector<std::string>{org_, jobId, "Job " + jobId, planning}));
+    if (tech)
+      sql("insert into public.job_technicians (organization_id, job_id, technician_id) "
+          "values ($1, $2, $3)",
+          {org_, std::to_string(id), std::to_string(*tech)});
+    device_->db()
+        .insert("local_jobs", {{"job_Id", jobId},
+                               {"id", id},
+                               {"title", "Job " + jobId},
+                               {"status", "Scheduled"},
+                               {"organization_id", org_},
+                               {"synced", 1},
+                               {"scheduled_date", at.microsecondsSinceEpoch()}})
+        .get();
+    return id;
+  }
+
+  struct Day {
+    std::vector<DispatchBoardEntry> entries;
+    std::vector<TechniciansRow> technicians;
+    TechnicianLeaveIndex leave;
+  };
+  Day load() {
+    Day d;
+    d.entries = wait(service_->getDispatchBoardForDay(kDay));
+    d.technicians = wait(SchedulingService::activeTechniciansOf(device_->ctx()));
+    d.leave = wait(PtoService::leaveIndex(device_->ctx(), kDay.add(std::chrono::hours(24 * 5)),
+                                          kDay.subtract(std::chrono::hours(24)), d.technicians));
+    return d;
+  }
+
+  DispatchListView::Props props(const Day& d) {
+    return {.day = kDay,
+            .dayEntries = d.entries,
+            .entries = d.entries,
+            .technicians = d.technicians,
+            .leave = d.leave,
+            .onCover = [this](const TechnicianLeave& l, const std::string& name) {
+              covered_.push_back(std::to_string(l.technicianId) + " " + name);
+            }};
+  }
+  static void show(WidgetTester& t, DispatchListView::Props p) {
+    t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                      .home = Scaffold({.body = make<DispatchListView>(std::move(p))})}));
+    t.pumpAndSettle();
+  }
+  // The section keys from top to bottom.
+  static std::vector<std::string> sectionOrder(WidgetTester& t, const std::vector<std::string>& keys) {
+    std::vector<std::pair<double, std::string>> found;
+    for (const auto& k : keys)
+      if (t.exists(key(k))) found.emplace_back(laidOutRect(t.findOne(key(k)))->top, k);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (auto& [_, k] : found) out.push_back(k);
+    return out;
+  }
+
+  // The board on the device, at `now`, with the shop locations given.
+  DispatchBoardProps board(DateTime now, bool embedded = false,
+                           std::vector<OrganizationLocationsRow> shops = {}) {
+    return {.key = ValueKey("board"),
+            .embedded = embedded,
+            .context = [this] { return context_ ? context_() : base::Future<SyncContext>::ready(device_->ctx()); },
+            .scheduling = service_.get(),
+            .loadTechPins = [] { return base::Future<std::vector<TechLocationPin>>::ready({}); },
+            .loadShopLocations =
+                [shops] { return base::Future<std::vector<OrganizationLocationsRow>>::ready(shops); },
+            .now = [now] { return now; }};
+  }
+  static Widget host(Widget board, bool embedded, Brightness b = Brightness::light) {
+    return App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+                .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+                .localizationsDelegates = AppLocalizations::delegates(),
+                .home = embedded ? Scaffold({.body = std::move(board)}) : std::move(board)});
+  }
+  static void loaded(WidgetTester& t) {
+    t.pumpUntil([&] { return !t.exists(key("dispatch-loading")); }, "the board's load");
+    t.pumpAndSettle();
+  }
+  static std::string textOf(WidgetTester& t, const std::string& k) {
+    return t.props<RawTextProps>(key(k)).text;
+  }
+
+  std::unique_ptr<testing::Device> device_;
+  std::unique_ptr<SchedulingService> service_;
+  std::vector<std::string> covered_;
+  std::function<base::Future<SyncContext>()> context_;
+};
+
+TEST_F(DispatchBoardBackendTest, SectionsKeepNamesakesApartAndAnOffTechniciansEmptySection) {
+  const std::int64_t zed = technician("Zed"), sam1 = technician("Sam Lee"),
+                     sam2 = technician("Sam Lee"), ann = technician("Ann");
+  leave(zed, "vacation", "2027-04-05", "2027-04-07");
+  job("J-1", 9, sam1);
+  job("J-2", 11, sam2);
+  job("J-3", 8);
+  const Day d = load();
+  ASSERT_EQ(d.entries.size(), 3u);
+
+  WidgetTester t({.size = {900, 1200}});
+  show(t, props(d));
+  const std::string z = "dispatch-section-tech-" + std::to_string(zed);
+  const std::string s1 = "dispatch-section-tech-" + std::to_string(sam1);
+  const std::string s2 = "dispatch-section-tech-" + std::to_string(sam2);
+  const std::string a = "dispatch-section-tech-" + std::to_string(ann);
+  // Z to A as the roster comes, namesakes in roster order, then the unassigned jobs.
+  const std::vector<std::string> expected{z, d.technicians[1].getField<std::int64_t>("id") == sam1
+                                                 ? s1
+                                                 : s2,
+                                          d.technicians[1].getField<std::int64_t>("id") == sam1
+                                              ? s2
+                                              : s1,
+                                          "dispatch-section-unassigned"};
+  EXPECT_EQ(sectionOrder(t, {z, s1, s2, a, "dispatch-section-unassigned"}), expected);
+  EXPECT_EQ(t.count(find::descendant(key(s1), find::textContaining("Job J-"))), 1u);
+  EXPECT_TRUE(t.exists(find::descendant(key(s1), find::text("Job J-1"))));
+  EXPECT_TRUE(t.exists(find::descendant(key(s2), find::text("Job J-2"))));
+  EXPECT_TRUE(t.exists(find::descendant(key(z + "-pill"), find::text("Off \u00b7 Vacation"))));
+  EXPECT_TRUE(t.exists(find::descendant(key(z + "-count"), find::text("0"))));
+  EXPECT_FALSE(t.exists(key(z + "-cover"))) << "only sick leave is covered";
+  EXPECT_TRUE(t.exists(find::descendant(
+      key("dispatch-off-banner-text"),
+      find::text("Zed (Off). They show as off and should not take new work."))));
+  EXPECT_FALSE(t.exists(key("dispatch-off-banner-cover")));
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (1)"))));
+  EXPECT_FALSE(t.exists(key("dispatch-chip-at-risk")));
+  EXPECT_FALSE(t.exists(key("dispatch-at-risk-banner")));
+}
+
+TEST_F(DispatchBoardBackendTest, OnlyUnassignedJobsOrNoneAndTheAtRiskCounts) {
+  technician("Ann");
+  job("U-1", 9, std::nullopt, "at_risk");
+  job("U-2", 10, std::nullopt, "at_risk");
+  Day d = load();
+  {
+    WidgetTester t({.size = {900, 1000}});
+    auto p = props(d);
+    // A filter hides one of them; the banner and chips still count the whole day.
+    p.entries = {d.entries[0]};
+    show(t, p);
+    EXPECT_TRUE(t.exists(key("dispatch-section-unassigned")));
+    EXPECT_TRUE(t.exists(find::descendant(key("dispatch-section-unassigned-count"), find::text("1"))));
+    EXPECT_TRUE(t.exists(find::text("2 jobs at risk \u2014 parts may not arrive in time")));
+    EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-at-risk"), find::text("At risk (2)"))));
+    EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (2)"))));
+    EXPECT_TRUE(t.exists(find::text("At risk")));
+  }
+  sql("delete from public.jobs where organization_id = $1", {org_});
+  device_->db().rawQuery("DELETE FROM local_jobs").get();
+  const std::int64_t bo = technician("Bo");
+  job("A-1", 9, bo);
+  d = load();
+  WidgetTester t({.size = {900, 1000}});
+  show(t, props(d));
+  EXPECT_FALSE(t.exists(key("dispatch-section-unassigned")));
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (0)"))));
+  EXPECT_TRUE(t.exists(key("dispatch-section-tech-" + std::to_string(bo))));
+}
+
+TEST_F(DispatchBoardBackendTest, TwoSickTechniciansCountBothAndCoverTheFirstSickLeave) {
+  const std::int64_t kim = technician("Kim"), lou = technician("Lou");
+  // The index runs latest start first, so Lou's leave is the day's first.
+  leave(kim, "sick", "2027-04-05", "2027-04-06");
+  leave(lou, "sick", "2027-04-06", "2027-04-06");
+  job("S-1", 8, kim);
+  job("S-2", 10, kim);
+  job("S-3", 9, lou);
+  const Day d = load();
+  ASSERT_EQ(d.leave.sickOn(kDay).front().technicianId, lou);
+
+  WidgetTester t({.size = {900, 1200}});
+  show(t, props(d));
+  EXPECT_TRUE(t.exists(find::descendant(
+      key("dispatch-off-banner-text"),
+      find::text(
+          "Lou (Sick), Kim (Sick). 3 jobs still assigned \u2014 cover them or text a delay."))));
+  t.tap(key("dispatch-off-banner-cover"));
+  t.tap(key("dispatch-section-tech-" + std::to_string(kim) + "-cover"));
+  EXPECT_EQ(covered_, (std::vector<std::string>{std::to_string(lou) + " Lou",
+                                                std::to_string(kim) + " Kim"}));
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-section-tech-" + std::to_string(kim) + "-pill"),
+                                        find::text("Off \u00b7 Sick"))));
+}
+
+TEST_F(DispatchBoardBackendTest, DriveHintsOnlyBetweenAPairOfOneTechniciansJobs) {
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo");
+  job("H-1", 8, ann);
+  job("H-2", 10, ann);
+  job("H-3", 9, bo);
+  Day d = load();
+  ASSERT_EQ(d.entries.size(), 3u);
+  // About 12 km north of the first job; Bo's job alone gives no hint.
+  for (auto& e : d.entries) {
+    const double lat = e.jobId == "H-2" ? 45.107918 : 45.0;
+    e = e.copyWith("Somewhere", lat, 7.0);
+  }
+  WidgetTester t({.size = {278, 900}});
+  auto p = props(d);
+  p.compact = true;
+  show(t, p);
+  const std::string a = "dispatch-section-tech-" + std::to_string(ann);
+  ASSERT_TRUE(t.exists(key(a + "-drive-1")));
+  EXPECT_TRUE(t.exists(find::descendant(key(a + "-drive-1"), find::text("\u2248 22 min drive"))));
+  EXPECT_EQ(t.count(find::textContaining("min drive")), 1u);
+  EXPECT_FALSE(t.exists(key("dispatch-off-banner"))) << "the compact list has no banners";
+  EXPECT_FALSE(t.exists(key("dispatch-chip-unassigned")));
+  EXPECT_TRUE(t.takeErrors().empty()) << "the narrow pane overflows nothing";
+}
+
+TEST_F(DispatchBoardBackendTest, ThePageAndTabHeadersNameTodayAndDaysStepByCalendarDate) {
+  // New York springs forward in the night to Sunday 8 March 2026: 24 hours on from Saturday
+  // 23:30 would be Monday 00:30.
+  base::testing::ScopedTimeZone zone("America/New_York");
+  const DateTime saturday = DateTime::local(2026, 3, 7, 23, 30);
+  jobAt("SUN-1", DateTime::local(2026, 3, 8, 10));
+  for (bool embedded : {false, true}) {
+    WidgetTester t({.size = {1000, 800}});
+    t.pumpWidget(host(make<DispatchBoardWidget>(board(saturday, embedded)), embedded));
+    loaded(t);
+    const char* title = embedded ? "Dispatch board" : "Dispatch Board";
+    EXPECT_TRUE(t.exists(find::text("Dispatch \u00b7 Today"))) << embedded;
+    EXPECT_EQ(t.exists(key("dispatch-roadside")), !embedded);
+    EXPECT_TRUE(t.exists(key("dispatch-empty-day")));
+    EXPECT_EQ(textOf(t, "dispatch-empty-day"), "No jobs scheduled for Mar 7, 2026.");
+
+    t.tap(key("dispatch-next-day"));
+    loaded(t);
+    EXPECT_EQ(textOf(t, "dispatch-day"), "Mar 8") << "the next date, not Monday";
+    EXPECT_TRUE(t.exists(find::text(title))) << embedded;
+    EXPECT_TRUE(t.exists(find::text("Job SUN-1")));
+
+    t.tap(key("dispatch-previous-day"));
+    loaded(t);
+    EXPECT_EQ(textOf(t, "dispatch-day"), "Mar 7");
+    t.tap(key("dispatch-next-day"));
+    loaded(t);
+    t.tap(key("dispatch-today"));
+    loaded(t);
+    EXPECT_TRUE(t.exists(find::text("Dispatch \u00b7 Today")));
+  }
+}
+
+TEST_F(DispatchBoardBackendTest, AFailingLoadShowsItsErrorWithRetryAndOnlyTheLatestLoadApplies) {
+  job("T-1", 9);
+  jobAt("N-1", kDay.add(std::chrono::hours(24 + 9)));
+  jobAt("N-2", kDay.add(std::chrono::hours(48 + 9)));
+  int calls = 0;
+  base::Completer<SyncContext> held;
+  context_ = [&]() -> base::Future<SyncContext> {
+    ++calls;
+    if (calls == 1) return base::Future<SyncContext>::failed(
+        std::make_exception_ptr(std::runtime_error("backend unreachable")));
+    if (calls == 3) return held.future();  // the first of two quick day changes, slow
+    return base::Future<SyncContext>::ready(device_->ctx());
+  };
+  WidgetTester t({.size = {1000, 800}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)))), false));
+  t.pumpUntil([&] { return t.exists(key("dispatch-retry")); }, "the failure");
+  EXPECT_FALSE(t.exists(key("dispatch-loading"))) << "no endless progress indicator";
+  EXPECT_EQ(textOf(t, "dispatch-error"), "backend unreachable");
+  t.tap(key("dispatch-retry"));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Job T-1")));
+
+  t.tap(key("dispatch-next-day"));
+  t.pump();
+  t.tap(key("dispatch-next-day"));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Job N-2")));
+  held.complete(device_->ctx());
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Job N-2"))) << "the older, slower load is dropped";
+  EXPECT_FALSE(t.exists(find::text("Job N-1")));
+  EXPECT_EQ(textOf(t, "dispatch-day"), intl::formatDate("MMMd", kDay.add(std::chrono::hours(48))));
+
+  // F5 loads again: a job added meanwhile shows up.
+  jobAt("N-3", kDay.add(std::chrono::hours(48 + 11)));
+  t.sendKey(LogicalKey::f5);
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Job N-3")));
+}
+
+TEST_F(DispatchBoardBackendTest, NarrowWindowsOfferCapAndNoSplitAndANarrowedSplitShowsTheList) {
+  const std::int64_t ann = technician("Ann");
+  job("W-1", 9, ann);
+  WidgetTester t({.size = {990, 800}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Cap")));
+  EXPECT_FALSE(t.exists(find::text("Split")));
+  t.setWindowSize({991, 800});
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Capacity")));
+  t.tap(find::text("Split"));
+  t.pump();
+  EXPECT_TRUE(t.exists(key("dispatch-compact-list")));
+  EXPECT_TRUE(t.exists(key("split-" + kDay.toIso8601String())));
+  EXPECT_FALSE(t.exists(key("dispatch-off-banner")));
+  t.setWindowSize({990, 800});
+  t.pump();
+  EXPECT_TRUE(t.exists(key("dispatch-list-view"))) << "the list, not the map";
+  EXPECT_FALSE(t.exists(key("split-" + kDay.toIso8601String())));
+  EXPECT_TRUE(t.exists(find::text("Cap")));
+
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(key("dispatch-day-chip")));
+  EXPECT_TRUE(t.exists(key("timeline-column-tech-" + std::to_string(ann))));
+  t.tap(key("dispatch-week-chip"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(key("week-column-0")));
+  // A day's header in the week picks that day and goes back to the day timeline.
+  t.tap(key("week-day-2027-04-08"));
+  loaded(t);
+  EXPECT_EQ(textOf(t, "dispatch-day"), "Apr 8");
+  EXPECT_TRUE(t.exists(key("dispatch-empty-day"))) << "Thursday has no jobs and nobody off";
+  t.tap(find::text("Cap"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(key("dispatch-capacity")));
+  EXPECT_EQ(textOf(t, "dispatch-caption"),
+            "Capacity for techs, workstations, tools & specialty equipment.");
+}
+
+TEST_F(DispatchBoardBackendTest, TheShopFilterKeepsThatShopsCrewAndJobs) {
+  const std::string north = std::to_string(idOf(sql(
+      "insert into public.organization_locations (organization_id, name) values ($1, 'North') "
+      "returning id", {org_})));
+  const std::string south = std::to_string(idOf(sql(
+      "insert into public.organization_locations (organization_id, name) values ($1, 'South') "
+      "returning id", {org_})));
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo"), cy = technician("Cy");
+  sql("update public.technicians set home_organization_location_id = $1::bigint where id = $2::bigint",
+      {north, std::to_string(ann)});
+  sql("update public.technicians set home_organization_location_id = $1::bigint where id in "
+      "($2::bigint, $3::bigint)", {south, std::to_string(bo), std::to_string(cy)});
+  leave(cy, "sick", "2027-04-06", "2027-04-06");  // off, at South
+  job("F-1", 9, ann);
+  job("F-2", 10, bo);
+  job("F-3", 11);  // no shop, no technician
+  const std::int64_t shopJob = job("F-4", 12);
+  sql("update public.jobs set organization_location_id = $1::bigint where id = $2::bigint",
+      {north, std::to_string(shopJob)});
+  std::vector<OrganizationLocationsRow> shops;
+  for (const auto& row : sql("select id, name from public.organization_locations where "
+                             "organization_id = $1 order by name", {org_}))
+    shops.emplace_back(Json{{"id", std::stoll(row["id"].get<std::string>())}, {"name", row["name"]}});
+
+  WidgetTester t({.size = {1000, 1000}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay, false, shops)), false));
+  loaded(t);
+  if (t.exists(key("dispatch-error"))) ADD_FAILURE() << textOf(t, "dispatch-error");
+  EXPECT_EQ(textOf(t, "dispatch-caption"), "Day board for tech assignment. Job map is under Jobs \u2192 Map.");
+  EXPECT_TRUE(t.exists(key("dispatch-section-tech-" + std::to_string(cy))));
+  t.tap(key("dispatch-location"));
+  t.pumpAndSettle();
+  t.tap(find::text("North").last());
+  t.pumpAndSettle();
+  EXPECT_EQ(textOf(t, "dispatch-caption"), "Showing crew & jobs for the selected shop/yard.");
+  for (const char* shown : {"Job F-1", "Job F-4"}) EXPECT_TRUE(t.exists(find::text(shown))) << shown;
+  for (const char* hidden : {"Job F-2", "Job F-3"}) EXPECT_FALSE(t.exists(find::text(hidden))) << hidden;
+  EXPECT_FALSE(t.exists(key("dispatch-section-tech-" + std::to_string(cy))))
+      << "the off technician of another shop loses the empty section";
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-chip-unassigned"), find::text("Unassigned (2)"))))
+      << "the chips count the whole day";
+}
+
+TEST_F(DispatchBoardBackendTest, TheListEnrichesOnlyWhenADriveHintCanShowAndTheTimelineAlways) {
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo");
+  job("G-1", 8, ann);
+  job("G-2", 10, bo);
+  job("G-3", 11);
+  int reads = 0;
+  service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+      .context = [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
+      .requestSync = [](bool, bool) {},
+      .clearPinCaches = [] {},
+      .pinsForDay = [&](DateTime) {
+        ++reads;
+        return base::Future<MapPins>::ready(std::make_shared<const std::vector<MapJobPin>>(
+            std::vector<MapJobPin>{{.jobId = "G-1", .lat = 45.0, .lng = 7.0},
+                                   {.jobId = "G-4", .lat = 45.107918, .lng = 7.0}}));
+      }});
+  WidgetTester t({.size = {1000, 900}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  EXPECT_EQ(reads, 0) << "one job each: no hint can show";
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  EXPECT_EQ(reads, 1);
+
+  // A second job of Ann's 12 km away: back in the list the hint shows after the enrichment.
+  job("G-4", 12, ann);
+  t.tap(find::text("List"));
+  t.tap(key("dispatch-refresh"));
+  loaded(t);
+  EXPECT_EQ(reads, 2);
+  EXPECT_TRUE(t.exists(find::text("\u2248 22 min drive")));
+}
+
+TEST_F(DispatchBoardBackendTest, ASickTechnicianOnAnEmptyDayKeepsTheListAndTheTimeline) {
+  const std::int64_t kim = technician("Kim");
+  leave(kim, "sick", "2027-04-06", "2027-04-06");
+  WidgetTester t({.size = {1000, 900}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  EXPECT_FALSE(t.exists(key("dispatch-empty-day")));
+  EXPECT_TRUE(t.exists(key("dispatch-section-tech-" + std::to_string(kim) + "-pill")));
+  EXPECT_TRUE(t.exists(find::text("Kim (Sick). They show as off and should not take new work.")));
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(key("dispatch-empty-day")));
+  EXPECT_TRUE(t.exists(key("timeline-column-tech-" + std::to_string(kim))));
+  t.tap(find::text("List"));
+  t.tap(key("dispatch-next-day"));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Try Timeline view to see the day by technician.")));
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(key("dispatch-empty-day")));
+  EXPECT_FALSE(t.exists(find::text("Try Timeline view to see the day by technician.")));
+}
+
+TEST_F(DispatchBoardBackendTest, AFailingMoveShowsItsTextAndTheJobStays) {
+  const std::int64_t ann = technician("Ann");
+  job("M-1", 9, ann);
+  bool failing = false;
+  service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+      .context = [&]() -> base::Future<SyncContext> {
+        if (failing)
+          return base::Future<SyncContext>::failed(
+              std::make_exception_ptr(std::runtime_error("The device database is locked")));
+        return base::Future<SyncContext>::ready(device_->ctx());
+      },
+      .requestSync = [](bool, bool) {},
+      .clearPinCaches = [] {}});
+  WidgetTester t({.size = {1000, 1100}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  failing = true;
+  const Rect area = testing::jobAreaOf(t, "timeline-column-tech-" + std::to_string(ann));
+  testing::carryBlock(t, "timeline-job-M-1", {area.left + 4, area.top + 300});
+  t.pumpUntil([&] { return t.snackBarText() == "The device database is locked"; }, "the failure");
+  failing = false;
+  t.tap(key("dispatch-refresh"));
+  loaded(t);
+  const auto rows = device_->db()
+                        .rawQuery("SELECT scheduled_date FROM local_jobs WHERE job_Id = 'M-1'")
+                        .get();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front()["scheduled_date"],
+            sqlite::Value(kDay.add(std::chrono::hours(9)).microsecondsSinceEpoch()));
+}
+
+// The notices go out through the app's own client, signed in as the owner.
+class DispatchBoardNoticeTest : public DispatchBoardBackendTest {
+ protected:
+  void SetUp() override {
+    DispatchBoardBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SupaLoom::reinitialize(env_.anonKey, env_.url);
+    wait(SupaLoom::client()->auth().signInWithPassword(email_, testing::kDevicePassword));
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = org_, .role = "owner"});
+    sql("update public.organizations set sms_enabled = true where id = $1::uuid", {org_});
+  }
+  void TearDown() override {
+    AuthService::instance().setOrganizationContext(std::nullopt);
+    if (SupaLoom::isInitialized()) SupaLoom::dispose();
+    DispatchBoardBackendTest::TearDown();
+  }
+  std::vector<Json> outbox() {
+    std::vector<Json> out;
+    for (const auto& r : sql("select body::text as body from public.function_outbox where "
+                             "function_name = 'send-sms' and body->>'organization_id' = $1 "
+                             "order by id",
+                             {org_}))
+      out.push_back(Json::parse(r.at("body").get<std::string>()));
+    return out;
+  }
+  std::vector<std::string> eventKeys() {
+    std::vector<std::string> keys;
+    for (const auto& r : sql("select event_key from public.notification_events where "
+                             "organization_id = $1::uuid order by id", {org_}))
+      keys.push_back(r.at("event_key"));
+    return keys;
+  }
+  void pick(WidgetTester& t, const std::string& jobKey, const char* item) {
+    t.tap(key("dispatch-job-" + jobKey + "-menu"));
+    t.pumpAndSettle();
+    t.tap(find::text(item));
+  }
+};
+
+TEST_F(DispatchBoardNoticeTest, OnMyWayTextsTheCustomerAndWithoutAPhoneTheComposerSaysSo) {
+  const std::int64_t ann = technician("Ann");
+  const std::string client = std::to_string(idOf(sql(
+      "insert into public.clients (organization_id, client_id, first_name, phone) values ($1, "
+      "'C-9', 'Dana', '555-010-2000') returning id", {org_})));
+  const std::int64_t withPhone = job("P-1", 9, ann);
+  sql("update public.jobs set client_id = $1::bigint where id = $2::bigint",
+      {client, std::to_string(withPhone)});
+  job("P-2", 11, ann);  // no client, so no phone
+  WidgetTester t({.size = {1000, 900}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+
+  pick(t, "P-1", "On my way (text + notify office)");
+  const std::string sent = "On-my-way text sent from your company number and logged, office notified.";
+  t.pumpUntil([&] { return t.snackBarText() == sent; }, "the sent notice");
+  const auto texts = outbox();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].at("to_phone"), "555-010-2000");
+  EXPECT_NE(texts[0].at("body").get<std::string>().find(
+                "(scheduled " + intl::formatDate("jm", kDay.add(std::chrono::hours(9))) + ")"),
+            std::string::npos)
+      << "without pins the ETA is the scheduled time";
+  EXPECT_EQ(eventKeys(), std::vector<std::string>{"job.enroute"});
+
+  t.pump(std::chrono::seconds(5));
+  pick(t, "P-2", "Arrived (text + notify office)");
+  t.pumpUntil([&] { return t.snackBarText() == "No phone number on file."; }, "the composer's word");
+  EXPECT_EQ(outbox().size(), 1u) << "no text without a phone";
+  EXPECT_EQ(eventKeys(), (std::vector<std::string>{"job.enroute", "job.arrived"}))
+      << "the office is told all the same";
+}
+
+TEST_F(DispatchBoardBackendTest, ScreenshotsOfEveryModeLightAndDark) {
+  ui::registerFonts();
+  const std::int64_t ann = technician("Ann Lee"), bo = technician("Bo Chen");
+  leave(bo, "sick", "2027-04-06", "2027-04-06");
+  job("S-1", 8, ann, "ready");
+  job("S-2", 10, ann, "waiting_parts");
+  job("S-3", 9, bo);
+  job("S-4", 13, std::nullopt, "at_risk");
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    WidgetTester t({.size = {1000, 900}});
+    t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)))), false, b));
+    loaded(t);
+    const std::string path = folder + "/dispatch-list-" + (b == Brightness::dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+    t.tap(find::text("Timeline"));
+    t.pumpAndSettle();
+    const std::string shade = b == Brightness::dark ? "dark" : "light";
+    auto shot = [&](const std::string& name) {
+      const std::string path = folder + "/dispatch-" + name + "-" + shade + ".png";
+      EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+    };
+    shot("day");
+    t.tap(key("dispatch-week-chip"));
+    t.pumpAndSettle();
+    shot("week");
+    t.tap(find::text("Capacity"));
+    t.pumpUntil([&] { return !t.exists(key("capacity-loading")); }, "the capacity load");
+    t.pumpAndSettle();
+    shot("capacity");
+
+    // The Jobs page's tab form, narrow.
+    t.setWindowSize({700, 900});
+    t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)), true)), true, b));
+    loaded(t);
+    shot("tab");
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -182,8 +182,10 @@ TEST_F(MaterialHandlerBackendTest, AFailingDropMovesNothing) {
   ASSERT_EQ(wait(handler().confirmPick(line, std::nullopt, 4)), std::nullopt);
   sql("create function public.refuse_material_update() returns trigger language plpgsql as "
       "$$ begin raise exception 'refused'; end $$");
+  // On this material only: the table is shared with the tests running beside this one.
   sql("create trigger refuse_material_update before update on public.build_order_materials "
-      "for each row execute function public.refuse_material_update()");
+      "for each row when (old.id = " + std::to_string(m) +
+      ") execute function public.refuse_material_update()");
   EXPECT_ANY_THROW(wait(handler().confirmDrop(line, "a", bay_, 4)));
   sql("drop trigger refuse_material_update on public.build_order_materials");
   sql("drop function public.refuse_material_update()");
@@ -226,9 +228,12 @@ TEST_F(MaterialHandlerBackendTest, BuildRunsCarryWhatIsLeftAndPartialDropsKeepTh
   ASSERT_EQ(wait(handler().confirmDrop(line.id, "Bay 2", bay_, 2)), std::nullopt);
   EXPECT_EQ(materialState(open), "5 picked true");
 
-  const auto runsBefore = one("select count(*)::text as v from public.material_pick_runs");
+  // This organization's runs only: other tests make runs of their own at the same time.
+  const std::string runs =
+      "select count(*)::text as v from public.material_pick_runs where organization_id = $1";
+  const auto runsBefore = one(runs, {org_});
   EXPECT_EQ(wait(handler().createRunFromBuild(order, bay_, "Bay 2")), std::nullopt);
-  EXPECT_EQ(one("select count(*)::text as v from public.material_pick_runs"), runsBefore);
+  EXPECT_EQ(one(runs, {org_}), runsBefore);
 }
 
 TEST_F(MaterialHandlerBackendTest, BuildOrdersOfTheOrganizationWithTheirMaterials) {

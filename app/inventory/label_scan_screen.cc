@@ -8,7 +8,7 @@
 #include "app/models/receipt_cost.h"
 #include "app/services/scanning/label_ocr_service.h"
 #include "app/utils/text_format.h"
-#include "app/utils/tire_spec.h"
+#include "app/utils/tire_size.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/binding.h"
 #include "engine/core/navigator.h"

@@ -122,11 +122,6 @@ std::string dateKeyText(const DateTime& day) {
   return text;
 }
 
-// Whole hours, a half going up.
-std::string wholeHours(double hours) {
-  return std::to_string(static_cast<long long>(std::floor(hours + 0.5)));
-}
-
 class AvailabilityCalendarState : public State<AvailabilityCalendarScreen> {
  public:
   void initState() override {
@@ -275,7 +270,7 @@ class AvailabilityCalendarState : public State<AvailabilityCalendarScreen> {
                      .title = Text(PtoService::nameFor(*ctx, r.userId, *names) + " \u00b7 " +
                                        ptoLeaveLabelFor(r.leaveType, *policies),
                                    {.style = theme.bodyLarge()}),
-                     .subtitle = Text(wholeHours(r.hours) + " hrs \u00b7 " + r.statusLabel(),
+                     .subtitle = Text(ptoWholeHours(r.hours) + " hrs \u00b7 " + r.statusLabel(),
                                       {.style = sub})})});
          }});
   }

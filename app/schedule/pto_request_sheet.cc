@@ -51,10 +51,6 @@ base::DateTime dateOf(const base::DateTime& moment) {
   return base::DateTime::local(local.year(), local.month(), local.day());
 }
 
-std::string wholeHours(double hours) {
-  return std::to_string(static_cast<long long>(std::floor(hours + 0.5)));
-}
-
 // Empty, unreadable or non-finite text is 0, as the backend would get it otherwise.
 double hoursOf(const std::string& text) {
   std::string s = trimmed(text);
@@ -79,7 +75,7 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
     type_ = policies().front().leaveType;
     start_ = end_ = dateOf(base::DateTime::now());
     // The first kind's own day length waits for the first change.
-    hours_->setText(wholeHours(PtoMath::weekdayCount(start_, end_) * 8.0));
+    hours_->setText(ptoWholeHours(PtoMath::weekdayCount(start_, end_) * 8.0));
   }
 
   Widget build(BuildContext& context) override {
@@ -109,10 +105,11 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
         }),
         _dateRow("pto-start", "Starts", start_, true),
         _dateRow("pto-end", "Ends", end_, false),
-        TextField({.key = ValueKey("pto-hours"),
-                   .controller = hours_,
-                   .decoration = {.labelText = "Hours",
-                                  .helperText = "Weekends are skipped. Edit if this is a half day."}}),
+        TextField(
+            {.key = ValueKey("pto-hours"),
+             .controller = hours_,
+             .decoration = {.labelText = "Hours",
+                            .helperText = "Weekends are skipped. Edit if this is a half day."}}),
         TextField({.key = ValueKey("pto-note"),
                    .controller = note_,
                    .decoration = {.labelText = "Note (optional)"},
@@ -121,14 +118,13 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
     if (policy.requiresProof) {
       children.push_back(OutlinedButton(
           {.key = ValueKey("pto-proof"),
-           .onPressed = sending_ ? std::function<void()>() : std::function<void()>([this] {
-             _pickPhoto();
-           }),
-           .child = Row({.mainAxisSize = MainAxisSize::min,
-                         .spacing = 8,
-                         .children = {Icon(kAttachIcon),
-                                      Text(photo_ ? "Summons photo added"
-                                                  : "Add a photo of the summons")}})}));
+           .onPressed =
+               sending_ ? std::function<void()>() : std::function<void()>([this] { _pickPhoto(); }),
+           .child = Row(
+               {.mainAxisSize = MainAxisSize::min,
+                .spacing = 8,
+                .children = {Icon(kAttachIcon), Text(photo_ ? "Summons photo added"
+                                                            : "Add a photo of the summons")}})}));
       if (photo_)
         children.push_back(ClipRRect(
             {.borderRadius = BorderRadius::circular(8),
@@ -138,13 +134,13 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
                                                  .fit = BoxFit::cover})}));
     }
     if (error_)
-      children.push_back(Text(*error_, {.key = ValueKey("pto-error"),
-                                        .style = TextStyle{.color = wx.error()}}));
-    children.push_back(FilledButton(
-        {.key = ValueKey("pto-send"),
-         .onPressed = sending_ ? std::function<void()>()
-                               : std::function<void()>([this] { _send(); }),
-         .child = Text(sending_ ? "Sending\u2026" : "Send request")}));
+      children.push_back(
+          Text(*error_, {.key = ValueKey("pto-error"), .style = TextStyle{.color = wx.error()}}));
+    children.push_back(
+        FilledButton({.key = ValueKey("pto-send"),
+                      .onPressed = sending_ ? std::function<void()>()
+                                            : std::function<void()>([this] { _send(); }),
+                      .child = Text(sending_ ? "Sending\u2026" : "Send request")}));
 
     return makeModalSheetSafeArea(
         {.child = SingleChildScrollView(
@@ -174,15 +170,15 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
 
   // Anything typed is replaced: the proposal follows the kind and the days.
   void _proposeHours() {
-    hours_->setText(wholeHours(PtoMath::hoursForRange(start_, end_, policy().hoursPerDay)));
+    hours_->setText(ptoWholeHours(PtoMath::hoursForRange(start_, end_, policy().hoursPerDay)));
   }
 
   Task<> _pickDate(bool first) {
     const base::DateTime now = base::DateTime::now();
-    const auto picked = co_await showDatePicker(
-        context(), {.initialDate = first ? start_ : end_,
-                    .firstDate = now.subtract(base::Duration(kDayMicros)),
-                    .lastDate = now.add(base::Duration(400 * kDayMicros))});
+    const auto picked =
+        co_await showDatePicker(context(), {.initialDate = first ? start_ : end_,
+                                            .firstDate = now.subtract(base::Duration(kDayMicros)),
+                                            .lastDate = now.add(base::Duration(400 * kDayMicros))});
     if (!picked || !mounted()) co_return;
     const base::DateTime day = dateOf(*picked);
     setState([&] {
@@ -199,8 +195,9 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
   Task<> _pickPhoto() {
     const auto camera = co_await showModalBottomSheet<bool>(
         context(), {.builder = [](BuildContext& c) {
-          return Padding({.padding = EdgeInsets::symmetric(0, 8), .child = Column(
-                               {.mainAxisSize = MainAxisSize::min,
+          return Padding(
+              {.padding = EdgeInsets::symmetric(0, 8),
+               .child = Column({.mainAxisSize = MainAxisSize::min,
                                 .children = {
                                     ListTile({.key = ValueKey("pto-proof-camera"),
                                               .leading = Icon(kCameraIcon),
@@ -283,10 +280,8 @@ std::shared_ptr<StateBase> PtoRequestSheet::createState() const {
 
 base::Future<std::optional<images::EncodedImage>> pickPtoProofPhoto(bool camera) {
   if (!camera)
-    co_return co_await images::pickImage({.title = "Choose from photos",
-                                          .maxSide = 1 << 15,
-                                          .jpegQuality = 80,
-                                          .maxWidth = 1600});
+    co_return co_await images::pickImage(
+        {.title = "Choose from photos", .maxSide = 1 << 15, .jpegQuality = 80, .maxWidth = 1600});
   const auto photo =
       co_await camera::takePhoto({.title = "Take a photo", .maxWidth = 1600, .jpegQuality = 80});
   if (!photo) co_return std::nullopt;
@@ -301,15 +296,16 @@ base::Future<std::optional<images::EncodedImage>> pickPtoProofPhoto(bool camera)
 }
 
 base::Future<std::optional<PtoRequest>> showPtoRequestSheet(BuildContext& context,
-                                                           std::vector<PtoPolicy> policies,
-                                                           PtoRequestSheetHooks hooks) {
+                                                            std::vector<PtoPolicy> policies,
+                                                            PtoRequestSheetHooks hooks) {
   std::erase_if(policies, [](const PtoPolicy& p) { return !p.isActive; });
   if (policies.empty()) {
     base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
         SnackBar({.content = Text("No time-off types are set up yet.")})));
     co_return std::nullopt;
   }
-  auto inputs = std::make_shared<const SheetInputs>(SheetInputs{std::move(policies), std::move(hooks)});
+  auto inputs =
+      std::make_shared<const SheetInputs>(SheetInputs{std::move(policies), std::move(hooks)});
   co_return co_await showModalBottomSheet<PtoRequest>(
       context, {.builder = [inputs](BuildContext&) { return make<PtoRequestSheet>(inputs); },
                 .isScrollControlled = true});

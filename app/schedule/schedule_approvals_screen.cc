@@ -27,7 +27,8 @@
 
 namespace app {
 
-static base::Future<void> coverSick(ui::BuildContext& context, PtoRequest request, std::string name) {
+static base::Future<void> coverSick(ui::BuildContext& context, PtoRequest request,
+                                    std::string name) {
   (void)co_await showSickCoverageSheet(context, std::move(request), std::move(name));
 }
 
@@ -37,21 +38,6 @@ using namespace ui;
 
 const IconData kAttachFile{0xe226};
 const IconData kBrokenImage{0xe3ad};
-
-std::string dayText(const base::DateTime& day) {
-  return intl::formatDate("yMMMd", day);
-}
-
-std::string datesOf(const PtoRequest& r) {
-  if (PtoService::_isoDate(r.startsOn) == PtoService::_isoDate(r.endsOn))
-    return dayText(r.startsOn);
-  return dayText(r.startsOn) + " \u2013 " + dayText(r.endsOn);
-}
-
-// Whole hours, a half going up.
-std::string wholeHours(double hours) {
-  return std::to_string(static_cast<long long>(std::floor(hours + 0.5)));
-}
 
 ScheduleApprovalsActions withDefaults(ScheduleApprovalsActions a) {
   if (!a.context) a.context = [] { return SyncContext::current(); };
@@ -107,10 +93,11 @@ class ScheduleApprovalsState : public State<ScheduleApprovalsScreen> {
     const auto& theme = WexloomTheme::of(c);
     const std::string id = std::to_string(r.id);
     std::vector<Widget> lines;
-    lines.push_back(Text(ptoLeaveLabelFor(r.leaveType, snapshot.policies) + " \u00b7 " + datesOf(r),
-                         {.style = theme.titleMedium()}));
+    lines.push_back(Text(
+        ptoLeaveLabelFor(r.leaveType, snapshot.policies) + " \u00b7 " + ptoDateRange(r, "yMMMd"),
+        {.style = theme.titleMedium()}));
     lines.push_back(Text(PtoService::nameFor(ctx, r.userId, snapshot.namesByUser) + " \u00b7 " +
-                             wholeHours(r.hours) + " hours",
+                             ptoWholeHours(r.hours) + " hours",
                          {.style = theme.bodyMedium()}));
     if (r.reason && !r.reason->empty()) {
       TextStyle style = theme.bodyMedium();

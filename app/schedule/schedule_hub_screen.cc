@@ -68,21 +68,6 @@ ScheduleHubActions withDefaults(ScheduleHubActions a) {
   return a;
 }
 
-std::string dayText(const base::DateTime& day) {
-  return intl::formatDate("MMMd", day);
-}
-
-std::string datesOf(const PtoRequest& r) {
-  if (PtoService::_isoDate(r.startsOn) == PtoService::_isoDate(r.endsOn))
-    return dayText(r.startsOn);
-  return dayText(r.startsOn) + " \u2013 " + dayText(r.endsOn);
-}
-
-// Whole hours, a half going up.
-std::string wholeHours(double hours) {
-  return std::to_string(static_cast<long long>(std::floor(hours + 0.5)));
-}
-
 std::optional<std::string> signedIn(const SyncContext& ctx) {
   if (!ctx.client) return std::nullopt;
   if (auto user = ctx.client->auth().currentUser()) return user->id;
@@ -297,14 +282,14 @@ class ScheduleHubState : public State<ScheduleHubScreen> {
     }
     const std::string id = std::to_string(r.id);
     std::vector<Widget> children = {Expanded(
-        {.child = Column(
-             {.crossAxisAlignment = CrossAxisAlignment::start,
-              .spacing = 2,
-              .children = {
-                  Text(ptoLeaveLabelFor(r.leaveType, s.policies) + " \u00b7 " + datesOf(r),
-                       {.style = theme.titleMedium()}),
-                  Text(who + " \u00b7 " + wholeHours(r.hours) + " hrs \u00b7 " + r.statusLabel(),
-                       {.style = secondary(theme, theme.bodySmall())})}})})};
+        {.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                          .spacing = 2,
+                          .children = {Text(ptoLeaveLabelFor(r.leaveType, s.policies) + " \u00b7 " +
+                                                ptoDateRange(r, "MMMd"),
+                                            {.style = theme.titleMedium()}),
+                                       Text(who + " \u00b7 " + ptoWholeHours(r.hours) +
+                                                " hrs \u00b7 " + r.statusLabel(),
+                                            {.style = secondary(theme, theme.bodySmall())})}})})};
     if (own && (r.status == "pending" || r.isApproved())) {
       const std::int64_t requestId = r.id;
       children.push_back(TextButton({.key = ValueKey("hub-cancel-" + id),

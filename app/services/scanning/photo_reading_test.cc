@@ -11,7 +11,7 @@
 #include "app/services/scanning/license_plate_ocr_service.h"
 #include "app/services/scanning/part_label_reader.h"
 #include "app/services/scanning/vehicle_tag_ocr_service.h"
-#include "app/utils/tire_spec.h"
+#include "app/utils/tire_size.h"
 #include "base/run_loop.h"
 #include "platform/images/testing/drawn_pictures.h"
 

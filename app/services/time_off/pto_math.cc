@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "app/services/scheduling/technician_leave_index.h"
+#include "app/services/time_off/pto_service.h"
 #include "base/future.h"
+#include "platform/intl/intl.h"
 
 namespace app {
 
@@ -22,9 +24,13 @@ std::int64_t civilDays(int y, int m, int d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-std::int64_t civilDays(const base::DateTime& t) { return civilDays(t.year(), t.month(), t.day()); }
+std::int64_t civilDays(const base::DateTime& t) {
+  return civilDays(t.year(), t.month(), t.day());
+}
 
-bool isWhole(double v) { return std::floor(v) == v; }
+bool isWhole(double v) {
+  return std::floor(v) == v;
+}
 
 std::string fixed(double v, int decimals) {
   char text[64];
@@ -33,7 +39,9 @@ std::string fixed(double v, int decimals) {
 }
 
 // No decimals when whole, else one.
-std::string wholeOrTenth(double v) { return fixed(v, isWhole(v) ? 0 : 1); }
+std::string wholeOrTenth(double v) {
+  return fixed(v, isWhole(v) ? 0 : 1);
+}
 
 }  // namespace
 
@@ -72,6 +80,16 @@ std::string ptoHours(std::optional<double> hours) {
   return wholeOrTenth(*hours);
 }
 
+std::string ptoWholeHours(double hours) {
+  return std::to_string(static_cast<long long>(std::floor(hours + 0.5)));
+}
+
+std::string ptoDateRange(const PtoRequest& request, const char* skeleton) {
+  const std::string first = intl::formatDate(skeleton, request.startsOn);
+  if (PtoService::_isoDate(request.startsOn) == PtoService::_isoDate(request.endsOn)) return first;
+  return first + " \u2013 " + intl::formatDate(skeleton, request.endsOn);
+}
+
 std::string ptoPlainReal(double value) {
   char text[64];
   const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
@@ -88,10 +106,9 @@ std::string ptoWeeksSentence(double weeks, double hoursPerDay) {
 }
 
 std::string ptoBandSentence(const PtoServiceBand& band) {
-  const std::string years =
-      band.maxYears ? "Years " + std::to_string(band.minYears) + "\u2013" +
-                          std::to_string(*band.maxYears)
-                    : "Year " + std::to_string(band.minYears) + " and after";
+  const std::string years = band.maxYears ? "Years " + std::to_string(band.minYears) + "\u2013" +
+                                                std::to_string(*band.maxYears)
+                                          : "Year " + std::to_string(band.minYears) + " and after";
   const double yearly = band.perHoursWorked > 0 && band.hoursEarned > 0
                             ? band.hoursEarned * 2080 / band.perHoursWorked
                             : 0;

@@ -1,4 +1,4 @@
-#include "app/utils/tire_spec.h"
+#include "app/utils/tire_size.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Tyre sizes and ratings read from sidewall and label text.
-#include "app/utils/tire_spec.h"
+#include "app/utils/tire_size.h"
 
 #include <gtest/gtest.h>
 

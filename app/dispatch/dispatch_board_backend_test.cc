@@ -1,8 +1,10 @@
 // The dispatch list over a day read from a device and the local backend: sections by technician
-// id (namesakes apart), the leave banner, its "Cover" and the chips' counts, and drive hints.
+// id (namesakes apart), the leave banner, its "Cover" and the chips' counts, and drive hints;
+// drops asked about leave and skills, and the day's routes ordered.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "engine/layout/icon_fonts.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 #include "platform/intl/intl.h"
@@ -151,7 +154,7 @@ class DispatchBoardBackendTest : public testing::DeviceBackendTest {
             .embedded = embedded,
             .context = [this] { return context_ ? context_() : base::Future<SyncContext>::ready(device_->ctx()); },
             .scheduling = service_.get(),
-            .loadTechPins = [] { return base::Future<std::vector<TechLocationPin>>::ready({}); },
+            .loadTechPins = [this] { return base::Future<std::vector<TechLocationPin>>::ready(techPins_); },
             .loadShopLocations =
                 [shops] { return base::Future<std::vector<OrganizationLocationsRow>>::ready(shops); },
             .now = [now] { return now; }};
@@ -171,10 +174,48 @@ class DispatchBoardBackendTest : public testing::DeviceBackendTest {
     return t.props<RawTextProps>(key(k)).text;
   }
 
+  std::vector<std::string> crewOf(std::int64_t job) {
+    std::vector<std::string> ids;
+    for (const auto& row : sql("select technician_id::text as t from public.job_technicians "
+                               "where job_id = $1 order by technician_id",
+                               {std::to_string(job)}))
+      ids.push_back(row["t"]);
+    return ids;
+  }
+  DateTime localStart(const std::string& jobId) {
+    auto rows = device_->db()
+                    .rawQuery("SELECT scheduled_date FROM local_jobs WHERE job_Id = ?", {jobId})
+                    .get();
+    return DateTime::fromMicrosecondsSinceEpoch(rows.at(0)["scheduled_date"].asInteger());
+  }
+  void estimate(const std::string& jobId, double hours) {
+    device_->db()
+        .rawQuery("UPDATE local_jobs SET estimated_hours = ? WHERE job_Id = ?", {hours, jobId})
+        .get();
+  }
+  // The day's pins the enrichment reads: each job at this latitude, all on one meridian.
+  void placeJobs(std::map<std::string, double> latitudes) {
+    service_ = std::make_unique<SchedulingService>(SchedulingService::Hooks{
+        .context = [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
+        .requestSync = [](bool, bool) {},
+        .clearPinCaches = [] {},
+        .pinsForDay = [latitudes](DateTime) {
+          std::vector<MapJobPin> pins;
+          for (const auto& [job, lat] : latitudes) pins.push_back({.jobId = job, .lat = lat, .lng = 7.0});
+          return base::Future<MapPins>::ready(std::make_shared<const std::vector<MapJobPin>>(pins));
+        }});
+  }
+  // Lets a shown snack bar go, so the next one is the one read.
+  static void letSnackGo(WidgetTester& t) {
+    t.pump(std::chrono::seconds(5));
+    t.pumpAndSettle();
+  }
+
   std::unique_ptr<testing::Device> device_;
   std::unique_ptr<SchedulingService> service_;
   std::vector<std::string> covered_;
   std::function<base::Future<SyncContext>()> context_;
+  std::vector<TechLocationPin> techPins_;
 };
 
 TEST_F(DispatchBoardBackendTest, SectionsKeepNamesakesApartAndAnOffTechniciansEmptySection) {
@@ -541,6 +582,217 @@ TEST_F(DispatchBoardBackendTest, AFailingMoveShowsItsTextAndTheJobStays) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows.front()["scheduled_date"],
             sqlite::Value(kDay.add(std::chrono::hours(9)).microsecondsSinceEpoch()));
+}
+
+TEST_F(DispatchBoardBackendTest, DropsAskAboutLeaveAndMissingSkillsAndCancelWritesNothing) {
+  const std::int64_t ann = technician("Ann"), vic = technician("Vic"), kim = technician("Kim"),
+                     sol = technician("Sol");
+  leave(vic, "vacation", "2027-04-05", "2027-04-09");
+  leave(kim, "sick", "2027-04-06", "2027-04-06");
+  const std::int64_t moved = job("M-1", 9, ann);
+  job("M-2", 12);  // keeps the unassigned column
+  job("M-3", 15, sol);  // gives Sol a column
+  const std::int64_t brazing = idOf(sql(
+      "insert into public.org_skills (organization_id, name) values ($1, 'Brazing') returning id", {org_}));
+  for (std::int64_t holder : {ann, vic, kim})
+    sql("insert into public.technician_skills (technician_id, skill_id) values ($1, $2)",
+        {std::to_string(holder), std::to_string(brazing)});
+  sql("insert into public.job_requirements (organization_id, job_id, skill_id) values ($1, $2, $3)",
+      {org_, std::to_string(moved), std::to_string(brazing)});
+
+  WidgetTester t({.size = {1280, 1100}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  const DateTime nine = kDay.add(std::chrono::hours(9)), seven = kDay.add(std::chrono::hours(7));
+  auto dropOn = [&](std::int64_t tech, const std::string& asking) {
+    const Rect area = testing::jobAreaOf(t, "timeline-column-tech-" + std::to_string(tech));
+    testing::carryBlock(t, "timeline-job-M-1", {area.left + 4, area.top + 100});  // 7:00
+    t.pumpUntil([&] { return t.exists(find::text(asking)); }, asking);
+    t.pumpAndSettle();
+  };
+  const struct {
+    std::int64_t tech;
+    const char* title;
+    const char* text;
+  } refused[] = {
+      {vic, "Vic is off", "Vic is off (Vacation). Assign this job anyway?"},
+      {kim, "Kim is sick",
+       "Kim is out sick. Assign this job anyway, or cancel and cover it with someone else?"},
+      {sol, "Missing skills", "Sol is missing: Brazing.\n\nAssign anyway?"},
+  };
+  for (const auto& c : refused) {
+    dropOn(c.tech, c.title);
+    EXPECT_TRUE(t.exists(find::text(c.text))) << c.title;
+    t.tap(find::text("Cancel"));
+    t.pumpAndSettle();
+    EXPECT_EQ(localStart("M-1").microsecondsSinceEpoch(), nine.microsecondsSinceEpoch()) << c.title;
+    EXPECT_EQ(crewOf(moved), std::vector<std::string>{std::to_string(ann)}) << c.title;
+    EXPECT_EQ(t.snackBarText(), "") << "no message after " << c.title;
+  }
+
+  // Sick but skilled: one question, then the move and its message.
+  dropOn(kim, "Kim is sick");
+  t.tap(key("dispatch-move-leave-confirm"));
+  t.pumpUntil([&] { return t.snackBarText() == "Moved to Kim at " + intl::formatDate("jm", seven); },
+              "the move to Kim");
+  EXPECT_FALSE(t.exists(find::text("Missing skills")));
+  EXPECT_EQ(localStart("M-1").microsecondsSinceEpoch(), seven.microsecondsSinceEpoch());
+  EXPECT_EQ(crewOf(moved), std::vector<std::string>{std::to_string(kim)});
+  loaded(t);
+  letSnackGo(t);
+
+  dropOn(sol, "Missing skills");
+  t.tap(key("dispatch-move-skills-confirm"));
+  t.pumpUntil([&] { return t.snackBarText() == "Moved to Sol at " + intl::formatDate("jm", seven); },
+              "the move to Sol");
+  EXPECT_EQ(crewOf(moved), std::vector<std::string>{std::to_string(sol)});
+  loaded(t);
+  letSnackGo(t);
+
+  // The unassigned column asks nothing and takes every technician off the job.
+  const Rect loose = testing::jobAreaOf(t, "timeline-column-unassigned");
+  testing::carryBlock(t, "timeline-job-M-1", {loose.left + 4, loose.top + 100});
+  t.pumpUntil([&] { return t.snackBarText() == "Moved to " + intl::formatDate("jm", seven) + " (unassigned)"; },
+              "the unassigning move");
+  EXPECT_TRUE(crewOf(moved).empty());
+  loaded(t);
+  letSnackGo(t);
+
+  // A week move of an unassigned job keeps its time of day and says it stays unassigned.
+  t.tap(key("dispatch-week-chip"));
+  t.pumpAndSettle();
+  const Rect thursday = testing::jobAreaOf(t, "week-column-3");
+  testing::carryBlock(t, "week-job-M-2", {thursday.left + 3, thursday.top + 40});
+  t.pumpUntil([&] {
+    return t.snackBarText() ==
+           "Moved to " + intl::formatDate("jm", kDay.add(std::chrono::hours(12))) + " (unassigned)";
+  }, "the week move");
+  EXPECT_EQ(localStart("M-2").microsecondsSinceEpoch(),
+            DateTime::local(2027, 4, 8, 12).microsecondsSinceEpoch());
+}
+
+TEST_F(DispatchBoardBackendTest, OptimizeRoutesLaysEachRouteOutBackToBackFromItsTechnician) {
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo"), cy = technician("Cy");
+  // Ann is by her 13:00 job; her 8:00 job is 1.1 km on, her 9:00 job 1.1 km further.
+  job("R-8", 8, ann);
+  estimate("R-8", 2);
+  job("R-9", 9, ann);
+  job("R-13", 13, ann);
+  estimate("R-13", 6);
+  techPins_ = {{.name = "Ann", .latitude = 45.0, .longitude = 7.0}};
+  // Bo's second job starts 4 minutes after its slot, Cy's 5.
+  job("B-1", 8, bo);
+  estimate("B-1", 1);
+  jobAt("B-2", kDay.add(std::chrono::minutes(9 * 60 + 4)), bo);
+  job("C-1", 8, cy);
+  estimate("C-1", 1);
+  jobAt("C-2", kDay.add(std::chrono::minutes(9 * 60 + 5)), cy);
+  placeJobs({{"R-13", 45.0}, {"R-8", 45.01}, {"R-9", 45.02}, {"B-1", 46.0}, {"B-2", 46.01},
+             {"C-1", 47.0}, {"C-2", 47.01}});
+
+  WidgetTester t({.size = {1280, 1100}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  t.pumpUntil([&] { return t.exists(find::textContaining("min drive")); }, "the coordinates");
+  t.tap(key("dispatch-optimize"));
+  t.pumpUntil([&] { return t.snackBarText() == "Reordered 4 stops (straight-line)."; }, "the ordering");
+  const struct {
+    const char* job;
+    DateTime start;
+  } starts[] = {{"R-13", kDay.add(std::chrono::hours(8))},
+                {"R-8", kDay.add(std::chrono::hours(12))},  // after 6 hours held to 4
+                {"R-9", kDay.add(std::chrono::hours(14))},
+                {"B-1", kDay.add(std::chrono::hours(8))},
+                {"B-2", kDay.add(std::chrono::minutes(9 * 60 + 4))},
+                {"C-2", kDay.add(std::chrono::hours(9))}};
+  for (const auto& s : starts)
+    EXPECT_EQ(intl::formatDate("H:mm", localStart(s.job)), intl::formatDate("H:mm", s.start)) << s.job;
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-job-R-8"), find::text(intl::formatDate(
+                                             "jm", kDay.add(std::chrono::hours(12)))))))
+      << "the board shows the new times";
+  letSnackGo(t);
+
+  t.pumpUntil([&] { return t.exists(find::textContaining("min drive")); }, "the coordinates again");
+  t.tap(key("dispatch-optimize"));
+  t.pumpUntil([&] { return t.snackBarText() == "Route already looks optimal for geocoded stops."; },
+              "the second ordering");
+}
+
+TEST_F(DispatchBoardBackendTest, OptimizeRoutesKeepsToTheFiltersAndTellsHowFarAFailingRunGot) {
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo");
+  job("A-1", 8, ann, "at_risk");
+  estimate("A-1", 1);
+  // Not at risk and not placed: keeps its time under the new ones.
+  jobAt("A-2", kDay.add(std::chrono::minutes(8 * 60 + 30)), ann);
+  job("A-3", 12, ann, "at_risk");
+  job("B-1", 8, bo);
+  job("B-2", 11, bo);
+  job("B-3", 13, bo);
+  placeJobs({{"A-1", 45.0}, {"A-3", 45.01}, {"B-1", 46.0}, {"B-2", 46.01}, {"B-3", 46.02}});
+
+  WidgetTester t({.size = {1280, 1100}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  t.pumpUntil([&] { return t.exists(find::textContaining("min drive")); }, "the coordinates");
+  t.tap(key("dispatch-chip-at-risk"));
+  t.pumpAndSettle();
+  t.tap(key("dispatch-optimize"));
+  t.pumpUntil([&] { return t.snackBarText() == "Reordered 1 stop (straight-line)."; }, "the at-risk run");
+  EXPECT_EQ(intl::formatDate("H:mm", localStart("A-3")), "9:00");
+  EXPECT_EQ(intl::formatDate("H:mm", localStart("A-2")), "8:30");
+  EXPECT_EQ(intl::formatDate("H:mm", localStart("B-2")), "11:00");
+  loaded(t);
+  letSnackGo(t);
+  t.tap(key("dispatch-chip-at-risk"));
+  t.pumpAndSettle();
+
+  // The device refuses to move B-3: B-2's move stays, the message says so and the board reloads.
+  device_->db()
+      .rawQuery("CREATE TRIGGER refuse_b3 BEFORE UPDATE OF scheduled_date ON local_jobs "
+                "WHEN old.job_Id = 'B-3' BEGIN SELECT RAISE(ABORT, 'B-3 is locked'); END")
+      .get();
+  t.pumpUntil([&] { return t.exists(find::textContaining("min drive")); }, "the coordinates again");
+  t.tap(key("dispatch-optimize"));
+  t.pumpUntil([&] { return t.snackBarText().starts_with("Optimize routes failed after 1 stop: "); },
+              "the failed run");
+  EXPECT_NE(t.snackBarText().find("B-3 is locked"), std::string::npos) << t.snackBarText();
+  loaded(t);
+  EXPECT_EQ(intl::formatDate("H:mm", localStart("B-2")), "9:30");
+  EXPECT_TRUE(t.exists(find::descendant(key("dispatch-job-B-2"), find::text(intl::formatDate(
+                                             "jm", kDay.add(std::chrono::minutes(9 * 60 + 30)))))));
+  EXPECT_EQ(intl::formatDate("H:mm", localStart("B-3")), "13:00");
+}
+
+TEST_F(DispatchBoardBackendTest, OptimizeRoutesNeedsTwoGeocodedJobsAndOneEachChangesNothing) {
+  const std::int64_t ann = technician("Ann"), bo = technician("Bo"), cy = technician("Cy");
+  job("O-1", 8, ann);
+  job("O-2", 10, bo);
+  job("O-3", 13, cy);
+  job("O-4", 15, cy);  // never placed
+  placeJobs({{"O-1", 45.0}});
+  WidgetTester t({.size = {1280, 1100}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  t.tap(find::text("Timeline"));  // the timeline always places its jobs
+  t.pumpAndSettle();
+  t.tap(key("dispatch-optimize"));
+  t.pump();
+  EXPECT_EQ(t.snackBarText(), "Need at least two geocoded jobs today to optimize routes.");
+  letSnackGo(t);
+
+  t.pumpWidget(SizedBox({}));
+  placeJobs({{"O-1", 45.0}, {"O-2", 45.01}, {"O-3", 45.02}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  t.tap(find::text("Timeline"));
+  t.pumpAndSettle();
+  t.tap(key("dispatch-optimize"));
+  t.pumpUntil([&] { return t.snackBarText() == "Route already looks optimal for geocoded stops."; },
+              "the run");
+  EXPECT_EQ(intl::formatDate("H:mm", localStart("O-4")), "15:00");
 }
 
 // The notices go out through the app's own client, signed in as the owner.

@@ -8,17 +8,21 @@
 
 #include "app/dispatch/capacity_calendar_panel.h"
 #include "app/dispatch/dispatch_board_list.h"
+#include "app/dispatch/dispatch_route_plan.h"
 #include "app/dispatch/dispatch_day_timeline_widget.h"
 #include "app/dispatch/dispatch_week_timeline_widget.h"
 #include "app/schedule/sick_coverage_sheet.h"
 #include "app/scheduling/schedule_job_sheet.h"
 #include "app/services/identity/technician_location_service.h"
 #include "app/services/notify/job_status_notify_service.h"
+#include "app/services/resources/capacity_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/sync/sync_context.h"
 #include "app/services/time_off/pto_service.h"
 #include "app/utils/local_datetime.h"
+#include "app/utils/unicode_text.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/confirm_dialog.h"
 #include "app/widgets/job_schedule_map_widget.h"
 #include "app/widgets/sms_composer_launcher.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -53,6 +57,7 @@ const IconData kTimelineIcon{0xe922};   // timeline
 const IconData kCapacityIcon{0xe614};   // event_available
 const IconData kSplitIcon{0xe871};      // dashboard
 const IconData kRefreshIcon{0xe5d5};    // refresh
+const IconData kRouteIcon{0xeacd};      // route
 
 struct BoardResult {
   std::vector<DispatchBoardEntry> entries;
@@ -137,6 +142,8 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
     if (page)
       out.push_back(button("dispatch-roadside", "Roadside calls", kRoadsideIcon,
                            [ctx] { base::unawaited(Router::of(*ctx).push("/roadside")); }));
+    out.push_back(button("dispatch-optimize", "Optimize routes", kRouteIcon,
+                         [this] { base::unawaited(_optimizeDayRoutes()); }));
     out.push_back(button("dispatch-refresh", "Refresh", kRefreshIcon, [this] { _load(); }));
     out.push_back(button("dispatch-today", "Today", Icons::calendar_today,
                          [this] { _changeDay(now()); }));
@@ -475,14 +482,112 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
 
   DispatchMoveCallback moveCallback() {
     return [this](DispatchBoardEntry e, base::DateTime start, std::optional<std::int64_t> tech,
-                  std::string, bool unassign) -> base::Future<void> {
-      try {
-        co_await scheduling().moveJobOnDispatchBoard(std::move(e), start, tech, unassign);
-      } catch (...) {
-        snack(base::describeError(std::current_exception()));
-      }
-      if (mounted()) _load();
+                  std::string label, bool unassign) {
+      return _onJobMoved(std::move(e), start, tech, std::move(label), unassign);
     };
+  }
+
+  // Not a Task: once asked, a move is written even when the board closes meanwhile. After each
+  // wait the state is touched only while `alive` says it is still there.
+  base::Future<void> _onJobMoved(DispatchBoardEntry entry, base::DateTime time,
+                                 std::optional<std::int64_t> technician, std::string label,
+                                 bool unassign) {
+    const std::shared_ptr<bool> alive = alive_;
+    SchedulingService* service = &scheduling();
+    auto context = widget().props.context;
+    const TechnicianLeaveIndex leaveIndex = result_ ? result_->leave : TechnicianLeaveIndex{};
+    const bool checks = !unassign && technician.has_value();
+    if (checks) {
+      if (const auto leave = leaveIndex.forTechOn(*technician, time); leave && *alive) {
+        const std::string text =
+            leave->isSick()
+                ? label + " is out sick. Assign this job anyway, or cancel and cover it with someone else?"
+                : label + " is off (" + leave->leaveLabel() + "). Assign this job anyway?";
+        const bool go = co_await confirmDialog(
+            this->context(), {.title = label + " is " + toLowerText(leave->shortBadge()),
+                              .message = text,
+                              .confirmLabel = "Assign anyway",
+                              .keyPrefix = "dispatch-move-leave"});
+        if (!go) co_return;
+      }
+    }
+    if (checks && entry.supabaseJobId) {
+      std::vector<std::string> missing;
+      try {
+        SyncContext c = co_await (context ? context() : SyncContext::current());
+        missing = co_await CapacityService::missingSkillsForTech(c, *entry.supabaseJobId, *technician);
+      } catch (...) {
+        base::debugConsole("Capacity skill check on move: " +
+                           base::describeError(std::current_exception()));
+      }
+      if (!missing.empty() && *alive) {
+        std::string names;
+        for (const auto& m : missing) names += (names.empty() ? "" : ", ") + m;
+        const bool go = co_await confirmDialog(
+            this->context(), {.title = "Missing skills",
+                              .message = label + " is missing: " + names + ".\n\nAssign anyway?",
+                              .confirmLabel = "Assign anyway",
+                              .keyPrefix = "dispatch-move-skills"});
+        if (!go) co_return;
+      }
+    }
+    std::optional<std::string> failure;
+    try {
+      co_await service->moveJobOnDispatchBoard(std::move(entry), time, technician, unassign);
+    } catch (...) {
+      failure = base::describeError(std::current_exception());
+    }
+    if (!*alive) co_return;
+    if (failure) {
+      // Not reloaded: the board still shows the job where it was.
+      snack(*failure);
+      co_return;
+    }
+    const std::string at = intl::formatDate("jm", time);
+    snack(unassign ? "Moved to " + at + " (unassigned)" : "Moved to " + label + " at " + at);
+    _load();
+  }
+
+  // Puts each technician's geocoded jobs (and the unassigned ones) into a nearest-next order and
+  // rewrites their starts back to back. Written one after the other; a failing write ends the run
+  // and says how far it got.
+  base::Future<void> _optimizeDayRoutes() {
+    if (!result_) co_return;
+    const std::shared_ptr<bool> alive = alive_;
+    SchedulingService* service = &scheduling();
+    std::vector<DispatchBoardEntry> candidates;
+    for (const auto& e : _filter(result_->entries))
+      if (e.latitude && e.longitude) candidates.push_back(e);
+    if (candidates.size() < 2) {
+      if (mounted())
+        base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
+            SnackBar({.content = Text("Need at least two geocoded jobs today to optimize routes."),
+                      .duration = std::chrono::seconds(4)})));
+      co_return;
+    }
+    // Every active technician, whatever the shop filter: the candidates are filtered already.
+    const auto moves = planDispatchRoutes(
+        groupDispatchSections(candidates, result_->technicians, result_->leave, selectedDay_), pins_);
+    int written = 0;
+    std::optional<std::string> failure;
+    for (const auto& move : moves) {
+      try {
+        co_await service->moveJobOnDispatchBoard(move.entry, move.start, move.entry.technicianId);
+      } catch (...) {
+        failure = base::describeError(std::current_exception());
+        break;
+      }
+      ++written;
+    }
+    if (!*alive) co_return;
+    const std::string stops = std::to_string(written) + " stop" + (written == 1 ? "" : "s");
+    if (failure)
+      snack("Optimize routes failed after " + stops + ": " + *failure);
+    else if (written > 0)
+      snack("Reordered " + stops + " (straight-line).");
+    else
+      snack("Route already looks optimal for geocoded stops.");
+    _load();
   }
 
   void snack(const std::string& text) {
@@ -562,6 +667,8 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
                                  "On site now."});
   }
 
+  void dispose() override { *alive_ = false; }
+
   base::DateTime selectedDay_ = base::DateTime::fromMicrosecondsSinceEpoch(0);
   ViewMode mode_ = ViewMode::list;
   bool weekView_ = false;
@@ -574,6 +681,7 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
   std::vector<OrganizationLocationsRow> shops_;
   int generation_ = 0;
   bool geoStarted_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<FocusNode> keys_ = FocusNode::create({.debugLabel = "dispatch-board", .skipTraversal = true});
 };
 

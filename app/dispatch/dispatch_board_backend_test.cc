@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/sqlite/test_support.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
@@ -17,13 +18,17 @@
 #include "app/dispatch/dispatch_board_widget.h"
 #include "app/dispatch/dispatch_timeline_testing.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/maps/job_geocoding_service.h"
+#include "app/services/maps/job_map_planning_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/time_off/pto_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/run_loop.h"
 #include "base/testing/scoped_time_zone.h"
 #include "engine/core/keyboard.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/layout/icon_fonts.h"
+#include "engine/testing/fake_map_tiles.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -43,6 +48,11 @@ const DateTime kDay = DateTime::local(2027, 4, 6);  // a Tuesday
 
 Finder key(const std::string& k) {
   return find::byKey(ValueKey(k));
+}
+
+std::string shotsFolder() {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  return dir && *dir ? dir : ::testing::TempDir();
 }
 
 class DispatchBoardBackendTest : public testing::DeviceBackendTest {
@@ -795,6 +805,73 @@ TEST_F(DispatchBoardBackendTest, OptimizeRoutesNeedsTwoGeocodedJobsAndOneEachCha
   EXPECT_EQ(intl::formatDate("H:mm", localStart("O-4")), "15:00");
 }
 
+TEST_F(DispatchBoardBackendTest, TheSplitViewAt991MapsTheDayAndAHiddenJobsPinOpensItsSheet) {
+  // The map reads the app's own database: the same jobs there, their addresses placed before.
+  testing::ManagedDatabase app;
+  ImageLoader::install(std::make_shared<ui::testing::FakeMapTiles>());
+  auto& hosts = JobGeocodingService::instance().hosts();
+  const auto publicHosts = hosts;
+  hosts.photon.clear();
+  hosts.nominatim.clear();
+  JobMapPlanningService::instance().invalidatePinCache();
+  base::runUntil(JobGeocodingService::instance().geocodeAddress("nowhere"));
+  const std::int64_t ann = technician("Ann Lee");
+  const struct {
+    const char* job;
+    int hour;
+    std::optional<std::int64_t> tech;
+    const char* street;
+    double lat, lng;
+  } jobs[] = {{"SP-1", 8, ann, "1 Oak St", 33.40, -111.80},
+              {"SP-2", 10, ann, "2 Elm St", 33.43, -111.84},
+              {"SP-3", 13, std::nullopt, "3 Ash Ave", 33.38, -111.76}};
+  for (const auto& j : jobs) {
+    job(j.job, j.hour, j.tech);
+    app.db()
+        .insert("local_geocode_cache",
+                {{"address_key", JobGeocodingService::normalizeKey(std::string(j.street) + ", Mesa")},
+                 {"latitude", j.lat},
+                 {"longitude", j.lng},
+                 {"updated_at", 1}},
+                sqlite::Conflict::replace)
+        .get();
+    app.db()
+        .insert("local_jobs", {{"job_Id", j.job},
+                               {"title", "Job " + std::string(j.job)},
+                               {"scheduled_date", kDay.add(std::chrono::hours(j.hour)).microsecondsSinceEpoch()},
+                               {"service_street", j.street},
+                               {"service_city", "Mesa"},
+                               {"estimated_hours", 2.0}})
+        .get();
+  }
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    WidgetTester t({.size = {991, 760}});
+    t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)))), false, b));
+    loaded(t);
+    // Only the unassigned job in the list; the map still has the day.
+    t.tap(key("dispatch-chip-unassigned"));
+    t.pumpAndSettle();
+    t.tap(find::text("Split"));
+    t.pumpUntil([&] { return t.exists(key("job-map-pin-SP-1")); }, "the map's pins");
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::descendant(key("dispatch-compact-list"), find::text("Job SP-3"))));
+    EXPECT_FALSE(t.exists(find::descendant(key("dispatch-compact-list"), find::text("Job SP-1"))));
+    const std::string path =
+        shotsFolder() + "/dispatch-split-991-" + (b == Brightness::dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+
+    t.tap(key("job-map-pin-SP-1"));
+    t.pumpAndSettle();
+    t.tap(key("job-map-card-job"));
+    t.pumpUntil([&] { return t.exists(find::text("Schedule job")); }, "the schedule sheet");
+    EXPECT_TRUE(t.exists(find::text("Job SP-1")));
+    t.pumpAndSettle();
+  }
+  hosts = publicHosts;
+  JobMapPlanningService::instance().invalidatePinCache();
+  ImageLoader::install(nullptr);
+}
+
 // The notices go out through the app's own client, signed in as the owner.
 class DispatchBoardNoticeTest : public DispatchBoardBackendTest {
  protected:
@@ -861,10 +938,19 @@ TEST_F(DispatchBoardNoticeTest, OnMyWayTextsTheCustomerAndWithoutAPhoneTheCompos
   EXPECT_EQ(eventKeys(), std::vector<std::string>{"job.enroute"});
 
   t.pump(std::chrono::seconds(5));
+  t.pumpAndSettle();
+  pick(t, "P-1", "Arrived (text + notify office)");
+  t.pumpUntil([&] { return t.snackBarText().starts_with("Arrival text sent"); }, "the arrival");
+  ASSERT_EQ(outbox().size(), 2u);
+  const std::string arrival = outbox()[1].at("body");
+  EXPECT_EQ(arrival.find("(scheduled"), std::string::npos) << arrival;
+  EXPECT_EQ(arrival.find("min away"), std::string::npos) << arrival;
+
+  t.pump(std::chrono::seconds(5));
   pick(t, "P-2", "Arrived (text + notify office)");
   t.pumpUntil([&] { return t.snackBarText() == "No phone number on file."; }, "the composer's word");
-  EXPECT_EQ(outbox().size(), 1u) << "no text without a phone";
-  EXPECT_EQ(eventKeys(), (std::vector<std::string>{"job.enroute", "job.arrived"}))
+  EXPECT_EQ(outbox().size(), 2u) << "no text without a phone";
+  EXPECT_EQ(eventKeys(), (std::vector<std::string>{"job.enroute", "job.arrived", "job.arrived"}))
       << "the office is told all the same";
 }
 
@@ -892,6 +978,14 @@ TEST_F(DispatchBoardBackendTest, ScreenshotsOfEveryModeLightAndDark) {
       EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
     };
     shot("day");
+    // Ann's first job dropped on Bo, who is sick: the question before the move.
+    const Rect boArea = testing::jobAreaOf(t, "timeline-column-tech-" + std::to_string(bo));
+    testing::carryBlock(t, "timeline-job-S-1", {boArea.left + 4, boArea.top + 100});
+    t.pumpUntil([&] { return t.exists(key("dispatch-move-leave-confirm")); }, "the leave question");
+    t.pumpAndSettle();
+    shot("move-leave");
+    t.tap(key("dispatch-move-leave-cancel"));
+    t.pumpAndSettle();
     t.tap(key("dispatch-week-chip"));
     t.pumpAndSettle();
     shot("week");

@@ -225,6 +225,13 @@ TEST_F(PartSuppliersSheetTest, NamesAndNumbersFallBack) {
   EXPECT_TRUE(t_.exists(find::descendant(keyed("suppliers-supplier"), find::text("Supplier"))));
 }
 
+TEST_F(PartSuppliersSheetTest, WithoutSuppliersThereIsNothingToSave) {
+  open(part("LONE"), "LONE");
+  EXPECT_TRUE(shows("No suppliers linked yet."));
+  EXPECT_TRUE(supplierField().items.empty());
+  EXPECT_FALSE(saveEnabled());
+}
+
 TEST_F(PartSuppliersSheetTest, ATechnicianSeesTheListOnly) {
   const auto p = part("VLV-9");
   const auto acme = supplier("Acme");

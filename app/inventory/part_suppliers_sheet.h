@@ -1,5 +1,6 @@
-// The approved suppliers of a part, as a sheet. For now it lists the part's supplier links;
-// adding, changing and removing them comes with the purchasing screens.
+// The approved suppliers of a part, as a sheet: its supplier links with a web search for each
+// supplier part number, and, for those who may edit parts, the form that adds or changes a link,
+// marks the preferred one and removes links.
 #pragma once
 
 #include <cstdint>

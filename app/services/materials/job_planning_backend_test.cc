@@ -86,6 +86,8 @@ TEST_F(JobPlanningTest, StockLeadTimesAndTheScheduleDecideTheVerdict) {
   const auto stocked = part("10");
   const auto leadFive = part("10");
   leadTime(leadFive, 5);
+  const auto leadBillion = part("10");
+  leadTime(leadBillion, 1'000'000'000);
   const auto missingOnBackend = std::int64_t{987'654'321};
 
   struct Case {
@@ -104,6 +106,7 @@ TEST_F(JobPlanningTest, StockLeadTimesAndTheScheduleDecideTheVerdict) {
       {"a line without a part", {{0, 50}}, 7, "ready", 0},
       {"supplier lead of 5 days", {{leadFive, 4}}, 7, "waiting_parts", 5},
       {"lead past the schedule", {{leadFive, 4}}, 3, "at_risk", 5},
+      {"a lead of a billion days planned a century out", {{leadBillion, 1}}, 7, "at_risk", 36'500},
       {"no lines, no schedule", {}, std::nullopt, "unknown", 0},
       {"no lines, scheduled before now", {}, -1, "at_risk", 0},
   };

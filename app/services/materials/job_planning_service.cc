@@ -1,5 +1,6 @@
 #include "app/services/materials/job_planning_service.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/backend/supabase/database/tables/all_tables.h"
@@ -8,6 +9,13 @@
 #include "app/services/sync/sync_context.h"
 
 namespace app {
+namespace {
+
+// A supplier's lead time is whatever whole number was typed; a century is as far as a date is
+// worth planning, and days beyond it would overflow the date arithmetic.
+constexpr std::int64_t kLongestLeadDays = 36'500;
+
+}  // namespace
 
 JobPlanningService& JobPlanningService::instance() {
   static JobPlanningService service;
@@ -23,7 +31,7 @@ base::Future<JobPlanningResult> JobPlanningService::analyzeJob(
   for (const auto& line : lines) {
     if (line.partId < 1) continue;
     const auto lead = co_await PartSuppliersService::instance().leadTimeDaysForPart(line.partId);
-    if (lead && *lead > leadDays) leadDays = *lead;
+    if (lead && *lead > leadDays) leadDays = std::min(*lead, kLongestLeadDays);
     // Each line is held against the whole stock, as the part's other lines are.
     const auto part = co_await PartsTable().firstRow(
         [id = line.partId](supabase::PostgrestQuery q) { return q.eq("id", id); });

@@ -3,7 +3,10 @@
 // reviews, cancellations and grants.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -383,6 +386,78 @@ TEST_F(TimeOffSchemaTest, ReviewsCancelsAndGrantsFollowTheRightsAndChargeOnce) {
                 .json()
                 .value("message", ""),
             "Hours to grant must be more than 0");
+}
+
+// An approval that arrives while an accrual is between reading a bank and writing it back waits
+// for it (its ledger entry refers to the organization the accrual holds), so the debit is not
+// written over: the bank always equals where it started plus its ledger.
+TEST_F(TimeOffSchemaTest, AnApprovalDuringAnAccrualKeepsItsDebit) {
+  setPolicy("vacation", "accrual_method = 'per_month', hours_per_period = 10");
+  setBank(member_, "vacation", 40);
+  auto filed = request(member_, "vacation", day(10), day(10), 8);
+  ASSERT_EQ(filed.status, 200) << filed.body;
+  const Json id = filed.json()["id"];
+
+  // The accrual stops at its first ledger entry of this organization until the test lets it go.
+  const std::string key = "771071";
+  const std::string trigger = "test_hold_accrual_" + org_.substr(0, 8);
+  db_->exec("create function public.\"" + trigger + "\"() returns trigger language plpgsql as $$ "
+            "begin perform pg_advisory_xact_lock(" + key + "); return new; end $$");
+  db_->exec("create trigger \"" + trigger + "\" before insert on public.pto_ledger for each row "
+            "when (new.entry_kind = 'accrual' and new.organization_id = '" + org_ + "'::uuid) "
+            "execute function public.\"" + trigger + "\"()");
+  struct Cleanup {
+    Db& db;
+    std::string trigger;
+    ~Cleanup() {
+      db.exec("drop trigger if exists \"" + trigger + "\" on public.pto_ledger");
+      db.exec("drop function if exists public.\"" + trigger + "\"()");
+    }
+  } cleanup{*db_, trigger};
+  Db holder(env_.databaseUrl);
+  holder.exec("select pg_advisory_lock(" + key + ")");
+
+  const auto waitFor = [&](const std::string& sql, const std::function<bool()>& orElse) {
+    for (int i = 0; i < 500; ++i) {
+      if (scalar(sql) != "0" || orElse()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  HttpResult accrued, approved;
+  std::atomic<bool> approvalDone = false;
+  const std::string today = day(0);
+  std::thread accrual([&] { accrued = accrue(today); });
+  const bool accrualHeld = waitFor(
+      "select count(*) from pg_locks where locktype = 'advisory' and objid = " + key +
+          " and not granted",
+      [] { return false; });
+  std::thread approval([&] {
+    approved = call(admin_, "review_pto",
+                    {{"p_request_id", id}, {"p_approve", true}, {"p_note", nullptr}});
+    approvalDone = true;
+  });
+  // Either the approval is done, or it waits for the accrual's row locks.
+  waitFor("select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
+          "query like '%review_pto%'",
+          [&] { return approvalDone.load(); });
+  holder.exec("select pg_advisory_unlock(" + key + ")");
+  accrual.join();
+  approval.join();
+  EXPECT_TRUE(accrualHeld);
+  ASSERT_EQ(accrued.status, 200) << accrued.body;
+  ASSERT_EQ(approved.status, 200) << approved.body;
+  const double ledger = std::atof(
+      scalar("select sum(hours) from public.pto_ledger where organization_id = $1 and "
+             "user_id = $2 and leave_type = 'vacation'",
+             {org_, member_.id})
+          .c_str());
+  EXPECT_GT(ledger, 0);
+  EXPECT_DOUBLE_EQ(bank(member_), 40 + ledger);
+  EXPECT_EQ(scalar("select count(*) from public.pto_ledger where organization_id = $1 and "
+                   "user_id = $2 and entry_kind = 'request_debit'",
+                   {org_, member_.id}),
+            "1");
 }
 
 TEST_F(TimeOffSchemaTest, MembersSeeTheirOwnBanksAndOnlyAdminsWritePolicies) {

@@ -285,6 +285,13 @@ TEST_F(AuthBackendTest, TotpFactorLifecycleAndAssuranceLevels) {
   // Codes are made when sent: one of a time noted earlier is two steps old, and refused, once a
   // step boundary has passed meanwhile.
   auto seconds = [] { return g_get_real_time() / 1'000'000; };
+  // A code made in a step's last seconds can reach the server in the next one (a slow machine
+  // takes a second or more), where the code one step back is two steps old: wait for the step
+  // to turn first.
+  auto clearOfStepEnd = [&] {
+    while (seconds() % 30 >= 25) g_usleep(200'000);
+  };
+  clearOfStepEnd();
   Session aal2 =
       wait(mfa.verify(factor.id, ch.id, testing::totpCode(factor.secret, seconds() - 30)));
   EXPECT_EQ(aal2.aal(), "aal2");
@@ -303,6 +310,7 @@ TEST_F(AuthBackendTest, TotpFactorLifecycleAndAssuranceLevels) {
   EXPECT_FALSE(restarted->auth().currentSession());
 
   ch = wait(mfa.challenge(factor.id));
+  clearOfStepEnd();
   wait(mfa.verify(factor.id, ch.id, testing::totpCode(factor.secret, seconds())));
   level = mfa.getAuthenticatorAssuranceLevel();
   EXPECT_EQ(level.currentLevel, "aal2");

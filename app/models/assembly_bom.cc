@@ -86,4 +86,60 @@ AssemblyBom AssemblyBom::copyWith(std::string url) const {
   return b;
 }
 
+namespace {
+
+void requireParent(const base::Json& row) { required<std::int64_t>(row, "bom_id"); }
+
+}  // namespace
+
+BomLine BomLine::fromMap(const base::Json& row) {
+  using base::json::optional;
+  requireParent(row);
+  BomLine l;
+  l.id = required<std::int64_t>(row, "id");
+  l.sequence = optional<int>(row, "sequence").value_or(10);
+  l.partId = optional<std::int64_t>(row, "part_id");
+  l.partNumber = optional<std::string>(row, "part_number");
+  l.description = optional<std::string>(row, "description");
+  l.quantity = required<double>(row, "quantity");
+  l.unit = optional<std::string>(row, "unit").value_or("ea");
+  l.leadTimeDays = optional<int>(row, "lead_time_days").value_or(0);
+  l.notes = optional<std::string>(row, "notes");
+  l.isCritical = optional<bool>(row, "is_critical").value_or(false);
+  l.componentBomId = optional<std::int64_t>(row, "component_bom_id");
+  l.isPhantom = optional<bool>(row, "is_phantom").value_or(false);
+  l.isOptional = optional<bool>(row, "is_optional").value_or(false);
+  l.optionCode = optional<std::string>(row, "option_code");
+  l.optionGroup = optional<std::string>(row, "option_group");
+  l.defaultIncluded = optional<bool>(row, "default_included").value_or(true);
+  l.includeInQbom = optional<bool>(row, "include_in_qbom").value_or(false);
+  l.drawingUrl = optional<std::string>(row, "drawing_url");
+  l.drawingRev = optional<std::string>(row, "drawing_rev");
+  return l;
+}
+
+bool BomLine::includedByDefault(const BomOptionSelection& selected) const {
+  if (!isOptional) return true;
+  return selected ? selected->contains(id) : defaultIncluded;
+}
+
+BomOperation BomOperation::fromMap(const base::Json& row) {
+  using base::json::optional;
+  requireParent(row);
+  BomOperation o;
+  o.id = required<std::int64_t>(row, "id");
+  o.sequence = optional<int>(row, "sequence").value_or(10);
+  o.name = required<std::string>(row, "name");
+  o.description = optional<std::string>(row, "description");
+  o.estimatedHours = required<double>(row, "estimated_hours");
+  o.workCenter = optional<std::string>(row, "work_center");
+  o.notes = optional<std::string>(row, "notes");
+  o.isQualityGate = optional<bool>(row, "is_quality_gate").value_or(false);
+  o.requiresQualitySignoff = optional<bool>(row, "requires_quality_signoff").value_or(false);
+  o.travelerNotes = optional<std::string>(row, "traveler_notes");
+  o.setupMinutes = optional<double>(row, "setup_minutes");
+  o.runMinutesPerUnit = optional<double>(row, "run_minutes_per_unit");
+  return o;
+}
+
 }  // namespace app

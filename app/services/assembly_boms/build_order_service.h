@@ -1,5 +1,6 @@
-// The assembly BOM headers of the organization: read by the quote screens, found and made from a
-// catalog part; and the catalog parts that build and purchase screens pick from.
+// The assembly BOMs of the organization (headers, component lines, routing operations), their
+// explosion into leaf parts, where a part is used, the quality checklist, and the catalog parts
+// that build and purchase screens pick from; and the build orders made from them.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,45 @@
 #include "base/future.h"
 
 namespace app {
+
+// One merged leaf part of an explosion, for the whole quantity built.
+struct ExplodedBomRequirement {
+  std::optional<std::int64_t> partId;
+  std::optional<std::string> partNumber;   // of the first line met
+  std::optional<std::string> description;  // of the first line met
+  double quantity = 0;
+  std::string unit;
+  int leadTimeDays = 0;  // the longest of the merged lines
+  bool isCritical = false;
+  int bomLevel = 0;  // the shallowest depth; 0 is a line of the top BOM
+  std::int64_t bomLineId = 0;
+};
+
+// One assembly that uses a part directly.
+struct WhereUsedHit {
+  std::int64_t bomId = 0;
+  std::string name;
+  std::optional<std::string> assemblyNumber;
+  std::optional<std::string> revision;
+  double quantity = 1;
+};
+
+// A new component line; the defaults are a plain part line.
+struct NewBomLine {
+  int sequence = 10;
+  std::optional<std::int64_t> partId;
+  std::string unit = "ea";
+  int leadTimeDays = 0;
+  std::optional<std::int64_t> componentBomId;
+  bool isPhantom = false;
+  bool isOptional = false;
+  std::optional<std::string> optionGroup;
+  std::optional<std::string> optionCode;
+  bool defaultIncluded = true;
+  bool includeInQbom = false;
+  std::optional<std::string> drawingUrl;
+  std::optional<std::string> drawingRev;
+};
 
 class BuildOrderService {
  public:
@@ -41,10 +81,51 @@ class BuildOrderService {
   // with "Not signed in." without an organization.
   base::Future<AssemblyBom> createBom(std::optional<std::string> assemblyNumber, std::string name,
                                       NewBomLinks links = {});
-  // Up to `limit` of the first 200 active parts by part number, highest first, whose number,
-  // maker's number, description and type contain the text, ignoring case; the first `limit` for
-  // an empty text. None without an organization.
+  // Changes the given columns of a BOM, stamping it updated now.
+  base::Future<void> updateBom(std::int64_t bomId, base::Json fields);
+
+  // Component lines. An optional line always goes on the quality checklist.
+  base::Future<BomLine> addLine(std::int64_t bomId, std::optional<std::string> description,
+                                std::optional<std::string> partNumber, double quantity,
+                                NewBomLine line = {});
+  base::Future<void> updateLine(std::int64_t lineId, base::Json fields);
+  base::Future<void> deleteLine(std::int64_t lineId);
+  // In sequence order, lines without one last.
+  base::Future<std::vector<BomLine>> getLinesForBom(std::int64_t bomId);
+
+  // Routing operations, in the order a build works them. A quality gate always asks sign-off.
+  base::Future<BomOperation> addOperation(std::int64_t bomId, std::string name,
+                                          std::optional<std::string> description,
+                                          double estimatedHours, int sequence,
+                                          std::optional<std::string> workCenter,
+                                          bool isQualityGate, bool requiresQualitySignoff);
+  base::Future<void> updateOperation(std::int64_t operationId, base::Json fields);
+  base::Future<void> deleteOperation(std::int64_t operationId);
+  base::Future<std::vector<BomOperation>> getOperationsForBom(std::int64_t bomId);
+
+  // The leaf parts that building `quantity` of the BOM takes, through every level of
+  // sub-assemblies (13 at most; a BOM among its own ancestors is cut), merged by part, by level
+  // and then part number. Fails when any read fails.
+  base::Future<std::vector<ExplodedBomRequirement>> explodeBom(
+      std::int64_t bomId, double quantity, BomOptionSelection selectedOptionalLineIds = {});
+  // The active assemblies of the organization whose own lines use the part (by id, by number, or
+  // either), one hit each, by name.
+  base::Future<std::vector<WhereUsedHit>> whereUsed(std::optional<std::int64_t> partId,
+                                                    std::optional<std::string> partNumber);
+  // The lines of the BOM that quality inspects on a build with that choice of options.
+  base::Future<std::vector<BomLine>> qbomChecklistLines(std::int64_t bomId,
+                                                        BomOptionSelection selected);
+  static std::vector<BomLine> filterQbomChecklist(const std::vector<BomLine>& lines,
+                                                  const BomOptionSelection& selected);
+
+  // The catalog part with that id, or none.
+  base::Future<std::optional<PartsRow>> getCatalogPart(std::int64_t partId);
+  // Up to `limit` active parts by part number, highest first, whose number, maker's number,
+  // description or type contains the text, ignoring case (matched by the backend over all the
+  // organization's parts); the first `limit` for an empty text. None without an organization.
   base::Future<std::vector<PartsRow>> searchCatalogParts(std::string query, int limit = 25);
+  // The part is built here, not bought.
+  base::Future<void> markPartSourcingMake(std::int64_t partId);
 
   // The current organization's build orders with their BOM's name, newest first; none without an
   // organization.

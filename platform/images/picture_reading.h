@@ -6,7 +6,8 @@
 //   if (r.text) ...;     // everything recognised, trimmed; lines end with "\n"
 //
 // A picture that cannot be read reads as nothing; a reader that fails leaves its part empty. A
-// picture larger than kReadMaxSide on a side is scaled into it first. The blocking forms below
+// picture larger than kReadMaxSide on a side is scaled into it first; one of another format than
+// JPEG past kWholeDecodeMaxPixels is not read. The blocking forms below
 // are for code that already runs on a worker (and for benchmarks).
 #pragma once
 
@@ -23,6 +24,8 @@
 namespace images {
 
 inline constexpr int kReadMaxSide = 4096;
+// Pictures in formats other than JPEG above this many pixels are not decoded.
+inline constexpr std::int64_t kWholeDecodeMaxPixels = 64'000'000;
 
 // 8-bit luminance, row after row, no padding.
 struct GreyPicture {

@@ -124,8 +124,6 @@ std::optional<GreyPicture> loadGreyPicture(const std::string& path, int maxSide)
   int width = 0, height = 0;
   GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
   if (!format || width <= 0 || height <= 0) return std::nullopt;
-  // Only JPEG is scaled while it is decoded; other formats exist whole in memory first, and a
-  // 20000 x 20000 PNG of a few hundred kilobytes would take gigabytes.
   gchar* formatName = gdk_pixbuf_format_get_name(format);
   const bool jpeg = formatName && std::string_view(formatName) == "jpeg";
   g_free(formatName);

@@ -20,12 +20,11 @@
 
 #include "base/future.h"
 #include "base/run_loop.h"
+#include "platform/images/image_fit.h"
 
 namespace images {
 
 inline constexpr int kReadMaxSide = 4096;
-// Pictures in formats other than JPEG above this many pixels are not decoded.
-inline constexpr std::int64_t kWholeDecodeMaxPixels = 64'000'000;
 
 // 8-bit luminance, row after row, no padding.
 struct GreyPicture {

@@ -6,12 +6,12 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 
 #include "base/run_loop.h"
 #include "platform/images/testing/drawn_pictures.h"
+#include "platform/images/testing/test_pictures.h"
 
 namespace images {
 namespace {
@@ -138,47 +138,10 @@ TEST_F(PictureReadingTest, AHugePictureIsScaledBeforeReading) {
   EXPECT_EQ(r.barcode, "BTR:P:42");
 }
 
-// A white greyscale PNG of that size, its rows deflated as they are made: a few hundred
-// kilobytes on disk for any size.
-void writeBlankPng(const std::string& path, int width, int height) {
-  std::ofstream out(path, std::ios::binary);
-  const auto be32 = [](std::uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  };
-  const auto chunk = [&](const char* type, const std::string& data) {
-    const std::string body = std::string(type, 4) + data;
-    out << be32(static_cast<std::uint32_t>(data.size())) << body
-        << be32(static_cast<std::uint32_t>(
-               crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-  };
-  out << "\x89PNG\r\n\x1a\n";
-  chunk("IHDR", be32(width) + be32(height) + std::string{8, 0, 0, 0, 0});
-  z_stream z{};
-  ASSERT_EQ(deflateInit(&z, 6), Z_OK);
-  std::string row(static_cast<std::size_t>(width) + 1, char(0xff));
-  row[0] = 0;  // no filter
-  std::string idat;
-  std::vector<unsigned char> buffer(1 << 16);
-  for (int y = 0; y <= height; ++y) {
-    const bool last = y == height;
-    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(row.data());
-    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      idat.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  chunk("IDAT", idat);
-  chunk("IEND", "");
-}
-
 TEST_F(PictureReadingTest, AVastPictureThatIsNoJpegIsNotDecoded) {
   std::filesystem::create_directories(dir_);
   const std::string vast = (dir_ / "vast.png").string();
-  writeBlankPng(vast, 20'000, 20'000);
+  std::ofstream(vast, std::ios::binary) << images::testing::blankPng(20'000, 20'000);
   ASSERT_LT(std::filesystem::file_size(vast), 5u << 20);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(loadGreyPicture(vast).has_value());
@@ -186,7 +149,7 @@ TEST_F(PictureReadingTest, AVastPictureThatIsNoJpegIsNotDecoded) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   // One of a size worth reading still is.
   const std::string small = (dir_ / "small.png").string();
-  writeBlankPng(small, 800, 600);
+  std::ofstream(small, std::ios::binary) << images::testing::blankPng(800, 600);
   const auto grey = loadGreyPicture(small);
   ASSERT_TRUE(grey.has_value());
   EXPECT_EQ(grey->width, 800);

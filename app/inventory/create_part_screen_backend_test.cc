@@ -766,6 +766,29 @@ TEST_F(CreatePartLookupTest, NoHitOffersTheLabelAndAPlaceholderKeepsOnlyLinkPhot
   EXPECT_TRUE(shows("create-part-thumb-stored"));
 }
 
+TEST_F(CreatePartLookupTest, OneLookupAtATimeAndASlowDatabaseIsGivenUp) {
+  const std::string code = "4006381333931";
+  products_.answer(Db::upcItemDb, code, {.hold = true});
+  open("/create-part");
+  type("barcode", code);
+  tap("create-part-lookup");
+  EXPECT_TRUE(shows("create-part-lookup-busy"));
+  EXPECT_FALSE(t().props<ButtonProps>(byKey("create-part-read-label")).enabled);
+  // Enter in the Barcode field asks for another one meanwhile: nothing more is sent.
+  t().enterText(field("barcode"), code);
+  t().sendKey(LogicalKey::enter);
+  t().pump(std::chrono::milliseconds(200));
+  EXPECT_EQ(products_.asked.size(), 1u);
+  // Past the 8-second limit the other databases are asked and know nothing either.
+  t().pumpUntil([&] { return !shows("create-part-lookup-busy"); }, "the lookup to give up");
+  t().pumpAndSettle();
+  EXPECT_EQ(products_.asked.size(), 3u);
+  EXPECT_EQ(t().snackBarText(),
+            "No catalog lists this barcode. Photograph the label to read its details instead."
+            "Scan label");
+  EXPECT_TRUE(t().props<ButtonProps>(byKey("create-part-read-label")).enabled);
+}
+
 TEST_F(CreatePartLookupTest, TheCameraScanLooksUpAndAnEmptyOneSaysHowToGoOn) {
   knowWrench();
   std::optional<std::string> answer;

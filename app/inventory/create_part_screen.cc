@@ -8,12 +8,21 @@
 #include <vector>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/inventory/barcode_scanner_screen.h"
 #include "app/inventory/create_part_form.h"
+#include "app/inventory/label_scan_screen.h"
+#include "app/inventory/order_online_sheet.h"
 #include "app/inventory/part_duplicates.h"
+#include "app/inventory/part_form_fill.h"
+#include "app/inventory/product_offers_sheet.h"
 #include "app/l10n/app_localizations.h"
+#include "app/models/receipt_cost.h"
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/role_access_service.h"
+#include "app/services/online_lookup/part_web_search.h"
+#include "app/services/online_lookup/product_lookup.h"
+#include "app/services/online_lookup/store_links.h"
 #include "app/services/parts/part_catalog_service.h"
 #include "app/services/parts/part_duplicate_service.h"
 #include "app/services/parts/part_naming.h"
@@ -57,7 +66,6 @@ const IconData kTravelExplore{0xe2db};
 const IconData kBrokenImage{0xe3ad};
 const IconData kFolderOpen{0xe2c8};
 
-constexpr const char* kNotAvailableYet = "Not available yet.";
 const char* const kBrands[] = {"milwaukee", "dewalt",  "makita", "bosch",
                                "ridgid",    "festool", "hilti"};
 
@@ -340,7 +348,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     if (controllers_[f]->text() == seen_[f]) return;  // the caret moved
     seen_[f] = controllers_[f]->text();
     if (f == kPartNumber) setState([] {});  // the title
-    if (f == kBarcode) _priceReceiptLine();
+    if (f == kBarcode) (void)_priceReceiptLine();
     (void)_refreshPreview();
   }
 
@@ -368,18 +376,189 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   // One search at a time over the newest form; see PartDuplicates.
   base::Future<void> _checkDuplicates() { return duplicates_->check(); }
 
-  // ---- aids filled in later
+  // ---- scans, labels and receipts
 
-  void notYet() { showSnack(kNotAvailableYet); }
-  void _scanLabel() { notYet(); }
-  void _scanBarcode(const std::string&) { notYet(); }
-  // No receipt is remembered yet, so there is no line to price.
-  void _priceReceiptLine() {}
-  base::Future<void> _lookupProductOnline(bool /*auto*/ = false) {
-    notYet();
-    return base::readyFuture();
+  // Writes back the fields a fill changed; the watched ones rebuild the preview on their own.
+  void putForm(const PartFormValues& before, const PartFormValues& after) {
+    const std::pair<Field, std::string PartFormValues::*> texts[] = {
+        {kBarcode, &PartFormValues::barcode},
+        {kMfgPartNumber, &PartFormValues::mfgPartNumber},
+        {kManufacturer, &PartFormValues::manufacturer},
+        {kPartType, &PartFormValues::partType},
+        {kBrand, &PartFormValues::brand},
+        {kUserDescription, &PartFormValues::userDescription},
+        {kWebLink, &PartFormValues::websiteUrl},
+        {kUnit, &PartFormValues::unit},
+        {kCost, &PartFormValues::cost}};
+    for (const auto& [f, member] : texts)
+      if (before.*member != after.*member) controllers_[f]->setText(after.*member);
+    if (before.imageUrl != after.imageUrl) setState([&] { imageUrl_ = after.imageUrl; });
   }
-  void _findOnline() { notYet(); }
+
+  Task<> onWedgeScan(std::string code) {
+    controllers_[kBarcode]->setText(code);
+    co_await _refreshPreview();
+    (void)_lookupProductOnline(/*auto=*/true);
+  }
+
+  Task<> _scanBarcode() {
+    const auto code = co_await BarcodeScannerScreen::show(context(), "Scan part barcode");
+    if (!code) {
+      showSnack(
+          "Photographing the printed label works on the phone. Enter the barcode to look it up.");
+      co_return;
+    }
+    controllers_[kBarcode]->setText(*code);
+    co_await _refreshPreview();
+    co_await _lookupProductOnline(/*auto=*/true);
+  }
+
+  Task<> _scanLabel() {
+    const auto label = co_await LabelScanScreen::show(context(), trimText(text(kBarcode)));
+    if (!label) co_return;
+    if (label->isEmpty()) {
+      showSnack(
+          "Could not read that label \u2014 try filling the frame with it, straight on and in good "
+          "light.");
+      co_return;
+    }
+    const std::vector<std::string> filled = co_await _applyLabel(*label);
+    showSnack(labelReadReport(filled, label->pages));
+  }
+
+  Task<std::vector<std::string>> _applyLabel(ScannedLabel label) {
+    const PartFormValues before = values();
+    PartFormValues after = before;
+    std::vector<std::string> filled = applyLabelTo(after, label);
+    putForm(before, after);
+    _rememberReceipt(label.text);
+    setState([&] { prefillSource_ = "Label photo"; });
+    co_await _refreshPreview();
+    co_return filled;
+  }
+
+  void _rememberReceipt(const std::optional<std::string>& text) {
+    if (text && ReceiptCost::isReceipt(*text)) receipt_ = *text;
+  }
+
+  bool _priceReceiptLine() {
+    if (!receipt_) return false;
+    const std::string barcode = trimText(text(kBarcode));
+    std::string cost = text(kCost);
+    if (!putCost(cost, ReceiptCost::fromText(*receipt_, barcode.empty()
+                                                            ? std::nullopt
+                                                            : std::optional<std::string>(barcode))))
+      return false;
+    controllers_[kCost]->setText(cost);
+    return true;
+  }
+
+  void _sayReceiptCost() {
+    const std::string cost = trimText(text(kCost));
+    if (!cost.empty()) showSnack("Saved cost " + cost + " from that receipt line.");
+  }
+
+  // ---- online lookup and web search
+
+  Task<> _lookupProductOnline(bool automatic = false) {
+    const std::string barcode = trimText(text(kBarcode));
+    if (barcode.empty()) {
+      if (!automatic) showSnack("Enter or scan a barcode first.");
+      co_return;
+    }
+    const bool priced = _priceReceiptLine();
+    if (lookupBusy_) co_return;
+    if (automatic && !hasEmptyCatalogFields(values())) {
+      if (priced) _sayReceiptCost();
+      co_return;
+    }
+    setState([&] { lookupBusy_ = true; });
+    co_await lookUp(barcode, automatic, priced);
+    setState([&] { lookupBusy_ = false; });
+  }
+
+  // Steps of one lookup; never fails.
+  Task<> lookUp(std::string barcode, bool automatic, bool priced) {
+    try {
+      const std::string brandHint =
+          trimText(text(kBrand)).empty() ? trimText(text(kManufacturer)) : trimText(text(kBrand));
+      const auto hit = co_await ProductBarcodeLookupService::instance().lookup(
+          barcode, brandHint.empty() ? std::nullopt : std::optional<std::string>(brandHint));
+      if (!hit) {
+        setState([&] { prefillSource_.reset(); });
+        if (automatic) {
+          if (priced) _sayReceiptCost();
+        } else {
+          (void)ScaffoldMessenger::of(context()).showSnackBar(SnackBar({
+              .key = ValueKey("create-part-no-match"),
+              .content = Text("No catalog lists this barcode. Photograph the label to read its "
+                              "details instead."),
+              .duration = std::chrono::seconds(8),
+              .action = SnackBarAction{.label = "Scan label",
+                                       .onPressed = [this] { (void)_scanLabel(); }},
+          }));
+        }
+        co_return;
+      }
+      if (hit->isPlaceholder()) {
+        co_await _applyProductHit(*hit, std::nullopt, /*skipIdentity=*/true);
+        if (automatic)
+          showSnack(
+              "No catalog match for this barcode. On the phone, photograph the printed label to "
+              "read the manufacturer and part number.");
+        co_return;
+      }
+      if (automatic) {
+        const auto offer = hit->suggestedOffer();
+        co_await _applyProductHit(*hit, offer);
+        if (priced) {
+          _sayReceiptCost();
+        } else {
+          showSnack(autoFillMessage(*hit, offer));
+        }
+        co_return;
+      }
+      const auto selection = co_await ProductOffersSheet::show(context(), *hit);
+      if (!selection) co_return;
+      co_await _applyProductHit(selection->hit, selection->offer);
+      showSnack(pickedFillMessage(selection->offer));
+    } catch (...) {
+      if (!automatic)
+        showSnack("Lookup failed: " + base::describeError(std::current_exception()));
+    }
+  }
+
+  Task<> _applyProductHit(ProductBarcodeHit hit, std::optional<ProductOffer> offer,
+                          bool skipIdentity = false) {
+    const PartFormValues before = values();
+    PartFormValues after = before;
+    const auto source = applyProductHitTo(after, hit, offer, skipIdentity);
+    putForm(before, after);
+    if (source) setState([&] { prefillSource_ = source; });
+    co_await _refreshPreview();
+  }
+
+  Task<> _lookupWebLink() {
+    const std::string mfg = trimText(text(kMfgPartNumber));
+    const std::string number = trimText(text(kPartNumber));
+    const std::string description = trimText(text(kUserDescription)).empty()
+                                        ? trimText(text(kDescription))
+                                        : trimText(text(kUserDescription));
+    const std::string brand =
+        trimText(text(kBrand)).empty() ? trimText(text(kManufacturer)) : trimText(text(kBrand));
+    const std::string barcode = trimText(text(kBarcode));
+    const std::string query = PartWebSearch::searchQuery(number.empty() ? barcode : number,
+                                                         description, brand, mfg);
+    if (query.empty()) {
+      showSnack("Enter a part number or description first.");
+      co_return;
+    }
+    const auto link = co_await OrderOnlineSheet::show(
+        context(), description.empty() ? query : description, number, query, description,
+        {.barcode = barcode, .brand = brand, .mfgPartNumber = mfg});
+    if (const auto kept = StoreProductLinks::linkToSave(link))
+      controllers_[kWebLink]->setText(*kept);
+  }
 
   // ---- save
 
@@ -681,19 +860,20 @@ class CreatePartScreenState : public State<CreatePartScreen> {
         theme.bodySmall()));
     rows.push_back(make<WedgeBarcodeField>(
         WedgeBarcodeFieldProps{.key = ValueKey("create-part-scan"),
-                               .onScanned = [this](const std::string& code) { _scanBarcode(code); },
+                               .onScanned = [this](const std::string& code) { (void)onWedgeScan(code); },
                                .label = "Scan barcode (USB scanner)",
                                .hint = "Click to focus, then scan. Press Enter after manual entry.",
                                .autofocus = false,
                                .enabled = !readOnly}));
-    const auto aid = [&](const char* key, IconData icon, const char* tip,
+    const auto aid = [&](const char* key, Widget icon, const char* tip,
                          std::function<void()> on) {
       // Level with the field's box, above its note.
       return Padding({.padding = EdgeInsets::fromLTRB(0, 4, 0, 0),
-                      .child = IconButton({.key = ValueKey(key),
-                                           .onPressed = readOnly ? nullptr : std::move(on),
-                                           .tooltip = tip,
-                                           .child = Icon(icon)})});
+                      .child = IconButton(
+                          {.key = ValueKey(key),
+                           .onPressed = readOnly || lookupBusy_ ? nullptr : std::move(on),
+                           .tooltip = tip,
+                           .child = std::move(icon)})});
     };
     rows.push_back(Row({
         .crossAxisAlignment = CrossAxisAlignment::start,
@@ -704,13 +884,25 @@ class CreatePartScreenState : public State<CreatePartScreen> {
                                .helper = "No catalog match? Read the printed label instead",
                                .onSubmitted =
                                    [this](const std::string&) { (void)_lookupProductOnline(); }})}),
-                     aid("create-part-photograph-label", kPhotoCamera, "Photograph label",
-                         [this] { _scanLabel(); }),
-                     aid("create-part-read-label", kDocumentScanner, "Read a label or a receipt",
-                         [this] { _scanLabel(); }),
-                     aid("create-part-lookup", kTravelExplore, "Lookup online",
-                         [this] { (void)_lookupProductOnline(); })},
+                     aid("create-part-photograph-label", Icon(kPhotoCamera), "Photograph label",
+                         [this] { (void)_scanBarcode(); }),
+                     aid("create-part-read-label", Icon(kDocumentScanner),
+                         "Read a label or a receipt", [this] { (void)_scanLabel(); }),
+                     aid("create-part-lookup",
+                         lookupBusy_ ? SizedBox({.width = 18,
+                                                 .height = 18,
+                                                 .child = CircularProgressIndicator(
+                                                     {.key = ValueKey("create-part-lookup-busy"),
+                                                      .strokeWidth = 2})})
+                                     : Icon(kTravelExplore),
+                         "Lookup online", [this] { (void)_lookupProductOnline(); })},
     }));
+    if (prefillSource_) {
+      rows.push_back(Text("Prefill source: " + *prefillSource_ +
+                              " \u2014 edit anything before saving.",
+                          {.key = ValueKey("create-part-prefill-source"),
+                           .style = theme.bodySmall()}));
+    }
     rows.push_back(field(kPartNumber, {.label = "Part number"}));
     rows.push_back(
         field(kMfgPartNumber, {.label = "Mfg. part number (used as PN if internal PN blank)"}));
@@ -834,7 +1026,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
                                             .hint = "https://www.example.com/product/123"})})};
     if (!_readOnly()) {
       row.push_back(IconButton({.key = ValueKey("create-part-find-online"),
-                                .onPressed = [this] { _findOnline(); },
+                                .onPressed = [this] { (void)_lookupWebLink(); },
                                 .tooltip = "Find online",
                                 .child = Icon(Icons::search)}));
     }
@@ -927,6 +1119,9 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   bool pickingPhoto_ = false;
   bool linkShown_ = false;
   bool openingBom_ = false;
+  bool lookupBusy_ = false;
+  std::optional<std::string> prefillSource_;
+  std::optional<std::string> receipt_;
 };
 
 }  // namespace

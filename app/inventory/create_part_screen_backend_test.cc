@@ -3,6 +3,7 @@
 // does not hold, a viewer, the photo, the assembly BOM and hard characters read back exactly.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,12 +12,17 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/custom_code/actions/testing/dead_port.h"
+#include "app/inventory/barcode_scanner_screen.h"
 #include "app/inventory/create_part_form.h"
+#include "app/inventory/order_online_sheet.h"
+#include "app/services/online_lookup/testing/fake_product_databases.h"
+#include "app/services/scanning/label_ocr_service.h"
 #include "app/services/parts/part_catalog_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
+#include "engine/core/navigator.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/text_field.h"
 #include "platform/images/testing/test_pictures.h"
@@ -59,6 +65,9 @@ class CreatePartScreenTest : public testing::OwnerBackendTest {
   }
   void TearDown() override {
     harness_.reset();
+    BarcodeScannerScreen::standInForTesting() = nullptr;
+    OrderOnlineSheet::standInForTesting() = nullptr;
+    LabelOcrService::captureStandInForTesting() = nullptr;
     setAppEndpoint(nullptr);
     OwnerBackendTest::TearDown();
     local_.reset();
@@ -154,6 +163,8 @@ class CreatePartScreenTest : public testing::OwnerBackendTest {
     return path.string();
   }
 
+  // The product databases: no lookup leaves the machine.
+  testing::FakeProductDatabases products_;
   std::unique_ptr<testing::ManagedDatabase> local_;
   MessageHub hub_;
   MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};
@@ -172,9 +183,12 @@ TEST_F(CreatePartScreenTest, TheRoutesHandTheirArgumentsToTheForm) {
   EXPECT_EQ(textOf("barcode"), " 0042 ");
   EXPECT_EQ(textOf("part-number"), "VB-1");
   EXPECT_EQ(textOf("user-description"), "brass ball");
-  // The preview fills the empty Description; the lookup at opening is not in yet.
+  // The preview fills the empty Description; the lookup at opening finds nothing and says so
+  // to no one.
   EXPECT_NE(textOf("description").find("brass ball"), std::string::npos) << textOf("description");
-  EXPECT_EQ(t().snackBarText(), "Not available yet.");
+  EXPECT_EQ(t().snackBarText(), "");
+  ASSERT_FALSE(products_.asked.empty());
+  EXPECT_EQ(products_.asked.front().code, "0042");
   EXPECT_EQ(textOf("quantity"), "0");
   EXPECT_EQ(textOf("status"), "active");
 
@@ -183,6 +197,7 @@ TEST_F(CreatePartScreenTest, TheRoutesHandTheirArgumentsToTheForm) {
   EXPECT_EQ(textOf("barcode"), "");
   EXPECT_EQ(textOf("part-number"), "");
   EXPECT_EQ(t().snackBarText(), "");
+  EXPECT_EQ(products_.asked.size(), 3u);
 
   const std::string key = made({.partNumber = "PG-7", .description = "Gauge", .quantity = 5});
   for (const auto& [location, want] : {std::pair{"/partNumber", "Create part"},
@@ -596,6 +611,279 @@ TEST_F(CreatePartScreenTest, ASaveStoppedByDuplicatesWarnsAndCreatesOnlyWhenAske
                 {org_})
                 .size(),
             1u);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+using Db = testing::FakeProductDatabases::Database;
+using Products = testing::FakeProductDatabases;
+
+class CreatePartLookupTest : public CreatePartScreenTest {
+ protected:
+  // A wrench UPCitemdb knows, with two offers and a picture.
+  void knowWrench(const std::string& code = "012345678905") {
+    products_.answer(
+        Db::upcItemDb, code,
+        {.body = Products::upcItem(
+             {{"title", R"("RIDGE pipe wrench 14 in")"},
+              {"brand", R"("Ridge")"},
+              {"model", R"("PW-14")"},
+              {"category", R"("Tools > Wrenches")"},
+              {"images", R"(["https://img.example/w.jpg"])"},
+              {"offers", R"([{"merchant":"Store","link":"https://shop.example/p/1","price":19.9},
+                             {"merchant":"Cheap","link":"https://cheap.example/p/2","price":9.5},
+                             {"merchant":"Dear","link":"https://dear.example/p/3","price":40}])"}})});
+  }
+  void wedgeScan(const std::string& code) {
+    t().ensureVisible(byKey("create-part-scan"));
+    t().enterText(byKey("create-part-scan"), code);
+    t().sendKey(LogicalKey::enter);
+  }
+  void waitForSnack(const std::string& what) {
+    t().pumpUntil([&] { return !t().snackBarText().empty(); }, what);
+    t().pumpAndSettle();
+  }
+  std::string prefillLine() {
+    const Finder line = byKey("create-part-prefill-source");
+    return t().exists(line) ? t().props<RawTextProps>(find::descendant(line, find::byKind("Text"))).text
+                            : "";
+  }
+};
+
+TEST_F(CreatePartLookupTest, AWedgeScanLooksUpByItselfAndFillsOnlyEmptyFields) {
+  knowWrench();
+  open("/create-part");
+  type("brand", "Bosch");
+  type("mfg-part-number", "M-1");
+  wedgeScan(" 012345678905 ");
+  waitForSnack("the automatic lookup");
+  EXPECT_EQ(t().snackBarText(),
+            "Filled from UPCitemdb (Store \u00b7 $19.90). Tap Lookup online to compare listings.");
+  EXPECT_EQ(textOf("barcode"), "012345678905");
+  EXPECT_EQ(textOf("brand"), "Bosch");
+  EXPECT_EQ(textOf("mfg-part-number"), "M-1");
+  EXPECT_EQ(textOf("manufacturer"), "Ridge");
+  EXPECT_EQ(textOf("user-description"), "Ridge Pipe Wrench 14 In");
+  EXPECT_EQ(textOf("part-type"), "Wrenches");
+  EXPECT_EQ(textOf("web-link"), "https://shop.example/p/1");
+  EXPECT_EQ(textOf("cost"), "19.90");
+  EXPECT_EQ(prefillLine(), "Prefill source: Store via UPCitemdb \u2014 edit anything before saving.");
+  EXPECT_TRUE(shows("create-part-thumb-stored"));
+
+  // With the five catalog fields filled a scan asks nobody.
+  dismissMessages();
+  products_.asked.clear();
+  type("part-type", "Wrench");
+  wedgeScan("036000291452");
+  t().pumpAndSettle();
+  t().pump(std::chrono::milliseconds(300));
+  EXPECT_EQ(textOf("barcode"), "036000291452");
+  EXPECT_TRUE(products_.asked.empty());
+  EXPECT_EQ(t().snackBarText(), "");
+}
+
+TEST_F(CreatePartLookupTest, ALookupByHandOffersTheListingsOrTheProductOnly) {
+  knowWrench();
+  open("/create-part");
+  tap("create-part-lookup");
+  EXPECT_EQ(t().snackBarText(), "Enter or scan a barcode first.");
+  dismissMessages();
+
+  type("barcode", "012345678905");
+  tapUntil("create-part-lookup", [&] { return shows("offers-sheet"); }, "the offers sheet");
+  EXPECT_TRUE(t().exists(find::text("Online matches")));
+  EXPECT_TRUE(t().exists(find::text("UPCitemdb \u00b7 Ridge")));
+  EXPECT_TRUE(shows("offers-section-store"));
+  EXPECT_FALSE(shows("offers-section-maker"));
+  // Cheapest first; "Open" leaves the sheet up and opens the page.
+  tap("offer-open-0");
+  t().pumpUntil([&] { return !launcher_.opened.empty(); }, "the offer's page");
+  EXPECT_EQ(launcher_.opened, std::vector<std::string>{"https://cheap.example/p/2"});
+  EXPECT_TRUE(shows("offers-sheet"));
+  tap("offer-0");
+  EXPECT_FALSE(shows("offers-sheet"));
+  waitForSnack("the fill");
+  EXPECT_EQ(t().snackBarText(), "Filled from Cheap. Review and edit before saving.");
+  EXPECT_EQ(textOf("web-link"), "https://cheap.example/p/2");
+  EXPECT_EQ(textOf("cost"), "9.50");
+  EXPECT_EQ(prefillLine(), "Prefill source: Cheap via UPCitemdb \u2014 edit anything before saving.");
+
+  // The product only: names and the suggested price, the link already there kept.
+  dismissMessages();
+  type("cost", "");
+  type("brand", "");
+  tapUntil("create-part-lookup", [&] { return shows("offers-sheet"); }, "the offers sheet");
+  tap("offers-product-only");
+  waitForSnack("the fill");
+  EXPECT_EQ(t().snackBarText(), "Filled product info. Review and edit before saving.");
+  EXPECT_EQ(textOf("brand"), "Ridge");
+  EXPECT_EQ(textOf("cost"), "19.90");
+  EXPECT_EQ(textOf("web-link"), "https://cheap.example/p/2");
+  EXPECT_EQ(prefillLine(), "Prefill source: UPCitemdb \u2014 edit anything before saving.");
+}
+
+TEST_F(CreatePartLookupTest, NoHitOffersTheLabelAndAPlaceholderKeepsOnlyLinkPhotoAndPrice) {
+  open("/create-part");
+  type("barcode", "4006381333931");
+  tapUntil("create-part-lookup", [&] { return !t().snackBarText().empty(); }, "the lookup");
+  // The message, then its action.
+  EXPECT_EQ(t().snackBarText(),
+            "No catalog lists this barcode. Photograph the label to read its details instead."
+            "Scan label");
+  EXPECT_EQ(products_.asked.size(), 3u);
+  // "Scan label" opens the label reader.
+  int captures = 0;
+  LabelOcrService::captureStandInForTesting() =
+      [&captures]() -> base::Future<std::optional<ScannedLabel>> {
+    ++captures;
+    co_return std::nullopt;
+  };
+  t().tap(find::text("Scan label"));
+  t().pumpAndSettle();
+  EXPECT_EQ(captures, 1);
+  Navigator::pop(t().findOne(byKey("label-scan-empty")));
+  t().pumpAndSettle();
+
+  // A placeholder title from a database: the description made from the barcode goes, the
+  // link, photo and price stay, the prefill source does not change.
+  const std::string code = "0123456789";
+  products_.answer(Db::upcItemDb, code,
+                   {.body = Products::upcItem({{"title", R"("Barcode 0123456789")"},
+                                               {"lowest_recorded_price", "4"},
+                                               {"images", R"(["https://img.example/p.jpg"])"}})});
+  open("/create-part", Json{{"description", "Barcode 0123456789"}, {"barcode", code}});
+  waitForSnack("the automatic lookup");
+  EXPECT_EQ(t().snackBarText(),
+            "No catalog match for this barcode. On the phone, photograph the printed label to "
+            "read the manufacturer and part number.");
+  EXPECT_EQ(textOf("user-description"), "");
+  EXPECT_EQ(textOf("cost"), "4.00");
+  EXPECT_EQ(prefillLine(), "");
+  EXPECT_TRUE(shows("create-part-thumb-stored"));
+}
+
+TEST_F(CreatePartLookupTest, OneLookupAtATimeAndASlowDatabaseIsGivenUp) {
+  const std::string code = "4006381333931";
+  products_.answer(Db::upcItemDb, code, {.hold = true});
+  open("/create-part");
+  type("barcode", code);
+  tap("create-part-lookup");
+  EXPECT_TRUE(shows("create-part-lookup-busy"));
+  EXPECT_FALSE(t().props<ButtonProps>(byKey("create-part-read-label")).enabled);
+  // Enter in the Barcode field asks for another one meanwhile: nothing more is sent.
+  t().enterText(field("barcode"), code);
+  t().sendKey(LogicalKey::enter);
+  t().pump(std::chrono::milliseconds(200));
+  EXPECT_EQ(products_.asked.size(), 1u);
+  // Past the 8-second limit the other databases are asked and know nothing either.
+  t().pumpUntil([&] { return !shows("create-part-lookup-busy"); }, "the lookup to give up");
+  t().pumpAndSettle();
+  EXPECT_EQ(products_.asked.size(), 3u);
+  EXPECT_EQ(t().snackBarText(),
+            "No catalog lists this barcode. Photograph the label to read its details instead."
+            "Scan label");
+  EXPECT_TRUE(t().props<ButtonProps>(byKey("create-part-read-label")).enabled);
+}
+
+TEST_F(CreatePartLookupTest, TheCameraScanLooksUpAndAnEmptyOneSaysHowToGoOn) {
+  knowWrench();
+  std::optional<std::string> answer;
+  std::string asked;
+  BarcodeScannerScreen::standInForTesting() = [&](const std::string& title,
+                                                  const BarcodeScanOptions&) {
+    asked = title;
+    return answer;
+  };
+  open("/create-part");
+  tap("create-part-photograph-label");
+  EXPECT_EQ(asked, "Scan part barcode");
+  EXPECT_EQ(t().snackBarText(),
+            "Photographing the printed label works on the phone. Enter the barcode to look it up.");
+  dismissMessages();
+  answer = "012345678905";
+  tap("create-part-photograph-label");
+  waitForSnack("the automatic lookup");
+  EXPECT_EQ(textOf("barcode"), "012345678905");
+  EXPECT_EQ(textOf("brand"), "Ridge");
+}
+
+TEST_F(CreatePartLookupTest, AReceiptReadEarlierPricesTheItemOnceItsBarcodeIsKnown) {
+  std::deque<ScannedLabel> shots;
+  LabelOcrService::captureStandInForTesting() =
+      [&shots]() -> base::Future<std::optional<ScannedLabel>> {
+    if (shots.empty()) co_return std::nullopt;
+    ScannedLabel next = shots.front();
+    shots.pop_front();
+    co_return next;
+  };
+  // The first photo is taken as the reader opens, each other one by "add".
+  const auto readLabel = [&](std::deque<ScannedLabel> photos) {
+    const std::size_t count = photos.size();
+    shots = std::move(photos);
+    tap("create-part-read-label");
+    for (std::size_t i = 1; i < count; ++i) tap("label-scan-add");
+    tap("label-scan-use");
+    waitForSnack("the label's report");
+  };
+  open("/create-part");
+  readLabel({{std::nullopt,
+              "HARDWARE CO\nWIDGET 10.00\n0012345678905\nGADGET 30.00\nSUBTOTAL 40.00\nTAX 3.20\n"
+              "TOTAL 43.20",
+              1}});
+  EXPECT_EQ(t().snackBarText(), "Filled description from the photo. Check it before saving.");
+  EXPECT_EQ(textOf("user-description"),
+            "HARDWARE CO \u00b7 WIDGET 10.00 \u00b7 0012345678905 \u00b7 GADGET 30.00");
+  EXPECT_EQ(textOf("cost"), "");
+  EXPECT_EQ(prefillLine(), "Prefill source: Label photo \u2014 edit anything before saving.");
+  // Nothing is looked up by a label read.
+  EXPECT_TRUE(products_.asked.empty());
+  dismissMessages();
+
+  type("barcode", "012345678905");
+  EXPECT_EQ(textOf("cost"), "10.80");
+
+  // A second read with every field it could fill taken.
+  readLabel({{std::nullopt, "Hex bolt", 1}, {std::nullopt, "Zinc plated", 1}});
+  EXPECT_EQ(t().snackBarText(), "Read 2 photos but every matching field was already filled.");
+}
+
+TEST_F(CreatePartLookupTest, FindOnlineSearchesByTheNumbersAndKeepsOnlyAProductPage) {
+  std::vector<OrderOnlineSheet::Opened> opened;
+  std::optional<std::string> picked = "  https://www.homedepot.com/p/123  ";
+  OrderOnlineSheet::standInForTesting() = [&](const OrderOnlineSheet::Opened& o) {
+    opened.push_back(o);
+    return picked;
+  };
+  open("/create-part");
+  tap("create-part-find-online");
+  EXPECT_EQ(t().snackBarText(), "Enter a part number or description first.");
+  EXPECT_TRUE(opened.empty());
+  dismissMessages();
+
+  // No part number: the barcode is searched, the sheet gets no part number.
+  type("barcode", " 0042 ");
+  type("brand", "Ridge");
+  type("user-description", "Pipe wrench 14 in");
+  type("web-link", "https://old.example/p");
+  tap("create-part-find-online");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].query, "0042 Ridge pipe wrench 14");
+  EXPECT_EQ(opened[0].partNumber, "");
+  EXPECT_EQ(opened[0].title, "Pipe wrench 14 in");
+  EXPECT_EQ(opened[0].extras.barcode, "0042");
+  EXPECT_EQ(opened[0].extras.brand, "Ridge");
+  EXPECT_EQ(textOf("web-link"), "https://www.homedepot.com/p/123");
+
+  // A search page, or no web link, changes nothing.
+  for (const char* refused : {"https://www.google.com/search?q=wrench", "www.example.com/p"}) {
+    picked = refused;
+    tap("create-part-find-online");
+    EXPECT_EQ(textOf("web-link"), "https://www.homedepot.com/p/123") << refused;
+  }
 }
 
 }  // namespace

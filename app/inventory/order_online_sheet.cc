@@ -12,13 +12,24 @@ namespace app {
 
 using namespace ui;
 
-base::Future<void> OrderOnlineSheet::show(BuildContext& context, std::optional<std::string> name,
-                                          std::optional<std::string> partNumber, std::string query,
-                                          std::string description,
-                                          std::optional<std::string> mfgPartNumber) {
+OrderOnlineSheet::StandIn& OrderOnlineSheet::standInForTesting() {
+  static StandIn* standIn = new StandIn();
+  return *standIn;
+}
+
+base::Future<std::optional<std::string>> OrderOnlineSheet::show(
+    BuildContext& context, std::optional<std::string> title, std::optional<std::string> partNumber,
+    std::string query, std::string description, OrderOnlineExtras extras) {
+  if (auto& standIn = standInForTesting())
+    co_return standIn({title, partNumber, query, description, extras});
   std::vector<std::pair<std::string, std::string>> given = {
-      {"name", name.value_or("")},  {"partNumber", partNumber.value_or("")},       {"query", query},
-      {"description", description}, {"mfgPartNumber", mfgPartNumber.value_or("")},
+      {"name", title.value_or("")},
+      {"partNumber", partNumber.value_or("")},
+      {"query", query},
+      {"description", description},
+      {"barcode", extras.barcode.value_or("")},
+      {"brand", extras.brand.value_or("")},
+      {"mfgPartNumber", extras.mfgPartNumber.value_or("")},
   };
   co_await showModalBottomSheet<bool>(
       context, {.builder = [given](BuildContext& sheet) -> Widget {
@@ -37,6 +48,7 @@ base::Future<void> OrderOnlineSheet::show(BuildContext& context, std::optional<s
                 },
                 .isScrollControlled = true,
                 .backgroundColor = Colors::transparent});
+  co_return std::nullopt;
 }
 
 base::Future<void> showStoreMemberships(BuildContext& context) {

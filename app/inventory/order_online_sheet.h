@@ -3,6 +3,7 @@
 // be reached from the app yet, so for now it names itself, says so and shows what it was given.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,13 +12,29 @@
 
 namespace app {
 
+struct OrderOnlineExtras {
+  std::optional<std::string> barcode;
+  std::optional<std::string> brand;
+  std::optional<std::string> mfgPartNumber;
+};
+
 class OrderOnlineSheet {
  public:
-  // Completes when the sheet closes.
-  static base::Future<void> show(ui::BuildContext& context, std::optional<std::string> name,
-                                 std::optional<std::string> partNumber, std::string query,
-                                 std::string description,
-                                 std::optional<std::string> mfgPartNumber = std::nullopt);
+  // Completes with the link the user chose when the sheet closes; none for now.
+  static base::Future<std::optional<std::string>> show(ui::BuildContext& context,
+                                                       std::optional<std::string> title,
+                                                       std::optional<std::string> partNumber,
+                                                       std::string query, std::string description,
+                                                       OrderOnlineExtras extras = {});
+
+  // Tests answer here in place of the sheet; unset, the sheet opens.
+  struct Opened {
+    std::optional<std::string> title, partNumber;
+    std::string query, description;
+    OrderOnlineExtras extras;
+  };
+  using StandIn = std::function<std::optional<std::string>(const Opened&)>;
+  static StandIn& standInForTesting();
 };
 
 // The store memberships sheet; memberships cannot be kept yet, so it says so. Completes when the

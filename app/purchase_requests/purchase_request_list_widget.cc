@@ -447,8 +447,9 @@ PurchaseRequestDeskServices PurchaseRequestDeskServices::app() {
   s.approve = [&requests](std::int64_t id, std::int64_t supplier) { return requests.approve(id, supplier); };
   s.convertToPurchaseOrder = [&requests](std::int64_t id) { return requests.convertToPurchaseOrder(id); };
   s.convertGrouped = [&requests] { return requests.convertApprovedRequestsGroupedBySupplier(); };
-  s.orderOnline = [](BuildContext& context, std::string name, std::string query, std::string why) {
-    return OrderOnlineSheet::show(context, name, name, std::move(query), std::move(why));
+  s.orderOnline = [](BuildContext& context, std::string name, std::string query,
+                      std::string why) -> base::Future<void> {
+    co_await OrderOnlineSheet::show(context, name, name, std::move(query), std::move(why));
   };
   s.showStoreMemberships = [](BuildContext& context) { return app::showStoreMemberships(context); };
   s.openUrl = [](std::string url) { return plugins::launchUrl(std::move(url)); };

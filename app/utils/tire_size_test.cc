@@ -113,6 +113,24 @@ TEST(TireSpecTest, TablesAndFields) {
   EXPECT_EQ(TireSpec::parse("225/70R19.5").rimDiameter, 19.5);
 }
 
+TEST(TireSpecTest, SizesAsPrinted) {
+  const struct {
+    const char* text;
+    std::optional<std::string> size;
+    bool complete;
+  } cases[] = {
+      {"lt265/70-17 121/118S", "LT265/70D17", true},
+      {"275/80R22.5 144/142M", "275/80R22.5", true},
+      {"P225/65R17", "P225/65R17", true},
+      {"LT245/75 120/116Q LOAD RANGE E", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const TireSpec spec = TireSpec::parse(c.text);
+    EXPECT_EQ(spec.size(), c.size) << c.text;
+    EXPECT_EQ(spec.hasCompleteSize(), c.complete) << c.text;
+  }
+}
+
 TEST(TireSpecTest, LongTextIsReadWithoutTrouble) {
   std::string text;
   while (text.size() < 100'000) text += "ALL SEASON 225/65 XR 1 ";

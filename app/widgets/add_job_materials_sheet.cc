@@ -395,7 +395,7 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
     if (query.empty()) query = p.partNumber() ? *p.partNumber() : description;
     base::unawaited(OrderOnlineSheet::show(
         context(), description.empty() ? p.partNumber() : std::optional(description),
-        p.partNumber(), query, description, p.mfgPartNumber()));
+        p.partNumber(), query, description, {.mfgPartNumber = p.mfgPartNumber()}));
   }
 
   void suppliers() {

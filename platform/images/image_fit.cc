@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <string_view>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -31,6 +33,33 @@ std::string lowerExtension(const std::string& fileName) {
   return e;
 }
 
+// What the decoder said of the picture's size before making room for it.
+struct SizeCheck {
+  int width = 0, height = 0;
+  bool tooLarge = false;
+};
+
+void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+  auto* check = static_cast<SizeCheck*>(data);
+  check->width = width;
+  check->height = height;
+  if (static_cast<std::int64_t>(width) * height <= kWholeDecodeMaxPixels) return;
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
+  const bool jpeg = name && std::string_view(name) == "jpeg";
+  g_free(name);
+  if (!jpeg) {
+    // A size of nothing stops the decoder before it makes room for the pixels.
+    check->tooLarge = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
+  // Decoded at a fraction of its size; the fit below scales it the rest of the way.
+  const double scale = std::sqrt(double(kWholeDecodeMaxPixels) / (double(width) * height));
+  gdk_pixbuf_loader_set_size(loader, std::max(1, int(width * scale)),
+                             std::max(1, int(height * scale)));
+}
+
 }  // namespace
 
 std::optional<std::string> decodedImageFormat(const std::string& bytes) {
@@ -53,9 +82,24 @@ std::optional<std::string> decodedImageFormat(const std::string& bytes) {
 EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int maxSide,
                       int jpegQuality, int maxWidth) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  SizeCheck check;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &check);
   GError* error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(
-      loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  bool written = true;
+  // Small pieces until the size is known: a few rows decoded past the header, not the picture.
+  for (std::size_t at = 0; written && !check.tooLarge && at < bytes.size();) {
+    const std::size_t piece = std::min(bytes.size() - at, check.width ? std::size_t(1) << 20 : 4096);
+    written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()) + at,
+                                      piece, &error);
+    at += piece;
+  }
+  if (check.tooLarge) {
+    gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+    if (error) g_error_free(error);
+    throw std::runtime_error("The picture is too large to use (" + std::to_string(check.width) +
+                             " \u00d7 " + std::to_string(check.height) + " pixels).");
+  }
   const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
   if (!written || !closed) {
     g_object_unref(loader);

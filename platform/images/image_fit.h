@@ -1,10 +1,16 @@
 // Pictures made ready for upload: decoded, turned upright, fitted into a box and re-encoded.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace images {
+
+// Pictures in formats other than JPEG (which is scaled while it is decoded) above this many
+// pixels are not decoded: they would exist whole in memory first, gigabytes for a 20000 x 20000
+// PNG of a few hundred kilobytes.
+inline constexpr std::int64_t kWholeDecodeMaxPixels = 64'000'000;
 
 // Encoded bytes and the file name that goes with their encoding.
 struct EncodedImage {
@@ -16,7 +22,8 @@ struct EncodedImage {
 // enlarging), after applying its EXIF orientation.
 // PNG stays PNG (it may hold transparency); anything else becomes JPEG at jpegQuality, flattened
 // onto white, and its name ends in ".jpg" unless it already says JPEG. Throws std::runtime_error
-// with the decoder's words for data that is no readable image.
+// with the decoder's words for data that is no readable image, and for a picture past
+// kWholeDecodeMaxPixels that is no JPEG.
 EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int maxSide,
                       int jpegQuality = 85, int maxWidth = 0);
 

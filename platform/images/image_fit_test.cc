@@ -16,6 +16,7 @@
 namespace images {
 namespace {
 
+using images::testing::blankPng;
 using images::testing::decodePicture;
 using images::testing::encodedPicture;
 
@@ -61,6 +62,21 @@ TEST(ImageFitTest, PicturesAreFittedIntoTheBoxAndReencoded) {
       5000);
   EXPECT_THROW(fitImage("not a picture at all", "x.png", 1024), std::runtime_error);
   EXPECT_THROW(fitImage("", "x.jpg", 1024), std::runtime_error);
+}
+
+TEST(ImageFitTest, AVastPictureIsRefusedUnlessItIsAJpegScaledWhileDecoded) {
+  try {
+    fitImage(blankPng(20'000, 20'000), "vast.png", 2560);
+    ADD_FAILURE() << "a 20000 x 20000 PNG was decoded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "The picture is too large to use (20000 \u00d7 20000 pixels).");
+  }
+  // 72 megapixels of JPEG come out fitted.
+  const EncodedImage big = fitImage(encodedPicture(9'000, 8'000, "jpeg"), "big.jpg", 2560);
+  const auto fitted = decodePicture(big.bytes);
+  EXPECT_EQ(fitted.width, 2560);
+  EXPECT_NEAR(fitted.height, 2276, 1);
+  EXPECT_EQ(fitImage(blankPng(800, 600), "small.png", 2560).fileName, "small.png");
 }
 
 TEST(ImageFitTest, TheDecodedFormatIsNamedOnlyForAWholePicture) {

@@ -7,6 +7,8 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -120,7 +122,12 @@ void postReadingJob(std::function<void()> job) {
 
 std::optional<GreyPicture> loadGreyPicture(const std::string& path, int maxSide) {
   int width = 0, height = 0;
-  if (!gdk_pixbuf_get_file_info(path.c_str(), &width, &height) || width <= 0 || height <= 0)
+  GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
+  if (!format || width <= 0 || height <= 0) return std::nullopt;
+  gchar* formatName = gdk_pixbuf_format_get_name(format);
+  const bool jpeg = formatName && std::string_view(formatName) == "jpeg";
+  g_free(formatName);
+  if (!jpeg && static_cast<std::int64_t>(width) * height > kWholeDecodeMaxPixels)
     return std::nullopt;
   GError* error = nullptr;
   // Decoded at the size asked for: a 40-megapixel photo never exists whole in memory.

@@ -6,7 +6,8 @@
 //   if (r.text) ...;     // everything recognised, trimmed; lines end with "\n"
 //
 // A picture that cannot be read reads as nothing; a reader that fails leaves its part empty. A
-// picture larger than kReadMaxSide on a side is scaled into it first. The blocking forms below
+// picture larger than kReadMaxSide on a side is scaled into it first; one of another format than
+// JPEG past kWholeDecodeMaxPixels is not read. The blocking forms below
 // are for code that already runs on a worker (and for benchmarks).
 #pragma once
 
@@ -19,6 +20,7 @@
 
 #include "base/future.h"
 #include "base/run_loop.h"
+#include "platform/images/image_fit.h"
 
 namespace images {
 

@@ -7,8 +7,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "base/run_loop.h"
 #include "platform/images/testing/drawn_pictures.h"
+#include "platform/images/testing/test_pictures.h"
 
 namespace images {
 namespace {
@@ -133,6 +136,24 @@ TEST_F(PictureReadingTest, AHugePictureIsScaledBeforeReading) {
   const PictureReading r = read(huge, {.text = false});
   EXPECT_TRUE(r.scaled);
   EXPECT_EQ(r.barcode, "BTR:P:42");
+}
+
+TEST_F(PictureReadingTest, AVastPictureThatIsNoJpegIsNotDecoded) {
+  std::filesystem::create_directories(dir_);
+  const std::string vast = (dir_ / "vast.png").string();
+  std::ofstream(vast, std::ios::binary) << images::testing::blankPng(20'000, 20'000);
+  ASSERT_LT(std::filesystem::file_size(vast), 5u << 20);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(loadGreyPicture(vast).has_value());
+  EXPECT_TRUE(read(vast).unreadable);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // One of a size worth reading still is.
+  const std::string small = (dir_ / "small.png").string();
+  std::ofstream(small, std::ios::binary) << images::testing::blankPng(800, 600);
+  const auto grey = loadGreyPicture(small);
+  ASSERT_TRUE(grey.has_value());
+  EXPECT_EQ(grey->width, 800);
+  EXPECT_EQ(grey->pixels.front(), 0xff);
 }
 
 TEST_F(PictureReadingTest, FramesAlreadyDecodedAreSearchedOnTheWorker) {

@@ -57,6 +57,13 @@ bool StoreProductLinks::isSearchPage(const std::optional<std::string>& url) {
   return false;
 }
 
+std::optional<std::string> StoreProductLinks::linkToSave(const std::optional<std::string>& url) {
+  if (!url) return std::nullopt;
+  std::string text = trimText(*url);
+  if (text.empty() || isSearchPage(text) || !text.starts_with("http")) return std::nullopt;
+  return text;
+}
+
 IndustrialPartsService& IndustrialPartsService::instance() {
   static IndustrialPartsService service;
   return service;

@@ -12,6 +12,9 @@ class StoreProductLinks {
   // A store's or search engine's results page rather than a product page; text that is not a
   // link with a host is none.
   static bool isSearchPage(const std::optional<std::string>& url);
+  // The trimmed link when it may be stored on a part: a web link ("http…") that is no search
+  // page; else none.
+  static std::optional<std::string> linkToSave(const std::optional<std::string>& url);
 };
 
 struct AffiliateSettings {

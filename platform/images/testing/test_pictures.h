@@ -3,8 +3,11 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace images::testing {
 
@@ -19,6 +22,43 @@ inline std::string encodedPicture(int width, int height, const char* format, boo
   g_free(buffer);
   g_object_unref(pixbuf);
   return bytes;
+}
+
+// A white greyscale PNG of that size, its rows deflated as they are made: a few hundred
+// kilobytes for any size, so a picture too large to decode costs nothing to make.
+inline std::string blankPng(int width, int height) {
+  std::string out = "\x89PNG\r\n\x1a\n";
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const auto chunk = [&](const char* type, const std::string& data) {
+    const std::string body = std::string(type, 4) + data;
+    out += be32(static_cast<std::uint32_t>(data.size())) + body +
+           be32(static_cast<std::uint32_t>(
+               crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  };
+  chunk("IHDR", be32(width) + be32(height) + std::string{8, 0, 0, 0, 0});
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 6), Z_OK);
+  std::string row(static_cast<std::size_t>(width) + 1, char(0xff));
+  row[0] = 0;  // no filter
+  std::string idat;
+  std::vector<unsigned char> buffer(1 << 16);
+  for (int y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk("IDAT", idat);
+  chunk("IEND", "");
+  return out;
 }
 
 struct DecodedPicture {

@@ -1,0 +1,79 @@
+// The product offers sheet drawn by the GTK renderer under the test X server, light and dark: a
+// hit with maker, store and quantity offers and one with none, saved as PNG files
+// (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a developer to look at.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "app/inventory/product_offers_sheet.h"
+#include "app/wexloom_ui/theme/app_fonts.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/testing/build_paths.h"
+#include "engine/core/builders.h"
+#include "engine/render_gtk/testing/capture.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/scaffold.h"
+#include "engine/widgets/text.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+
+ProductBarcodeHit wrench() {
+  ProductOffer coupon{.store = "Home Depot",
+                      .url = "https://www.homedepot.com/p/1",
+                      .price = 24.97,
+                      .couponCode = "SAVE10"};
+  return {.barcode = "012345678905",
+          .source = "UPCitemdb",
+          .title = "Ridge pipe wrench, 14 in, cast iron",
+          .description = "Heavy-duty straight pipe wrench with a hook jaw and a full-floating "
+                         "forged heel jaw.",
+          .brand = "Ridge",
+          .lowestRecordedPrice = 18.5,
+          .highestRecordedPrice = 39.99,
+          .offers = {{.store = "Ridge", .url = "https://ridge.example/products/pw-14",
+                      .price = 29, .title = "Pipe wrench 14\" \u00b7 Red", .kind = "maker"},
+                     {.store = "Amazon", .url = "https://www.amazon.com/dp/B0001", .price = 21.49},
+                     coupon,
+                     {.store = "Lowe's", .url = "https://www.lowes.com/pd/x/2"},
+                     {.store = "Amazon", .url = "https://www.amazon.com/dp/B0002", .price = 199,
+                      .title = "Pipe wrench 14 in, case of 12", .kind = "quantity",
+                      .packCount = 12}}};
+}
+
+TEST(ProductOffersSheetGuiTest, OffersAndNoneInLightAndDark) {
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  const ProductBarcodeHit none{.barcode = "0123456789",
+                               .source = "Open Products Facts",
+                               .title = "Brass ball valve 3/4 in"};
+  for (const auto& [name, hit] : {std::pair{"offers-sheet", wrench()},
+                                  std::pair{"offers-sheet-none", none}}) {
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+      const std::string file = std::string(name) + (b == Brightness::dark ? "-dark" : "-light");
+      SCOPED_TRACE(file);
+      auto shot = ui::testing::capture(
+          App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+               .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+               .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+               .home = Scaffold({.body = Builder({.builder = [hit](BuildContext& context) -> Widget {
+                                   BuildContext* ctx = &context;
+                                   return Center(TextButton(
+                                       {.key = ValueKey("open"),
+                                        .onPressed = [ctx, hit] {
+                                          (void)ProductOffersSheet::show(*ctx, hit);
+                                        },
+                                        .child = Text("Open")}));
+                                 }})})}),
+          ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file + ".png"), {480, 900},
+          [](Element& root) { EXPECT_TRUE(ui::testing::pressButton(root, "open")); });
+      EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -126,7 +126,9 @@ Widget expenseField(const char* key, const Controller& c, std::string label, std
              int lines = 1) {
   return TextField({.key = ValueKey(key),
                     .controller = c,
-                    .decoration = {.labelText = std::move(label), .prefixText = std::move(prefix)},
+                    .decoration = {.labelText = std::move(label),
+                                   .prefixText = std::move(prefix),
+                                   .borderRadius = BorderRadius::circular(4)},
                     .maxLines = lines});
 }
 
@@ -244,7 +246,8 @@ base::Future<bool> showFleetExpenseDialog(BuildContext& context,
                                                          .height = 18,
                                                          .child = CircularProgressIndicator(
                                                              {.strokeWidth = 2})})
-                                             : Text("Save")})}});
+                                             : Text("Save")})},
+               .width = 468});  // the content's 420 and the dialog's insets
         }});
       }});
   s->open = false;

@@ -15,6 +15,7 @@
 #include "app/services/clients/vin_history_service.h"
 #include "app/services/fleet/fleet_vehicle_service.h"
 #include "app/utils/text_format.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
@@ -39,6 +40,9 @@ using fleet_text::wholeNumber;
 using fleet_text::wholeNumberWithoutCommas;
 
 Controller controller() { return TextEditingController::create(); }
+
+// The content's 420 and the dialog's own insets, so the dialog wraps its fields.
+constexpr double kDialogWidth = 468;
 
 struct EditorState {
   Controller vin = controller(), year = controller(), make = controller(), model = controller(),
@@ -219,19 +223,22 @@ Widget editorField(const char* key, const Controller& c, std::string label, std:
                                    .borderRadius = BorderRadius::circular(4)}});
 }
 
-Widget kindChip(const StatePtr& s, const char* kind, const char* label) {
+Widget kindChip(const StatePtr& s, const char* kind, const char* label, Color accent) {
+  const bool selected = s->kind == kind;
   return Chip({.key = ValueKey(std::string("fleet-kind-") + kind),
                .label = Text(label),
-               .selected = s->kind == kind,
-               .onSelected = [s, kind](bool) { s->update([&] { s->kind = kind; }); }});
+               .avatar = selected ? Icon(Icons::check, {.size = 16, .color = accent}) : Widget(),
+               .selected = selected,
+               .onSelected = [s, kind](bool) { s->update([&] { s->kind = kind; }); },
+               .selectedColor = accent.withOpacity(0.16)});
 }
 
-std::vector<Widget> fleetSection(const StatePtr& s) {
+std::vector<Widget> fleetSection(const StatePtr& s, Color accent) {
   std::vector<Widget> rows;
   rows.push_back(Text("This unit", {.style = TextStyle{.fontWeight = 600}}));
   rows.push_back(Row({.spacing = 8,
-                      .children = {kindChip(s, "vehicle", "Vehicle"),
-                                   kindChip(s, "trailer", "Trailer")}}));
+                      .children = {kindChip(s, "vehicle", "Vehicle", accent),
+                                   kindChip(s, "trailer", "Trailer", accent)}}));
   rows.push_back(editorField("fleet-unit", s->unit, "Unit #", "e.g. Van 3"));
   if (!s->trailer())
     rows.push_back(editorField("fleet-engine-hours", s->engineHours, "Engine hours (optional)"));
@@ -372,7 +379,7 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                            },
                        .historyLabel = historyLabel,
                        .onOpenHistory = [s, label] { base::unawaited(openPaidHistory(s, label)); },
-                       .trailingChildren = fleetSection(s),
+                       .trailingChildren = fleetSection(s, WexloomTheme::of(dialog).primary()),
                    }),
                    .maxHeightFactor = 0.55}),
               .actions =
@@ -394,6 +401,7 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                                                        .child = CircularProgressIndicator(
                                                            {.strokeWidth = 2})})
                                            : Text("Save")})},
+              .width = kDialogWidth,
           });
         }});
       }});

@@ -88,39 +88,28 @@ base::Future<void> applyVin(StatePtr s) {
     s->busy = true;
     s->status.reset();
   });
-  std::optional<VinDecodeResult> result;
-  std::string failure;
-  try {
-    result = co_await VinDecodeService::instance().decode(s->vin->text());
-  } catch (const std::exception& e) {
-    failure = editorErrorText(e);
-  }
+  const VinLookup lookup = co_await lookUpVin(s->vin->text());
   if (!s->open) co_return;
   s->update([&] {
     s->busy = false;
-    if (!result) {
-      s->status = failure;
+    if (!lookup.result) {
+      s->status = lookup.failure;
       return;
     }
-    s->vin->setText(result->vin);
-    if (result->modelYear) s->year->setText(std::to_string(*result->modelYear));
-    // An empty value is no value: it never wipes what was typed.
-    auto take = [](const Controller& c, const std::optional<std::string>& v) {
-      if (v && !v->empty()) c->setText(*v);
-    };
-    take(s->make, result->make);
-    take(s->model, result->model);
-    take(s->trim, result->trim);
-    s->status = result->hasIdentity() ? std::string("Filled from VIN lookup")
-                                      : result->errorText.value_or("");
+    fillFromVinLookup(*lookup.result, {.vinController = s->vin,
+                                       .yearController = s->year,
+                                       .makeController = s->make,
+                                       .modelController = s->model,
+                                       .trimController = s->trim});
+    s->status = lookup.result->hasIdentity() ? std::string("Filled from VIN lookup")
+                                             : lookup.result->errorText.value_or("");
   });
 }
 
 base::Future<void> scanVin(StatePtr s) {
   auto code = co_await BarcodeScannerScreen::show(*s->dialog, "Scan VIN", {.expectVin = true});
   if (!code || !s->open) co_return;
-  const std::string vin = VinDecodeService::extractVin(*code).value_or(
-      VinDecodeService::normalizeVin(*code).value_or(trimmedText(*code)));
+  const std::string vin = vinFromScan(*code);
   const auto problem = VinDecodeService::validateVin(vin);
   s->update([&] {
     s->vin->setText(vin);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/inventory/barcode_scanner_screen.h"
+#include "app/inventory/license_plate_scanner_screen.h"
 #include "app/inventory/vehicle_tag_scanner_screen.h"
 #include "app/maintenance/fleet_screens_fixture.h"
 #include "app/services/clients/vin_decode_service.h"
@@ -44,6 +45,7 @@ class FleetEditorTest : public testing::FleetScreensTest {
     VinDecodeService::instance().setBaseUrl(previousUrl_);
     BarcodeScannerScreen::standInForTesting() = nullptr;
     VehicleTagScannerScreen::standInForTesting() = nullptr;
+    LicensePlateScannerScreen::standInForTesting() = nullptr;
   }
 
   void open(WidgetTester& t, std::optional<FleetVehiclesRow> existing = std::nullopt) {
@@ -167,6 +169,19 @@ TEST_F(FleetEditorTest, AScannedVinIsLookedUpOnlyWhenValid) {
   EXPECT_EQ(fieldText(t, "vehicle-trim"), "XLT");
   EXPECT_EQ(fieldText(t, "vehicle-color"), "White");
   EXPECT_EQ(fieldText(t, "vehicle-nickname"), "Big van");
+}
+
+TEST_F(FleetEditorTest, AScannedPlateFillsThePlateAndIsStoredInCapitals) {
+  LicensePlateScannerScreen::standInForTesting() = [] {
+    return std::optional<std::string>("7trk221");
+  };
+  WidgetTester t;
+  open(t);
+  tapShown(t, "vehicle-scan-plate");
+  t.pumpAndSettle();
+  EXPECT_EQ(fieldText(t, "vehicle-plate"), "7trk221");
+  save(t);
+  EXPECT_EQ(saved()["license_plate"], "7TRK221");
 }
 
 TEST_F(FleetEditorTest, WhileALookUpRunsNothingCanCloseOrScan) {

@@ -1,4 +1,4 @@
-// Pictures of the vehicle page, the editor for a vehicle and for a trailer, and the expense
+// Pictures of the fleet tab, the vehicle page, the editor for a vehicle and for a trailer, and the expense
 // dialog in both themes, for a developer to look at (BALTRUNE_SHOTS_DIR, else the test's
 // temporary folder).
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "app/maintenance/fleet_screens_fixture.h"
 #include "app/maintenance/fleet_vehicle_detail_screen.h"
 #include "app/maintenance/fleet_vehicle_editor.h"
+#include "app/maintenance/fleet_vehicles_tab.h"
 #include "app/services/fleet/fleet_maintenance_service.h"
 #include "engine/core/navigator.h"
 #include "engine/layout/frame_layout.h"
@@ -27,13 +28,17 @@ class FleetPicturesTest : public testing::FleetScreensTest {
   FleetPicturesTest() : FleetScreensTest("fleet-pictures") {}
 
   // Each flow in light and dark, pictured once `ready` holds.
+  // With `home`, that page is pictured instead of a flow opened from a button.
   void picture(const std::string& name, std::function<base::Future<void>(BuildContext&)> flow,
-               std::function<void(WidgetTester&)> ready) {
+               std::function<void(WidgetTester&)> ready, Widget home = Widget()) {
     const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
     const std::string folder = dir && *dir ? dir : ::testing::TempDir();
     for (Brightness b : {Brightness::light, Brightness::dark}) {
       WidgetTester t({.size = {900, 980}, .brightness = b});
-      pumpOpener(t, flow);
+      if (home)
+        pumpApp(t, Scaffold({.body = home}));
+      else
+        pumpOpener(t, flow);
       ready(t);
       t.pumpAndSettle();
       const std::string path =
@@ -63,6 +68,14 @@ TEST_F(FleetPicturesTest, ThePageTheEditorAndTheExpenseDialog) {
       [](WidgetTester& t) {
         t.pumpUntil([&] { return t.exists(find::text("Maintenance schedules")); }, "the page");
       });
+
+  vehicle({{"nickname", "Big flatbed"}, {"asset_kind", "trailer"}, {"gvwr_lbs", 14000}});
+  picture(
+      "fleet-tab", [](BuildContext&) -> base::Future<void> { co_return; },
+      [](WidgetTester& t) {
+        t.pumpUntil([&] { return t.exists(find::text("Due now")); }, "the tab");
+      },
+      make<FleetVehiclesTab>());
 
   const FleetVehiclesRow row = loaded(van);
   picture(

@@ -339,7 +339,8 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
           s->dialog = &dialog;
           const bool locked = s->busy || s->saving;
           BuildContext* ctx = &dialog;
-          return AlertDialog({
+          // Neither Escape nor the barrier closes it while a look-up or the save runs.
+          return PopScope({.canPop = !locked, .child = AlertDialog({
               .title = Text(title),
               .content = ScrollableDialogContent(
                   {.child = VehicleIntakeFields({
@@ -391,7 +392,7 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                                                            {.strokeWidth = 2})})
                                            : Text("Save")})},
               .width = kDialogWidth,
-          });
+          })});
         }});
       }});
   s->open = false;

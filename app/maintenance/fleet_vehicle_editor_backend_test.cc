@@ -198,6 +198,10 @@ TEST_F(FleetEditorTest, WhileALookUpRunsNothingCanCloseOrScan) {
   for (const char* key : {"fleet-cancel", "fleet-save", "vehicle-look-up", "vehicle-scan-vin",
                           "vehicle-history", "vehicle-scan-tag"})
     EXPECT_FALSE(enabled(t, key)) << key;
+  t.tapBarrier();
+  t.pump();
+  EXPECT_TRUE(t.exists(keyed("fleet-save")));
+  EXPECT_FALSE(closed_);
 }
 
 TEST_F(FleetEditorTest, TheHistoryButtonNeedsAConfiguredReportShownOnForms) {

@@ -18,6 +18,7 @@
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/text.h"
@@ -267,11 +268,6 @@ TEST_F(MileageLogTest, TypedTripsAreCheckedLoggedAndTheRateComesBack) {
 
 TEST_F(MileageLogTest, ATrackedTripFillsTheDistanceAndLoggingWhileTrackingStopsFirst) {
   startGeoClue();
-  for (Brightness b : {Brightness::light, Brightness::dark}) {
-    WidgetTester t({.size = {900, 1100}});
-    open(t, b);
-    picture(t, "mileage-idle", b);
-  }
   WidgetTester t({.size = {900, 1100}});
   open(t);
   t.enterText(keyed("mileage-quantity"), "5");
@@ -296,12 +292,14 @@ TEST_F(MileageLogTest, ATrackedTripFillsTheDistanceAndLoggingWhileTrackingStopsF
   ASSERT_GT(miles, 1.3);
   EXPECT_EQ(t.props<RawTextProps>(keyed("mileage-tracking")).text,
             "Tracking \u00b7 " + formatDistance(miles, "mi"));
-  for (Brightness b : {Brightness::light, Brightness::dark}) {
-    t.setBrightness(b);
-    t.pumpAndSettle();
-    picture(t, "mileage-tracking", b);
-  }
-  t.setBrightness(Brightness::light);
+  // The trip goes on while the screen is closed, and shows again when it opens.
+  t.pumpWidget(SizedBox({}));
+  t.pumpAndSettle();
+  EXPECT_TRUE(MileageTracker::instance().isTracking());
+  open(t);
+  EXPECT_EQ(t.props<RawTextProps>(keyed("mileage-tracking")).text,
+            "Tracking \u00b7 " + formatDistance(miles, "mi"));
+  t.enterText(keyed("mileage-quantity"), "5");
   t.tap(keyed("mileage-stop"));
   t.pump();
   EXPECT_EQ(takeSnack(t),
@@ -324,6 +322,29 @@ TEST_F(MileageLogTest, ATrackedTripFillsTheDistanceAndLoggingWhileTrackingStopsF
   ASSERT_EQ(stored.size(), 1u);
   std::snprintf(typed, sizeof typed, "%.2f", second);
   EXPECT_NEAR(std::stod(stored[0]["miles"].get<std::string>()), std::stod(typed), 1e-9);
+}
+
+// Pictures of the log with a few entries, idle and tracking, in both themes, for a developer to
+// look at (BALTRUNE_SHOTS_DIR, else the test's temporary folder).
+TEST_F(MileageLogTest, PicturesOfTheLogIdleAndTracking) {
+  trip(18.4, "2026-04-30", false, "car", "mi", "Shop", "Miller residence", "Water heater install");
+  trip(3, "2026-04-29", false, "equipment", "hr", "", "", "Trenching for the gas line");
+  trip(42, "2026-04-21", true, "van", "mi", "Shop", "Supply house");
+  startGeoClue();
+  WidgetTester t({.size = {900, 1400}});
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    open(t, b);
+    picture(t, "mileage-idle", b);
+  }
+  t.tap(keyed("mileage-track"));
+  t.pumpUntil([&] { return t.exists(keyed("mileage-stop")); }, "tracking");
+  fix(t, 45.0, 0);
+  fix(t, 45.05, 300);
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    t.setBrightness(b);
+    t.pumpAndSettle();
+    picture(t, "mileage-tracking", b);
+  }
 }
 
 TEST_F(MileageLogTest, EntriesShowTheirAmountsAndBilledOnesAreLocked) {

@@ -75,11 +75,6 @@ std::optional<std::int64_t> idOf(const base::Json& row) {
   return it->get<std::int64_t>();
 }
 
-bool isBilled(const base::Json& row) {
-  auto it = row.find("billed");
-  return it != row.end() && it->is_boolean() && it->get<bool>();
-}
-
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
   std::string out;
   for (const auto& part : parts) {
@@ -103,12 +98,6 @@ MileageLogReads reads() {
   if (!r.listClients) r.listClients = [] { return MileageService::instance().listClients(); };
   return r;
 }
-
-// What the list shows of the log, worked out once per load rather than per frame.
-struct LoadedLog {
-  std::vector<base::Json> rows;
-  int unbilled = 0;
-};
 
 class MileageLogState : public State<MileageLogWidget> {
  public:
@@ -171,7 +160,7 @@ class MileageLogState : public State<MileageLogWidget> {
   Widget form(const WexloomTheme& theme) {
     std::vector<Widget> items;
     items.push_back(heading(theme, "Mode of travel"));
-    items.push_back(modeSelector());
+    items.push_back(modeSelector(theme));
     items.push_back(dateRow(theme));
     if (!hours()) items.push_back(trackCard(theme));
     items.push_back(
@@ -227,14 +216,17 @@ class MileageLogState : public State<MileageLogWidget> {
                                      .children = std::move(items)})});
   }
 
-  Widget modeSelector() {
+  Widget modeSelector(const WexloomTheme& theme) {
     std::vector<Widget> chips;
     for (TravelMode m : TravelModes::kAll) {
-      chips.push_back(Chip({.key = ValueKey("mileage-mode-" + std::string(TravelModes::key(m))),
-                            .label = Text(std::string(TravelModes::label(m))),
-                            .avatar = Icon(travelModeIcon(m), {.size = 18}),
-                            .selected = m == mode_,
-                            .onSelected = [this, m](bool) { onModeChanged(m); }}));
+      chips.push_back(
+          Chip({.key = ValueKey("mileage-mode-" + std::string(TravelModes::key(m))),
+                .label = Text(std::string(TravelModes::label(m))),
+                .avatar = Icon(travelModeIcon(m), {.size = 18}),
+                .selected = m == mode_,
+                .onSelected = [this, m](bool) { onModeChanged(m); },
+                .selectedColor = theme.primary().withOpacity(0.22),
+                .borderColor = m == mode_ ? std::optional(theme.primary()) : std::nullopt}));
     }
     return Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(chips)});
   }
@@ -308,7 +300,7 @@ class MileageLogState : public State<MileageLogWidget> {
 
   Widget entry(const WexloomTheme& theme, const base::Json& row) {
     const auto id = idOf(row);
-    const bool billed = isBilled(row);
+    const bool billed = MileageService::isBilled(row);
     const std::string key = "mileage-entry-" + (id ? std::to_string(*id) : std::string("none"));
     const TravelMode mode = MileageService::tripMode(row);
     TextStyle amountStyle = theme.titleMedium();
@@ -401,12 +393,8 @@ class MileageLogState : public State<MileageLogWidget> {
   Task<> load() {
     try {
       const double rate = co_await reads_.defaultRate();
-      auto rows = co_await reads_.listLogs();
+      auto log = std::make_shared<MileageLogs>(co_await reads_.listLogs());
       auto clients = co_await reads_.listClients();
-      auto log = std::make_shared<LoadedLog>();
-      log->rows = std::move(rows);
-      for (const auto& row : log->rows)
-        if (!isBilled(row)) ++log->unbilled;
       rate_->setText(twoDecimals(rate));
       setState([&] {
         log_ = std::move(log);
@@ -540,7 +528,7 @@ class MileageLogState : public State<MileageLogWidget> {
 
   MileageLogReads reads_;
   base::Listenable::ListenerId listener_ = 0;
-  std::shared_ptr<const LoadedLog> log_ = std::make_shared<LoadedLog>();
+  std::shared_ptr<const MileageLogs> log_ = std::make_shared<MileageLogs>();
   std::vector<ClientsRow> clients_;
   bool loading_ = true;
   bool saving_ = false;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/backend/supabase/database/tables/all_tables.h"
+#include "app/services/mileage/mileage_service.h"
 #include "app/services/mileage/travel_mode.h"
 #include "base/future.h"
-#include "base/json.h"
 #include "engine/core/widget.h"
 #include "engine/widgets/text.h"
 
@@ -22,7 +22,7 @@ ui::IconData travelModeIcon(TravelMode mode);
 // The reads the screen makes; an empty member uses the mileage service's.
 struct MileageLogReads {
   std::function<base::Future<double>()> defaultRate;
-  std::function<base::Future<std::vector<base::Json>>()> listLogs;
+  std::function<base::Future<MileageLogs>()> listLogs;
   std::function<base::Future<std::vector<ClientsRow>>()> listClients;
 
   static MileageLogReads& overrides();

@@ -1,6 +1,6 @@
-// The travel log of 10,000 trips: the screen's first frame, the rows handed over ready so that
-// only the building counts, against the same rows as plain text in a lazy list (goal: at most
-// 1.5 times).
+// The travel log of 10,000 trips: the screen's first frame, the rows handed over ready (with their
+// unbilled count, which the read makes) so that only the building counts, against the same rows
+// as plain text in a lazy list (goal: at most 1.5 times).
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -81,15 +81,23 @@ void BM_BarePlainRows(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePlainRows)->Unit(benchmark::kMillisecond);
 
+// The log as the read hands it over: the rows and their unbilled count.
+app::MileageLogs readyLog() {
+  app::MileageLogs log{.rows = trips()};
+  for (const auto& row : log.rows)
+    if (!app::MileageService::isBilled(row)) ++log.unbilled;
+  return log;
+}
+
 void BM_MileageFirstFrame(benchmark::State& state) {
-  std::deque<std::vector<base::Json>> ready;
+  std::deque<app::MileageLogs> ready;
   auto& reads = app::MileageLogReads::overrides();
   reads.defaultRate = []() -> base::Future<double> { co_return 0.67; };
   // A coroutine, as the real read is, so that the screen takes the rows instead of copying them.
-  reads.listLogs = [&]() -> base::Future<std::vector<base::Json>> {
-    auto rows = std::move(ready.front());
+  reads.listLogs = [&]() -> base::Future<app::MileageLogs> {
+    auto log = std::move(ready.front());
     ready.pop_front();
-    co_return rows;
+    co_return log;
   };
   reads.listClients = []() -> base::Future<std::vector<app::ClientsRow>> {
     co_return std::vector<app::ClientsRow>{};
@@ -98,7 +106,7 @@ void BM_MileageFirstFrame(benchmark::State& state) {
   WidgetTester t(kWindow);
   for (auto _ : state) {
     state.PauseTiming();
-    ready.push_back(trips());
+    ready.push_back(readyLog());
     t.pumpWidget(SizedBox({}));
     t.pumpAndSettle();
     state.ResumeTiming();

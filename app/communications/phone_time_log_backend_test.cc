@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/communications/communications_backend_fixture.h"
+#include "app/utils/safe_numbers.h"
 #include "engine/core/text_input.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/text.h"
@@ -344,7 +345,7 @@ TEST(PhoneTimeLogInput, NumbersAndClientLabels) {
                                              {"1,5", std::nullopt},
                                              {"+-1", std::nullopt},
                                              {"12abc", std::nullopt}})
-    EXPECT_EQ(parsePhoneTimeNumber(c.text), c.want) << c.text;
+    EXPECT_EQ(parseTypedNumber(c.text), c.want) << c.text;
 
   struct Label {
     base::Json row;

@@ -1,6 +1,5 @@
 #include "app/communications/phone_time_log_widget.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -9,6 +8,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/clients/call_log_service.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/safe_numbers.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -104,22 +104,6 @@ std::string phoneCallClientLabel(const base::Json& row) {
   if (std::string company = textOf(*it, "company_name"); !company.empty()) return company;
   return trimText(optionalText(*it, "first_name").value_or("") + " " +
                   optionalText(*it, "last_name").value_or(""));
-}
-
-std::optional<double> parsePhoneTimeNumber(const std::string& text) {
-  const std::string trimmed = trimText(text);
-  std::string_view digits = trimmed;
-  // from_chars takes a minus sign but no plus sign.
-  if (!digits.empty() && digits.front() == '+') {
-    digits.remove_prefix(1);
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) return std::nullopt;
-  }
-  if (digits.empty()) return std::nullopt;
-  double value = 0;
-  const char* end = digits.data() + digits.size();
-  auto [p, ec] = std::from_chars(digits.data(), end, value);
-  if (ec != std::errc() || p != end || !std::isfinite(value)) return std::nullopt;
-  return value;
 }
 
 PhoneTimeLogServices& PhoneTimeLogServices::overrides() {
@@ -425,7 +409,7 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
 
   Task<> saveRate() {
     if (!AuthService::instance().currentOrganizationId()) co_return;
-    const auto rate = parsePhoneTimeNumber(rate_->text());
+    const auto rate = parseTypedNumber(rate_->text());
     if (!rate || *rate < 0) {
       snack(kPhoneRateInvalid);
       co_return;
@@ -447,7 +431,7 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
         {.builder = [clients = clients_](BuildContext&) { return make<LogCallDialog>(clients); }});
     if (!call) co_return;
     const std::string phone = trimText(call->phone);
-    const double minutes = parsePhoneTimeNumber(call->minutes).value_or(0);
+    const double minutes = parseTypedNumber(call->minutes).value_or(0);
     if (phone.empty() || !(minutes > 0) || minutes > kLongestCallMinutes) {
       snack(kPhoneCallIncomplete);
       co_return;

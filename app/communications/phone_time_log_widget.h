@@ -33,9 +33,6 @@ struct PhoneTimeClient {
 
 // The name of a call's joined client: its company, else its person's name, else empty.
 std::string phoneCallClientLabel(const base::Json& row);
-// A decimal as the fields take it (surrounding blanks ignored); none for text that is no finite
-// number, so "1e999" is refused rather than taken as infinite.
-std::optional<double> parsePhoneTimeNumber(const std::string& text);
 
 // What the screen reaches outside itself. Empty members use the app's own.
 struct PhoneTimeLogServices {

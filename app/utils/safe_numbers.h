@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace app {
 
@@ -15,5 +16,9 @@ struct SafeNumbers {
 
 // Nearest integer with halves away from zero, saturating instead of overflowing.
 std::int64_t roundHalfAwayFromZero(double value);
+
+// A decimal as a field takes it (surrounding blanks ignored); none for text that is no finite
+// number, so "1e999" is refused rather than taken as infinite.
+std::optional<double> parseTypedNumber(std::string_view text);
 
 }  // namespace app

@@ -186,7 +186,7 @@ base::Future<VinHistoryConfig> VinHistoryService::getConfig(bool forceRefresh) {
   co_return config;
 }
 
-base::Future<void> VinHistoryService::saveConfig(VinHistoryConfig config) {
+base::Future<void> VinHistoryService::saveConfig(VinHistoryConfig config, bool removeKey) {
   const auto& context = AuthService::instance().organizationContext();
   const std::string org = context ? context->organizationId : "";
   if (org.empty()) throw std::runtime_error("Organization not found. Sign out and back in.");
@@ -194,7 +194,10 @@ base::Future<void> VinHistoryService::saveConfig(VinHistoryConfig config) {
   const base::Json saved = co_await SupaLoom::client()->rpc(
       "save_vin_history_config", {{"p_organization_id", org},
                                   {"p_config", config.toJson()},
-                                  {"p_api_key", key.empty() ? base::Json() : base::Json(key)}});
+                                  // "" removes the stored key, none keeps it.
+                                  {"p_api_key", !key.empty() ? base::Json(key)
+                                                : removeKey  ? base::Json("")
+                                                             : base::Json()}});
   cached_ = {org, VinHistoryConfig::fromJson(saved)};
 }
 

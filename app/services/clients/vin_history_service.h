@@ -60,9 +60,9 @@ class VinHistoryService {
 
   // The current organization's; never fails: the defaults stand in for anything unreadable.
   base::Future<VinHistoryConfig> getConfig(bool forceRefresh = false);
-  // Owners and admins only; a typed key replaces the stored one, an empty one keeps it. Fails
-  // without an organization or with the backend's refusal.
-  base::Future<void> saveConfig(VinHistoryConfig config);
+  // Owners and admins only; a typed key replaces the stored one, an empty one keeps it unless
+  // `removeKey`. Fails without an organization or with the backend's refusal.
+  base::Future<void> saveConfig(VinHistoryConfig config, bool removeKey = false);
   // True when a report link was handed to the browser.
   base::Future<bool> openReportForVin(std::string vin);
 

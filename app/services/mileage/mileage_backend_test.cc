@@ -85,8 +85,9 @@ TEST_F(MileageBackendTest, TripsAreLoggedFullOrReducedAndAnUnansweredOneOnce) {
   EXPECT_EQ(std::stoi(count("organization_id = '" + org_ + "'")), std::stoi(before) + 1);
 
   const auto logs = wait(service().listLogs());
-  ASSERT_EQ(logs.size(), 3u);
-  EXPECT_EQ(MileageService::tripUnit(logs.back()), "mi");
+  ASSERT_EQ(logs.rows.size(), 3u);
+  EXPECT_EQ(logs.unbilled, 3);
+  EXPECT_EQ(MileageService::tripUnit(logs.rows.back()), "mi");
 }
 
 TEST_F(MileageBackendTest, TripsAreBilledOnceOnOneDraftInvoice) {
@@ -140,10 +141,10 @@ TEST_F(MileageBackendTest, NothingOfAnotherOrganizationAndNothingWithoutOne) {
   ASSERT_EQ(clients.size(), 1u);
   EXPECT_EQ(clients[0].id(), client_);
   sql("insert into public.mileage_logs (organization_id, miles) values ($1::uuid, 5)", {otherOrg_});
-  EXPECT_TRUE(wait(service().listLogs()).empty());
+  EXPECT_TRUE(wait(service().listLogs()).rows.empty());
 
   AuthService::instance().setOrganizationContext(std::nullopt);
-  EXPECT_TRUE(wait(service().listLogs()).empty());
+  EXPECT_TRUE(wait(service().listLogs()).rows.empty());
   EXPECT_EQ(wait(service().getDefaultRate()), MileageService::kFallbackRate);
   EXPECT_EQ(wait(service().logTrip(trip(1))), std::nullopt);
   EXPECT_EQ(wait(service().addToInvoice(client_, {})), "Select at least one entry.");

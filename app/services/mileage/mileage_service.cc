@@ -64,6 +64,11 @@ double MileageService::tripAmount(const base::Json& row) {
          numberIn(row, "rate_per_mile").value_or(kFallbackRate);
 }
 
+bool MileageService::isBilled(const base::Json& row) {
+  auto it = row.find("billed");
+  return it != row.end() && it->is_boolean() && it->get<bool>();
+}
+
 std::vector<DocumentLineInput> MileageService::invoiceLines(const std::vector<base::Json>& rows) {
   std::vector<DocumentLineInput> lines;
   lines.reserve(rows.size());
@@ -87,14 +92,19 @@ std::vector<DocumentLineInput> MileageService::invoiceLines(const std::vector<ba
   return lines;
 }
 
-base::Future<std::vector<base::Json>> MileageService::listLogs() {
-  std::vector<base::Json> out;
+base::Future<MileageLogs> MileageService::listLogs() {
+  MileageLogs out;
   const auto organization = AuthService::instance().currentOrganizationId();
   if (!organization) co_return out;
   auto query = SupaLoom::client()->from(kLogs);
   query.select("*").eq("organization_id", *organization).order("trip_date").order("id");
   const auto rows = co_await query.listAll();
-  for (const auto& row : rows) out.push_back(row.toJson());
+  out.rows.reserve(rows.size());
+  // Counted here, while each row is at hand, rather than by a pass of the screen over them all.
+  for (const auto& row : rows) {
+    out.rows.push_back(row.toJson());
+    if (!isBilled(out.rows.back())) ++out.unbilled;
+  }
   co_return out;
 }
 

@@ -26,6 +26,13 @@ struct MileageTrip {
   bool tracked = false;  // measured by GPS
 };
 
+// The organization's log as read: its rows and, counted while they are read, how many are not
+// billed yet.
+struct MileageLogs {
+  std::vector<base::Json> rows;
+  int unbilled = 0;
+};
+
 class MileageService {
  public:
   static MileageService& instance();
@@ -33,7 +40,7 @@ class MileageService {
   static constexpr double kFallbackRate = 0.67;
 
   // Newest day first; empty without an organization.
-  base::Future<std::vector<base::Json>> listLogs();
+  base::Future<MileageLogs> listLogs();
   // The organization's clients by company name.
   base::Future<std::vector<ClientsRow>> listClients();
   base::Future<double> getDefaultRate();
@@ -48,6 +55,8 @@ class MileageService {
   static TravelMode tripMode(const base::Json& row);
   static std::string tripUnit(const base::Json& row);
   static double tripAmount(const base::Json& row);
+  // Only the value true counts.
+  static bool isBilled(const base::Json& row);
   // One line per row, in the rows' order.
   static std::vector<DocumentLineInput> invoiceLines(const std::vector<base::Json>& rows);
 

@@ -19,6 +19,7 @@
 #include "app/admin/settings/company_branding_screen.h"
 #include "app/admin/settings/job_form_templates_screen.h"
 #include "app/admin/settings/settings_widget.h"
+#include "app/admin/settings/vin_history_config_screen.h"
 #include "app/admin/settings/workflow_settings_screen.h"
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_connect_screen.h"
@@ -80,6 +81,7 @@
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/jobs/recurring/recurring_jobs_screen.h"
+#include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/portal/client_portal_widget.h"
 #include "app/portal/machine_status_portal_widget.h"
@@ -482,6 +484,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ScheduleHubScreen") return make<ScheduleHubScreen>();
 
   if (screen == "AvailabilityCalendarScreen") return make<AvailabilityCalendarScreen>();
+  if (screen == "MileageLogWidget") return make<MileageLogWidget>();
+  if (screen == "VinHistoryConfigScreen") return make<VinHistoryConfigScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -123,7 +123,7 @@ select app_private.enable_org_rls('public.quality_inspections'::regclass);
 -- transaction: a failure anywhere leaves nothing behind. The number is "BO-<year>-" and the count
 -- of the organization's orders plus one, at least four digits, drawn under the organization's
 -- lock and moved on while taken. Answers {"order": the row with its BOM's name and assembly
--- number, "inspections": how many were written}.
+-- number, "inspections": how many were written}. The caller is recorded as its creator.
 create or replace function public.release_build_order(
   p_organization_id uuid, p_year integer, p_order jsonb, p_materials jsonb, p_phases jsonb,
   p_inspections jsonb)
@@ -161,7 +161,7 @@ begin
     (p_organization_id, (p_order ->> 'bom_id')::bigint, number, (p_order ->> 'quantity')::float8,
      'planned', (p_order ->> 'required_date')::date, (p_order ->> 'start_date')::date,
      p_order ->> 'notes', coalesce(p_order -> 'selected_option_line_ids', '[]'::jsonb),
-     (p_order ->> 'created_by')::uuid)
+     auth.uid())
   returning * into built;
 
   insert into public.build_order_materials

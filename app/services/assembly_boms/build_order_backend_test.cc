@@ -8,6 +8,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/identity/auth_service.h"
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/quality/quality_inspection_service.h"
 #include "app/services/testing/organization_backend_test.h"
@@ -156,6 +157,38 @@ TEST_F(BuildOrderBackendTest, NumbersStayUniqueWhenReleasesOverlapOrOrdersAreDel
   sql("delete from public.build_orders where organization_id = $1::uuid and order_number = $2",
       {orgId_, "BO-" + year() + "-0001"});
   EXPECT_EQ(release(bom).orderNumber, "BO-" + year() + "-0003");
+
+  // With 9,999 orders (two released above) the next takes a fifth digit.
+  sql("insert into public.build_orders (organization_id, bom_id, order_number) select $1::uuid, "
+      "$2::bigint, 'OLD-' || i from generate_series(1, 9997) i",
+      {orgId_, std::to_string(bom)});
+  EXPECT_EQ(release(bom).orderNumber, "BO-" + year() + "-10000");
+}
+
+TEST_F(BuildOrderBackendTest, AnInspectionIsPendingWithItsLinksAndNeedsAnOrganization) {
+  auto& quality = QualityInspectionService::instance();
+  const std::int64_t part = newPart("P-1");
+  const BuildOrder b = release(newBom("Hoist"));
+  const auto id = wait(quality.createInspection(
+      "receiving", "check welds", {.partId = part, .buildOrderId = b.id, .quantityInspected = 3}));
+  ASSERT_TRUE(id);
+  const auto row = sql(
+      "select status, inspection_type, notes, part_id::text as part, quantity_inspected::text as "
+      "qty, organization_id::text as org from public.quality_inspections where id = $1::bigint",
+      {std::to_string(*id)});
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0], (base::Json{{"status", "pending"}, {"inspection_type", "receiving"},
+                                {"notes", "check welds"}, {"part", std::to_string(part)},
+                                {"qty", "3"}, {"org", orgId_}}));
+  EXPECT_EQ(wait(quality.buildBlockReason(b.id)), "Quality still has 1 unfinished inspection(s).");
+  sql("update public.quality_inspections set status = ' Failed ' where id = $1::bigint",
+      {std::to_string(*id)});
+  EXPECT_EQ(wait(quality.buildBlockReason(b.id)),
+            QualityInspectionService::blockReasonFor(1, 0));
+
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  EXPECT_EQ(wait(quality.createInspection("receiving", "x")), std::nullopt);
+  EXPECT_EQ(wait(quality.buildBlockReason(b.id)), std::nullopt);
 }
 
 TEST_F(BuildOrderBackendTest, AFailureInsideTheReleaseLeavesNothing) {

@@ -553,8 +553,7 @@ base::Future<BuildOrder> BuildOrderService::releaseBuildOrder(
                    {"start_date", startDate ? base::Json(startDate->toIso8601String().substr(0, 10))
                                             : base::Json(nullptr)},
                    {"notes", joinedNotes.empty() ? base::Json(nullptr) : base::Json(joinedNotes)},
-                   {"selected_option_line_ids", selection},
-                   {"created_by", orNull(currentUserId())}};
+                   {"selected_option_line_ids", selection}};
   const base::Json released = co_await SupaLoom::client()->rpc(
       "release_build_order", {{"p_organization_id", *organizationId},
                               {"p_year", base::DateTime::now().year()},

@@ -73,14 +73,39 @@ BuildMaterial BuildMaterial::fromMap(const base::Json& row) {
   using base::json::optional;
   BuildMaterial m;
   m.id = buildOrderField<std::int64_t>(row, "id");
-  m.buildOrderId = optional<std::int64_t>(row, "build_order_id").value_or(0);
+  m.buildOrderId = buildOrderField<std::int64_t>(row, "build_order_id");
   m.partId = optional<std::int64_t>(row, "part_id");
   m.partNumber = optional<std::string>(row, "part_number");
   m.description = optional<std::string>(row, "description");
-  m.requiredQty = optional<double>(row, "required_qty").value_or(0);
+  m.requiredQty = buildOrderField<double>(row, "required_qty");
+  m.availableQty = optional<double>(row, "available_qty").value_or(0);
+  m.toPurchaseQty = optional<double>(row, "to_purchase_qty").value_or(0);
+  m.leadTimeDays = optional<int>(row, "lead_time_days").value_or(0);
+  m.orderByDate = dateOf(row, "order_by_date");
   m.pickedQty = optional<double>(row, "picked_qty").value_or(0);
-  m.status = optional<std::string>(row, "status");
+  m.status = optional<std::string>(row, "status").value_or("pending");
+  m.unitCostAtPick = optional<double>(row, "unit_cost_at_pick");
   return m;
+}
+
+BuildPhase BuildPhase::fromMap(const base::Json& row) {
+  using base::json::optional;
+  BuildPhase p;
+  p.id = buildOrderField<std::int64_t>(row, "id");
+  p.buildOrderId = buildOrderField<std::int64_t>(row, "build_order_id");
+  p.sequence = optional<int>(row, "sequence").value_or(10);
+  p.name = buildOrderField<std::string>(row, "name");
+  p.description = optional<std::string>(row, "description");
+  p.workCenter = optional<std::string>(row, "work_center");
+  p.estimatedHours = optional<double>(row, "estimated_hours");
+  p.actualHours = optional<double>(row, "actual_hours");
+  p.plannedStart = dateOf(row, "planned_start");
+  p.plannedEnd = dateOf(row, "planned_end");
+  p.status = optional<std::string>(row, "status").value_or("pending");
+  p.isQualityGate = optional<bool>(row, "is_quality_gate").value_or(false);
+  p.requiresQualitySignoff = optional<bool>(row, "requires_quality_signoff").value_or(false);
+  p.qualitySignedOffAt = dateOf(row, "quality_signed_off_at");
+  return p;
 }
 
 }  // namespace app

@@ -64,11 +64,52 @@ struct BuildMaterial {
   std::optional<std::string> partNumber;
   std::optional<std::string> description;
   double requiredQty = 0;
+  double availableQty = 0;
+  double toPurchaseQty = 0;
+  int leadTimeDays = 0;
+  std::optional<base::DateTime> orderByDate;
   double pickedQty = 0;
-  std::optional<std::string> status;
+  std::string status = "pending";
+  std::optional<double> unitCostAtPick;
 
-  // A `build_order_materials` row; throws base::JsonTypeError without an id.
+  // A `build_order_materials` row; throws base::JsonTypeError without id, build_order_id or
+  // required_qty.
   static BuildMaterial fromMap(const base::Json& row);
+};
+
+// One step of a build's routing (`build_order_phases`), worked in sequence order.
+struct BuildPhase {
+  std::int64_t id = 0;
+  std::int64_t buildOrderId = 0;
+  int sequence = 10;
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<std::string> workCenter;
+  std::optional<double> estimatedHours;
+  std::optional<double> actualHours;
+  std::optional<base::DateTime> plannedStart;
+  std::optional<base::DateTime> plannedEnd;
+  std::string status = "pending";
+  bool isQualityGate = false;
+  bool requiresQualitySignoff = false;
+  std::optional<base::DateTime> qualitySignedOffAt;
+
+  // Throws base::JsonTypeError without id, build_order_id or name.
+  static BuildPhase fromMap(const base::Json& row);
+
+  bool isComplete() const { return status == "complete"; }
+  bool isInProgress() const { return status == "in_progress"; }
+  // "complete" and "skipped" both count as done.
+  bool isDone() const { return status == "complete" || status == "skipped"; }
+  bool blocksWithoutSignoff() const {
+    return (isQualityGate || requiresQualitySignoff) && !qualitySignedOffAt;
+  }
+};
+
+// One open phase of a build that is planned or under way, for a work centre's queue.
+struct WorkstationQueueItem {
+  BuildPhase phase;
+  BuildOrder order;
 };
 
 }  // namespace app

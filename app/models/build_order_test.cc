@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace app {
 namespace {
 
@@ -47,6 +50,41 @@ TEST(BuildMaterialTest, AnEmptyPickedQuantityReadsAsZero) {
   EXPECT_FALSE(m.partId);
   EXPECT_DOUBLE_EQ(m.requiredQty, 2.5);
   EXPECT_DOUBLE_EQ(m.pickedQty, 0);
+  EXPECT_EQ(m.status, "pending");
+  EXPECT_DOUBLE_EQ(m.toPurchaseQty, 0);
+  EXPECT_EQ(m.leadTimeDays, 0);
+  EXPECT_FALSE(m.unitCostAtPick);
+  EXPECT_THROW(BuildMaterial::fromMap({{"id", 9}, {"build_order_id", 4}}), base::JsonTypeError);
+}
+
+TEST(BuildPhaseTest, DefaultsAndWhatHoldsTheNextStepBack) {
+  const auto p = BuildPhase::fromMap({{"id", 1}, {"build_order_id", 4}, {"name", "Weld"},
+                                      {"planned_start", "2026-06-01"}, {"status", nullptr}});
+  EXPECT_EQ(p.sequence, 10);
+  EXPECT_EQ(p.status, "pending");
+  EXPECT_FALSE(p.estimatedHours);
+  EXPECT_EQ(p.plannedStart->day(), 1);
+  EXPECT_THROW(BuildPhase::fromMap({{"id", 1}, {"build_order_id", 4}}), base::JsonTypeError);
+
+  const struct {
+    bool gate, signoff, signedOff, blocks;
+  } cases[] = {{false, false, false, false},
+               {true, false, false, true},
+               {false, true, false, true},
+               {true, true, true, false}};
+  for (const auto& c : cases) {
+    BuildPhase phase;
+    phase.isQualityGate = c.gate;
+    phase.requiresQualitySignoff = c.signoff;
+    if (c.signedOff) phase.qualitySignedOffAt = base::DateTime::nowUtc();
+    EXPECT_EQ(phase.blocksWithoutSignoff(), c.blocks);
+  }
+  for (const auto& [status, done] : std::vector<std::pair<std::string, bool>>{
+           {"complete", true}, {"skipped", true}, {"in_progress", false}, {"pending", false}}) {
+    BuildPhase phase;
+    phase.status = status;
+    EXPECT_EQ(phase.isDone(), done) << status;
+  }
 }
 
 }  // namespace

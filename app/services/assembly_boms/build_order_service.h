@@ -134,6 +134,52 @@ class BuildOrderService {
   base::Future<BuildOrder> getBuildOrder(std::int64_t buildOrderId);
   // Its material lines, highest id first; none without an organization.
   base::Future<std::vector<BuildMaterial>> getMaterials(std::int64_t buildOrderId);
+
+  // Releases `quantity` of the BOM as a new planned build order: its number, the materials of
+  // the explosion with what is on hand and what to buy by when, one phase per operation
+  // scheduled back to back from the start, and one pending in-process inspection per checklist
+  // line, written together by one backend transaction. Without a selection the optional lines
+  // included by default are taken. Fails with "Not signed in." without an organization; backend
+  // errors reach the caller and leave nothing written.
+  base::Future<BuildOrder> releaseBuildOrder(
+      std::int64_t bomId, double quantity, base::DateTime requiredDate,
+      std::optional<std::string> notes, BomOptionSelection selectedOptionalLineIds = std::nullopt,
+      std::optional<base::DateTime> startDate = std::nullopt);
+  // Writes the status (stamping completed_at when it becomes "complete") and logs the change.
+  base::Future<void> updateBuildOrderStatus(std::int64_t buildOrderId, std::string status);
+  // Puts a complete or cancelled build back in progress, with the reason on record. None, or the
+  // refusal to show.
+  base::Future<std::optional<std::string>> reopenBuildOrder(std::int64_t buildOrderId,
+                                                            std::string reason);
+
+  // The build's phases by sequence, lowest first; none without an organization.
+  base::Future<std::vector<BuildPhase>> getPhases(std::int64_t buildOrderId);
+  // The shop-floor actions answer none when done, else the sentence to show.
+  base::Future<std::optional<std::string>> startPhase(std::int64_t phaseId);
+  // A refused finished-goods receipt of the build this completes is answered; the phase stays
+  // complete.
+  base::Future<std::optional<std::string>> completePhase(std::int64_t phaseId,
+                                                         std::optional<double> actualHours);
+  base::Future<std::optional<std::string>> signOffQualityPhase(std::int64_t phaseId,
+                                                               std::optional<std::string> notes);
+  // Writes the status alone: no rule, cost refresh or completion check.
+  base::Future<void> updatePhaseStatus(std::int64_t phaseId, std::string status);
+  // Issues the line's whole required quantity from the warehouse and marks it picked.
+  base::Future<std::optional<std::string>> recordPicked(std::int64_t materialLineId,
+                                                        std::optional<std::string> lotNumber,
+                                                        std::optional<std::string> serialNumber);
+  // Material, labour and WIP cost of the build from its picks and phase hours.
+  base::Future<void> refreshWipCosts(std::int64_t buildOrderId);
+  // Completes the build once every phase is done and posts its finished goods; answers the
+  // posting's refusal, if any.
+  base::Future<std::optional<std::string>> checkCompletion(std::int64_t buildOrderId);
+  // Receives the build's finished part into stock at its WIP unit cost, once.
+  base::Future<std::optional<std::string>> postFinishedGoods(std::int64_t buildOrderId);
+  base::Future<bool> allQualityGatesSignedOff(std::int64_t buildOrderId);
+  // None when the build may ship, else why not.
+  base::Future<std::optional<std::string>> assertReadyToShip(std::int64_t buildOrderId);
+  // The open phases of planned and running builds, by work centre and then sequence.
+  base::Future<std::vector<WorkstationQueueItem>> listOpenWorkstationQueue();
 };
 
 }  // namespace app

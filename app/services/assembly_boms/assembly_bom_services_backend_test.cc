@@ -319,6 +319,37 @@ TEST_F(AssemblyBomServicesBackendTest, BomsWithAHostVehicleOfTheOrganizationByNa
   EXPECT_TRUE(wait(BuildOrderService::instance().listBomsWithHostVehicle()).empty());
 }
 
+TEST_F(AssemblyBomServicesBackendTest, AHostVehicleBlockWrittenToItsBomReadsBack) {
+  const std::int64_t bom = newBom(orgId_, "Flatbed", true, false);
+  HostVehicleSpec block;
+  block.included = true;
+  block.kind = HostVehicleKind::chassis;
+  block.minimumText = " 19,500 GVWR ";
+  block.brands = {{"Isuzu", "NPR", std::nullopt}, {"", " ", std::nullopt}};
+  block.allowCustomerSupplied = false;
+  block.disclaimer = " ";
+  block.prepChargeMode = HostPrepChargeMode::tbd;
+  block.prepChargeAmount = 90;
+  wait(BuildOrderService::instance().updateBom(bom, block.toBomFields()));
+
+  const auto stored = wait(BuildOrderService::instance().getBom(bom));
+  ASSERT_TRUE(stored);
+  const HostVehicleSpec back = HostVehicleSpec::fromBomMap(stored->toMap(), {});
+  EXPECT_TRUE(back.included);
+  EXPECT_EQ(back.kind, HostVehicleKind::chassis);
+  EXPECT_EQ(back.minimumText, "19,500 GVWR");
+  EXPECT_EQ(back.brands, (std::vector<HostVehicleBrand>{{"Isuzu", "NPR", std::nullopt}}));
+  EXPECT_FALSE(back.allowCustomerSupplied);
+  EXPECT_EQ(back.disclaimer, std::nullopt);
+  EXPECT_EQ(back.prepChargeMode, HostPrepChargeMode::tbd);
+  EXPECT_EQ(back.prepChargeAmount, std::nullopt);
+  EXPECT_EQ(back.bomName, "Flatbed");
+  EXPECT_EQ(value("select host_prep_charge_amount::text from public.assembly_boms where id = "
+                  "$1::bigint",
+                  {std::to_string(bom)}),
+            "");
+}
+
 TEST_F(AssemblyBomServicesBackendTest, BomsOfAFinishedPartAndANewOneForIt) {
   const auto part = [&](const std::string& org, const std::string& number) {
     return idOf(

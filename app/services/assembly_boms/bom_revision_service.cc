@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -59,8 +60,12 @@ double quantityOf(const Json& line) {
 
 // The shortest text that reads back as the same number, with a decimal digit: 2.0, 1.5.
 std::string quantityText(double quantity) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, quantity);
+  char buf[400];
+  // Plain digits from a millionth up to 1e21, exponent form beyond.
+  const double magnitude = std::fabs(quantity);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+  auto [end, ec] = plain ? std::to_chars(buf, buf + sizeof buf, quantity, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + sizeof buf, quantity);
   std::string text(buf, end);
   if (text.find_first_of(".en") == std::string::npos) text += ".0";
   return text;

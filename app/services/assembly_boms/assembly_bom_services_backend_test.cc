@@ -285,6 +285,14 @@ TEST_F(AssemblyBomServicesBackendTest, CatalogSearchMatchesOnTheBackendBeyondThe
   EXPECT_EQ(numbers("z-02", 3), (std::vector<std::string>{"Z-0230", "Z-0229", "Z-0228"}));
   EXPECT_EQ(numbers("   ", 2), (std::vector<std::string>{"Z-0230", "Z-0229"}));
   EXPECT_TRUE(numbers("z*0").empty());
+  // A star is a wildcard to the backend: the loose matches that sort first are read past.
+  sql("insert into public.parts (organization_id, part_number, is_active) "
+      "select $1::uuid, 'ZZ-AXB-' || lpad(g::text, 3, '0'), true from generate_series(1, 450) g",
+      {orgId_});
+  sql("update public.parts set is_active = true where id = $1::bigint",
+      {std::to_string(newPart(orgId_, "A*B-1"))});
+  EXPECT_EQ(numbers("a*b"), (std::vector<std::string>{"A*B-1"}));
+  EXPECT_EQ(numbers("zz-axb", 2), (std::vector<std::string>{"ZZ-AXB-450", "ZZ-AXB-449"}));
   const auto part = wait(service.getCatalogPart(low));
   ASSERT_TRUE(part);
   EXPECT_EQ(part->partNumber(), "A-0001");

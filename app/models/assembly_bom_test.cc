@@ -77,7 +77,8 @@ TEST(ShowCameraViews, OneViewPerObjectEntryOfAnArray) {
       {"an object as text", front.dump(), {}},
       {"a number", 3, {}},
       {"an empty array", Json::array(), {}},
-      {"an array, other entries skipped", Json::array({front, 2, "x", nullptr, Json::array(), side}),
+      {"an array, other entries skipped",
+       Json::array({front, 2, "x", nullptr, Json::array(), side}),
        {front, side}},
       {"the same array as text", Json::array({front, 2, side}).dump(), {front, side}},
   };

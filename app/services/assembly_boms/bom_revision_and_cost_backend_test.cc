@@ -15,9 +15,10 @@ using supabase::testing::wait;
 class BomRevisionBackendTest : public testing::OrganizationBackendTest {
  protected:
   std::int64_t newBom(const std::string& org, const std::string& name) {
-    return idOf("insert into public.assembly_boms (organization_id, name) values ($1::uuid, $2) "
-                "returning id",
-                {org, name});
+    return idOf(
+        "insert into public.assembly_boms (organization_id, name) values ($1::uuid, $2) "
+        "returning id",
+        {org, name});
   }
   std::int64_t newPart(const std::string& number, const std::string& cost,
                        const std::string& lastCost) {
@@ -75,12 +76,12 @@ TEST_F(BomRevisionBackendTest, EachBumpLeavesOneSnapshotOfTheRevisionItLeaves) {
   EXPECT_EQ(snaps[0].revision, "B");  // newest first
   EXPECT_EQ(snaps[0].notes, std::nullopt);
   EXPECT_EQ(snaps[0].linesJson, snaps[1].linesJson);
-  for (const BomLineDiff& d : BomRevisionService::diffLines(snaps[1].linesJson,
-                                                            snaps[0].linesJson))
+  for (const BomLineDiff& d : BomRevisionService::diffLines(snaps[1].linesJson, snaps[0].linesJson))
     EXPECT_EQ(d.kind, BomLineDiffKind::unchanged) << d.key;
 
   // A revision write that did not happen: the same revision bumped again replaces its snapshot.
-  sql("update public.assembly_boms set revision = 'B' where id = $1::bigint", {std::to_string(bom)});
+  sql("update public.assembly_boms set revision = 'B' where id = $1::bigint",
+      {std::to_string(bom)});
   wait(boms.updateLine(wait(boms.getLinesForBom(bom)).at(0).id, {{"quantity", 9}}));
   EXPECT_EQ(wait(revisions.bumpRevision(bom, "again")).revision, "C");
   snaps = wait(revisions.listSnapshots(bom));
@@ -139,7 +140,8 @@ TEST_F(BomRevisionBackendTest, ReleaseAndWithdrawNeedEditAccessToInventoryWork) 
 
   // A technician has no inventory work: refused here, and by the backend for a direct write.
   signInMember("bom-tech", "technician");
-  expectStateError([&] { wait(revisions.withdrawRelease(bom)); }, BomRevisionService::kReleaseRefused);
+  expectStateError([&] { wait(revisions.withdrawRelease(bom)); },
+                   BomRevisionService::kReleaseRefused);
   auto direct = [&](bool frozen) {
     auto query = SupaLoom::client()->from("assembly_boms");
     query.update({{"is_frozen", frozen}}).eq("id", bom);
@@ -199,11 +201,11 @@ TEST_F(BomRevisionBackendTest, CostedBomStandardAgainstStartedAndFinishedBuilds)
   wait(boms.addOperation(bom, "Paint", std::nullopt, 0.5, 20, std::nullopt, false, false));
 
   const auto build = [&](const std::string& status, double material, double labor) {
-    return idOf("insert into public.build_orders (organization_id, bom_id, order_number, "
-                "quantity, status, material_cost, labor_cost) values ($1::uuid, $2::bigint, "
-                "gen_random_uuid()::text, 3, $3, $4::float8, $5::float8) returning id",
-                {orgId_, std::to_string(bom), status, std::to_string(material),
-                 std::to_string(labor)});
+    return idOf(
+        "insert into public.build_orders (organization_id, bom_id, order_number, "
+        "quantity, status, material_cost, labor_cost) values ($1::uuid, $2::bigint, "
+        "gen_random_uuid()::text, 3, $3, $4::float8, $5::float8) returning id",
+        {orgId_, std::to_string(bom), status, std::to_string(material), std::to_string(labor)});
   };
   auto& costed = CostedBomService::instance();
   // No rate set: labour at the same default the builds are costed at, so no false variance.
@@ -224,8 +226,10 @@ TEST_F(BomRevisionBackendTest, CostedBomStandardAgainstStartedAndFinishedBuilds)
   EXPECT_DOUBLE_EQ(r.actualLabor, 26);
 
   r = wait(costed.forBuildOrder(started));
-  EXPECT_EQ(r, (CostedBomResult{.standardMaterial = 72, .standardLabor = 600,
-                                .actualMaterial = 50, .actualLabor = 20}));
+  EXPECT_EQ(
+      r,
+      (CostedBomResult{
+          .standardMaterial = 72, .standardLabor = 600, .actualMaterial = 50, .actualLabor = 20}));
   EXPECT_EQ(r.plainEnglish(), "Came in $602 under the BOM.");
 }
 

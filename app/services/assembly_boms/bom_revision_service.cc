@@ -20,7 +20,9 @@ namespace {
 
 using base::Json;
 
-Json snapshotValue(const auto& value) { return value ? Json(*value) : Json(); }
+Json snapshotValue(const auto& value) {
+  return value ? Json(*value) : Json();
+}
 
 std::vector<Json> objectsAt(const Json& row, const char* key) {
   std::vector<Json> out;
@@ -93,7 +95,9 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
   return static_cast<std::int64_t>(value);
 }
 
-std::string utcNowText() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string utcNowText() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
 std::string requireOrganization() {
   const auto organizationId = AuthService::instance().currentOrganizationId();
@@ -146,9 +150,9 @@ BomRevisionService& BomRevisionService::instance() {
 }
 
 base::Future<void> BomRevisionService::release(std::int64_t bomId) {
-  co_await writeFreeze(bomId, {{"is_frozen", true},
-                               {"released_at", utcNowText()},
-                               {"released_by", currentUserIdOrNull()}});
+  co_await writeFreeze(
+      bomId,
+      {{"is_frozen", true}, {"released_at", utcNowText()}, {"released_by", currentUserIdOrNull()}});
 }
 
 base::Future<void> BomRevisionService::withdrawRelease(std::int64_t bomId) {
@@ -214,7 +218,8 @@ std::vector<Json> BomRevisionService::liveLinesToJson(const std::vector<BomLine>
 
 std::string BomRevisionService::_nextRevision(std::string_view revision) {
   const std::string text = trimText(revision);
-  if (text.size() == 1 && ((text[0] >= 'A' && text[0] <= 'Y') || (text[0] >= 'a' && text[0] <= 'y')))
+  if (text.size() == 1 &&
+      ((text[0] >= 'A' && text[0] <= 'Y') || (text[0] >= 'a' && text[0] <= 'y')))
     return std::string(1, static_cast<char>(text[0] + 1));
   if (auto number = wholeNumber(text))
     return std::to_string(static_cast<std::int64_t>(static_cast<std::uint64_t>(*number) + 1));

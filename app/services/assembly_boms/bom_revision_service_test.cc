@@ -11,12 +11,17 @@ using Kind = BomLineDiffKind;
 
 TEST(BomRevisions, NextRevision) {
   const std::pair<const char*, const char*> cases[] = {
-      {"A", "B"},        {"y", "z"},         {"Z", "Z_2"},     {"z", "z_2"},
-      {" C ", "D"},      {"12", "13"},       {"007", "8"},     {"-1", "0"},
-      {"+4", "5"},       {"0x1f", "32"},     {"Rev1", "Rev1_2"}, {"B2", "B2_2"},
-      {"A_2", "A_2_2"},  {"", "_2"},         {"AB", "AB_2"},   {"99999999999999999999", "99999999999999999999_2"},
+      {"A", "B"},         {"y", "z"},
+      {"Z", "Z_2"},       {"z", "z_2"},
+      {" C ", "D"},       {"12", "13"},
+      {"007", "8"},       {"-1", "0"},
+      {"+4", "5"},        {"0x1f", "32"},
+      {"Rev1", "Rev1_2"}, {"B2", "B2_2"},
+      {"A_2", "A_2_2"},   {"", "_2"},
+      {"AB", "AB_2"},     {"99999999999999999999", "99999999999999999999_2"},
   };
-  for (const auto& [from, to] : cases) EXPECT_EQ(BomRevisionService::_nextRevision(from), to) << from;
+  for (const auto& [from, to] : cases)
+    EXPECT_EQ(BomRevisionService::_nextRevision(from), to) << from;
 }
 
 TEST(BomRevisions, LineKeys) {
@@ -31,10 +36,12 @@ TEST(BomRevisions, LineKeys) {
 }
 
 Json line(Json fields) {
-  Json l = {{"sequence", 10},   {"part_id", nullptr},      {"part_number", nullptr},
-            {"description", nullptr}, {"quantity", 1.0}, {"unit", "ea"},
-            {"lead_time_days", 0}, {"notes", nullptr},     {"is_critical", false},
-            {"component_bom_id", nullptr}, {"is_phantom", false}};
+  Json l = {{"sequence", 10},         {"part_id", nullptr},
+            {"part_number", nullptr}, {"description", nullptr},
+            {"quantity", 1.0},        {"unit", "ea"},
+            {"lead_time_days", 0},    {"notes", nullptr},
+            {"is_critical", false},   {"component_bom_id", nullptr},
+            {"is_phantom", false}};
   for (const auto& [k, v] : fields.items()) l[k] = v;
   return l;
 }
@@ -66,28 +73,46 @@ TEST(BomRevisions, LineDifferences) {
     std::vector<Json> before, after;
     std::vector<Entry> diff;
   } cases[] = {
-      {"quantity", {line({{"part_id", 1}, {"quantity", 2}})},
-       {line({{"part_id", 1}, {"quantity", 1.5}})}, {{Kind::changed, "p:1", "qty 2.0 → 1.5"}}},
-      {"quantity and unit", {line({{"part_id", 1}, {"quantity", 2}})},
+      {"quantity",
+       {line({{"part_id", 1}, {"quantity", 2}})},
+       {line({{"part_id", 1}, {"quantity", 1.5}})},
+       {{Kind::changed, "p:1", "qty 2.0 → 1.5"}}},
+      {"quantity and unit",
+       {line({{"part_id", 1}, {"quantity", 2}})},
        {line({{"part_id", 1}, {"quantity", 3}, {"unit", "m"}})},
        {{Kind::changed, "p:1", "qty 2.0 → 3.0, unit ea → m"}}},
-      {"a missing unit is ea; case matters", {line({{"part_id", 1}, {"unit", nullptr}}), line({{"part_id", 2}})},
+      {"a missing unit is ea; case matters",
+       {line({{"part_id", 1}, {"unit", nullptr}}), line({{"part_id", 2}})},
        {line({{"part_id", 1}}), line({{"part_id", 2}, {"unit", "EA"}})},
        {{Kind::unchanged, "p:1", std::nullopt}, {Kind::changed, "p:2", "unit ea → EA"}}},
-      {"nested BOM and phantom", {line({{"part_number", "SUB"}})},
+      {"nested BOM and phantom",
+       {line({{"part_number", "SUB"}})},
        {line({{"part_number", "sub "}, {"component_bom_id", 12}, {"is_phantom", true}})},
        {{Kind::changed, "n:sub", "phantom false → true, nested BOM null → 12"}}},
       {"what never counts as a change",
-       {line({{"part_id", 5}, {"part_number", "OLD"}, {"sequence", 10}, {"description", "a"},
-              {"lead_time_days", 1}, {"notes", "x"}, {"is_critical", false}})},
-       {line({{"part_id", 5}, {"part_number", "NEW"}, {"sequence", 90}, {"description", "b"},
-              {"lead_time_days", 9}, {"notes", "y"}, {"is_critical", true}})},
+       {line({{"part_id", 5},
+              {"part_number", "OLD"},
+              {"sequence", 10},
+              {"description", "a"},
+              {"lead_time_days", 1},
+              {"notes", "x"},
+              {"is_critical", false}})},
+       {line({{"part_id", 5},
+              {"part_number", "NEW"},
+              {"sequence", 90},
+              {"description", "b"},
+              {"lead_time_days", 9},
+              {"notes", "y"},
+              {"is_critical", true}})},
        {{Kind::unchanged, "p:5", std::nullopt}}},
       {"the later line of a key stands for it",
        {line({{"part_id", 3}, {"quantity", 1}}), line({{"part_id", 3}, {"quantity", 4}})},
-       {line({{"part_id", 3}, {"quantity", 4}})}, {{Kind::unchanged, "p:3", std::nullopt}}},
-      {"lines without anything share d:", {line({}), line({{"quantity", 2}})},
-       {line({{"quantity", 2}})}, {{Kind::unchanged, "d:", std::nullopt}}},
+       {line({{"part_id", 3}, {"quantity", 4}})},
+       {{Kind::unchanged, "p:3", std::nullopt}}},
+      {"lines without anything share d:",
+       {line({}), line({{"quantity", 2}})},
+       {line({{"quantity", 2}})},
+       {{Kind::unchanged, "d:", std::nullopt}}},
       {"added and removed, keys in byte order",
        {line({{"part_id", 9}, {"quantity", 2}}), line({{"description", "Bolt"}})},
        {line({{"part_id", 10}, {"quantity", 0.25}}), line({{"part_number", "N1"}}),
@@ -96,10 +121,12 @@ TEST(BomRevisions, LineDifferences) {
         {Kind::added, "n:n1", "Added qty 1.0"},
         {Kind::added, "p:10", "Added qty 0.25"},
         {Kind::removed, "p:9", "Removed qty 2.0"}}},
-      {"large and small quantities", {line({{"part_id", 1}, {"quantity", 1e16}})},
+      {"large and small quantities",
+       {line({{"part_id", 1}, {"quantity", 1e16}})},
        {line({{"part_id", 1}, {"quantity", 0.0000005}})},
        {{Kind::changed, "p:1", "qty 10000000000000000.0 → 5e-07"}}},
-      {"an empty earlier side", {},
+      {"an empty earlier side",
+       {},
        {line({{"part_id", 1}, {"quantity", 3}}), line({{"part_id", 2}, {"quantity", nullptr}})},
        {{Kind::added, "p:1", "Added qty 3.0"}, {Kind::added, "p:2", "Added qty 0.0"}}},
   };
@@ -108,9 +135,13 @@ TEST(BomRevisions, LineDifferences) {
 
 TEST(BomRevisions, SnapshotRows) {
   const Json lines = Json::array({line({{"part_id", 1}})});
-  const BomRevisionSnapshot s = BomRevisionSnapshot::fromMap(
-      {{"id", 3}, {"bom_id", 8}, {"revision", nullptr}, {"snapshot_at", "2026-03-04T05:06:07+02:00"},
-       {"lines_json", lines}, {"operations_json", nullptr}});
+  const BomRevisionSnapshot s =
+      BomRevisionSnapshot::fromMap({{"id", 3},
+                                    {"bom_id", 8},
+                                    {"revision", nullptr},
+                                    {"snapshot_at", "2026-03-04T05:06:07+02:00"},
+                                    {"lines_json", lines},
+                                    {"operations_json", nullptr}});
   EXPECT_EQ(s.revision, "A");
   EXPECT_TRUE(s.snapshotAt.isUtc());
   EXPECT_EQ(s.snapshotAt.toIso8601String(), "2026-03-04T03:06:07.000Z");
@@ -145,9 +176,12 @@ TEST(BomRevisions, LiveLinesInTheSnapshotForm) {
   op.name = "Weld";
   op.estimatedHours = 1.5;
   op.isQualityGate = true;
-  EXPECT_EQ(BomRevisionService::_opToJson(op),
-            (Json{{"sequence", 10}, {"name", "Weld"}, {"description", nullptr},
-                  {"estimated_hours", 1.5}, {"work_center", nullptr}, {"notes", nullptr}}));
+  EXPECT_EQ(BomRevisionService::_opToJson(op), (Json{{"sequence", 10},
+                                                     {"name", "Weld"},
+                                                     {"description", nullptr},
+                                                     {"estimated_hours", 1.5},
+                                                     {"work_center", nullptr},
+                                                     {"notes", nullptr}}));
 }
 
 }  // namespace

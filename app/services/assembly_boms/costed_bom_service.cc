@@ -96,7 +96,8 @@ base::Future<CostedBomResult> CostedBomService::forAssemblyBom(std::int64_t bomI
   const double standardMaterial = CostedBomEngine::standardMaterial(priced);
 
   double hours = 0;
-  for (const BomOperation& op : co_await boms.getOperationsForBom(bomId)) hours += op.estimatedHours;
+  for (const BomOperation& op : co_await boms.getOperationsForBom(bomId))
+    hours += op.estimatedHours;
   // The same rate the build's own labour is costed at, so an unset rate is no variance.
   const double rate = (co_await OrganizationSettingsService::getDefaultHourlyRate()).toDouble();
   const double standardLabor = hours * quantity * rate;

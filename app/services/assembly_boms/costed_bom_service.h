@@ -36,7 +36,8 @@ std::string costedBomMoneyText(double amount);
 
 struct CostedBomEngine {
   // Sum of quantity × unit cost; a line without a cost adds nothing.
-  static double standardMaterial(const std::vector<std::pair<double, std::optional<double>>>& lines);
+  static double standardMaterial(
+      const std::vector<std::pair<double, std::optional<double>>>& lines);
   static CostedBomResult compare(double actualLabor, double actualMaterial, double standardLabor,
                                  double standardMaterial);
 };

@@ -31,13 +31,14 @@ TEST(CostedBom, Sentences) {
     EXPECT_EQ(r.plainEnglish(), c.sentence) << c.standard << " " << c.actual;
   }
   EXPECT_EQ(CostedBomEngine::compare(1, 2, 3, 4),
-            (CostedBomResult{.standardMaterial = 4, .standardLabor = 3, .actualMaterial = 2,
-                             .actualLabor = 1}));
+            (CostedBomResult{
+                .standardMaterial = 4, .standardLabor = 3, .actualMaterial = 2, .actualLabor = 1}));
 }
 
 TEST(CostedBom, MoneyText) {
-  const std::pair<double, const char*> cases[] = {
-      {1250, "$1250"}, {12.5, "$12.50"}, {0, "$0"}, {-3, "-$3"}, {-2.5, "-$2.50"}, {0.999, "$1.00"}};
+  const std::pair<double, const char*> cases[] = {{1250, "$1250"},  {12.5, "$12.50"},
+                                                  {0, "$0"},        {-3, "-$3"},
+                                                  {-2.5, "-$2.50"}, {0.999, "$1.00"}};
   for (const auto& [amount, text] : cases) EXPECT_EQ(costedBomMoneyText(amount), text) << amount;
 }
 

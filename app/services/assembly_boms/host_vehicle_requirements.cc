@@ -303,9 +303,8 @@ base::Json HostVehicleSpec::toBomFields() const {
           {"allow_customer_supplied_host", allowCustomerSupplied},
           {"host_vehicle_disclaimer", trimmedOrNull(disclaimer)},
           {"host_prep_charge_mode", hostPrepChargeModeKey(prepChargeMode)},
-          {"host_prep_charge_amount", prepChargeMode == HostPrepChargeMode::fixed
-                                          ? orNull(prepChargeAmount)
-                                          : base::Json()}};
+          {"host_prep_charge_amount",
+           prepChargeMode == HostPrepChargeMode::fixed ? orNull(prepChargeAmount) : base::Json()}};
 }
 
 HostVehicleSpec HostVehicleSpec::resolved(const HostVehiclePolicy& policy) const {

@@ -271,8 +271,8 @@ TEST(HostVehicleSpecTest, BomColumnsReadBackThroughTheBomRow) {
       {"fixed", full, HostPrepChargeMode::fixed, 350.0, "Class 8", "Delays possible"},
       {"tbd drops its amount; blank texts are null", tbd, HostPrepChargeMode::tbd, std::nullopt,
        std::nullopt, "Company text"},
-      {"inherit carries the company amount", inherit, HostPrepChargeMode::inherit, 250.0,
-       "Class 8", "Delays possible"},
+      {"inherit carries the company amount", inherit, HostPrepChargeMode::inherit, 250.0, "Class 8",
+       "Delays possible"},
       {"not included", off, HostPrepChargeMode::none, 350.0, "Class 8", "Delays possible"},
   };
   for (const Case& c : cases) {
@@ -280,7 +280,8 @@ TEST(HostVehicleSpecTest, BomColumnsReadBackThroughTheBomRow) {
     base::Json row = c.written.toBomFields();
     row["id"] = 7;
     row["name"] = "Dump body";
-    const HostVehicleSpec back = HostVehicleSpec::fromBomMap(AssemblyBom::fromMap(row).toMap(), policy);
+    const HostVehicleSpec back =
+        HostVehicleSpec::fromBomMap(AssemblyBom::fromMap(row).toMap(), policy);
     EXPECT_EQ(back.included, c.written.included);
     EXPECT_EQ(back.kind, HostVehicleKind::truck);
     EXPECT_EQ(back.minimumText, c.minimum);

@@ -34,14 +34,8 @@ AssemblyBom AssemblyBom::fromMap(const base::Json& row) {
   b.mbomRecordId = optional<std::int64_t>(row, "mbom_record_id");
   b.qbomRecordId = optional<std::int64_t>(row, "qbom_record_id");
   b.glbUrl = optional<std::string>(row, "glb_url");
-  if (auto views = row.find("show_views"); views != row.end()) {
-    base::Json list = *views;
-    if (list.is_string()) list = base::json::tryParse(list.get<std::string>()).value_or(nullptr);
-    if (list.is_array()) {
-      for (const auto& v : list)
-        if (v.is_object()) b.showViews.push_back(v);
-    }
-  }
+  if (auto views = row.find("show_views"); views != row.end())
+    b.showViews = ShowCameraView::listFrom(*views);
   b.isFrozen = optional<bool>(row, "is_frozen").value_or(false);
   if (auto released = optional<std::string>(row, "released_at"))
     b.releasedAt = base::DateTime::tryParse(*released);

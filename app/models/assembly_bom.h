@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/show_camera_view.h"
 #include "base/json.h"
 #include "base/time.h"
 
@@ -28,7 +29,7 @@ struct AssemblyBom {
   std::optional<std::int64_t> mbomRecordId;
   std::optional<std::int64_t> qbomRecordId;
   std::optional<std::string> glbUrl;
-  std::vector<base::Json> showViews;  // the camera views, objects only
+  std::vector<ShowCameraView> showViews;
   bool isFrozen = false;
   std::optional<base::DateTime> releasedAt;
   std::optional<std::int64_t> unfrozenByEcoId;

@@ -62,6 +62,33 @@ TEST(AssemblyBomRows, RowsWithoutARequiredValueOrWithTheWrongKindFail) {
   EXPECT_THROW(AssemblyBom::fromMap({{"id", 1}}), base::JsonTypeError);
 }
 
+TEST(ShowCameraViews, OneViewPerObjectEntryOfAnArray) {
+  const Json front = {{"name", "Front"}, {"yaw", 0}};
+  const Json side = {{"name", "Side"}, {"yaw", 90}};
+  struct Case {
+    const char* name;
+    Json raw;
+    std::vector<Json> views;
+  } cases[] = {
+      {"none", nullptr, {}},
+      {"empty text", "", {}},
+      {"text that is no JSON", "[{", {}},
+      {"an object", front, {}},
+      {"an object as text", front.dump(), {}},
+      {"a number", 3, {}},
+      {"an empty array", Json::array(), {}},
+      {"an array, other entries skipped",
+       Json::array({front, 2, "x", nullptr, Json::array(), side}),
+       {front, side}},
+      {"the same array as text", Json::array({front, 2, side}).dump(), {front, side}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Json> got;
+    for (const ShowCameraView& v : ShowCameraView::listFrom(c.raw)) got.push_back(v.value);
+    EXPECT_EQ(got, c.views) << c.name;
+  }
+}
+
 TEST(AssemblyBomRows, AnOptionalLineFollowsItsDefaultOrTheChoice) {
   BomLine required;
   BomLine optional;

@@ -285,6 +285,14 @@ TEST_F(AssemblyBomServicesBackendTest, CatalogSearchMatchesOnTheBackendBeyondThe
   EXPECT_EQ(numbers("z-02", 3), (std::vector<std::string>{"Z-0230", "Z-0229", "Z-0228"}));
   EXPECT_EQ(numbers("   ", 2), (std::vector<std::string>{"Z-0230", "Z-0229"}));
   EXPECT_TRUE(numbers("z*0").empty());
+  // A star is a wildcard to the backend: the loose matches that sort first are read past.
+  sql("insert into public.parts (organization_id, part_number, is_active) "
+      "select $1::uuid, 'ZZ-AXB-' || lpad(g::text, 3, '0'), true from generate_series(1, 450) g",
+      {orgId_});
+  sql("update public.parts set is_active = true where id = $1::bigint",
+      {std::to_string(newPart(orgId_, "A*B-1"))});
+  EXPECT_EQ(numbers("a*b"), (std::vector<std::string>{"A*B-1"}));
+  EXPECT_EQ(numbers("zz-axb", 2), (std::vector<std::string>{"ZZ-AXB-450", "ZZ-AXB-449"}));
   const auto part = wait(service.getCatalogPart(low));
   ASSERT_TRUE(part);
   EXPECT_EQ(part->partNumber(), "A-0001");
@@ -317,6 +325,37 @@ TEST_F(AssemblyBomServicesBackendTest, BomsWithAHostVehicleOfTheOrganizationByNa
 
   AuthService::instance().setOrganizationContext(std::nullopt);
   EXPECT_TRUE(wait(BuildOrderService::instance().listBomsWithHostVehicle()).empty());
+}
+
+TEST_F(AssemblyBomServicesBackendTest, AHostVehicleBlockWrittenToItsBomReadsBack) {
+  const std::int64_t bom = newBom(orgId_, "Flatbed", true, false);
+  HostVehicleSpec block;
+  block.included = true;
+  block.kind = HostVehicleKind::chassis;
+  block.minimumText = " 19,500 GVWR ";
+  block.brands = {{"Isuzu", "NPR", std::nullopt}, {"", " ", std::nullopt}};
+  block.allowCustomerSupplied = false;
+  block.disclaimer = " ";
+  block.prepChargeMode = HostPrepChargeMode::tbd;
+  block.prepChargeAmount = 90;
+  wait(BuildOrderService::instance().updateBom(bom, block.toBomFields()));
+
+  const auto stored = wait(BuildOrderService::instance().getBom(bom));
+  ASSERT_TRUE(stored);
+  const HostVehicleSpec back = HostVehicleSpec::fromBomMap(stored->toMap(), {});
+  EXPECT_TRUE(back.included);
+  EXPECT_EQ(back.kind, HostVehicleKind::chassis);
+  EXPECT_EQ(back.minimumText, "19,500 GVWR");
+  EXPECT_EQ(back.brands, (std::vector<HostVehicleBrand>{{"Isuzu", "NPR", std::nullopt}}));
+  EXPECT_FALSE(back.allowCustomerSupplied);
+  EXPECT_EQ(back.disclaimer, std::nullopt);
+  EXPECT_EQ(back.prepChargeMode, HostPrepChargeMode::tbd);
+  EXPECT_EQ(back.prepChargeAmount, std::nullopt);
+  EXPECT_EQ(back.bomName, "Flatbed");
+  EXPECT_EQ(value("select host_prep_charge_amount::text from public.assembly_boms where id = "
+                  "$1::bigint",
+                  {std::to_string(bom)}),
+            "");
 }
 
 TEST_F(AssemblyBomServicesBackendTest, BomsOfAFinishedPartAndANewOneForIt) {

@@ -345,38 +345,52 @@ base::Future<std::optional<PartsRow>> BuildOrderService::getCatalogPart(std::int
   });
 }
 
+namespace {
+
+// The part's number, maker's number, description or type holds the lower-case needle.
+bool containsNeedle(const PartsRow& part, const std::string& needle) {
+  for (const auto& value :
+       {part.partNumber(), part.mfgPartNumber(), part.description(), part.partType()})
+    if (value && toLowerText(*value).find(needle) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
 base::Future<std::vector<PartsRow>> BuildOrderService::searchCatalogParts(std::string query,
                                                                           int limit) {
   std::vector<PartsRow> out;
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId || limit <= 0) co_return out;
   const std::string needle = toLowerText(trimmedText(query));
-  // The dialect reads "*" as a wildcard, so a needle holding one is matched loosely there and
-  // exactly here, with room for the rows that fall out.
+  // The dialect reads "*" as a wildcard with no escape, so a needle holding one is matched
+  // loosely there and exactly here, page by page until enough parts are found.
   const bool recheck = needle.find('*') != std::string::npos;
   const std::string pattern = "*" + likeLiteral(needle, '_') + "*";
-  const std::vector<PartsRow> parts =
-      co_await PartsTable().queryRows([&](supabase::PostgrestQuery q) {
-        q.eq("organization_id", *organizationId).eq("is_active", true);
-        if (!needle.empty()) {
-          std::vector<supabase::Condition> any;
-          for (const char* column : {"part_number", "mfg_part_number", "description", "part_type"})
-            any.push_back(supabase::Condition::ilike(column, pattern));
-          q.or_(any);
-        }
-        q.order("part_number", /*ascending=*/false).limit(recheck ? 200 : limit);
-        return q;
-      });
-  for (const auto& part : parts) {
-    if (static_cast<int>(out.size()) >= limit) break;
-    if (recheck) {
-      bool found = false;
-      for (const auto& value :
-           {part.partNumber(), part.mfgPartNumber(), part.description(), part.partType()})
-        found = found || (value && toLowerText(*value).find(needle) != std::string::npos);
-      if (!found) continue;
+  const std::int64_t page = recheck ? 200 : limit;
+  for (std::int64_t from = 0;; from += page) {
+    const std::vector<PartsRow> parts =
+        co_await PartsTable().queryRows([&](supabase::PostgrestQuery q) {
+          q.eq("organization_id", *organizationId).eq("is_active", true);
+          if (!needle.empty()) {
+            std::vector<supabase::Condition> any;
+            for (const char* column :
+                 {"part_number", "mfg_part_number", "description", "part_type"})
+              any.push_back(supabase::Condition::ilike(column, pattern));
+            q.or_(any);
+          }
+          q.order("part_number", /*ascending=*/false).order("id", /*ascending=*/true);
+          q.range(from, from + page - 1);
+          return q;
+        });
+    for (const auto& part : parts) {
+      if (static_cast<int>(out.size()) >= limit) break;
+      if (recheck && !containsNeedle(part, needle)) continue;
+      out.push_back(part);
     }
-    out.push_back(part);
+    if (!recheck || static_cast<int>(out.size()) >= limit ||
+        static_cast<std::int64_t>(parts.size()) < page)
+      break;
   }
   co_return out;
 }

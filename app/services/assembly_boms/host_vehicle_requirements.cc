@@ -289,6 +289,24 @@ HostVehicleSpec HostVehicleSpec::fromBomMap(const base::Json& row,
   return s;
 }
 
+base::Json HostVehicleSpec::toBomFields() const {
+  const auto trimmedOrNull = [](const std::optional<std::string>& text) {
+    return blank(text) ? base::Json() : base::Json(trimText(*text));
+  };
+  base::Json brandList = base::Json::array();
+  for (const auto& b : brands)
+    if (!b.isEmpty()) brandList.push_back(b.toJson());
+  return {{"include_host_vehicle", included},
+          {"host_vehicle_kind", hostVehicleKindKey(kind)},
+          {"host_vehicle_spec", trimmedOrNull(minimumText)},
+          {"host_vehicle_brands", std::move(brandList)},
+          {"allow_customer_supplied_host", allowCustomerSupplied},
+          {"host_vehicle_disclaimer", trimmedOrNull(disclaimer)},
+          {"host_prep_charge_mode", hostPrepChargeModeKey(prepChargeMode)},
+          {"host_prep_charge_amount",
+           prepChargeMode == HostPrepChargeMode::fixed ? orNull(prepChargeAmount) : base::Json()}};
+}
+
 HostVehicleSpec HostVehicleSpec::resolved(const HostVehiclePolicy& policy) const {
   const HostPrepChargeMode mode = inheritFrom(prepChargeMode, policy);
   HostVehicleSpecChanges changes;

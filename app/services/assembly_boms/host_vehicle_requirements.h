@@ -89,6 +89,9 @@ struct HostVehicleSpec {
   // The block of an `assembly_boms` column map, the policy filling what the BOM leaves open. An
   // inherited prep charge stays "inherit" and already carries the policy's amount.
   static HostVehicleSpec fromBomMap(const base::Json& row, const HostVehiclePolicy& policy);
+  // The eight host-vehicle columns of `assembly_boms` for a BOM update: texts trimmed (blank ones
+  // null), empty brands dropped, the amount only with a fixed charge.
+  base::Json toBomFields() const;
   // The policy applied: an inherited charge takes the policy's mode (none for inherit again), the
   // amount stays only with a fixed charge, a blank disclaimer takes the policy's.
   HostVehicleSpec resolved(const HostVehiclePolicy& policy = {}) const;

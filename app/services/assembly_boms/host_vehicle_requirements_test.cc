@@ -228,6 +228,85 @@ TEST(HostVehicleSpecTest, ABomsBlockTakesTheCompanyDefaultsItLeavesOpen) {
   EXPECT_EQ(tbdResolved.copyWith({.clearBom = true}).bomId, std::nullopt);
 }
 
+TEST(HostVehicleSpecTest, BomColumnsReadBackThroughTheBomRow) {
+  const HostVehicleBrand kenworth{"Kenworth", "T880", std::nullopt};
+  const HostVehicleBrand empty{" ", std::nullopt, " "};
+  HostVehicleSpec full;
+  full.included = true;
+  full.kind = HostVehicleKind::truck;
+  full.minimumText = " Class 8 ";
+  full.brands = {kenworth, empty};
+  full.allowCustomerSupplied = false;
+  full.disclaimer = " Delays possible ";
+  full.prepChargeMode = HostPrepChargeMode::fixed;
+  full.prepChargeAmount = 350;
+  full.supplyChoice = HostSupplyChoice::companyProvided;
+  full.bomId = 7;
+  full.bomName = "Dump body";
+
+  const base::Json fields = full.toBomFields();
+  EXPECT_EQ(fields.size(), 8u);
+  EXPECT_EQ(fields.at("host_vehicle_spec"), "Class 8");
+  EXPECT_EQ(fields.at("host_vehicle_disclaimer"), "Delays possible");
+  EXPECT_EQ(fields.at("host_vehicle_brands"), base::Json::array({kenworth.toJson()}));
+  EXPECT_EQ(fields.at("host_prep_charge_amount"), 350.0);
+
+  HostVehicleSpec tbd = full;
+  tbd.prepChargeMode = HostPrepChargeMode::tbd;
+  tbd.minimumText = "  ";
+  tbd.disclaimer = std::nullopt;
+  HostVehicleSpec inherit = full;
+  inherit.prepChargeMode = HostPrepChargeMode::inherit;
+  HostVehicleSpec off = full;
+  off.included = false;
+
+  const HostVehiclePolicy policy{"Company text", HostPrepChargeMode::fixed, 250.0, true};
+  struct Case {
+    const char* name;
+    const HostVehicleSpec& written;
+    HostPrepChargeMode mode;
+    std::optional<double> amount;
+    std::optional<std::string> minimum, disclaimer;
+  } cases[] = {
+      {"fixed", full, HostPrepChargeMode::fixed, 350.0, "Class 8", "Delays possible"},
+      {"tbd drops its amount; blank texts are null", tbd, HostPrepChargeMode::tbd, std::nullopt,
+       std::nullopt, "Company text"},
+      {"inherit carries the company amount", inherit, HostPrepChargeMode::inherit, 250.0, "Class 8",
+       "Delays possible"},
+      {"not included", off, HostPrepChargeMode::none, 350.0, "Class 8", "Delays possible"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Json row = c.written.toBomFields();
+    row["id"] = 7;
+    row["name"] = "Dump body";
+    const HostVehicleSpec back =
+        HostVehicleSpec::fromBomMap(AssemblyBom::fromMap(row).toMap(), policy);
+    EXPECT_EQ(back.included, c.written.included);
+    EXPECT_EQ(back.kind, HostVehicleKind::truck);
+    EXPECT_EQ(back.minimumText, c.minimum);
+    EXPECT_EQ(back.brands, std::vector{kenworth});
+    EXPECT_FALSE(back.allowCustomerSupplied);
+    EXPECT_EQ(back.disclaimer, c.disclaimer);
+    EXPECT_EQ(back.prepChargeMode, c.mode);
+    EXPECT_EQ(back.prepChargeAmount, c.amount);
+    EXPECT_EQ(back.supplyChoice, HostSupplyChoice::ask);  // a quote's choice, not the BOM's
+    EXPECT_EQ(back.bomId, 7);
+    EXPECT_EQ(back.bomName, "Dump body");
+  }
+
+  // An empty brand kept in the list still counts for the paragraph that quotes to the spec,
+  // though it prints no brand line.
+  HostVehicleSpec onlyEmpty;
+  onlyEmpty.included = true;
+  onlyEmpty.allowCustomerSupplied = false;
+  onlyEmpty.brands = {empty};
+  EXPECT_EQ(onlyEmpty.quoteParagraphs(),
+            (Paragraphs{"Quoted to the preferred truck / chassis / tractor spec above."}));
+  onlyEmpty.brands.clear();
+  EXPECT_EQ(onlyEmpty.quoteParagraphs(), Paragraphs{});
+}
+
 TEST(HostVehicleSpecTest, PrepLinesAreKnownByTheirExactBeginning) {
   for (const char* text :
        {"Chassis / tractor prep", "Chassis / tractor prep (amount to be determined)",

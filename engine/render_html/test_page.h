@@ -1,0 +1,70 @@
+// A page session for tests: the messages it sends are kept, the loop is drained after each
+// message from the "browser", and nodes are found by their widget's key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/run_loop.h"
+#include "engine/core/binding.h"
+#include "engine/core/element.h"
+#include "engine/render_html/html_session.h"
+
+namespace ui::html {
+
+class TestPage {
+ public:
+  explicit TestPage(Widget root, Viewport v = {}) : session(std::move(root), v) {
+    session.setOnSend([this](std::string json) { sent.push_back(base::Json::parse(json)); });
+    body = session.bodyHtml();
+  }
+  // One message from the script, then every frame and task it leads to.
+  void send(const base::Json& m) {
+    session.handleMessage(m.dump());
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 50 && base::drainPendingTasks(); ++i) {
+    }
+  }
+  // The data-n of the primitive at or below the widget with key (0 when there is none).
+  std::uint64_t node(const Key& key) {
+    std::uint64_t id = 0;
+    if (Element* root = session.binding().rootElement())
+      visitTree(*root, [&](Element& e) {
+        if (id || !e.widget() || !(e.widget()->key() == key)) return;
+        visitTree(e, [&](Element& below) {
+          if (!id && below.asRender()) id = below.id();
+        });
+      });
+    return id;
+  }
+  // The nodes of every patch since the last call, each {"n": id, "h": html}.
+  std::vector<base::Json> takeNodes() {
+    std::vector<base::Json> out;
+    for (const auto& m : sent)
+      for (const auto& n : m["nodes"]) out.push_back(n);
+    sent.clear();
+    return out;
+  }
+  std::string takeHtml() {
+    std::string s;
+    for (const auto& n : takeNodes()) s += n["h"].get<std::string>();
+    return s;
+  }
+  void click(const Key& key) { send({{"t", "click"}, {"n", node(key)}}); }
+  void type(const Key& key, const std::string& text) {
+    send({{"t", "focus"}, {"n", node(key)}});
+    send({{"t", "input"}, {"n", node(key)}, {"v", text}, {"q", ++seq_}});
+  }
+
+  HtmlSession session;
+  std::vector<base::Json> sent;
+  std::string body;
+
+ private:
+  int seq_ = 0;
+};
+
+}  // namespace ui::html

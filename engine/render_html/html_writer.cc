@@ -115,8 +115,8 @@ bool anyRadius(const BorderRadius& r) {
 const char* justify(MainAxisAlignment a) {
   switch (a) {
     case MainAxisAlignment::start: return "flex-start";
-    case MainAxisAlignment::end: return "flex-end";
-    case MainAxisAlignment::center: return "center";
+    case MainAxisAlignment::end: return "safe flex-end";
+    case MainAxisAlignment::center: return "safe center";
     case MainAxisAlignment::spaceBetween: return "space-between";
     case MainAxisAlignment::spaceAround: return "space-around";
     case MainAxisAlignment::spaceEvenly: return "space-evenly";
@@ -135,8 +135,10 @@ const char* alignItems(CrossAxisAlignment a) {
   return "center";
 }
 
+// "safe": a child larger than its box starts at the box's start instead of spilling out of
+// both ends, where the part before the start could never be scrolled to.
 const char* along(double a) {
-  return a < -0.5 ? "flex-start" : a > 0.5 ? "flex-end" : "center";
+  return a < -0.5 ? "flex-start" : a > 0.5 ? "safe flex-end" : "safe center";
 }
 
 std::string textStyle(const TextStyle& s) {
@@ -358,6 +360,7 @@ class Writer {
       edge("width", p->width); edge("height", p->height);
       box(t, "div", "pos");
     } else if (auto* p = e.propsAs<AlignProps>()) {
+      // Laid along a row, so the first keyword places the child across and the second down.
       t.style += std::string("justify-content:") + along(p->alignment.x) + ";align-items:" + along(p->alignment.y) + ";";
       box(t, "div", "al");
     } else if (auto* p = e.propsAs<PaddingProps>()) {
@@ -935,7 +938,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .pass{display:contents}.hide{display:none}
 .stk{display:grid;position:relative;min-width:0}.stk>*{grid-area:1/1}.stk>.pos{position:absolute}
 .wrap{flex-wrap:wrap}
-.al{flex-grow:1}
+.al{flex-grow:1;flex-direction:row}.al>*{max-width:100%;max-height:100%}
 .txt{display:block;min-width:0;overflow-wrap:anywhere}
 .txt a{color:inherit}
 .ic{font-style:normal;line-height:1;display:inline-flex;align-items:center;justify-content:center;flex-shrink:0;user-select:none;font-feature-settings:"liga"}
@@ -958,6 +961,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .ferr{color:var(--error);font-size:12px}.help{font-size:12px;opacity:.7}
 .dd{gap:4px}.dd select{font:inherit;font-size:16px;padding:8px;border:1px solid var(--outline);border-radius:8px;background:var(--bg);color:var(--fg)}
 .scr{overflow:auto;flex:1 1 auto;min-height:0;-webkit-overflow-scrolling:touch}
+.scr>*{flex-shrink:0}
 .lst[data-shrink]{flex:0 0 auto}
 .gap{flex-shrink:0}
 .scaf{flex:1 1 auto;height:100%;min-height:0}

@@ -2,6 +2,7 @@
 // message from the "browser", and nodes are found by their widget's key.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,5 +67,13 @@ class TestPage {
  private:
   int seq_ = 0;
 };
+
+// Writes the page as a browser would get it (without a socket) to dir/name.html, for a look at
+// a screen in a browser: the fonts are under dir/_/fonts when that folder is linked there.
+inline void writeCapture(const std::string& dir, const std::string& name, HtmlSession& session) {
+  std::ofstream out(dir + "/" + name + ".html");
+  out << "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" << name << "</title>"
+      << session.headHtml() << "</head><body>" << session.bodyHtml() << "</body></html>\n";
+}
 
 }  // namespace ui::html

@@ -607,7 +607,8 @@ class Writer {
       for (std::size_t i = 0; i < p.spans.size(); ++i) {
         const auto& s = p.spans[i];
         out_ += s.onTap ? "<a href=\"#\" data-s=\"" + std::to_string(i) + "\"" : std::string("<span");
-        std::string css = textStyle(s.style);
+        // A span in the paragraph's own style inherits it.
+        std::string css = s.style == p.style ? std::string() : textStyle(s.style);
         if (!css.empty()) {
           out_ += " style=\"";
           appendEscaped(out_, css);

@@ -260,6 +260,24 @@ TEST(HtmlSession, SessionsInOneProcessKeepTheirOwnTrees) {
   EXPECT_EQ(Binding::maybeInstance(), nullptr) << "no session stays the process's binding";
 }
 
+// A press whose gesture is decided later (a tap that waits out a double tap) finds its handler
+// in its own session's tree, whichever session ran last.
+TEST(HtmlSession, AGestureDecidedByATimerReachesItsOwnSession) {
+  base::FakeClock clock;
+  int taps = 0;
+  TestPage a(GestureDetector({.key = ValueKey("pad"),
+                              .onTap = [&taps] { ++taps; },
+                              .onDoubleTap = [] {},
+                              .child = SizedBox({.width = 40, .height = 40})}));
+  TestPage b(make<Counter>());
+  a.click(ValueKey("pad"));
+  b.click(ValueKey("add"));
+  EXPECT_EQ(taps, 0) << "a second tap may still come";
+  clock.advance(std::chrono::milliseconds(400));
+  a.settle();
+  EXPECT_EQ(taps, 1);
+}
+
 // Strokes drawn on a surface that listens to the pointer arrive as local points.
 TEST(HtmlSession, StrokesReachAListenerAsPointerDownMovesAndUp) {
   base::FakeClock clock;

@@ -45,6 +45,10 @@ class HtmlSession {
   // For the per-session memory cap.
   std::size_t approximateBytes() const;
 
+  // Sends the browser to url (a payment page, a document) in place of this page; only http and
+  // https addresses go, false for any other.
+  bool openUrl(std::string_view url);
+
   // Builds and sends what is pending now, without waiting for the loop's turn (tests, and a
   // server that wants the answer before it writes).
   void flush();

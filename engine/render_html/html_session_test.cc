@@ -145,6 +145,8 @@ TEST(HtmlSession, ADialogOpensAsADialogElementAndClosesByButtonEscapeOrBack) {
     page.click(ValueKey("open"));
     ASSERT_FALSE(page.sent.empty());
     EXPECT_EQ(page.sent.back()["d"], 2) << "the script adds a history entry for the browser's back";
+    if (const char* dir = std::getenv("BALTRUNE_HTML_CAPTURE"))
+      writeCapture(dir, std::string("dialog-") + way.how, page.session);
     std::string opened = page.takeHtml();
     EXPECT_TRUE(has(opened, "<dialog")) << opened;
     EXPECT_TRUE(has(opened, "Delete it?"));

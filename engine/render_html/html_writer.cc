@@ -937,7 +937,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .b,.row,.col,.fx,.al,.scr,.scaf,.bar,.card,.tile,.ink,.chip,.ovl,.dlg,.sheet,.menu,.snack,.drawer,.tabs,.pages,.pos,.wrap,.cp,.btn,.dd,.fld{display:flex;flex-direction:column;position:relative;min-width:0}
 .row{flex-direction:row}.col{flex-direction:column}
 .pass{display:contents}.hide{display:none}
-.stk{display:grid;position:relative;min-width:0}.stk>*{grid-area:1/1}.stk>.pos{position:absolute}
+.stk{display:grid;position:relative;min-width:0}.stk>*,.stk>.pass>*,.stk>.pass>.pass>*{grid-area:1/1}.stk>.pos{position:absolute}
 .wrap{flex-wrap:wrap}
 .al{flex-grow:1;flex-direction:row}.al>*{max-width:100%;max-height:100%}
 .txt{display:block;min-width:0;overflow-wrap:anywhere}
@@ -966,7 +966,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .lst[data-shrink]{flex:0 0 auto}
 .gap{flex-shrink:0}
 .scaf{flex:1 1 auto;height:100%;min-height:0}
-.scaf>[data-slot=body]{flex:1 1 auto;min-height:0}
+.scaf>[data-slot=body],.scaf>.pass[data-slot=body]>*{flex:1 1 auto;min-height:0}
 .scaf>[data-slot=floatingActionButton]{position:fixed;right:16px;bottom:16px;z-index:5}
 .bar{flex-direction:row;align-items:center;gap:8px;min-height:56px;padding:0 8px;flex-shrink:0;flex-wrap:wrap}
 .bar>[data-slot=title]{flex:1;font-size:20px;padding:0 8px}
@@ -988,7 +988,7 @@ hr.vdiv{border:0;margin:0 auto;align-self:stretch}
 @keyframes lin{from{transform:translateX(-100%)}to{transform:translateX(340%)}}
 .spin{width:36px;height:36px;border-style:solid;border-color:currentColor transparent currentColor transparent;border-radius:50%;animation:spin 1s infinite linear;color:var(--primary);align-self:center}
 @keyframes spin{to{transform:rotate(360deg)}}
-.ovl{display:grid;flex:1 1 auto;min-height:0}.ovl>*{grid-area:1/1;min-height:0}
+.ovl{display:grid;flex:1 1 auto;min-height:0}.ovl>*,.ovl>.pass>*,.ovl>.pass>.pass>*{grid-area:1/1;min-height:0}
 .barrier{position:fixed;inset:0;z-index:10}
 dialog{color:inherit;border:0;padding:0}
 .dlg{position:fixed;z-index:11;top:50%;left:50%;transform:translate(-50%,-50%);margin:0;max-width:min(560px,calc(100vw - 48px));max-height:calc(100vh - 48px);overflow:auto;border-radius:16px;padding:24px;gap:16px;box-shadow:0 8px 32px rgba(0,0,0,.3);min-width:min(280px,calc(100vw - 48px))}

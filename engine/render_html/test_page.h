@@ -2,7 +2,9 @@
 // message from the "browser", and nodes are found by their widget's key.
 #pragma once
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,21 @@ class TestPage {
     for (int i = 0; i < 50 && base::drainPendingTasks(); ++i) {
     }
   }
+  // Runs the loop (requests to a real backend, its frames) until done() or the limit passes.
+  bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      base::runUntil(base::nextTurn());
+    }
+    settle();
+    return true;
+  }
+  // Waits until the page shows text (escaped as the page writes it).
+  bool waitForText(const std::string& text) {
+    return waitFor([&] { return session.bodyHtml().find(text) != std::string::npos; });
+  }
+
   // The data-n of the primitive at or below the widget with key (0 when there is none).
   std::uint64_t node(const Key& key) {
     std::uint64_t id = 0;

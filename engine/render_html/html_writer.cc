@@ -654,7 +654,8 @@ class Writer {
     static const char* fits[] = {"fill", "contain", "cover", "cover", "cover", "none", "scale-down"};
     t.style += std::string("object-fit:") + fits[static_cast<int>(p.fit)] + ";";
     std::string src;
-    if (p.source.kind == ImageSource::Kind::network && safeUrl(p.source.path)) {
+    // The browser fetches an address itself unless it needs headers only the server has.
+    if (p.source.kind == ImageSource::Kind::network && p.source.headers.empty() && safeUrl(p.source.path)) {
       src = p.source.path;
     } else if (auto bytes = p.loadedBytes ? p.loadedBytes : p.source.bytes) {
       src = dataUrl(*bytes);

@@ -10,6 +10,7 @@
 #include "engine/core/overlay.h"
 #include "engine/core/semantics.h"
 #include "engine/render_html/svg_canvas.h"
+#include "engine/testing/sample_images.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 
@@ -29,8 +30,18 @@ class Diagonal : public CustomPainter {
   }
 };
 
+// Every picture loads as the one-pixel PNG.
+class OnePixelLoader : public ImageLoader {
+ public:
+  base::Future<std::shared_ptr<const std::vector<std::uint8_t>>> load(const ImageSource&) override {
+    return base::Future<std::shared_ptr<const std::vector<std::uint8_t>>>::ready(
+        std::make_shared<const std::vector<std::uint8_t>>(testing::onePixelPng()));
+  }
+};
+
 TEST(HtmlWriter, EachPrimitiveBecomesItsElementAndStyle) {
   base::FakeClock clock;
+  ImageLoader::install(std::make_shared<OnePixelLoader>());
   struct Case {
     const char* name;
     Widget widget;
@@ -81,6 +92,11 @@ TEST(HtmlWriter, EachPrimitiveBecomesItsElementAndStyle) {
       {"painting", CustomPaint({.painter = std::make_shared<Diagonal>(), .size = {100, 40}}),
        {"<svg", "viewBox=\"0 0 100 40\"", "<line x1=\"0\" y1=\"0\" x2=\"100\" y2=\"40\"", "stroke=\"#336699\"",
         "fill=\"#ff0000\" fill-opacity=\"0.502\""}},
+      {"network image", ImageNetwork("https://example.com/a.png", {.width = 80, .height = 60}),
+       {"<img", "src=\"https://example.com/a.png\"", "width:80px", "height:60px"}},
+      {"script address", ImageNetwork("javascript:alert(1)"), {"<img"}, {"javascript:"}},
+      {"image bytes", ImageMemory(std::make_shared<const std::vector<std::uint8_t>>(testing::onePixelPng())),
+       {"src=\"data:image/png;base64,iVBORw0KGgo"}},
       {"opacity", Opacity({.opacity = 0.5, .child = Text("a")}), {"opacity:0.5"}},
       {"divider", Divider(), {"<hr"}},
       {"linear progress", LinearProgressIndicator({.value = 0.4}), {"role=\"progressbar\"", "aria-valuenow=\"40\""}},
@@ -95,6 +111,7 @@ TEST(HtmlWriter, EachPrimitiveBecomesItsElementAndStyle) {
     for (const auto& s : c.has) EXPECT_NE(html.find(s), std::string::npos) << s << "\n" << html;
     for (const auto& s : c.hasNot) EXPECT_EQ(html.find(s), std::string::npos) << s << "\n" << html;
   }
+  ImageLoader::install(nullptr);
 }
 
 TEST(HtmlWriter, TextAndAttributesAreEscapedAndNoDataBecomesMarkupOrAHandler) {

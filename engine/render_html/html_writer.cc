@@ -328,6 +328,14 @@ class Writer {
     t.slot = slot;
     const RenderElement* parent = e.renderParent();
     const bool inRow = horizontalParent(parent);
+    if (auto* bar = parent ? parent->propsAs<TabBarPrimitiveProps>() : nullptr) {
+      // A tab says whether it is the current one; the sheet draws its indicator.
+      auto tabs = childrenOf(*parent);
+      bool current = false;
+      for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].node == &e) current = static_cast<int>(i) == bar->index;
+      mark_ = current ? " role=\"tab\" aria-selected=\"true\"" : " role=\"tab\" aria-selected=\"false\"";
+    }
 
     if (e.renderWidget().hidesChildren()) {
       open(t, "div", "hide");
@@ -505,7 +513,7 @@ class Writer {
     } else if (auto* p = e.propsAs<TabBarPrimitiveProps>()) {
       t.attrs += " role=\"tablist\"";
       t.style += "--ind:" + cssColor(p->indicatorColor) + ";";
-      t.attrs += " data-i=\"" + std::to_string(p->index) + "\"";
+      if (p->labelColor) t.style += "color:" + cssColor(*p->labelColor) + ";";
       box(t, "div", "tabs");
     } else if (auto* p = e.propsAs<TabBarViewPrimitiveProps>()) {
       pages(t, e, p->index);
@@ -523,7 +531,7 @@ class Writer {
                kind == "RefreshIndicator" || kind == "Offstage" || kind == "page" ||
                kind == "dialog" || kind == "bottomSheet" || kind == "popup") {
       // Drawn on: a box of its own, whose corner the strokes' points are measured from.
-      box(t, "div", drawable(e.gestures()) ? "b" : "pass");
+      box(t, "div", drawable(e.gestures()) || !mark_.empty() ? "b" : "pass");
     } else {
       box(t, "div", "b");
     }
@@ -559,6 +567,8 @@ class Writer {
     }
     if (tappable(g)) out_ += " data-t";
     if (drawable(g)) out_ += " data-p";
+    out_ += mark_;
+    mark_.clear();
     out_ += t.attrs;
     if (!t.style.empty()) {
       out_ += " style=\"";
@@ -901,6 +911,8 @@ class Writer {
 
   std::string& out_;
   const WriteOptions& o_;
+  // Attributes for the next element opened (a tab's selection).
+  std::string mark_;
 };
 
 }  // namespace
@@ -1001,7 +1013,8 @@ dialog{color:inherit;border:0;padding:0}
 .snack{position:fixed;z-index:20;left:50%;bottom:16px;transform:translateX(-50%);width:min(560px,calc(100vw - 32px));color:#fff;border-radius:8px;padding:14px 16px;flex-direction:row;align-items:center;gap:12px;box-shadow:0 4px 16px rgba(0,0,0,.3)}
 .drawer{position:fixed;z-index:11;top:0;bottom:0;left:0;overflow:auto;background:var(--card)}
 .tabs{flex-direction:row;overflow-x:auto;flex-shrink:0;border-bottom:1px solid var(--divider)}
-.tabs>*{flex:1}
+.tabs>*{flex:1;padding:12px 16px;text-align:center;align-items:center;white-space:nowrap}
+.tabs>[aria-selected=true]{box-shadow:inset 0 -2px 0 var(--ind);font-weight:600}
 .pages{flex:1 1 auto;min-height:0}
 .err{color:#fff;background:#b3261e;padding:8px;white-space:pre-wrap}
 .cp>svg{display:block}

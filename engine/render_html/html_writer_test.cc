@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "engine/render_html/html_session.h"
+#include "engine/core/default_tab_controller.h"
 #include "engine/core/overlay.h"
 #include "engine/core/semantics.h"
 #include "engine/render_html/svg_canvas.h"
@@ -103,6 +104,12 @@ TEST(HtmlWriter, EachPrimitiveBecomesItsElementAndStyle) {
       {"card", Card({.child = Text("a")}), {"<section", "class=\"card\""}},
       {"list tile", ListTile({.title = Text("T"), .subtitle = Text("S"), .onTap = [] {}}),
        {"class=\"tile tap\"", "data-slot=\"title\"", "data-slot=\"subtitle\""}},
+      {"tabs", DefaultTabController({.length = 2, .initialIndex = 1,
+                                     .child = Builder({.builder = [](BuildContext& c) {
+                                       return TabBar({.controller = DefaultTabController::maybeOf(c),
+                                                      .tabs = {{.text = "One"}, {.text = "Two"}}});
+                                     }})}),
+       {"role=\"tablist\"", "role=\"tab\" aria-selected=\"false\"", "role=\"tab\" aria-selected=\"true\""}},
       {"hidden subtree", Offstage(true, Text("secret")), {"class=\"hide\""}, {"secret"}},
   };
   for (const auto& c : cases) {

@@ -105,6 +105,51 @@ TEST(HtmlSession, MalformedAndUnknownMessagesAreIgnored) {
   EXPECT_TRUE(has(page.takeHtml(), "Count 1")) << "the session still answers";
 }
 
+// What the browser's own controls report reaches the widgets' handlers; a choice the list does
+// not hold, or a value of the wrong kind, changes nothing.
+TEST(HtmlSession, ChoicesFromSelectsTogglesAndSlidersReachTheirHandlers) {
+  base::FakeClock clock;
+  std::vector<std::string> heard;
+  auto note = [&heard](std::string s) { heard.push_back(std::move(s)); };
+  TestPage page(Column({.children = {
+      DropdownButton({.key = ValueKey("pick"),
+                      .value = "a",
+                      .items = {{"a", Text("One")}, {"b", Text("Two")}, {"c", Text("Off"), false}},
+                      .onChanged = [note](std::optional<std::string> v) { note("pick " + v.value_or("none")); },
+                      .noValue = Text("None")}),
+      Checkbox({.key = ValueKey("tick"), .value = false,
+                .onChanged = [note](std::optional<bool> v) { note(std::string("tick ") + (v.value_or(false) ? "on" : "off")); }}),
+      Switch({.key = ValueKey("switch"), .value = true,
+              .onChanged = [note](bool v) { note(std::string("switch ") + (v ? "on" : "off")); }}),
+      Slider({.key = ValueKey("level"), .value = 0.5, .min = 0, .max = 10,
+              .onChanged = [note](double v) { note("level " + std::to_string(static_cast<int>(v))); }}),
+  }}));
+  const struct {
+    const char* key;  // the primitive under it that the page reports
+    base::Json message;
+    const char* heard;  // empty: nothing
+  } cases[] = {
+      {"pick", {{"t", "change"}, {"v", "1"}}, "pick b"},
+      {"pick", {{"t", "change"}, {"v", ""}}, "pick none"},
+      {"pick", {{"t", "change"}, {"v", "2"}}, ""},
+      {"pick", {{"t", "change"}, {"v", "9"}}, ""},
+      {"pick", {{"t", "change"}, {"v", "1x"}}, ""},
+      {"tick", {{"t", "click"}}, "tick on"},
+      {"switch", {{"t", "click"}}, "switch off"},
+      {"level", {{"t", "change"}, {"v", "7"}}, "level 7"},
+      {"level", {{"t", "change"}, {"v", 40}}, "level 10"},
+      {"level", {{"t", "change"}, {"v", "loud"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    heard.clear();
+    base::Json m = c.message;
+    m["n"] = std::string(c.key) == "pick" ? page.node(ValueKey(c.key), "Dropdown") : page.node(ValueKey(c.key));
+    page.send(m);
+    EXPECT_EQ(heard, std::string(c.heard).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.heard});
+  }
+}
+
 // A page with a button that opens a dialog whose buttons close it.
 Widget DialogPage() {
   return App({.home = Builder({.builder = [](BuildContext& c) {

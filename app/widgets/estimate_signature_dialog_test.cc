@@ -174,6 +174,7 @@ TEST(EstimateSignatureDialogInABrowser, AQuoteIsAcceptedWithADrawnSignature) {
   page.send({{"t", "strokes"},
              {"n", page.node(ValueKey("signature-pad-area"))},
              {"strokes", {{30, 90, 120, 40, 220, 100}}}});
+  if (const char* dir = std::getenv("BALTRUNE_HTML_CAPTURE")) html::writeCapture(dir, "signature-dialog", page.session);
   page.click(ValueKey("signature-submit"));
   page.settle();
   ASSERT_TRUE(result.isReady());

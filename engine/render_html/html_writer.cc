@@ -225,7 +225,8 @@ std::string constraintsStyle(const BoxConstraints& c) {
 
 std::string sizeStyle(std::optional<double> w, std::optional<double> h) {
   std::string css;
-  if (w) css += bounded(*w) ? "width:" + px(*w) + ";flex-shrink:0;" : "align-self:stretch;";
+  // A parent's limits win over a box's own width, as they do in the engine's layout.
+  if (w) css += bounded(*w) ? "width:" + px(*w) + ";max-width:100%;flex-shrink:0;" : "align-self:stretch;";
   if (h) css += bounded(*h) ? "height:" + px(*h) + ";flex-shrink:0;" : "flex-grow:1;";
   return css;
 }
@@ -490,7 +491,19 @@ class Writer {
       t.style += "background:" + cssColor(p->backgroundColor) + ";";
       if (p->width) t.style += "width:" + px(*p->width) + ";";
       t.attrs += " open aria-modal=\"true\"";
-      box(t, "dialog", "dlg");
+      open(t, "dialog", "dlg");
+      // The actions share one row at the end, as the dialog lays them out.
+      auto kids = childrenOf(e);
+      bool actions = false;
+      for (const auto& c : kids) {
+        if (c.slot == "action" && !actions) {
+          out_ += "<div class=\"acts\">";
+          actions = true;
+        }
+        node(*c.node, c.slot);
+      }
+      if (actions) out_ += "</div>";
+      close("dialog");
     } else if (auto* p = e.propsAs<BottomSheetProps>()) {
       if (p->backgroundColor) t.style += "background:" + cssColor(*p->backgroundColor) + ";";
       if (p->heightFactor) t.style += "max-height:" + cssNumber(*p->heightFactor * 100) + "vh;";
@@ -1006,7 +1019,7 @@ hr.vdiv{border:0;margin:0 auto;align-self:stretch}
 dialog{color:inherit;border:0;padding:0}
 .dlg{position:fixed;z-index:11;top:50%;left:50%;transform:translate(-50%,-50%);margin:0;max-width:min(560px,calc(100vw - 48px));max-height:calc(100vh - 48px);overflow:auto;border-radius:16px;padding:24px;gap:16px;box-shadow:0 8px 32px rgba(0,0,0,.3);min-width:min(280px,calc(100vw - 48px))}
 .dlg>[data-slot=title]{font-size:22px}
-.dlg>[data-slot=action]{align-self:flex-end}
+.dlg>.acts{display:flex;flex-direction:row;flex-wrap:wrap;justify-content:flex-end;align-items:center;gap:8px}
 .sheet{position:fixed;z-index:11;left:0;right:0;bottom:0;top:auto;margin:0 auto;width:100%;max-width:640px;max-height:90vh;overflow:auto;border-radius:16px 16px 0 0;background:var(--card);box-shadow:0 -4px 24px rgba(0,0,0,.25)}
 .menu{position:fixed;z-index:12;top:50%;left:50%;transform:translate(-50%,-50%);margin:0;min-width:200px;max-height:70vh;overflow:auto;border-radius:8px;padding:8px 0;box-shadow:0 4px 16px rgba(0,0,0,.3)}
 .snackhost{display:contents}

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "engine/render_html/test_page.h"
+#include "engine/core/default_tab_controller.h"
 #include "engine/core/media_query.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -148,6 +149,42 @@ TEST(HtmlSession, ChoicesFromSelectsTogglesAndSlidersReachTheirHandlers) {
     page.send(m);
     EXPECT_EQ(heard, std::string(c.heard).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.heard});
   }
+}
+
+// Tabs over a tab view: a click on a tab shows its page and hides the one before.
+TEST(HtmlSession, ATabShowsItsPage) {
+  base::FakeClock clock;
+  TestPage page(DefaultTabController(
+      {.length = 3,
+       .child = Builder({.builder = [](BuildContext& c) {
+         return Column({.children = {
+                            TabBar({.key = ValueKey("tabs"),
+                                    .controller = DefaultTabController::maybeOf(c),
+                                    .tabs = {{.text = "Invoices"}, {.text = "Quotes"}, {.text = "Work"}}}),
+                            Expanded({.child = TabBarView({.children = {Text("Invoice list"), Text("Quote list"),
+                                                                        Text("Work list")}})}),
+                        }});
+       }})}));
+  EXPECT_TRUE(has(page.body, "Invoice list"));
+  EXPECT_FALSE(has(page.body, "Work list"));
+  // The third tab's own box (the tab strip's third child).
+  std::uint64_t third = 0;
+  int seen = 0;
+  visitTree(*page.session.binding().rootElement(), [&](Element& e) {
+    auto* r = e.asRender();
+    if (r && r->renderParent() && r->renderParent()->propsAs<TabBarPrimitiveProps>() && ++seen == 3) third = r->id();
+  });
+  ASSERT_NE(third, 0u);
+  page.send({{"t", "click"}, {"n", third}});
+  clock.advance(std::chrono::seconds(1));
+  page.settle();
+  std::string body = page.session.bodyHtml();
+  EXPECT_TRUE(has(body, "Work list")) << body;
+  EXPECT_FALSE(has(body, "Invoice list")) << "the page before is offstage";
+  const auto selected = body.find("aria-selected=\"true\"");
+  ASSERT_NE(selected, std::string::npos);
+  EXPECT_TRUE(has(body.substr(selected, body.find("</div></div></div>", selected) - selected), ">Work<"))
+      << "the third tab is the current one";
 }
 
 // A page with a button that opens a dialog whose buttons close it.

@@ -270,8 +270,16 @@ bool tappable(const GestureCallbacks* g) {
   return g && (g->onTap || g->onDoubleTap || g->onLongPress || g->onSecondaryTap);
 }
 
-bool drawable(const GestureCallbacks* g) {
-  return g && (g->onPointer || g->onPanStart || g->onPanUpdate || g->onPanEnd);
+// A surface drawn on with the pointer (a signature): a raw listener or a detector of drags.
+// Lists, pages and fields drag too, but the browser scrolls, swipes and selects those itself.
+bool drawable(const RenderElement& e) {
+  const std::string_view kind = e.kind();
+  if (kind != "Listener" && kind != "GestureDetector") return false;
+  const GestureCallbacks* g = e.gestures();
+  if (!g) return false;
+  // A drag that only keeps a swipe from the page around it draws nothing.
+  if (g->panAxis) return false;
+  return g->onPointer || g->onPanStart || g->onPanUpdate || g->onPanEnd;
 }
 
 class Writer {
@@ -530,8 +538,9 @@ class Writer {
       box(t, "div", "tabs");
     } else if (auto* p = e.propsAs<TabBarViewPrimitiveProps>()) {
       pages(t, e, p->index);
-    } else if (auto* p = e.propsAs<PageViewPrimitiveProps>()) {
-      pages(t, e, static_cast<int>(std::lround(p->page)));
+    } else if (e.propsAs<PageViewPrimitiveProps>()) {
+      // Its pages out of view are offstage: only the current one shows.
+      box(t, "div", "pages");
     } else if (auto* p = e.propsAs<ErrorProps>()) {
       open(t, "div", "err");
       appendEscaped(out_, p->message);
@@ -544,7 +553,7 @@ class Writer {
                kind == "RefreshIndicator" || kind == "Offstage" || kind == "page" ||
                kind == "dialog" || kind == "bottomSheet" || kind == "popup") {
       // Drawn on: a box of its own, whose corner the strokes' points are measured from.
-      box(t, "div", drawable(e.gestures()) || !mark_.empty() ? "b" : "pass");
+      box(t, "div", drawable(e) || !mark_.empty() ? "b" : "pass");
     } else {
       box(t, "div", "b");
     }
@@ -579,7 +588,7 @@ class Writer {
       out_ += "\"";
     }
     if (tappable(g)) out_ += " data-t";
-    if (drawable(g)) out_ += " data-p";
+    if (drawable(*t.e)) out_ += " data-p";
     out_ += mark_;
     mark_.clear();
     out_ += t.attrs;
@@ -909,16 +918,14 @@ class Writer {
     box(t, "div", "pass");
   }
 
-  // Tabbed and paged views show their current page only.
+  // A tab view shows its current page only; one that holds a page view leaves that to it.
   void pages(Tag& t, const RenderElement& e, int index) {
     open(t, "div", "pages");
     auto kids = childrenOf(e);
-    if (kids.size() == 1 && e.propsAs<PageViewPrimitiveProps>()) {
-      // The pages sit one level down, under the view's own box.
+    if (kids.size() == 1)
       node(*kids[0].node, kids[0].slot);
-    } else if (index >= 0 && static_cast<std::size_t>(index) < kids.size()) {
+    else if (index >= 0 && static_cast<std::size_t>(index) < kids.size())
       node(*kids[index].node, kids[index].slot);
-    }
     close("div");
   }
 

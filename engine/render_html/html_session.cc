@@ -57,6 +57,8 @@ struct HtmlSession::Impl {
   int routeDepth = 0;
   // What each node on the page was written as (see WriteOptions::signatures).
   std::unordered_map<std::uint64_t, std::size_t> signatures;
+  // Nodes changed since the last patch went out.
+  std::unordered_set<std::uint64_t> unsent;
 };
 
 HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
@@ -77,10 +79,6 @@ HtmlSession::~HtmlSession() {
   impl_->animationTimer.cancel();
   Binding::Scope scope(*binding_);
   binding_.reset();
-}
-
-void HtmlSession::setOnSend(std::function<void(std::string json)> send) {
-  impl_->send = std::move(send);
 }
 
 void HtmlSession::requestFrame() {
@@ -123,26 +121,48 @@ int routeDepthOf(Element* root) {
 
 }  // namespace
 
+void HtmlSession::setOnSend(std::function<void(std::string json)> send) {
+  impl_->send = std::move(send);
+  // What changed before there was anyone to tell (the page's data arriving while its script
+  // loads) goes out now.
+  if (impl_->send && !impl_->unsent.empty()) runFrame();
+}
+
 void HtmlSession::runFrame() {
   Binding::Scope scope(*binding_);
   binding_->drawFrame();
   FrameChanges changes = binding_->takeFrameChanges();
-  for (auto id : changes.removed) impl_->signatures.erase(id);
-  if (changes.updated.empty()) return;
+  for (auto id : changes.removed) {
+    impl_->signatures.erase(id);
+    impl_->unsent.erase(id);
+  }
+  for (RenderElement* e : changes.updated)
+    if (e) impl_->unsent.insert(e->id());
+  if (!impl_->send || impl_->unsent.empty()) return;
+  std::vector<RenderElement*> updated;
+  for (auto id : impl_->unsent)
+    if (RenderElement* e = binding_->buildOwner().renderById(id)) updated.push_back(e);
+  impl_->unsent.clear();
   WriteOptions options{.viewportWidth = viewport_.width,
                        .viewportHeight = viewport_.height,
                        .signatures = &impl_->signatures};
-  // A rebuilt node that writes what the page has already is left alone.
+  // A rebuilt node that writes what the page has already is left alone; a node the page has
+  // never had goes in with the nearest one above it that the page has.
   std::unordered_set<const RenderElement*> changed;
-  for (RenderElement* e : changes.updated) {
-    if (!e || !e->isMounted()) continue;
+  for (RenderElement* e : updated) {
+    if (!e->isMounted()) continue;
     auto it = impl_->signatures.find(e->id());
-    if (it == impl_->signatures.end() || it->second != signatureOf(*e, options)) changed.insert(e);
+    if (it != impl_->signatures.end()) {
+      if (it->second != signatureOf(*e, options)) changed.insert(e);
+      continue;
+    }
+    RenderElement* shown = e->renderParent();
+    while (shown && !impl_->signatures.count(shown->id())) shown = shown->renderParent();
+    if (shown) changed.insert(shown);
   }
   base::Json nodes = base::Json::array();
   std::size_t bytes = 0;
-  for (RenderElement* e : changes.updated) {
-    if (!changed.count(e)) continue;
+  for (const RenderElement* e : changed) {
     bool covered = false;
     for (auto* p = e->renderParent(); p && !covered; p = p->renderParent()) covered = changed.count(p) > 0;
     if (covered) continue;
@@ -178,6 +198,7 @@ std::string HtmlSession::bodyHtml() {
   }
   std::string out = "<div id=\"app\">";
   impl_->signatures.clear();
+  impl_->unsent.clear();
   WriteOptions options{.viewportWidth = viewport_.width,
                        .viewportHeight = viewport_.height,
                        .signatures = &impl_->signatures};

@@ -304,6 +304,58 @@ TEST(HtmlSession, AFutureThatCompletesLaterSendsAPatchOfItsOwn) {
   EXPECT_TRUE(has(page.takeHtml(), "Loaded invoices"));
 }
 
+TEST(HtmlSession, WhatChangesBeforeThePageConnectsIsSentOnceItDoes) {
+  base::FakeClock clock;
+  base::Completer<std::string> done;
+  HtmlSession session(make<Later>(done.future()), {});
+  EXPECT_NE(session.bodyHtml().find("Loading"), std::string::npos);
+  done.complete("invoices");
+  for (int i = 0; i < 10 && base::drainPendingTasks(); ++i) {
+  }
+  std::vector<std::string> sent;
+  session.setOnSend([&sent](std::string json) { sent.push_back(std::move(json)); });
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("Loaded invoices"), std::string::npos);
+}
+
+// A subtree of another type under a composite: its new node goes in with the one above it.
+class Switcher : public StatefulWidget {
+ public:
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class SwitcherState : public State<Switcher> {
+ public:
+  Widget build(BuildContext&) override {
+    return Column({.children = {
+                       Text("Stays"),
+                       Builder({.builder = [this](BuildContext&) {
+                         return row_ ? Row({.children = {Text("Now a row")}}) : Text("A text");
+                       }}),
+                       ElevatedButton({.key = ValueKey("switch"),
+                                       .onPressed = [this] { setState([&] { row_ = true; }); },
+                                       .child = Text("Switch")}),
+                   }});
+  }
+  bool row_ = false;
+};
+
+std::shared_ptr<StateBase> Switcher::createState() const {
+  return std::make_shared<SwitcherState>();
+}
+
+TEST(HtmlSession, ANodeOfANewKindReplacesTheOldOneThroughTheNodeAboveIt) {
+  base::FakeClock clock;
+  TestPage page(make<Switcher>());
+  page.click(ValueKey("switch"));
+  ASSERT_FALSE(page.sent.empty());
+  for (const auto& n : page.sent.back()["nodes"]) {
+    std::string id = "data-n=\"" + std::to_string(n["n"].get<std::uint64_t>()) + "\"";
+    EXPECT_TRUE(has(page.body, id)) << "every node a patch replaces is on the page: " << id;
+  }
+  EXPECT_TRUE(has(page.takeHtml(), "Now a row"));
+}
+
 TEST(HtmlSession, TheBrowsersDarkPreferenceAndSizeReachTheTree) {
   base::FakeClock clock;
   auto probe = [] {

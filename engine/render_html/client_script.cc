@@ -294,6 +294,7 @@ constexpr std::string_view kScript = R"JS((function () {
     } finally {
       patching = false;
     }
+    if (typeof m.v === 'string') { var app = document.getElementById('app'); if (app) app.setAttribute('style', m.v); }
     if (m.d > 1 && !pushed) { history.pushState({baltrune: 1}, ''); pushed = true; }
     // A field the tree focused (autofocus, the next field after Enter) takes the caret, once the
     // session has seen where the person last put it.

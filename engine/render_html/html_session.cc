@@ -39,6 +39,42 @@ WindowMetrics metricsFor(const Viewport& v) {
   return m;
 }
 
+// A font family's name as CSS may quote it: letters, digits, spaces, dashes.
+std::string familyName(const std::string& f) {
+  std::string s;
+  for (char c : f)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_') s += c;
+  return s;
+}
+
+// The colours the page's own rules use (backgrounds, outlines, dialogs), from a theme.
+std::string themeVars(const ThemeData& t) {
+  std::string css;
+  css += "--bg:" + cssColor(t.scaffoldBackgroundColor) + ";";
+  css += "--fg:" + cssColor(t.colorScheme.onSurface) + ";";
+  css += "--card:" + cssColor(t.cardColor) + ";";
+  css += "--primary:" + cssColor(t.colorScheme.primary) + ";";
+  css += "--error:" + cssColor(t.colorScheme.error) + ";";
+  css += "--outline:" + cssColor(t.colorScheme.outline) + ";";
+  css += "--divider:" + cssColor(t.dividerColor) + ";";
+  css += "--hover:" + cssColor(t.hoverColor) + ";";
+  css += "--select:" + cssColor(t.colorScheme.primary.withOpacity(0.12)) + ";";
+  if (!familyName(t.fontFamily).empty()) css += "--font:\"" + familyName(t.fontFamily) + "\",system-ui,sans-serif;";
+  return css;
+}
+
+// The theme the tree shows: its outermost Theme, else the engine's for the brightness.
+std::string treeVars(Element* root, bool dark) {
+  const ThemeData* found = nullptr;
+  if (root)
+    visitTree(*root, [&](Element& e) {
+      if (!found)
+        if (auto* t = dynamic_cast<const class Theme*>(e.widget().get())) found = &t->value();
+    });
+  if (found) return themeVars(*found);
+  return themeVars(dark ? ThemeData::dark() : ThemeData::light());
+}
+
 int codePointsIn(const std::string& s) {
   return codePointCount(s);
 }
@@ -59,6 +95,8 @@ struct HtmlSession::Impl {
   std::unordered_map<std::uint64_t, std::size_t> signatures;
   // Nodes changed since the last patch went out.
   std::unordered_set<std::uint64_t> unsent;
+  // The theme's colours the page has (on its #app box).
+  std::string vars;
 };
 
 HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
@@ -175,6 +213,11 @@ void HtmlSession::runFrame() {
   impl_->lastSentBytes = bytes;
   impl_->routeDepth = routeDepthOf(binding_->rootElement());
   base::Json msg = {{"t", "patch"}, {"ack", impl_->lastInputSeq}, {"d", impl_->routeDepth}, {"nodes", std::move(nodes)}};
+  // The theme changed with them (the browser turned dark): the page's own colours follow.
+  if (std::string vars = treeVars(binding_->rootElement(), viewport_.dark); vars != impl_->vars) {
+    impl_->vars = vars;
+    msg["v"] = std::move(vars);
+  }
   if (impl_->send) impl_->send(msg.dump(-1, ' ', false, base::Json::error_handler_t::replace));
 }
 
@@ -196,7 +239,8 @@ std::string HtmlSession::bodyHtml() {
     binding_->drawFrame();
     (void)binding_->takeFrameChanges();
   }
-  std::string out = "<div id=\"app\">";
+  impl_->vars = treeVars(binding_->rootElement(), viewport_.dark);
+  std::string out = "<div id=\"app\" style=\"" + escaped(impl_->vars) + "\">";
   impl_->signatures.clear();
   impl_->unsent.clear();
   WriteOptions options{.viewportWidth = viewport_.width,
@@ -220,19 +264,7 @@ std::string HtmlSession::bodyHtml() {
 std::string HtmlSession::headHtml() const {
   const ThemeData light = ThemeData::light();
   const ThemeData dark = ThemeData::dark();
-  auto vars = [](const ThemeData& t) {
-    std::string css;
-    css += "--bg:" + cssColor(t.scaffoldBackgroundColor) + ";";
-    css += "--fg:" + cssColor(t.colorScheme.onSurface) + ";";
-    css += "--card:" + cssColor(t.cardColor) + ";";
-    css += "--primary:" + cssColor(t.colorScheme.primary) + ";";
-    css += "--error:" + cssColor(t.colorScheme.error) + ";";
-    css += "--outline:" + cssColor(t.colorScheme.outline) + ";";
-    css += "--divider:" + cssColor(t.dividerColor) + ";";
-    css += "--hover:" + cssColor(t.hoverColor) + ";";
-    css += "--select:" + cssColor(t.colorScheme.primary.withOpacity(0.12)) + ";";
-    return css;
-  };
+  auto vars = themeVars;
   std::string family = light.fontFamily.empty() ? std::string("Plus Jakarta Sans") : light.fontFamily;
   std::string out = "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">";
   out += "<meta name=\"color-scheme\" content=\"light dark\"><style>";
@@ -269,7 +301,7 @@ std::string HtmlSession::headHtml() const {
     out += f.file;
     out += ".woff) format(\"woff\")}";
   }
-  out += ":root{--font:\"" + escaped(family) + "\",system-ui,sans-serif;" + vars(light) + "}";
+  out += ":root{--font:\"" + familyName(family) + "\",system-ui,sans-serif;" + vars(light) + "}";
   out += ":root[data-dark]{" + vars(dark) + "}";
   out += "@media (prefers-color-scheme:dark){:root:not([data-light]){" + vars(dark) + "}}";
   out += baseStyleSheet();

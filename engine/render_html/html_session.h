@@ -48,7 +48,8 @@ class HtmlSession {
   // Called on the main loop whenever there are changes to send (after an event, a completed
   // future, a timer, an animation); the argument is one JSON message for the script:
   //   {"t":"patch","ack":q,"d":depth,"nodes":[{"n":id,"h":html}]}: each node replaces the one
-  //     with data-n="id"; ack is the last message number ("q") handled, d 2 while a route can pop;
+  //     with data-n="id"; ack is the last message number ("q") handled, d 2 while a route can pop,
+  //     "v" (when the theme changed) the new style of the page's #app box (its colours);
   //   {"t":"open","u":url}: go to that address.
   // The session must not be destroyed inside this call (end it on a later turn of the loop).
   void setOnSend(std::function<void(std::string json)> send);

@@ -372,7 +372,10 @@ TEST(HtmlSession, TheBrowsersDarkPreferenceAndSizeReachTheTree) {
   ASSERT_NE(lightBg, darkBg);
   EXPECT_TRUE(has(light.body, "background:" + lightBg));
 
+  EXPECT_TRUE(has(light.body, "<div id=\"app\" style=\"--bg:" + lightBg)) << "the page's own colours are the tree's theme";
   light.send({{"t", "resize"}, {"w", 1280}, {"h", 800}, {"dark", true}});
+  ASSERT_FALSE(light.sent.empty());
+  EXPECT_TRUE(has(light.sent.back().value("v", ""), "--bg:" + darkBg)) << "and follow it when it turns dark";
   std::string html = light.takeHtml();
   EXPECT_TRUE(has(html, "dark 1280")) << html;
   EXPECT_TRUE(has(html, "background:" + darkBg)) << "the dark theme's colours";

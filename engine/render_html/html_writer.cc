@@ -966,7 +966,7 @@ std::size_t signatureOf(const RenderElement& e, const WriteOptions& options) {
 std::string_view baseStyleSheet() {
   return R"CSS(*,*::before,*::after{box-sizing:border-box}
 html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:var(--font);font-size:14px;-webkit-text-size-adjust:100%}
-#app{min-height:100%;height:100%;display:flex;flex-direction:column}
+#app{min-height:100%;height:100%;display:flex;flex-direction:column;background:var(--bg);color:var(--fg);font-family:var(--font)}
 .b,.row,.col,.fx,.al,.scr,.scaf,.bar,.card,.tile,.ink,.chip,.ovl,.dlg,.sheet,.menu,.snack,.drawer,.tabs,.pages,.pos,.wrap,.cp,.btn,.dd,.fld{display:flex;flex-direction:column;position:relative;min-width:0}
 .row{flex-direction:row}.col{flex-direction:column}
 .pass{display:contents}.hide{display:none}

@@ -75,6 +75,12 @@ std::string treeVars(Element* root, bool dark) {
   return themeVars(dark ? ThemeData::dark() : ThemeData::light());
 }
 
+// Every session of this process by its binding.
+std::unordered_map<const Binding*, HtmlSession*>& sessions() {
+  static std::unordered_map<const Binding*, HtmlSession*> all;
+  return all;
+}
+
 int codePointsIn(const std::string& s) {
   return codePointCount(s);
 }
@@ -103,6 +109,7 @@ HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
     : viewport_(viewport),
       binding_(std::make_unique<Binding>(Binding::Detached{})),
       impl_(std::make_unique<Impl>()) {
+  sessions()[binding_.get()] = this;
   Binding::Scope scope(*binding_);
   binding_->setMetrics(metricsFor(viewport_));
   binding_->setFrameRequestHandler([this] { requestFrame(); });
@@ -115,8 +122,16 @@ HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
 HtmlSession::~HtmlSession() {
   *impl_->alive = false;
   impl_->animationTimer.cancel();
-  Binding::Scope scope(*binding_);
-  binding_.reset();
+  {
+    Binding::Scope scope(*binding_);
+    binding_.reset();
+  }
+  std::erase_if(sessions(), [this](const auto& s) { return s.second == this; });
+}
+
+HtmlSession* HtmlSession::current() {
+  auto it = sessions().find(Binding::maybeInstance());
+  return it == sessions().end() ? nullptr : it->second;
 }
 
 void HtmlSession::requestFrame() {

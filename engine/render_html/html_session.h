@@ -63,6 +63,11 @@ class HtmlSession {
   // Builds and sends what is pending now, without waiting for the loop's turn (tests, and a
   // server that wants the answer before it writes).
   void flush();
+  // The session whose tree is at work now: inside its messages and frames, and in what its
+  // states run later (their Tasks after a co_await, their timers). Null elsewhere. A host's
+  // service that the tree calls without a context (opening a web address) finds its page here.
+  static HtmlSession* current();
+
   const Viewport& viewport() const { return viewport_; }
   ui::Binding& binding() { return *binding_; }
 

@@ -8,6 +8,7 @@
 #include "engine/render_html/test_page.h"
 #include "engine/core/default_tab_controller.h"
 #include "engine/core/media_query.h"
+#include "engine/core/task.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 
@@ -415,6 +416,46 @@ TEST(HtmlSession, AGestureDecidedByATimerReachesItsOwnSession) {
   clock.advance(std::chrono::milliseconds(400));
   a.settle();
   EXPECT_EQ(taps, 1);
+}
+
+// A payment button: the address comes from the backend later, and the page that asked goes there.
+class Checkout : public StatefulWidget {
+ public:
+  explicit Checkout(base::Future<std::string> address) : address(std::move(address)) {}
+  base::Future<std::string> address;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class CheckoutState : public State<Checkout> {
+ public:
+  Widget build(BuildContext&) override {
+    return ElevatedButton({.key = ValueKey("pay"), .onPressed = [this] { (void)pay(); }, .child = Text("Pay")});
+  }
+  Task<> pay() {
+    std::string url = co_await widget().address;
+    if (HtmlSession* page = HtmlSession::current()) page->openUrl(url);
+  }
+};
+
+std::shared_ptr<StateBase> Checkout::createState() const {
+  return std::make_shared<CheckoutState>();
+}
+
+TEST(HtmlSession, WorkThatResumesLaterFindsItsOwnPage) {
+  base::FakeClock clock;
+  base::Completer<std::string> address;
+  TestPage paying(make<Checkout>(address.future()));
+  TestPage other(make<Counter>());
+  paying.click(ValueKey("pay"));
+  other.click(ValueKey("add"));
+  other.takeNodes();
+  EXPECT_EQ(HtmlSession::current(), nullptr);
+  address.complete("https://pay.example/checkout/1");
+  paying.settle();
+  ASSERT_FALSE(paying.sent.empty());
+  EXPECT_EQ(paying.sent.back(), (base::Json{{"t", "open"}, {"u", "https://pay.example/checkout/1"}}));
+  EXPECT_TRUE(other.sent.empty());
+  EXPECT_FALSE(paying.session.openUrl("javascript:alert(1)"));
 }
 
 // Strokes drawn on a surface that listens to the pointer arrive as local points.

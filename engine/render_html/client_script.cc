@@ -294,6 +294,11 @@ constexpr std::string_view kScript = R"JS((function () {
     } finally {
       patching = false;
     }
+    (m.s || []).forEach(function (s) {
+      var el = document.querySelector('[data-n="' + s.n + '"]');
+      if (!el) return;
+      if (el.hasAttribute('data-sx')) el.scrollLeft = s.y; else el.scrollTop = s.y;
+    });
     if (typeof m.v === 'string') { var app = document.getElementById('app'); if (app) app.setAttribute('style', m.v); }
     if (m.d > 1 && !pushed) { history.pushState({baltrune: 1}, ''); pushed = true; }
     // A field the tree focused (autofocus, the next field after Enter) takes the caret, once the

@@ -418,6 +418,25 @@ TEST(HtmlSession, AGestureDecidedByATimerReachesItsOwnSession) {
   EXPECT_EQ(taps, 1);
 }
 
+// A view the page scrolled is not told back where it is; one the tree scrolls itself moves.
+TEST(HtmlSession, AScrollTheTreeMakesReachesThePageAndThePagesOwnIsNotEchoed) {
+  base::FakeClock clock;
+  auto controller = ScrollController::create();
+  TestPage page(Column({.children = {
+      ElevatedButton({.key = ValueKey("top"), .onPressed = [controller] { controller->jumpTo(0); }, .child = Text("Top")}),
+      Expanded({.child = SingleChildScrollView({.key = ValueKey("view"), .controller = controller,
+                                                .child = SizedBox({.height = 3000})})}),
+  }}));
+  const auto view = page.node(ValueKey("view"));
+  page.send({{"t", "scroll"}, {"n", view}, {"y", 300}, {"h", 500}, {"m", 2500}, {"q", 1}});
+  EXPECT_EQ(controller->offset(), 300);
+  for (const auto& m : page.sent) EXPECT_FALSE(m.contains("s")) << m.dump();
+  page.sent.clear();
+  page.click(ValueKey("top"));
+  ASSERT_FALSE(page.sent.empty());
+  EXPECT_EQ(page.sent.back()["s"], (base::Json::array({{{"n", view}, {"y", 0}}})));
+}
+
 // A payment button: the address comes from the backend later, and the page that asked goes there.
 class Checkout : public StatefulWidget {
  public:

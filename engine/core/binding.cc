@@ -15,12 +15,17 @@ namespace {
 Binding* g_instance = nullptr;
 }
 
-Binding::Binding()
-    : measurer_(std::make_shared<HeadlessTextMeasurer>()),
-      focus_(std::make_unique<FocusManager>()),
-      pointer_(std::make_unique<PointerRouter>()) {
+Binding::Binding() : Binding(Detached{}) {
   if (g_instance) throw std::logic_error("a ui::Binding exists already in this process");
   g_instance = this;
+}
+
+Binding::Binding(Detached)
+    : measurer_(std::make_shared<HeadlessTextMeasurer>()),
+      focus_(std::make_unique<FocusManager>()),
+      pointer_(std::make_unique<PointerRouter>(&owner_)),
+      handle_(std::make_shared<Binding*>(this)) {
+  owner_.setBinding(this);
   owner_.onBuildScheduled = [this] { scheduleFrame(); };
   owner_.onDeactivate = [this](Element& top, Element& parent) {
     focus_->subtreeLeaving(top, parent);
@@ -30,7 +35,16 @@ Binding::Binding()
 Binding::~Binding() {
   detachRootWidget();
   pointer_.reset();
-  g_instance = nullptr;
+  *handle_ = nullptr;
+  if (g_instance == this) g_instance = nullptr;
+}
+
+Binding::Scope::Scope(Binding& b) : previous_(g_instance) {
+  g_instance = &b;
+}
+
+Binding::Scope::~Scope() {
+  g_instance = previous_;
 }
 
 Binding& Binding::instance() {
@@ -40,6 +54,15 @@ Binding& Binding::instance() {
 
 Binding* Binding::maybeInstance() {
   return g_instance;
+}
+
+Binding& Binding::of(const BuildContext& c) {
+  return of(c.element());
+}
+
+Binding& Binding::of(const Element& e) {
+  if (BuildOwner* owner = e.owner(); owner && owner->binding()) return *owner->binding();
+  return instance();
 }
 
 void Binding::attachRootWidget(Widget app) {

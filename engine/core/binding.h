@@ -18,6 +18,7 @@
 
 namespace ui {
 
+class BuildContext;
 class FocusManager;
 class PointerRouter;
 
@@ -92,13 +93,34 @@ std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis);
 class Binding {
  public:
   Binding();
+  // A binding beside others in one process (one per browser session of the HTML renderer): it
+  // is the instance only while a Scope of it is open, and never claims the place on its own.
+  struct Detached {};
+  explicit Binding(Detached);
   ~Binding();
+  // Makes b the instance until the scope closes, then restores the one before.
+  class Scope {
+   public:
+    explicit Scope(Binding& b);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Binding* previous_;
+  };
   Binding(const Binding&) = delete;
   Binding& operator=(const Binding&) = delete;
 
   // The binding of this process; throws when none exists.
   static Binding& instance();
   static Binding* maybeInstance();
+  // The binding of e's tree, which code run later (a timer, a completed request) must use: the
+  // instance then may be another session's, or none.
+  static Binding& of(const Element& e);
+  static Binding& of(const BuildContext& c);
+  // Null once the binding is gone; what outlives a frame (a ticker) holds this.
+  const std::shared_ptr<Binding*>& handle() const { return handle_; }
 
   // Replaces the whole tree's root widget (wrapped in the window's MediaQuery). The old tree's
   // primitives are listed as removed in the next takeFrameChanges().
@@ -177,6 +199,7 @@ class Binding {
   std::shared_ptr<TextMeasurer> measurer_;
   std::unique_ptr<FocusManager> focus_;
   std::unique_ptr<PointerRouter> pointer_;
+  std::shared_ptr<Binding*> handle_;
 };
 
 }  // namespace ui

@@ -74,8 +74,27 @@ const std::shared_ptr<detail::TaskScope>& StateBase::taskScope() const {
   if (!tasks_) {
     tasks_ = std::make_shared<detail::TaskScope>();
     if (disposed_) tasks_->close();
+    if (element_) tasks_->binding = Binding::of(context()).handle();
   }
   return tasks_;
+}
+
+std::shared_ptr<Binding*> StateBase::treeHandle() const {
+  return element_ ? Binding::of(context()).handle() : nullptr;
+}
+
+void StateBase::runInTree(const std::shared_ptr<Binding*>& tree, const std::function<void()>& fn) {
+  if (Binding* b = tree ? *tree : nullptr) {
+    Binding::Scope in(*b);
+    fn();
+  } else {
+    fn();
+  }
+}
+
+std::function<void()> StateBase::inOwnTree(std::function<void()> fn) const {
+  if (!element_) return fn;
+  return [tree = treeHandle(), fn = std::move(fn)] { runInTree(tree, fn); };
 }
 
 detail::OwnedAsync& StateBase::owned() {
@@ -95,7 +114,7 @@ StateBase::TimerId StateBase::startTimer(base::Duration delay, std::function<voi
   if (disposed_) return 0;
   auto& o = owned();
   TimerId id = o.nextTimer++;
-  o.timers[id] = base::Timer::oneShot(delay, [this, id, fn = std::move(fn)] {
+  o.timers[id] = base::Timer::oneShot(delay, [this, id, fn = inOwnTree(std::move(fn))] {
     auto keep = fn;
     owned_->timers.erase(id);  // the timer may be destroyed from its own callback
     keep();
@@ -107,7 +126,7 @@ StateBase::TimerId StateBase::startPeriodicTimer(base::Duration period, std::fun
   if (disposed_) return 0;
   auto& o = owned();
   TimerId id = o.nextTimer++;
-  o.timers[id] = base::Timer::periodic(period, std::move(fn));
+  o.timers[id] = base::Timer::periodic(period, inOwnTree(std::move(fn)));
   return id;
 }
 
@@ -117,7 +136,7 @@ void StateBase::cancelTimer(TimerId id) {
 
 void StateBase::debounce(const std::string& key, base::Duration delay, std::function<void()> fn) {
   if (disposed_) return;
-  owned().debouncer.call(key, delay, std::move(fn));
+  owned().debouncer.call(key, delay, inOwnTree(std::move(fn)));
 }
 
 void StateBase::cancelDebounce(const std::string& key) {
@@ -131,7 +150,7 @@ void StateBase::own(base::Subscription subscription) {
 
 void StateBase::listenTo(std::shared_ptr<base::Listenable> listenable, std::function<void()> fn) {
   if (disposed_ || !listenable) return;
-  auto id = listenable->addListener(std::move(fn));
+  auto id = listenable->addListener(inOwnTree(std::move(fn)));
   owned().listeners.emplace_back(std::move(listenable), id);
 }
 
@@ -152,6 +171,7 @@ BuildContext& StateBase::context() const {
 }
 
 std::unique_ptr<Ticker> StateBase::createTicker(Ticker::Callback onTick) {
+  if (mounted()) return std::make_unique<Ticker>(std::move(onTick), Binding::of(context()).handle());
   return std::make_unique<Ticker>(std::move(onTick));
 }
 

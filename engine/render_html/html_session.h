@@ -1,0 +1,88 @@
+// One browser page of a widget tree: the tree runs under a binding of its own (no painted host),
+// the browser lays out the HTML this writes, and the page's script sends its events back as JSON
+// messages; each frame's changes go out as one patch of the changed subtrees.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/widget.h"
+
+namespace ui {
+class Binding;
+}
+
+namespace ui::html {
+
+struct Viewport {
+  double width = 390;
+  double height = 844;
+  bool dark = false;
+  double devicePixelRatio = 1;
+};
+
+class HtmlSession {
+ public:
+  // Mounts root under the engine's binding with MediaQuery from the viewport (the browser's size).
+  HtmlSession(ui::Widget root, Viewport viewport);
+  ~HtmlSession();
+  HtmlSession(const HtmlSession&) = delete;
+  HtmlSession& operator=(const HtmlSession&) = delete;
+
+  // <style> (theme light and dark colours, fonts as @font-face urls under "/_/fonts/").
+  std::string headHtml() const;
+  // The whole current tree as HTML, readable without script.
+  std::string bodyHtml();
+  // One client message (JSON text, from the script); malformed or unknown ones are ignored. Each
+  // has "t" and a number "q"; "n" is a node's data-n: {"t":"click","n","s"?(a span)},
+  // {"t":"input","n","v","s","e"} (text, caret in code points), {"t":"change","n","v"},
+  // {"t":"focus"|"blur"|"submit","n"}, {"t":"key","k":"Enter"|"Escape","n"?},
+  // {"t":"scroll","n","y","h","m","a"?,"b"?} (offset, view, furthest offset, rows in view),
+  // {"t":"strokes","n","strokes":[[x,y,x,y,...],...]}, {"t":"resize","w","h","dark","dpr"},
+  // {"t":"back"}.
+  void handleMessage(std::string_view json);
+  // Called on the main loop whenever there are changes to send (after an event, a completed
+  // future, a timer, an animation); the argument is one JSON message for the script:
+  //   {"t":"patch","ack":q,"d":depth,"nodes":[{"n":id,"h":html}]}: each node replaces the one
+  //     with data-n="id"; ack is the last message number ("q") handled, d 2 while a route can pop,
+  //     "v" (when the theme changed) the new style of the page's #app box (its colours), "s"
+  //     [{"n":id,"y":offset}] the scroll views the tree moved itself;
+  //   {"t":"open","u":url}: go to that address.
+  // The session must not be destroyed inside this call (end it on a later turn of the loop).
+  void setOnSend(std::function<void(std::string json)> send);
+  // For the per-session memory cap.
+  std::size_t approximateBytes() const;
+
+  // Sends the browser to url (a payment page, a document) in place of this page; only http and
+  // https addresses go, false for any other.
+  bool openUrl(std::string_view url);
+
+  // Builds and sends what is pending now, without waiting for the loop's turn (tests, and a
+  // server that wants the answer before it writes).
+  void flush();
+  // The session whose tree is at work now: inside its messages and frames, and in what its
+  // states run later (their Tasks after a co_await, their timers). Null elsewhere. A host's
+  // service that the tree calls without a context (opening a web address) finds its page here.
+  static HtmlSession* current();
+
+  const Viewport& viewport() const { return viewport_; }
+  ui::Binding& binding() { return *binding_; }
+
+ private:
+  struct Impl;
+  void requestFrame();
+  void runFrame();
+
+  Viewport viewport_;
+  std::unique_ptr<ui::Binding> binding_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The script's text, served by oskendel_web at "/_/client.js".
+std::string_view clientScript();
+
+}  // namespace ui::html

@@ -7,6 +7,8 @@
 
 #include "app/maintenance/company_tools.h"
 #include "app/maintenance/company_tools_tab.h"
+#include "app/maintenance/fleet_vehicle_editor.h"
+#include "app/maintenance/fleet_vehicles_tab.h"
 #include "app/maintenance/maintenance_hub_dialogs.h"
 #include "app/maintenance/maintenance_rows.h"
 #include "app/services/fleet/maintenance_service.h"
@@ -14,7 +16,6 @@
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
-#include "app/widgets/not_available_screen.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 #include "engine/core/asking_state.h"
@@ -83,8 +84,12 @@ Widget emptyMaintenance(const WexloomTheme& theme, IconData icon, const char* me
                                               .children = {Icon(Icons::add), Text(action)}})})}}));
 }
 
-Widget fleetNotYet(Key key) {
-  return NotAvailableScreen({.key = std::move(key), .screen = "FleetVehiclesTab"});
+Widget fleetTab(Key key) {
+  return make<FleetVehiclesTab>(std::move(key));
+}
+
+base::Future<bool> addVehicle(BuildContext& context) {
+  co_return (co_await showFleetVehicleEditor(context)).has_value();
 }
 
 class MaintenanceHubState : public State<MaintenanceHubWidget> {
@@ -150,11 +155,11 @@ class MaintenanceHubState : public State<MaintenanceHubWidget> {
     }
     const std::string fleetKey = "hub-fleet-" + std::to_string(fleetGeneration_);
     const std::string toolsKey = "hub-tools-" + std::to_string(toolsGeneration_);
-    auto fleetTab = widget().fleet.tab ? widget().fleet.tab : fleetNotYet;
+    auto fleet = widget().fleet.tab ? widget().fleet.tab : fleetTab;
     children.push_back(Expanded(
         {.child = TabBarView({.controller = tabs_,
                               .children = {requestsPage(context, theme),
-                                           KeepAlive({.child = fleetTab(ValueKey(fleetKey))}),
+                                           KeepAlive({.child = fleet(ValueKey(fleetKey))}),
                                            KeepAlive({.child = make<CompanyToolsTab>(
                                                           [this] { load(); }, ValueKey(toolsKey))}),
                                            logsPage(context, theme)}})}));
@@ -242,7 +247,7 @@ class MaintenanceHubState : public State<MaintenanceHubWidget> {
     const int tab = tabs_->index();
     if (tab == 1) {
       return FloatingActionButton::extended({.key = ValueKey("hub-fab"),
-                                             .onPressed = [this] { addVehicle(); },
+                                             .onPressed = [this] { addVehicleThenRefresh(); },
                                              .icon = Icon(kCar),
                                              .label = Text("Add vehicle")});
     }
@@ -331,9 +336,9 @@ class MaintenanceHubState : public State<MaintenanceHubWidget> {
     co_await load();
   }
 
-  Task<> addVehicle() {
-    if (!widget().fleet.addVehicle) co_return;
-    if (!co_await widget().fleet.addVehicle(context())) co_return;
+  Task<> addVehicleThenRefresh() {
+    const auto add = widget().fleet.addVehicle ? widget().fleet.addVehicle : addVehicle;
+    if (!co_await add(context())) co_return;
     setState([&] { ++fleetGeneration_; });
   }
 

@@ -14,7 +14,7 @@
 
 namespace app {
 
-// The fleet pieces the hub embeds; empty members use the app's own.
+// The fleet pieces the hub embeds; empty members use the fleet screens.
 struct MaintenanceHubFleet {
   std::function<ui::Widget(ui::Key)> tab;
   // Adds a vehicle; true when one was saved.

@@ -132,6 +132,8 @@ TEST_F(MaintenanceHubTest, EmptyTabsCardsAndTheButtonPerTab) {
   }
   tab(t, "Service log");
   EXPECT_TRUE(t.exists(find::text("No maintenance logged yet.")));
+  tab(t, "Fleet");
+  t.pumpUntil([&] { return t.exists(find::text("No fleet vehicles yet.")); }, "the fleet tab");
   tab(t, "Tools");
   EXPECT_TRUE(t.exists(find::text("No company tools yet.")));
 

@@ -1,0 +1,29 @@
+// How the fleet's screens read the numbers typed into them, print amounts back and tell a
+// failure.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace ui {
+class BuildContext;
+}
+
+namespace app::fleet_text {
+
+// The trimmed text as a whole number; none when blank or when anything else is in it.
+std::optional<std::int64_t> wholeNumber(const std::string& text);
+// The same after every comma is dropped ("12,500" is 12500).
+std::optional<std::int64_t> wholeNumberWithoutCommas(std::string text);
+// The trimmed text as a decimal number; none when it is not one.
+std::optional<double> decimalNumber(const std::string& text);
+// The number with that many decimals ("12.50").
+std::string fixed(double value, int decimals);
+// The failure's own text.
+std::string failureText(std::exception_ptr e);
+// A 4-second snack bar, only while the context is still shown.
+void snack(ui::BuildContext& context, const std::string& text);
+
+}  // namespace app::fleet_text

@@ -1,0 +1,206 @@
+// The fleet tab and the meter reading dialog against the local backend: the empty state, the
+// vehicle and due cards, the prompts of due reminders one after another and stopped by leaving,
+// a failed load, and what each reading asks for and records.
+#include "app/maintenance/fleet_vehicles_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/maintenance/fleet_screens_fixture.h"
+#include "engine/core/builders.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using base::Json;
+using supabase::testing::wait;
+using testing::keyed;
+
+class FleetTabTest : public testing::FleetScreensTest {
+ protected:
+  FleetTabTest() : FleetScreensTest("fleet-tab") {}
+
+  // The tab on a page that the test can take it off.
+  void pumpTab(WidgetTester& t) {
+    pumpApp(t, StatefulBuilder({.builder = [this](BuildContext&, const StateSetter& setState) {
+              setTabShown_ = setState;
+              return Scaffold({.body = tabShown_ ? make<FleetVehiclesTab>() : Text("Elsewhere")});
+            }}));
+  }
+  void leaveTab() {
+    setTabShown_([&] { tabShown_ = false; });
+  }
+  bool prompting(WidgetTester& t, const FleetVehiclesRow& v) {
+    return t.exists(find::text("Meter reading · " + v.displayLabel()));
+  }
+
+  bool tabShown_ = true;
+  StateSetter setTabShown_;
+};
+
+TEST_F(FleetTabTest, AnEmptyFleetShowsItsOwnAddButtonAndNoDueSection) {
+  WidgetTester t;
+  pumpTab(t);
+  t.pumpUntil([&] { return t.exists(find::text("No fleet vehicles yet.")); }, "the empty card");
+  EXPECT_TRUE(t.exists(find::text("Add company trucks and the trailers they tow.")));
+  EXPECT_TRUE(t.exists(keyed("fleet-empty-add")));
+  EXPECT_FALSE(t.exists(find::text("Due now")));
+  EXPECT_EQ(t.snackBarText(), "");
+}
+
+TEST_F(FleetTabTest, VehiclesShowTheirFactsAndDueSchedulesTheirVehicle) {
+  const auto bare = vehicle();
+  const auto van = vehicle({{"unit_number", "7"}, {"make", "Ford"}, {"model", "Transit"},
+                            {"mileage", 52000}, {"asset_kind", "vehicle"}});
+  const auto oil = schedule(van, "Oil & filter", "50000");
+  schedule(van, "Brakes", "90000");  // not due
+  WidgetTester t;
+  pumpTab(t);
+  t.pumpUntil([&] { return t.exists(find::text("Due now")); }, "the due section");
+  EXPECT_TRUE(t.exists(find::descendant(keyed("fleet-vehicle-" + std::to_string(bare)),
+                                        find::text("No mileage on file"))));
+  const FleetVehiclesRow row = loaded(van);
+  EXPECT_TRUE(t.exists(find::descendant(keyed("fleet-vehicle-" + std::to_string(van)),
+                                        find::text(row.subtitle()))));
+  const FleetMaintenanceSchedulesRow due(
+      rows("select * from public.fleet_maintenance_schedules where id = $1::bigint",
+           {std::to_string(oil)})[0]);
+  const Finder card = keyed("fleet-due-" + std::to_string(oil));
+  EXPECT_TRUE(t.exists(find::descendant(card, find::text("Oil & filter"))));
+  EXPECT_TRUE(t.exists(find::descendant(
+      card, find::text("Unit 7 · Ford Transit\n" + due.dueLabel(52000)))));
+  EXPECT_FALSE(t.exists(find::text("Brakes")));
+}
+
+TEST_F(FleetTabTest, DueRemindersArePromptedInTurnAndLeavingStopsThem) {
+  const Json due{{"meter_reminder_enabled", true}, {"meter_reminder_cadence", "weekly"},
+                 {"mileage", 100}};
+  auto dueVehicle = [&](const char* unit) {
+    Json columns = due;
+    columns["unit_number"] = unit;
+    return vehicle(columns);
+  };
+  dueVehicle("A");
+  dueVehicle("B");
+  auto neverPrompted = [&] {
+    sql("update public.fleet_vehicles set last_meter_prompt_at = null, last_meter_recorded_at = "
+        "null where organization_id = $1::uuid",
+        {org_});
+  };
+  const auto fleet = wait(FleetVehicleService::instance().listFleet());
+  ASSERT_EQ(fleet.size(), 2u);
+  const FleetVehiclesRow& first = fleet[0];
+  const FleetVehiclesRow& second = fleet[1];
+  {
+    WidgetTester t;
+    pumpTab(t);
+    t.pumpUntil([&] { return prompting(t, first); }, "the first prompt");
+    EXPECT_FALSE(prompting(t, second));
+    EXPECT_TRUE(t.exists(find::text("Enter the current reading (weekly reminder).")));
+    t.tap(keyed("meter-later"));
+    t.pumpUntil([&] { return prompting(t, second); }, "the second prompt");
+    t.enterText(keyed("meter-mileage"), " 250 ");
+    t.tap(keyed("meter-save"));
+    t.pumpUntil([&] { return t.snackBarText() == "Meter reading saved."; }, "the reading");
+    // Later stamped only the prompt.
+    const Json a = vehicleRow(first.id());
+    EXPECT_FALSE(a["last_meter_prompt_at"].is_null());
+    EXPECT_TRUE(a["last_meter_recorded_at"].is_null());
+    EXPECT_EQ(a["mileage"], 100);
+    EXPECT_EQ(vehicleRow(second.id())["mileage"], 250);
+  }
+  neverPrompted();
+  {
+    WidgetTester t;
+    pumpTab(t);
+    t.pumpUntil([&] { return prompting(t, first); }, "the first prompt again");
+    leaveTab();
+    t.pump();
+    t.tap(keyed("meter-later"));
+    t.pumpAndSettle();
+    EXPECT_FALSE(prompting(t, second));
+    EXPECT_TRUE(vehicleRow(second.id())["last_meter_prompt_at"].is_null());
+  }
+}
+
+TEST_F(FleetTabTest, AFailedFirstLoadShowsTheEmptyStateAndTheFailure) {
+  vehicle({{"make", "Ford"}});
+  dropOrganization();
+  WidgetTester t;
+  pumpTab(t);
+  t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the failure");
+  EXPECT_EQ(t.snackBarText(),
+            std::string("Could not load fleet: ") + FleetVehicleService::kNoOrganization);
+  EXPECT_TRUE(t.exists(find::text("No fleet vehicles yet.")));
+  restoreOrganization();
+}
+
+class MeterDialogTest : public testing::FleetScreensTest {
+ protected:
+  MeterDialogTest() : FleetScreensTest("fleet-meter") {}
+
+  void open(WidgetTester& t, std::int64_t id) {
+    const FleetVehiclesRow row = loaded(id);
+    pumpOpener(t, [row](BuildContext& c) { return showFleetMeterReadingDialog(c, row); });
+    t.pumpUntil([&] { return t.exists(keyed("meter-save")); }, "the dialog");
+  }
+};
+
+TEST_F(MeterDialogTest, AsksWhatTheReminderWants) {
+  const struct {
+    const char* name;
+    Json columns;
+    bool mileage, hours;
+  } cases[] = {
+      {"hours only", {{"meter_reminder_mileage", false}, {"meter_reminder_engine_hours", true}},
+       false, true},
+      {"neither asks", {{"meter_reminder_mileage", false}, {"meter_reminder_engine_hours", false}},
+       true, false},
+      {"both", {{"meter_reminder_engine_hours", true}}, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t;
+    open(t, vehicle(c.columns));
+    EXPECT_EQ(t.exists(keyed("meter-mileage")), c.mileage);
+    EXPECT_EQ(t.exists(keyed("meter-hours")), c.hours);
+    // No cadence stored: the sentence names none.
+    EXPECT_TRUE(t.exists(find::text("Enter the current reading.")));
+  }
+}
+
+TEST_F(MeterDialogTest, HoursOnlySavedBlankStampsAReadingWithNeitherValue) {
+  const auto id = vehicle({{"meter_reminder_mileage", false},
+                           {"meter_reminder_engine_hours", true},
+                           {"mileage", 900}});
+  WidgetTester t;
+  open(t, id);
+  t.tap(keyed("meter-save"));
+  t.pumpUntil([&] { return t.snackBarText() == "Meter reading saved."; }, "the reading");
+  const Json row = vehicleRow(id);
+  EXPECT_FALSE(row["last_meter_recorded_at"].is_null());
+  EXPECT_EQ(row["mileage"], 900);
+  EXPECT_TRUE(row["engine_hours"].is_null());
+}
+
+TEST_F(MeterDialogTest, AMissingMileageRecordsNothing) {
+  for (const char* typed : {"", "12,500", "abc"}) {
+    SCOPED_TRACE(typed);
+    const auto id = vehicle({{"mileage", 900}});
+    WidgetTester t;
+    open(t, id);
+    t.enterText(keyed("meter-mileage"), typed);
+    t.tap(keyed("meter-save"));
+    t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the refusal");
+    EXPECT_EQ(t.snackBarText(), "Mileage is required.");
+    const Json row = vehicleRow(id);
+    EXPECT_TRUE(row["last_meter_recorded_at"].is_null());
+    EXPECT_FALSE(row["last_meter_prompt_at"].is_null());
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/maintenance/company_tools_tab.h"
 #include "app/maintenance/testing/screen_steps.h"
+#include "app/maintenance/tool_preferences_screen.h"
 #include "app/services/fleet/fleet_backend_fixture.h"
 #include "app/services/testing/proxied_owner_backend_test.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/icon_fonts.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
@@ -64,7 +69,7 @@ class MaintenanceHubTest : public testing::FleetBackendTest<testing::ProxiedOwne
                  {std::to_string(id)});
   }
 
-  void open(WidgetTester& t) {
+  void open(WidgetTester& t, Brightness b = Brightness::light) {
     router_ = std::make_shared<Router>(RouterConfig{
         .routes = {{"MaintenanceHub", "/maintenance",
                     [](BuildContext&, const RouterState&) { return make<MaintenanceHubWidget>(); }},
@@ -80,6 +85,8 @@ class MaintenanceHubTest : public testing::FleetBackendTest<testing::ProxiedOwne
     t.setWindowSize({1000, 900});
     t.pumpWidget(App(
         {.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+         .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+         .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
          .navigatorBuilder = [this](BuildContext&) { return RouterView({.router = router_}); }}));
     settled(t);
   }
@@ -358,6 +365,89 @@ TEST_F(MaintenanceHubTest, ABuyRequestNeedsItemAndReasonAndItsViewOpensTheReques
   t.tap(find::text("View"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Purchase requests page")));
+}
+
+TEST_F(MaintenanceHubTest, ScreenshotsOfTheTabsToolsAndPreferencesLightAndDark) {
+  ui::registerFonts();
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  auto shot = [&](WidgetTester& t, const std::string& name, Brightness b) {
+    const std::string path =
+        folder + "/" + name + "-" + (b == Brightness::dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(t.binding())->tree().writePng(path)) << path;
+  };
+  auto show = [&](WidgetTester& t, Widget page, Brightness b) {
+    t.setWindowSize({1000, 800});
+    t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                      .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+                      .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+                      .home = Scaffold({.body = std::move(page)})}));
+    t.pumpUntil(
+        [&] { return !t.exists(keyed("tools-loading")) && !t.exists(keyed("prefs-loading")); },
+        "the page");
+    t.pumpAndSettle();
+  };
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    WidgetTester t;
+    show(t, make<CompanyToolsTab>(), b);
+    shot(t, "tools-empty", b);
+  }
+
+  const auto van = place("Service Truck 2", "truck");
+  const auto yard = place("North Yard", "other");
+  const auto drill = tool("Core drill", "Hilti");
+  sql("update public.tool_assets set model = 'TE 30', current_location_id = $2::bigint where id = "
+      "$1::bigint",
+      {std::to_string(drill), std::to_string(yard)});
+  const auto saw = tool("Band saw", "Milwaukee");
+  sql("update public.tool_assets set checked_out_name = 'Dana Reyes' where id = $1::bigint",
+      {std::to_string(saw)});
+  sql("update public.tool_assets set barcode = 'TW-1042' where id = $1::bigint",
+      {std::to_string(tool("Torque wrench"))});
+  request("Dull bit", "open", drill);
+  request("Brakes squeal", "in_progress", std::nullopt, van, "truck");
+  request("Cord frayed", "completed", saw);
+  sql("insert into public.maintenance_logs (organization_id, asset_type, storage_location_id, "
+      "log_type, description, cost, performed_at) values ($1::uuid, 'truck', $2::bigint, "
+      "'oil_change', 'Oil and filter', 84.5, '2026-03-04T15:00:00Z')",
+      {org_, std::to_string(van)});
+  sql("insert into public.maintenance_logs (organization_id, asset_type, tool_asset_id, log_type, "
+      "description, performed_at) values ($1::uuid, 'tool', $2::bigint, 'repair', 'New cord', "
+      "'2026-02-11T10:00:00Z')",
+      {org_, std::to_string(saw)});
+  sql("insert into public.fleet_vehicles (organization_id, nickname, make, model, year) values "
+      "($1::uuid, 'Truck 7', 'Ford', 'F-250', 2021)",
+      {org_});
+  sql("insert into public.organization_tool_preferences (organization_id, brand, category, "
+      "priority, notes) values ($1::uuid, 'milwaukee', 'battery_platform', 1, 'M18 on every van'), "
+      "($1::uuid, 'hilti', 'drill', 2, null)",
+      {org_});
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
+    {
+      WidgetTester t;
+      open(t, b);
+      shot(t, "hub-requests", b);
+      tab(t, "Fleet");
+      t.pumpUntil([&] { return t.exists(find::textContaining("Truck 7")); }, "the fleet");
+      t.pumpAndSettle();
+      shot(t, "hub-fleet", b);
+      tab(t, "Tools");
+      t.pumpUntil([&] { return t.exists(find::text("Core drill")); }, "the tools");
+      t.pumpAndSettle();
+      shot(t, "hub-tools", b);
+      tab(t, "Service log");
+      shot(t, "hub-service-log", b);
+    }
+    {
+      WidgetTester t;
+      show(t, make<CompanyToolsTab>(), b);
+      shot(t, "tools-list", b);
+    }
+    WidgetTester t;
+    show(t, make<ToolPreferencesScreen>(), b);
+    shot(t, "tool-preferences", b);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+// The vehicle page against the local backend: a gone vehicle closes it, the header's facts and
+// reminder line, completing with its odometer, connecting expenses, adding and removing
+// schedules, the meter prompt after the lists, and failures told with Retry or in a snack bar.
+#include "app/maintenance/fleet_vehicle_detail_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/maintenance/fleet_expense_dialog.h"
+#include "app/maintenance/fleet_screens_fixture.h"
+#include "engine/core/navigator.h"
+#include "engine/widgets/cards.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using base::Json;
+using testing::keyed;
+
+class FleetDetailTest : public testing::FleetScreensTest {
+ protected:
+  FleetDetailTest() : FleetScreensTest("fleet-detail") {}
+
+  // The page pushed over a first one, as the fleet tab pushes it.
+  void open(WidgetTester& t, std::int64_t id) {
+    pumpOpener(t, [id](BuildContext& c) -> base::Future<void> {
+      co_await Navigator::push(c, PageRoute([id](BuildContext&) {
+                                 return make<FleetVehicleDetailScreen>(id);
+                               }));
+    });
+  }
+  void loadedPage(WidgetTester& t) {
+    t.pumpUntil([&] { return t.exists(find::text("Maintenance schedules")); }, "the page");
+  }
+  Finder on(const std::string& key, const std::string& text) {
+    return find::descendant(keyed(key), find::text(text));
+  }
+  void menu(WidgetTester& t, std::int64_t scheduleId, const char* entry) {
+    t.tap(keyed("fleet-schedule-menu-" + std::to_string(scheduleId)));
+    t.pumpAndSettle();
+    t.tap(find::text(entry));
+    t.pumpAndSettle();
+  }
+  Json scheduleRow(std::int64_t id) {
+    return rows("select * from public.fleet_maintenance_schedules where id = $1::bigint",
+                {std::to_string(id)})[0];
+  }
+};
+
+TEST_F(FleetDetailTest, AVehicleThatIsGoneClosesThePage) {
+  const auto id = vehicle({{"make", "Ford"}});
+  sql("update public.fleet_vehicles set deleted_at = now() where id = $1::bigint",
+      {std::to_string(id)});
+  WidgetTester t;
+  open(t, id);
+  t.pumpUntil([&] { return t.exists(find::text("Open")); }, "the page closed");
+  EXPECT_FALSE(t.exists(find::text("Fleet vehicle")));
+}
+
+TEST_F(FleetDetailTest, TheHeaderListsFactsTheReminderAndNotes) {
+  const auto id = vehicle({{"unit_number", "4"},
+                           {"make", "Ram"},
+                           {"notes", "  lift kit  "},
+                           {"meter_reminder_enabled", true},
+                           {"meter_reminder_cadence", "monthly"},
+                           {"meter_reminder_mileage", false},
+                           {"meter_reminder_engine_hours", true},
+                           {"last_meter_recorded_at", "2025-12-31T00:00:00Z"}});
+  WidgetTester t;
+  open(t, id);
+  loadedPage(t);
+  const FleetVehiclesRow row = loaded(id);
+  EXPECT_TRUE(t.exists(find::text("Unit 4 · Ram")));
+  EXPECT_TRUE(t.exists(on("fleet-detail-header",
+                          row.subtitle() + "\nReminder: every month · hours\nlift kit")));
+  EXPECT_TRUE(t.exists(find::text("No expenses yet. Log fuel-ups, service, tolls, and more.")));
+  EXPECT_TRUE(t.exists(
+      find::text("No schedules yet. Add Oil & filter, cabin filter, or Sprinter Schedule A / B.")));
+}
+
+TEST_F(FleetDetailTest, CompletingPrefillsTheOdometerAndNeedsOne) {
+  const auto withMileage = vehicle({{"mileage", 52000}});
+  const auto without = vehicle();
+  const auto a = schedule(withMileage, "Oil & filter", "50000");
+  const auto b = schedule(without, "Cabin filter", "15000");
+  {
+    WidgetTester t;
+    open(t, withMileage);
+    loadedPage(t);
+    t.tap(on("fleet-schedule-" + std::to_string(a), "Oil & filter"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("Complete Oil & filter?")));
+    EXPECT_TRUE(t.exists(find::text("Checklist:")));
+    EXPECT_TRUE(t.exists(find::text("• Filter")));
+    EXPECT_EQ(fieldText(t, "fleet-complete-odometer"), "52000");
+    t.enterText(keyed("fleet-complete-odometer"), "52100");
+    t.tap(keyed("fleet-complete-done"));
+    t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the completion");
+    EXPECT_EQ(t.snackBarText(), "Oil & filter completed — next due rolled.");
+    EXPECT_EQ(scheduleRow(a)["last_odometer"], 52100);
+  }
+  {
+    WidgetTester t;
+    open(t, without);
+    loadedPage(t);
+    menu(t, b, "Mark completed");
+    EXPECT_EQ(fieldText(t, "fleet-complete-odometer"), "15000");
+    t.enterText(keyed("fleet-complete-odometer"), "");
+    t.tap(keyed("fleet-complete-done"));
+    t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the refusal");
+    EXPECT_EQ(t.snackBarText(), "Enter odometer miles.");
+    EXPECT_TRUE(scheduleRow(b)["last_odometer"].is_null());
+  }
+}
+
+TEST_F(FleetDetailTest, AFailedCompletionIsToldAndChangesNothing) {
+  const auto id = vehicle({{"mileage", 52000}});
+  const auto s = schedule(id, "Oil & filter", "50000");
+  WidgetTester t;
+  open(t, id);
+  loadedPage(t);
+  sql("delete from public.fleet_maintenance_schedules where id = $1::bigint",
+      {std::to_string(s)});
+  menu(t, s, "Mark completed");
+  t.tap(keyed("fleet-complete-done"));
+  t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the failure");
+  EXPECT_EQ(t.snackBarText(), "Could not complete: Schedule not found");
+  EXPECT_TRUE(t.exists(keyed("fleet-schedule-" + std::to_string(s))));
+}
+
+TEST_F(FleetDetailTest, ExpenseCardsAndTheScheduleTheyPaidFor) {
+  const auto id = vehicle({{"mileage", 30000}});
+  const auto s = schedule(id, "Oil & filter", "50000");
+  const auto older = expense(id, "service", 80, "2025-11-02", std::to_string(s));
+  const auto newer = expense(id, "fuel", 12.5, "2025-12-03", std::to_string(s));
+  WidgetTester t;
+  open(t, id);
+  loadedPage(t);
+  EXPECT_TRUE(t.exists(find::descendant(keyed("fleet-schedule-" + std::to_string(s)),
+                                        find::text(FleetMaintenanceSchedulesRow(scheduleRow(s))
+                                                       .dueLabel(30000) +
+                                                   "\n2 checklist items\nExpense $12.50"))));
+  EXPECT_TRUE(t.exists(on("fleet-expense-" + std::to_string(newer),
+                          "1000 mi · Company card · Dec 3, 2025 · Oil & filter")));
+  EXPECT_TRUE(t.exists(on("fleet-expense-" + std::to_string(older), "Service · $80.00")));
+}
+
+TEST_F(FleetDetailTest, ConnectingAnExpense) {
+  const auto id = vehicle({{"mileage", 30000}});
+  const auto s = schedule(id, "Oil & filter", "50000");
+  {
+    // Without expenses the dialog to log one opens at once, on this schedule.
+    WidgetTester t;
+    open(t, id);
+    loadedPage(t);
+    menu(t, s, "Connect expense");
+    EXPECT_TRUE(t.exists(find::text("Log fleet expense")));
+    EXPECT_TRUE(t.exists(on("fleet-expense-type", "Maintenance")));
+    EXPECT_TRUE(t.exists(on("fleet-expense-schedule", "Oil & filter")));
+  }
+  const auto receipt = expense(id, "service", 80, "2025-12-03");
+  {
+    WidgetTester t;
+    open(t, id);
+    loadedPage(t);
+    menu(t, s, "Connect expense");
+    EXPECT_TRUE(t.exists(find::text("Connect Oil & filter")));
+    t.tap(keyed("fleet-connect-" + std::to_string(receipt)));
+    t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the link");
+    EXPECT_EQ(t.snackBarText(), "Oil & filter connected to that expense.");
+    EXPECT_EQ(rows("select maintenance_schedule_id from public.fleet_expenses where id = "
+                   "$1::bigint",
+                   {std::to_string(receipt)})[0]["maintenance_schedule_id"],
+              s);
+  }
+}
+
+TEST_F(FleetDetailTest, ADueScheduleIsTintedAndRemovedAtOnce) {
+  const auto id = vehicle({{"mileage", 52000}});
+  const auto due = schedule(id, "Oil & filter", "50000");
+  const auto later = schedule(id, "Brakes", "90000");
+  WidgetTester t;
+  open(t, id);
+  loadedPage(t);
+  auto colour = [&](std::int64_t s) {
+    return t.props<CardPrimitiveProps>(keyed("fleet-schedule-" + std::to_string(s))).color;
+  };
+  EXPECT_EQ(colour(due), Color(0x14FF9800));
+  EXPECT_NE(colour(later), Color(0x14FF9800));
+  menu(t, due, "Remove schedule");
+  t.pumpUntil([&] { return !t.exists(keyed("fleet-schedule-" + std::to_string(due))); },
+              "the removal");
+  EXPECT_FALSE(scheduleRow(due)["deleted_at"].is_null());
+}
+
+TEST_F(FleetDetailTest, ACustomIntervalComesOnlyFromItsOwnRow) {
+  const auto id = vehicle({{"mileage", 1000}});
+  WidgetTester t;
+  open(t, id);
+  loadedPage(t);
+  t.tap(keyed("fleet-add-schedule"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Add maintenance schedule")));
+  t.tap(keyed("fleet-template-custom"));
+  t.pumpAndSettle();
+  EXPECT_EQ(fieldText(t, "fleet-custom-miles"), "5000");
+  EXPECT_EQ(fieldText(t, "fleet-custom-days"), "180");
+  t.enterText(keyed("fleet-custom-name"), "  Glow plugs ");
+  t.tap(keyed("fleet-custom-add"));
+  t.pumpUntil([&] { return t.exists(find::text("Glow plugs")); }, "the new schedule");
+  const Json added = rows("select * from public.fleet_maintenance_schedules where "
+                          "fleet_vehicle_id = $1::bigint",
+                          {std::to_string(id)});
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]["interval_miles"], 5000);
+  EXPECT_EQ(added[0]["next_due_odometer"], 6000);
+}
+
+TEST_F(FleetDetailTest, TheMeterPromptComesAfterTheListsAndTheHeaderIsReadAgain) {
+  const auto id = vehicle({{"unit_number", "9"},
+                           {"mileage", 400},
+                           {"meter_reminder_enabled", true},
+                           {"meter_reminder_cadence", "weekly"}});
+  sql("update public.fleet_vehicles set last_meter_recorded_at = null where id = $1::bigint",
+      {std::to_string(id)});
+  WidgetTester t;
+  open(t, id);
+  t.pumpUntil([&] { return t.exists(keyed("meter-save")); }, "the prompt");
+  EXPECT_TRUE(t.exists(find::text("Maintenance schedules")));
+  t.enterText(keyed("meter-mileage"), "650");
+  t.tap(keyed("meter-save"));
+  t.pumpUntil([&] { return t.exists(find::textContaining("650 mi")); }, "the fresh header");
+}
+
+TEST_F(FleetDetailTest, AFailedLoadShowsItsErrorAndRetryLoadsAgain) {
+  const auto id = vehicle({{"make", "Ford"}});
+  dropOrganization();
+  WidgetTester t;
+  open(t, id);
+  t.pumpUntil([&] { return t.exists(keyed("fleet-detail-retry")); }, "the failure");
+  EXPECT_TRUE(t.exists(find::text(std::string("Could not load vehicle: ") +
+                                  FleetVehicleService::kNoOrganization)));
+  restoreOrganization();
+  t.tap(keyed("fleet-detail-retry"));
+  loadedPage(t);
+  EXPECT_TRUE(t.exists(find::text("Ford")));
+}
+
+}  // namespace
+}  // namespace app

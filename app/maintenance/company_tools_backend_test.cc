@@ -146,6 +146,19 @@ TEST_F(CompanyToolsTest, ACodeRegisteredInAnotherFormIsRefusedAndANewOneIsPropos
   t.pumpUntil([&] { return flow.isReady(); }, "the registration");
   EXPECT_TRUE(flow.get());
   EXPECT_EQ(toolRow("t.barcode = $2", {org_, "4006381333931"})["name"], "Tool 4006381333931");
+
+  // The check ran on the code read: one changed in the dialog to a registered code is refused
+  // by the registration.
+  messageGone(t);
+  scanned_ = "5901234123457";
+  flow = captureCompanyTool(t.findOne(keyed("tools-search")), "barcode");
+  until(t, "tool-confirm");
+  t.enterText(keyed("tool-barcode"), "012345678905");
+  t.tap(keyed("tool-confirm"));
+  t.pumpUntil([&] { return flow.isReady(); }, "the refusal");
+  EXPECT_FALSE(flow.get());
+  EXPECT_EQ(t.snackBarText(), "A tool with this barcode is already in inventory.");
+  EXPECT_EQ(count("tool_assets"), "2");
 }
 
 TEST_F(CompanyToolsTest, TypedInWithoutACodeAndWithTheDefaultPlacesOrATypedOne) {

@@ -367,6 +367,45 @@ TEST_F(MaintenanceHubTest, ABuyRequestNeedsItemAndReasonAndItsViewOpensTheReques
   EXPECT_TRUE(t.exists(find::text("Purchase requests page")));
 }
 
+TEST_F(MaintenanceHubTest, AToolAddedOrSentToMaintenanceFromTheToolsTabReachesTheHubsLists) {
+  WidgetTester t;
+  open(t);
+  tab(t, "Tools");
+  t.tap(keyed("hub-fab"));
+  t.pumpAndSettle();
+  ASSERT_TRUE(t.exists(find::text("Add a company tool")));
+  t.tap(keyed("tool-add-manual"));
+  t.pumpUntil([&] { return t.exists(keyed("tool-confirm")); }, "the confirmation");
+  t.pumpAndSettle();
+  t.enterText(keyed("tool-name"), "Pipe Threader");
+  t.tap(keyed("tool-confirm"));
+  t.pumpUntil([&] { return t.exists(find::text("Pipe Threader")); }, "the tools tab afresh");
+  const std::string id =
+      value("select id::text from public.tool_assets where organization_id = $1::uuid", {org_});
+
+  // The new tool is offered in the hub's dialogs.
+  tab(t, "Requests");
+  t.tap(keyed("hub-new-request"));
+  t.pumpAndSettle();
+  t.tap(keyed("asset-tool"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Pipe Threader")));
+  t.sendKey(LogicalKey::escape);
+  t.pumpAndSettle();
+  t.tap(keyed("dialog-cancel"));
+  t.pumpAndSettle();
+
+  // A request filed from the tab shows on the Requests tab.
+  tab(t, "Tools");
+  choose(t, "tool-" + id + "-menu", "Add to maintenance");
+  t.pumpUntil(
+      [&] { return t.snackBarText() == "Added Service Pipe Threader to the maintenance list."; },
+      "the request");
+  tab(t, "Requests");
+  t.pumpUntil([&] { return t.exists(find::text("Service Pipe Threader")); }, "the hub's reload");
+  EXPECT_TRUE(t.exists(find::text("Pipe Threader · normal · open")));
+}
+
 TEST_F(MaintenanceHubTest, ScreenshotsOfTheTabsToolsAndPreferencesLightAndDark) {
   ui::registerFonts();
   const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");

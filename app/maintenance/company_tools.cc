@@ -174,28 +174,29 @@ base::Future<std::optional<CompanyToolDraft>> confirmTool(
           return AlertDialog(
               {.title = Text("Add to company tools"),
                .content = dialogColumn(std::move(children)),
-               .actions = {
-                   cancelButton(dialog),
-                   FilledButton({.key = ValueKey("tool-confirm"),
-                                 .onPressed =
-                                     [=] {
-                                       const std::string typed = trimmedText(name->text());
-                                       if (typed.empty()) {
-                                         showMaintenanceSnack(*d, "Enter a name for the tool.");
-                                         return;
-                                       }
-                                       Navigator::pop(
-                                           *d, CompanyToolDraft{
-                                                   .name = typed,
-                                                   .barcode = ToolLabelIdentity::barcodeOrGenerated(
-                                                       barcode->text()),
-                                                   .brand = brand->text(),
-                                                   .model = model->text(),
-                                                   .serialNumber = serial->text(),
-                                                   .locationId = *chosen,
-                                                   .newName = trimmedText(newPlace->text())});
-                                     },
-                                 .child = Text("Add tool")})}});
+               .actions = {cancelButton(dialog),
+                           FilledButton(
+                               {.key = ValueKey("tool-confirm"),
+                                .onPressed =
+                                    [=] {
+                                      const std::string typed = trimmedText(name->text());
+                                      if (typed.empty()) {
+                                        showMaintenanceSnack(*d, "Enter a name for the tool.");
+                                        return;
+                                      }
+                                      Navigator::pop(
+                                          *d, CompanyToolDraft{
+                                                  .name = typed,
+                                                  .barcode = ToolLabelIdentity::barcodeOrGenerated(
+                                                      barcode->text()),
+                                                  .brand = brand->text(),
+                                                  .model = model->text(),
+                                                  .serialNumber = serial->text(),
+                                                  .locationId = *chosen,
+                                                  .newName = trimmedText(newPlace->text())});
+                                    },
+                                .child = Text("Add tool")})},
+               .width = kMaintenanceDialogWidth});
         }});
       }});
 }
@@ -296,50 +297,51 @@ base::Future<std::optional<ToolHolderChoice>> pickToolHolder(BuildContext& conte
   auto typed = TextEditingController::create();
   auto selected = std::make_shared<std::optional<std::string>>();
   if (!holders.empty()) *selected = holders.front().userId;
-  co_return co_await showDialog<ToolHolderChoice>(
-      *caller, {.builder = [=](BuildContext&) -> Widget {
-        return StatefulBuilder({.builder = [=](BuildContext& dialog, const StateSetter& set) {
-          BuildContext* d = &dialog;
-          std::vector<Widget> children;
-          if (!holders.empty()) {
-            std::vector<DropdownMenuItem<std::string>> items;
-            for (const auto& h : holders) items.push_back({h.userId, Text(h.name)});
-            children.push_back(
-                DropdownButton<std::string>({.key = ValueKey("holder-who"),
-                                             .value = *selected,
-                                             .items = std::move(items),
-                                             .onChanged =
-                                                 [selected, set](std::optional<std::string> v) {
-                                                   if (v) set([&] { *selected = v; });
-                                                 },
-                                             .decoration = {.labelText = "Who has it"},
-                                             .isExpanded = true}));
-          }
-          children.push_back(field("holder-typed", typed, "Or type a name", true));
-          return AlertDialog(
-              {.title = Text("Check out"),
-               .content = dialogColumn(std::move(children)),
-               .actions = {
-                   cancelButton(dialog),
-                   FilledButton({.key = ValueKey("holder-confirm"),
-                                 .onPressed =
-                                     [=] {
-                                       const std::string name = trimmedText(typed->text());
-                                       if (!name.empty()) {
-                                         Navigator::pop(*d, ToolHolderChoice{name, {}});
-                                         return;
-                                       }
-                                       for (const auto& h : holders) {
-                                         if (!*selected || h.userId != **selected) continue;
-                                         if (trimmedText(h.name).empty()) break;
-                                         Navigator::pop(*d, ToolHolderChoice{h.name, h.userId});
-                                         return;
-                                       }
-                                       showMaintenanceSnack(*d, "Choose who is taking the tool.");
-                                     },
-                                 .child = Text("Check out")})}});
-        }});
-      }});
+  co_return co_await showDialog<ToolHolderChoice>(*caller, {.builder =
+                                                                [=](BuildContext&) -> Widget {
+    return StatefulBuilder({.builder = [=](BuildContext& dialog, const StateSetter& set) {
+      BuildContext* d = &dialog;
+      std::vector<Widget> children;
+      if (!holders.empty()) {
+        std::vector<DropdownMenuItem<std::string>> items;
+        for (const auto& h : holders) items.push_back({h.userId, Text(h.name)});
+        children.push_back(
+            DropdownButton<std::string>({.key = ValueKey("holder-who"),
+                                         .value = *selected,
+                                         .items = std::move(items),
+                                         .onChanged =
+                                             [selected, set](std::optional<std::string> v) {
+                                               if (v) set([&] { *selected = v; });
+                                             },
+                                         .decoration = {.labelText = "Who has it"},
+                                         .isExpanded = true}));
+      }
+      children.push_back(field("holder-typed", typed, "Or type a name", true));
+      return AlertDialog(
+          {.title = Text("Check out"),
+           .content = dialogColumn(std::move(children)),
+           .actions = {cancelButton(dialog),
+                       FilledButton({.key = ValueKey("holder-confirm"),
+                                     .onPressed =
+                                         [=] {
+                                           const std::string name = trimmedText(typed->text());
+                                           if (!name.empty()) {
+                                             Navigator::pop(*d, ToolHolderChoice{name, {}});
+                                             return;
+                                           }
+                                           for (const auto& h : holders) {
+                                             if (!*selected || h.userId != **selected) continue;
+                                             if (trimmedText(h.name).empty()) break;
+                                             Navigator::pop(*d, ToolHolderChoice{h.name, h.userId});
+                                             return;
+                                           }
+                                           showMaintenanceSnack(*d,
+                                                                "Choose who is taking the tool.");
+                                         },
+                                     .child = Text("Check out")})},
+           .width = kMaintenanceDialogWidth});
+    }});
+  }});
 }
 
 base::Future<std::optional<std::int64_t>> pickToolPlace(BuildContext& context, std::string title) {
@@ -387,7 +389,8 @@ base::Future<std::optional<std::int64_t>> pickToolPlace(BuildContext& context, s
                                                }
                                                Navigator::pop(*d, Choice{*selected, name});
                                              },
-                                         .child = Text("Save")})}});
+                                         .child = Text("Save")})},
+               .width = kMaintenanceDialogWidth});
         }});
       }});
   if (!choice) co_return std::nullopt;

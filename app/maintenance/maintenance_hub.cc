@@ -84,6 +84,14 @@ Widget emptyMaintenance(const WexloomTheme& theme, IconData icon, const char* me
                                               .children = {Icon(Icons::add), Text(action)}})})}}));
 }
 
+// A root tab shows the mark, a pushed hub the back button; dialogs above it change neither.
+bool routeCanPop(BuildContext& context) {
+  const ModalRoute* route = ModalRoute::of(context);
+  if (!route || !route->navigator()) return false;
+  const auto& history = route->navigator()->history();
+  return !history.empty() && history.front().get() != route;
+}
+
 Widget fleetTab(Key key) {
   return make<FleetVehiclesTab>(std::move(key));
 }
@@ -120,7 +128,7 @@ class MaintenanceHubState : public State<MaintenanceHubWidget> {
                                                   .onPressed = [this] { newRequest(); },
                                                   .tooltip = "New request",
                                                   .child = Icon(Icons::add)})},
-                          .leading = baltruneAppBarLeading(*ctx)}),
+                          .leading = baltruneAppBarLeading(*ctx, routeCanPop(*ctx))}),
                      .body = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                      .children = {TabBar({.key = ValueKey("hub-tabs"),
                                                           .controller = tabs_,

@@ -477,6 +477,21 @@ TEST_F(MaintenanceHubTest, ScreenshotsOfTheTabsToolsAndPreferencesLightAndDark) 
       shot(t, "hub-tools", b);
       tab(t, "Service log");
       shot(t, "hub-service-log", b);
+      t.tap(keyed("hub-fab"));
+      t.pumpAndSettle();
+      choose(t, "asset-type", "Truck / vehicle");
+      shot(t, "hub-log-dialog", b);
+      t.tap(keyed("dialog-cancel"));
+      t.pumpAndSettle();
+      tab(t, "Tools");
+      t.tap(keyed("hub-fab"));
+      t.pumpAndSettle();
+      t.tap(keyed("tool-add-manual"));
+      t.pumpUntil([&] { return t.exists(keyed("tool-confirm")); }, "the confirmation");
+      t.pumpAndSettle();
+      shot(t, "tool-confirm-dialog", b);
+      t.tap(keyed("picker-cancel"));
+      t.pumpAndSettle();
     }
     {
       WidgetTester t;

@@ -137,6 +137,7 @@ base::Future<bool> showFormDialog(BuildContext& context, FormDialog form) {
                                                Navigator::pop(*d, true);
                                              },
                                          .child = Text(f->confirm)})},
+               .width = kMaintenanceDialogWidth,
                .insetPadding = EdgeInsets::all(24)});
         }});
       }});

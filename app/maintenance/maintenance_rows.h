@@ -29,6 +29,9 @@ inline std::optional<std::int64_t> rowId(const base::Json& row, const char* key 
   return it->get<std::int64_t>();
 }
 
+// Dialogs whose fields sit in the 420-wide scrolling body, with the dialog's own margins.
+inline constexpr double kMaintenanceDialogWidth = 420 + 48;
+
 // A message that stays 4 seconds.
 inline void showMaintenanceSnack(ui::BuildContext& context, const std::string& text,
                                  std::optional<ui::SnackBarAction> action = std::nullopt) {

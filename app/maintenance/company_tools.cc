@@ -88,6 +88,59 @@ Widget dialogColumn(std::vector<Widget> children) {
        .maxHeightFactor = 0.55});
 }
 
+// A list to pick from (the first entry preselected) or a name to type. `accept` makes the
+// result of the two, trimmed; none keeps the dialog open with `refusal`.
+template <typename V, typename R>
+struct PickOrType {
+  std::string title, pickKey, pickLabel, typedKey, typedLabel, confirmKey, confirmLabel, refusal;
+  std::vector<std::pair<V, std::string>> entries;
+  std::function<std::optional<R>(const std::optional<V>& picked, const std::string& typed)> accept;
+};
+
+template <typename V, typename R>
+base::Future<std::optional<R>> showPickOrType(BuildContext& context, PickOrType<V, R> props) {
+  auto p = std::make_shared<PickOrType<V, R>>(std::move(props));
+  auto typed = TextEditingController::create();
+  auto picked = std::make_shared<std::optional<V>>();
+  if (!p->entries.empty()) *picked = p->entries.front().first;
+  return showDialog<R>(
+      context, {.builder = [=](BuildContext&) -> Widget {
+        return StatefulBuilder({.builder = [=](BuildContext& dialog, const StateSetter& set) {
+          BuildContext* d = &dialog;
+          std::vector<Widget> children;
+          if (!p->entries.empty()) {
+            std::vector<DropdownMenuItem<V>> items;
+            for (const auto& [value, label] : p->entries) items.push_back({value, Text(label)});
+            children.push_back(DropdownButton<V>({.key = ValueKey(p->pickKey),
+                                                  .value = *picked,
+                                                  .items = std::move(items),
+                                                  .onChanged =
+                                                      [picked, set](std::optional<V> v) {
+                                                        if (v) set([&] { *picked = v; });
+                                                      },
+                                                  .decoration = {.labelText = p->pickLabel},
+                                                  .isExpanded = true}));
+          }
+          children.push_back(field(p->typedKey.c_str(), typed, p->typedLabel.c_str(), true));
+          return AlertDialog(
+              {.title = Text(p->title),
+               .content = dialogColumn(std::move(children)),
+               .actions = {cancelButton(dialog),
+                           FilledButton({.key = ValueKey(p->confirmKey),
+                                         .onPressed =
+                                             [=] {
+                                               if (auto result = p->accept(
+                                                       *picked, trimmedText(typed->text())))
+                                                 Navigator::pop(*d, std::move(*result));
+                                               else
+                                                 showMaintenanceSnack(*d, p->refusal);
+                                             },
+                                         .child = Text(p->confirmLabel)})},
+               .width = kMaintenanceDialogWidth});
+        }});
+      }});
+}
+
 struct CompanyToolDraft {
   std::string name, barcode, brand, model, serialNumber;
   std::optional<std::int64_t> locationId;
@@ -294,54 +347,26 @@ base::Future<std::optional<ToolHolderChoice>> pickToolHolder(BuildContext& conte
   const auto holders = co_await ToolTrackingService::instance().listHolders();
   auto* caller = shown(asking);
   if (!caller) co_return std::nullopt;
-  auto typed = TextEditingController::create();
-  auto selected = std::make_shared<std::optional<std::string>>();
-  if (!holders.empty()) *selected = holders.front().userId;
-  co_return co_await showDialog<ToolHolderChoice>(*caller, {.builder =
-                                                                [=](BuildContext&) -> Widget {
-    return StatefulBuilder({.builder = [=](BuildContext& dialog, const StateSetter& set) {
-      BuildContext* d = &dialog;
-      std::vector<Widget> children;
-      if (!holders.empty()) {
-        std::vector<DropdownMenuItem<std::string>> items;
-        for (const auto& h : holders) items.push_back({h.userId, Text(h.name)});
-        children.push_back(
-            DropdownButton<std::string>({.key = ValueKey("holder-who"),
-                                         .value = *selected,
-                                         .items = std::move(items),
-                                         .onChanged =
-                                             [selected, set](std::optional<std::string> v) {
-                                               if (v) set([&] { *selected = v; });
-                                             },
-                                         .decoration = {.labelText = "Who has it"},
-                                         .isExpanded = true}));
-      }
-      children.push_back(field("holder-typed", typed, "Or type a name", true));
-      return AlertDialog(
-          {.title = Text("Check out"),
-           .content = dialogColumn(std::move(children)),
-           .actions = {cancelButton(dialog),
-                       FilledButton({.key = ValueKey("holder-confirm"),
-                                     .onPressed =
-                                         [=] {
-                                           const std::string name = trimmedText(typed->text());
-                                           if (!name.empty()) {
-                                             Navigator::pop(*d, ToolHolderChoice{name, {}});
-                                             return;
-                                           }
-                                           for (const auto& h : holders) {
-                                             if (!*selected || h.userId != **selected) continue;
-                                             if (trimmedText(h.name).empty()) break;
-                                             Navigator::pop(*d, ToolHolderChoice{h.name, h.userId});
-                                             return;
-                                           }
-                                           showMaintenanceSnack(*d,
-                                                                "Choose who is taking the tool.");
-                                         },
-                                     .child = Text("Check out")})},
-           .width = kMaintenanceDialogWidth});
-    }});
-  }});
+  PickOrType<std::string, ToolHolderChoice> dialog{.title = "Check out",
+                                                   .pickKey = "holder-who",
+                                                   .pickLabel = "Who has it",
+                                                   .typedKey = "holder-typed",
+                                                   .typedLabel = "Or type a name",
+                                                   .confirmKey = "holder-confirm",
+                                                   .confirmLabel = "Check out",
+                                                   .refusal = "Choose who is taking the tool."};
+  for (const auto& h : holders) dialog.entries.push_back({h.userId, h.name});
+  dialog.accept = [holders](const std::optional<std::string>& picked,
+                            const std::string& typed) -> std::optional<ToolHolderChoice> {
+    if (!typed.empty()) return ToolHolderChoice{typed, std::nullopt};
+    for (const auto& h : holders) {
+      if (!picked || h.userId != *picked) continue;
+      if (trimmedText(h.name).empty()) break;
+      return ToolHolderChoice{h.name, h.userId};
+    }
+    return std::nullopt;
+  };
+  co_return co_await showPickOrType(*caller, std::move(dialog));
 }
 
 base::Future<std::optional<std::int64_t>> pickToolPlace(BuildContext& context, std::string title) {
@@ -349,50 +374,25 @@ base::Future<std::optional<std::int64_t>> pickToolPlace(BuildContext& context, s
   const auto places = co_await companyToolLocations();
   auto* caller = shown(asking);
   if (!caller) co_return std::nullopt;
-  auto typed = TextEditingController::create();
-  auto selected = std::make_shared<std::optional<std::int64_t>>();
-  if (!places.empty()) *selected = places.front().id();
   struct Choice {
     std::optional<std::int64_t> locationId;
     std::string newName;
   };
-  const auto choice =
-      co_await showDialog<Choice>(*caller, {.builder = [=](BuildContext&) -> Widget {
-        return StatefulBuilder({.builder = [=](BuildContext& dialog, const StateSetter& set) {
-          BuildContext* d = &dialog;
-          std::vector<Widget> children;
-          if (!places.empty()) {
-            children.push_back(
-                DropdownButton<std::int64_t>({.key = ValueKey("place-choice"),
-                                              .value = *selected,
-                                              .items = placeItems(places),
-                                              .onChanged =
-                                                  [selected, set](std::optional<std::int64_t> v) {
-                                                    if (v) set([&] { *selected = v; });
-                                                  },
-                                              .decoration = {.labelText = "Place"},
-                                              .isExpanded = true}));
-          }
-          children.push_back(field("place-new", typed, "Or a new place", true));
-          return AlertDialog(
-              {.title = Text(title),
-               .content = dialogColumn(std::move(children)),
-               .actions = {cancelButton(dialog),
-                           FilledButton({.key = ValueKey("place-save"),
-                                         .onPressed =
-                                             [=] {
-                                               const std::string name = trimmedText(typed->text());
-                                               if (name.empty() && !*selected) {
-                                                 showMaintenanceSnack(
-                                                     *d, "Choose where the tool is going.");
-                                                 return;
-                                               }
-                                               Navigator::pop(*d, Choice{*selected, name});
-                                             },
-                                         .child = Text("Save")})},
-               .width = kMaintenanceDialogWidth});
-        }});
-      }});
+  PickOrType<std::int64_t, Choice> dialog{.title = title,
+                                          .pickKey = "place-choice",
+                                          .pickLabel = "Place",
+                                          .typedKey = "place-new",
+                                          .typedLabel = "Or a new place",
+                                          .confirmKey = "place-save",
+                                          .confirmLabel = "Save",
+                                          .refusal = "Choose where the tool is going."};
+  for (const auto& place : places) dialog.entries.push_back({place.id(), placeName(place)});
+  dialog.accept = [](const std::optional<std::int64_t>& picked,
+                     const std::string& typed) -> std::optional<Choice> {
+    if (typed.empty() && !picked) return std::nullopt;
+    return Choice{picked, typed};
+  };
+  const auto choice = co_await showPickOrType(*caller, std::move(dialog));
   if (!choice) co_return std::nullopt;
   co_return co_await resolveToolPlace(choice->locationId, choice->newName);
 }

@@ -293,6 +293,34 @@ TEST_F(CompanyToolsTest, ATypedHolderWinsAndAFailedPlaceKeepsTheToolOut) {
             "Pat Lee");
 }
 
+TEST_F(CompanyToolsTest, AToolWithoutANameIsTitledToolAndItsRequestServiceTool) {
+  // The register refuses blank names; a row from elsewhere may still come without one.
+  const auto id = tool("Core drill", "C-1");
+  const std::string row = Json::array({{{"id", id},
+                                        {"name", "  "},
+                                        {"barcode", "C-1"},
+                                        {"current_location_id", nullptr},
+                                        {"checked_out_name", nullptr},
+                                        {"storage_locations", nullptr}}})
+                              .dump();
+  proxy_->intercept = [row](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    if (r.method == "GET" && r.target.starts_with("/rest/v1/tool_assets"))
+      return testing::ProxyAnswer{200, row};
+    return std::nullopt;
+  };
+  WidgetTester t;
+  open(t);
+  const std::string tile = "tool-" + std::to_string(id);
+  EXPECT_TRUE(t.exists(find::descendant(keyed(tile), find::text("Tool"))));
+  EXPECT_TRUE(t.exists(find::descendant(keyed(tile), find::text("C-1\nLocation not set"))));
+  menu(t, id, "Add to maintenance");
+  t.pumpUntil([&] { return changed_ == 1; }, "the request");
+  EXPECT_EQ(value("select title from public.maintenance_requests where organization_id = "
+                  "$1::uuid",
+                  {org_}),
+            "Service tool");
+}
+
 TEST_F(CompanyToolsTest, AFailedFirstLoadSaysWhyAndRetryLoads) {
   tool("Core drill", "C-1");
   proxy_->intercept = [](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {

@@ -115,7 +115,7 @@ base::Future<void> saveExpense(ExpensePtr s, BuildContext* caller, std::int64_t 
   if (!s->open) co_return;
   if (saved) {
     s->open = false;
-    if (caller->mounted()) Navigator::pop(*s->dialog, true);
+    Navigator::pop(*s->dialog, true);
     co_return;
   }
   s->update([&] { s->saving = false; });
@@ -126,7 +126,9 @@ Widget expenseField(const char* key, const Controller& c, std::string label, std
              int lines = 1) {
   return TextField({.key = ValueKey(key),
                     .controller = c,
-                    .decoration = {.labelText = std::move(label), .prefixText = std::move(prefix)},
+                    .decoration = {.labelText = std::move(label),
+                                   .prefixText = std::move(prefix),
+                                   .borderRadius = BorderRadius::circular(4)},
                     .maxLines = lines});
 }
 
@@ -223,7 +225,8 @@ base::Future<bool> showFleetExpenseDialog(BuildContext& context,
           s->redraw = setState;
           s->dialog = &dialog;
           BuildContext* ctx = &dialog;
-          return AlertDialog(
+          // Neither Escape nor the barrier closes it while the save runs.
+          return PopScope({.canPop = !s->saving, .child = AlertDialog(
               {.title = Text("Log fleet expense"),
                .content = ScrollableDialogContent({.child = expenseBody(s, schedules), .maxHeightFactor = 0.55}),
                .actions = {TextButton({.key = ValueKey("fleet-expense-cancel"),
@@ -244,7 +247,8 @@ base::Future<bool> showFleetExpenseDialog(BuildContext& context,
                                                          .height = 18,
                                                          .child = CircularProgressIndicator(
                                                              {.strokeWidth = 2})})
-                                             : Text("Save")})}});
+                                             : Text("Save")})},
+               .width = 468})});  // the content's 420 and the dialog's insets
         }});
       }});
   s->open = false;

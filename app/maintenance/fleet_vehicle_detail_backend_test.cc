@@ -200,9 +200,16 @@ TEST_F(FleetDetailTest, ACustomIntervalComesOnlyFromItsOwnRow) {
   WidgetTester t;
   open(t, id);
   loadedPage(t);
+  // A sheet dismissed without a choice adds nothing and asks nothing.
   t.tap(keyed("fleet-add-schedule"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Add maintenance schedule")));
+  t.tapBarrier();
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::text("Add maintenance schedule")));
+  EXPECT_FALSE(t.exists(find::text("Custom maintenance")));
+  t.tap(keyed("fleet-add-schedule"));
+  t.pumpAndSettle();
   t.tap(keyed("fleet-template-custom"));
   t.pumpAndSettle();
   EXPECT_EQ(fieldText(t, "fleet-custom-miles"), "5000");
@@ -216,6 +223,35 @@ TEST_F(FleetDetailTest, ACustomIntervalComesOnlyFromItsOwnRow) {
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0]["interval_miles"], 5000);
   EXPECT_EQ(added[0]["next_due_odometer"], 6000);
+}
+
+TEST_F(FleetDetailTest, APlanFromTheSheetBecomesASchedule) {
+  const auto id = vehicle({{"make", "Mercedes-Benz"}, {"mileage", 20000}});
+  const auto plan = std::stoll(value(
+      "insert into public.fleet_maintenance_templates (organization_id, code, name, description, "
+      "default_interval_miles, default_interval_days, checklist_json) values ($1::uuid, "
+      "'SPRINTER_A', 'Sprinter Schedule A', 'Oil, filters and a look underneath', 10000, 365, "
+      "'[\"Oil\"]') returning id::text",
+      {org_}));
+  WidgetTester t;
+  open(t, id);
+  loadedPage(t);
+  t.tap(keyed("fleet-add-schedule"));
+  t.pumpAndSettle();
+  t.ensureVisible(keyed("fleet-template-" + std::to_string(plan)));
+  t.tap(keyed("fleet-template-" + std::to_string(plan)));
+  t.pumpUntil(
+      [&] {
+        return !t.exists(find::text("Add maintenance schedule")) &&
+               t.exists(find::text("Sprinter Schedule A"));
+      },
+      "the new schedule");
+  const Json added = rows("select * from public.fleet_maintenance_schedules where "
+                          "fleet_vehicle_id = $1::bigint",
+                          {std::to_string(id)});
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]["template_id"], plan);
+  EXPECT_EQ(added[0]["next_due_odometer"], 30000);
 }
 
 TEST_F(FleetDetailTest, TheMeterPromptComesAfterTheListsAndTheHeaderIsReadAgain) {

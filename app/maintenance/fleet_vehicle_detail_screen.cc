@@ -89,7 +89,8 @@ class DetailState : public State<FleetVehicleDetailScreen> {
       body = _list(wx);
     return Scaffold(
         {.appBar = BaltruneAppBar({.title = vehicle_ ? vehicle_->displayLabel() : "Fleet vehicle",
-                                   .actions = std::move(actions)}),
+                                   .actions = std::move(actions),
+                                   .leading = _back()}),
          .body = std::move(body),
          .floatingActionButton = Column(
              {.crossAxisAlignment = CrossAxisAlignment::end,
@@ -111,6 +112,15 @@ class DetailState : public State<FleetVehicleDetailScreen> {
   }
 
  private:
+  // The page is pushed on the navigator, not routed: its back arrow pops that page.
+  Widget _back() {
+    if (!Navigator::canPop(context())) return Widget();
+    return IconButton({.key = ValueKey("app-bar-back"),
+                       .onPressed = [this] { Navigator::pop(context()); },
+                       .tooltip = "Back",
+                       .child = Icon(Icons::arrow_back)});
+  }
+
   Widget _errorBody(const WexloomTheme& wx) {
     return Center(Padding(
         {.padding = EdgeInsets::all(24),

@@ -15,6 +15,7 @@
 #include "app/services/clients/vin_history_service.h"
 #include "app/services/fleet/fleet_vehicle_service.h"
 #include "app/utils/text_format.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
@@ -39,6 +40,9 @@ using fleet_text::wholeNumber;
 using fleet_text::wholeNumberWithoutCommas;
 
 Controller controller() { return TextEditingController::create(); }
+
+// The content's 420 and the dialog's own insets, so the dialog wraps its fields.
+constexpr double kDialogWidth = 468;
 
 struct EditorState {
   Controller vin = controller(), year = controller(), make = controller(), model = controller(),
@@ -84,39 +88,28 @@ base::Future<void> applyVin(StatePtr s) {
     s->busy = true;
     s->status.reset();
   });
-  std::optional<VinDecodeResult> result;
-  std::string failure;
-  try {
-    result = co_await VinDecodeService::instance().decode(s->vin->text());
-  } catch (const std::exception& e) {
-    failure = editorErrorText(e);
-  }
+  const VinLookup lookup = co_await lookUpVin(s->vin->text());
   if (!s->open) co_return;
   s->update([&] {
     s->busy = false;
-    if (!result) {
-      s->status = failure;
+    if (!lookup.result) {
+      s->status = lookup.failure;
       return;
     }
-    s->vin->setText(result->vin);
-    if (result->modelYear) s->year->setText(std::to_string(*result->modelYear));
-    // An empty value is no value: it never wipes what was typed.
-    auto take = [](const Controller& c, const std::optional<std::string>& v) {
-      if (v && !v->empty()) c->setText(*v);
-    };
-    take(s->make, result->make);
-    take(s->model, result->model);
-    take(s->trim, result->trim);
-    s->status = result->hasIdentity() ? std::string("Filled from VIN lookup")
-                                      : result->errorText.value_or("");
+    fillFromVinLookup(*lookup.result, {.vinController = s->vin,
+                                       .yearController = s->year,
+                                       .makeController = s->make,
+                                       .modelController = s->model,
+                                       .trimController = s->trim});
+    s->status = lookup.result->hasIdentity() ? std::string("Filled from VIN lookup")
+                                             : lookup.result->errorText.value_or("");
   });
 }
 
 base::Future<void> scanVin(StatePtr s) {
   auto code = co_await BarcodeScannerScreen::show(*s->dialog, "Scan VIN", {.expectVin = true});
   if (!code || !s->open) co_return;
-  const std::string vin = VinDecodeService::extractVin(*code).value_or(
-      VinDecodeService::normalizeVin(*code).value_or(trimmedText(*code)));
+  const std::string vin = vinFromScan(*code);
   const auto problem = VinDecodeService::validateVin(vin);
   s->update([&] {
     s->vin->setText(vin);
@@ -219,19 +212,22 @@ Widget editorField(const char* key, const Controller& c, std::string label, std:
                                    .borderRadius = BorderRadius::circular(4)}});
 }
 
-Widget kindChip(const StatePtr& s, const char* kind, const char* label) {
+Widget kindChip(const StatePtr& s, const char* kind, const char* label, Color accent) {
+  const bool selected = s->kind == kind;
   return Chip({.key = ValueKey(std::string("fleet-kind-") + kind),
                .label = Text(label),
-               .selected = s->kind == kind,
-               .onSelected = [s, kind](bool) { s->update([&] { s->kind = kind; }); }});
+               .avatar = selected ? Icon(Icons::check, {.size = 16, .color = accent}) : Widget(),
+               .selected = selected,
+               .onSelected = [s, kind](bool) { s->update([&] { s->kind = kind; }); },
+               .selectedColor = accent.withOpacity(0.16)});
 }
 
-std::vector<Widget> fleetSection(const StatePtr& s) {
+std::vector<Widget> fleetSection(const StatePtr& s, Color accent) {
   std::vector<Widget> rows;
   rows.push_back(Text("This unit", {.style = TextStyle{.fontWeight = 600}}));
   rows.push_back(Row({.spacing = 8,
-                      .children = {kindChip(s, "vehicle", "Vehicle"),
-                                   kindChip(s, "trailer", "Trailer")}}));
+                      .children = {kindChip(s, "vehicle", "Vehicle", accent),
+                                   kindChip(s, "trailer", "Trailer", accent)}}));
   rows.push_back(editorField("fleet-unit", s->unit, "Unit #", "e.g. Van 3"));
   if (!s->trailer())
     rows.push_back(editorField("fleet-engine-hours", s->engineHours, "Engine hours (optional)"));
@@ -343,7 +339,8 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
           s->dialog = &dialog;
           const bool locked = s->busy || s->saving;
           BuildContext* ctx = &dialog;
-          return AlertDialog({
+          // Neither Escape nor the barrier closes it while a look-up or the save runs.
+          return PopScope({.canPop = !locked, .child = AlertDialog({
               .title = Text(title),
               .content = ScrollableDialogContent(
                   {.child = VehicleIntakeFields({
@@ -372,7 +369,7 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                            },
                        .historyLabel = historyLabel,
                        .onOpenHistory = [s, label] { base::unawaited(openPaidHistory(s, label)); },
-                       .trailingChildren = fleetSection(s),
+                       .trailingChildren = fleetSection(s, WexloomTheme::of(dialog).primary()),
                    }),
                    .maxHeightFactor = 0.55}),
               .actions =
@@ -394,7 +391,8 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                                                        .child = CircularProgressIndicator(
                                                            {.strokeWidth = 2})})
                                            : Text("Save")})},
-          });
+              .width = kDialogWidth,
+          })});
         }});
       }});
   s->open = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/inventory/barcode_scanner_screen.h"
+#include "app/inventory/license_plate_scanner_screen.h"
 #include "app/inventory/vehicle_tag_scanner_screen.h"
 #include "app/maintenance/fleet_screens_fixture.h"
 #include "app/services/clients/vin_decode_service.h"
@@ -44,6 +45,7 @@ class FleetEditorTest : public testing::FleetScreensTest {
     VinDecodeService::instance().setBaseUrl(previousUrl_);
     BarcodeScannerScreen::standInForTesting() = nullptr;
     VehicleTagScannerScreen::standInForTesting() = nullptr;
+    LicensePlateScannerScreen::standInForTesting() = nullptr;
   }
 
   void open(WidgetTester& t, std::optional<FleetVehiclesRow> existing = std::nullopt) {
@@ -169,6 +171,19 @@ TEST_F(FleetEditorTest, AScannedVinIsLookedUpOnlyWhenValid) {
   EXPECT_EQ(fieldText(t, "vehicle-nickname"), "Big van");
 }
 
+TEST_F(FleetEditorTest, AScannedPlateFillsThePlateAndIsStoredInCapitals) {
+  LicensePlateScannerScreen::standInForTesting() = [] {
+    return std::optional<std::string>("7trk221");
+  };
+  WidgetTester t;
+  open(t);
+  tapShown(t, "vehicle-scan-plate");
+  t.pumpAndSettle();
+  EXPECT_EQ(fieldText(t, "vehicle-plate"), "7trk221");
+  save(t);
+  EXPECT_EQ(saved()["license_plate"], "7TRK221");
+}
+
 TEST_F(FleetEditorTest, WhileALookUpRunsNothingCanCloseOrScan) {
   holdDecodes_ = true;
   VinHistoryService::instance().clearCache();
@@ -183,6 +198,10 @@ TEST_F(FleetEditorTest, WhileALookUpRunsNothingCanCloseOrScan) {
   for (const char* key : {"fleet-cancel", "fleet-save", "vehicle-look-up", "vehicle-scan-vin",
                           "vehicle-history", "vehicle-scan-tag"})
     EXPECT_FALSE(enabled(t, key)) << key;
+  t.tapBarrier();
+  t.pump();
+  EXPECT_TRUE(t.exists(keyed("fleet-save")));
+  EXPECT_FALSE(closed_);
 }
 
 TEST_F(FleetEditorTest, TheHistoryButtonNeedsAConfiguredReportShownOnForms) {

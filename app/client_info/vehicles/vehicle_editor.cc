@@ -68,12 +68,6 @@ std::optional<std::string> vinProblem(const EditorState& s, const std::string& v
   return std::nullopt;
 }
 
-std::string errorText(const std::exception& e) {
-  std::string text = e.what();
-  if (text.rfind("Exception: ", 0) == 0) text = text.substr(11);
-  return text;
-}
-
 base::Future<void> applyVinDecode(std::shared_ptr<EditorState> s) {
   if (auto problem = vinProblem(*s, s->vin->text())) {
     s->update([&] { s->status = *problem; });
@@ -83,27 +77,21 @@ base::Future<void> applyVinDecode(std::shared_ptr<EditorState> s) {
     s->busy = true;
     s->status.reset();
   });
-  std::optional<VinDecodeResult> result;
-  std::string failure;
-  try {
-    result = co_await VinDecodeService::instance().decode(s->vin->text());
-  } catch (const std::exception& e) {
-    failure = errorText(e);
-  }
+  const VinLookup lookup = co_await lookUpVin(s->vin->text());
   if (!s->open) co_return;
   s->update([&] {
     s->busy = false;
-    if (!result) {
-      s->status = failure;
+    if (!lookup.result) {
+      s->status = lookup.failure;
       return;
     }
-    s->vin->setText(result->vin);
-    if (result->modelYear) s->year->setText(std::to_string(*result->modelYear));
-    if (result->make) s->make->setText(*result->make);
-    if (result->model) s->model->setText(*result->model);
-    if (result->trim && !result->trim->empty()) s->trim->setText(*result->trim);
-    s->status = result->bodyClass ? s->l10n.filledFromVin(*result->bodyClass)
-                                  : s->l10n.filledYearMakeModelFromVin();
+    fillFromVinLookup(*lookup.result, {.vinController = s->vin,
+                                       .yearController = s->year,
+                                       .makeController = s->make,
+                                       .modelController = s->model,
+                                       .trimController = s->trim});
+    s->status = lookup.result->bodyClass ? s->l10n.filledFromVin(*lookup.result->bodyClass)
+                                         : s->l10n.filledYearMakeModelFromVin();
   });
 }
 
@@ -111,8 +99,7 @@ base::Future<void> scanVin(std::shared_ptr<EditorState> s) {
   auto scanned = co_await BarcodeScannerScreen::show(
       *s->dialog, s->l10n.scanVin(), {.expectVin = true, .hint = s->l10n.scanVinHint()});
   if (!scanned || !s->open) co_return;
-  std::string vin = VinDecodeService::extractVin(*scanned).value_or(
-      VinDecodeService::normalizeVin(*scanned).value_or(trimmedText(*scanned)));
+  const std::string vin = vinFromScan(*scanned);
   const auto problem = vinProblem(*s, vin);
   s->update([&] {
     s->vin->setText(vin);

@@ -2,6 +2,7 @@
 
 #include "app/inventory/license_plate_scanner_screen.h"
 #include "app/l10n/app_localizations.h"
+#include "app/utils/text_format.h"
 #include "base/future.h"
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
@@ -130,6 +131,34 @@ Widget VehicleIntakeFields(VehicleIntakeFieldsProps props) {
                    .spacing = 12,
                    .children = std::move(rows)});
   }});
+}
+
+base::Future<VinLookup> lookUpVin(std::string vin) {
+  VinLookup lookup;
+  try {
+    lookup.result = co_await VinDecodeService::instance().decode(std::move(vin));
+  } catch (const std::exception& e) {
+    lookup.failure = e.what();
+    if (lookup.failure.rfind("Exception: ", 0) == 0) lookup.failure = lookup.failure.substr(11);
+  }
+  co_return lookup;
+}
+
+void fillFromVinLookup(const VinDecodeResult& r, const VehicleIntakeFieldsProps& f) {
+  auto take = [](const std::shared_ptr<TextEditingController>& c,
+                 const std::optional<std::string>& v) {
+    if (c && v && !v->empty()) c->setText(*v);
+  };
+  if (f.vinController) f.vinController->setText(r.vin);
+  if (r.modelYear && f.yearController) f.yearController->setText(std::to_string(*r.modelYear));
+  take(f.makeController, r.make);
+  take(f.modelController, r.model);
+  take(f.trimController, r.trim);
+}
+
+std::string vinFromScan(const std::string& code) {
+  return VinDecodeService::extractVin(code).value_or(
+      VinDecodeService::normalizeVin(code).value_or(trimmedText(code)));
 }
 
 }  // namespace app

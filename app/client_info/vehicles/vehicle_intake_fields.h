@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/services/clients/vin_decode_service.h"
+#include "base/future.h"
 #include "engine/core/text_input.h"
 #include "engine/core/widget.h"
 
@@ -30,6 +32,19 @@ struct VehicleIntakeFieldsProps {
   std::optional<std::string> nicknameLabel;
 };
 ui::Widget VehicleIntakeFields(VehicleIntakeFieldsProps p);
+
+// The look-up behind the fields' "Look up" button, shared by the vehicle editors: the decoder's
+// answer, or the failure's text. Never fails.
+struct VinLookup {
+  std::optional<VinDecodeResult> result;
+  std::string failure;
+};
+base::Future<VinLookup> lookUpVin(std::string vin);
+// The answer's VIN, year, make, model and trim into their fields; a value the answer lacks, or
+// gives empty, leaves what was typed.
+void fillFromVinLookup(const VinDecodeResult& result, const VehicleIntakeFieldsProps& fields);
+// The VIN in a scanned code: one found in it, else the code cleaned as a VIN, else trimmed.
+std::string vinFromScan(const std::string& code);
 
 // Opens the plate reader; a non-empty plate goes to onPlate.
 ui::Widget ScanLicensePlateButton(std::function<void(const std::string&)> onPlate);

@@ -316,7 +316,20 @@ TEST_F(MaintenanceHubTest, TheLogDialogAsksTheOdometerOfTrucksOnlyAndDropsACostT
   EXPECT_FALSE(t.exists(keyed("log-odometer")));
   confirm(t);
   EXPECT_EQ(t.snackBarText(), "Work performed description is required.");
+  // Next from the work moves to the cost for a tool, to the odometer for a truck.
+  auto focused = [&](const char* key) {
+    return t.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
+        .focused;
+  };
+  t.showKeyboard(keyed("log-work"));
+  t.sendKey(LogicalKey::enter, false, true);
+  t.pumpAndSettle();
+  EXPECT_TRUE(focused("log-cost"));
   choose(t, "asset-type", "Truck / vehicle");
+  t.showKeyboard(keyed("log-work"));
+  t.sendKey(LogicalKey::enter, false, true);
+  t.pumpAndSettle();
+  EXPECT_TRUE(focused("log-odometer"));
   choose(t, "asset-truck", "Van 2");
   choose(t, "log-type", "Oil change");
   t.enterText(keyed("log-work"), "Oil and filter");

@@ -85,18 +85,17 @@ struct Field {
   std::shared_ptr<FocusNode> focus = FocusNode::create();
 };
 
-Widget textField(const char* key, const Field& f, InputDecoration decoration, int minLines,
+// A multi-line field starts at one line and grows with its text.
+Widget textField(const char* key, const Field& f, InputDecoration decoration, bool multiline,
                  std::optional<TextInputAction> action, std::function<void()> onDone) {
   return TextField({.key = ValueKey(key),
                     .controller = f.text,
                     .focusNode = f.focus,
                     .decoration = std::move(decoration),
-                    .maxLines = minLines > 1 || minLines == 0 ? 0 : 1,
-                    .minLines = minLines > 1 ? std::optional(minLines) : std::nullopt,
+                    .maxLines = multiline ? 0 : 1,
+                    .minLines = multiline ? std::optional(1) : std::nullopt,
                     .textInputAction = action,
-                    .onSubmitted = [onDone = std::move(onDone)](const std::string&) {
-                      if (onDone) onDone();
-                    }});
+                    .onEditingComplete = std::move(onDone)});
 }
 
 // One frame for the three dialogs: Cancel gives false, the confirm button gives true once
@@ -222,11 +221,11 @@ base::Future<void> newMaintenanceRequest(BuildContext& hub, MaintenanceHubLists 
             .fields =
                 [=](const StateSetter& set) {
                   auto out = assetFields(asset, lists, set, "None — describe in title", true);
-                  out.push_back(textField("request-title", title, {.labelText = "Title"}, 1,
+                  out.push_back(textField("request-title", title, {.labelText = "Title"}, false,
                                           TextInputAction::next,
                                           [details] { details.focus->requestFocus(); }));
-                  out.push_back(textField("request-details", details, {.labelText = "Details"}, 2,
-                                          TextInputAction::done, [scroll] {
+                  out.push_back(textField("request-details", details, {.labelText = "Details"},
+                                          true, TextInputAction::done, [scroll] {
                                             dropFocus();
                                             base::unawaited(scrollToEnd(scroll));
                                           }));
@@ -275,20 +274,20 @@ base::Future<bool> logMaintenanceService(BuildContext& hub, MaintenanceHubLists 
                                        [kind, set](std::optional<std::string> v) {
                                          set([&] { *kind = v.value_or("service"); });
                                        }));
-             out.push_back(textField("log-work", work, {.labelText = "Work performed"}, 2,
+             out.push_back(textField("log-work", work, {.labelText = "Work performed"}, true,
                                      TextInputAction::next, [truck, odometer, cost, scroll] {
                                        (truck ? odometer : cost).focus->requestFocus();
                                        base::unawaited(scrollToEnd(scroll));
                                      }));
              if (truck) {
                out.push_back(textField("log-odometer", odometer, {.labelText = "Odometer (miles)"},
-                                       1, TextInputAction::next, [cost, scroll] {
+                                       false, TextInputAction::next, [cost, scroll] {
                                          cost.focus->requestFocus();
                                          base::unawaited(scrollToEnd(scroll));
                                        }));
              }
-             out.push_back(textField("log-cost", cost, {.labelText = "Cost", .prefixText = "$ "}, 1,
-                                     TextInputAction::done, [] { dropFocus(); }));
+             out.push_back(textField("log-cost", cost, {.labelText = "Cost", .prefixText = "$ "},
+                                     false, TextInputAction::done, [] { dropFocus(); }));
              return out;
            },
        .scroll = scroll});
@@ -338,14 +337,14 @@ base::Future<void> newBuyRequest(BuildContext& hub) {
                                          set([&] { *kind = v.value_or("special_tool"); });
                                        }));
              out.push_back(textField(
-                 "buy-item", item, {.labelText = "Item", .hintText = "e.g. Milwaukee band saw"}, 1,
-                 TextInputAction::next, [reason] { reason.focus->requestFocus(); }));
+                 "buy-item", item, {.labelText = "Item", .hintText = "e.g. Milwaukee band saw"},
+                 false, TextInputAction::next, [reason] { reason.focus->requestFocus(); }));
              out.push_back(textField(
                  "buy-reason", reason, {.labelText = "Reason", .hintText = "Why do we need this?"},
-                 2, TextInputAction::next, [cost] { cost.focus->requestFocus(); }));
+                 true, TextInputAction::next, [cost] { cost.focus->requestFocus(); }));
              out.push_back(textField("buy-cost", cost,
                                      {.labelText = "Estimated cost (optional)", .prefixText = "$ "},
-                                     1, TextInputAction::done, [] { dropFocus(); }));
+                                     false, TextInputAction::done, [] { dropFocus(); }));
              return out;
            },
        .scroll = scroll});

@@ -253,6 +253,7 @@ TEST_F(CompanyToolsTest, MenusFollowCustodyAndTheSearchFindsHolderAndPlace) {
 
 TEST_F(CompanyToolsTest, ATypedHolderWinsAndAFailedPlaceKeepsTheToolOut) {
   place("Shelf");
+  place("Van 3");  // listed first, so the one preselected
   const auto drill = tool("Core drill", "C-1");
   WidgetTester t;
   open(t);
@@ -291,6 +292,19 @@ TEST_F(CompanyToolsTest, ATypedHolderWinsAndAFailedPlaceKeepsTheToolOut) {
   EXPECT_TRUE(t.snackBarText().starts_with("Could not save that place: ")) << t.snackBarText();
   EXPECT_EQ(toolRow("t.id = $2::bigint", {org_, std::to_string(drill)})["checked_out_name"],
             "Pat Lee");
+
+  // A typed place that is there already is that place, not a tool left without one.
+  proxy_->intercept = nullptr;
+  messageGone(t);
+  menu(t, drill, "Check in");
+  until(t, "place-save");
+  t.enterText(keyed("place-new"), "shelf");
+  t.tap(keyed("place-save"));
+  t.pumpUntil([&] { return t.snackBarText() == "Checked in Core drill."; }, "the check-in");
+  row = toolRow("t.id = $2::bigint", {org_, std::to_string(drill)});
+  EXPECT_EQ(row["place"], "Shelf");
+  EXPECT_EQ(row["checked_out_name"], nullptr);
+  EXPECT_EQ(count("storage_locations"), "2");
 }
 
 TEST_F(CompanyToolsTest, AToolWithoutANameIsTitledToolAndItsRequestServiceTool) {

@@ -206,7 +206,18 @@ TEST_F(CompanyToolsTest, APhotographedLabelProposesItsIdentityAndAnUnreadableOne
   EXPECT_FALSE(flow.get());
   EXPECT_EQ(count("tool_assets"), "0");
 
-  chosen_ = images::testing::drawnPicture({}, dir_, "grinder");
+  // A code read without any text is an identity all the same.
+  chosen_ = images::testing::drawnPicture(
+      {pdf::Code128{.text = "T-7731", .width = 260, .barHeight = 60, .showText = false}}, dir_,
+      "code");
+  flow = captureCompanyTool(t.findOne(keyed("tools-add-photo")), "photo");
+  until(t, "tool-confirm");
+  EXPECT_EQ(fieldText(t, "tool-name"), "Tool T-7731");
+  EXPECT_EQ(t.snackBarText(), "");
+  t.tap(keyed("picker-cancel"));
+  t.pumpUntil([&] { return flow.isReady(); }, "the flow");
+
+  chosen_ = images::testing::drawnPicture({}, dir_, "blank");
   flow = captureCompanyTool(t.findOne(keyed("tools-add-photo")), "photo");
   until(t, "tool-confirm");
   EXPECT_EQ(t.snackBarText(), "Could not read that label. Type the name from the package.");

@@ -130,6 +130,28 @@ TEST_F(FleetDetailTest, AFailedCompletionIsToldAndChangesNothing) {
   EXPECT_TRUE(t.exists(keyed("fleet-schedule-" + std::to_string(s))));
 }
 
+TEST_F(FleetDetailTest, AFailedAdditionIsTold) {
+  const auto id = vehicle({{"mileage", 52000}});
+  WidgetTester t;
+  open(t, id);
+  loadedPage(t);
+  dropOrganization();
+  t.tap(keyed("fleet-add-schedule"));
+  t.pumpAndSettle();
+  t.tap(keyed("fleet-template-custom"));
+  t.pumpAndSettle();
+  t.enterText(keyed("fleet-custom-name"), "Glow plugs");
+  t.tap(keyed("fleet-custom-add"));
+  t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the failure");
+  restoreOrganization();
+  EXPECT_EQ(t.snackBarText(),
+            std::string("Could not add schedule: ") + FleetVehicleService::kNoOrganization);
+  EXPECT_TRUE(rows("select id from public.fleet_maintenance_schedules where fleet_vehicle_id = "
+                   "$1::bigint",
+                   {std::to_string(id)})
+                  .empty());
+}
+
 TEST_F(FleetDetailTest, ExpenseCardsAndTheScheduleTheyPaidFor) {
   const auto id = vehicle({{"mileage", 30000}});
   const auto s = schedule(id, "Oil & filter", "50000");

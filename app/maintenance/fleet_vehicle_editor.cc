@@ -80,30 +80,11 @@ std::string editorErrorText(const std::exception& e) {
 }
 
 base::Future<void> applyVin(StatePtr s) {
-  if (auto problem = VinDecodeService::validateVin(s->vin->text())) {
-    s->update([&] { s->status = *problem; });
-    co_return;
-  }
-  s->update([&] {
-    s->busy = true;
-    s->status.reset();
-  });
-  const VinLookup lookup = co_await lookUpVin(s->vin->text());
-  if (!s->open) co_return;
-  s->update([&] {
-    s->busy = false;
-    if (!lookup.result) {
-      s->status = lookup.failure;
-      return;
-    }
-    fillFromVinLookup(*lookup.result, {.vinController = s->vin,
-                                       .yearController = s->year,
-                                       .makeController = s->make,
-                                       .modelController = s->model,
-                                       .trimController = s->trim});
-    s->status = lookup.result->hasIdentity() ? std::string("Filled from VIN lookup")
-                                             : lookup.result->errorText.value_or("");
-  });
+  return lookUpVinInto(s, VinDecodeService::validateVin(s->vin->text()),
+                       [](const VinDecodeResult& r) {
+                         return r.hasIdentity() ? std::string("Filled from VIN lookup")
+                                                : r.errorText.value_or("");
+                       });
 }
 
 base::Future<void> scanVin(StatePtr s) {

@@ -75,6 +75,32 @@ TEST_F(FleetTabTest, VehiclesShowTheirFactsAndDueSchedulesTheirVehicle) {
   EXPECT_FALSE(t.exists(find::text("Brakes")));
 }
 
+TEST_F(FleetTabTest, AddingEditingAndVisitingReloadTheList) {
+  WidgetTester t;
+  pumpTab(t);
+  t.pumpUntil([&] { return t.exists(keyed("fleet-empty-add")); }, "the empty card");
+  t.tap(keyed("fleet-empty-add"));
+  t.pumpUntil([&] { return t.exists(find::text("Add fleet vehicle")); }, "the editor");
+  t.enterText(keyed("vehicle-make"), "Isuzu");
+  t.enterText(keyed("fleet-unit"), "5");
+  t.tap(keyed("fleet-save"));
+  t.pumpUntil([&] { return t.exists(find::text("Unit 5 · Isuzu")); }, "the new vehicle");
+
+  t.longPress(find::text("Unit 5 · Isuzu"));
+  t.pumpUntil([&] { return t.exists(find::text("Edit vehicle")); }, "the editor on it");
+  t.enterText(keyed("fleet-unit"), "6");
+  t.tap(keyed("fleet-save"));
+  t.pumpUntil([&] { return t.exists(find::text("Unit 6 · Isuzu")); }, "the edit");
+
+  // Back from the vehicle's page, the list is read again.
+  t.tap(find::text("Unit 6 · Isuzu"));
+  t.pumpUntil([&] { return t.exists(find::text("Maintenance schedules")); }, "the page");
+  sql("update public.fleet_vehicles set unit_number = '8' where organization_id = $1::uuid",
+      {org_});
+  t.tap(keyed("app-bar-back"));
+  t.pumpUntil([&] { return t.exists(find::text("Unit 8 · Isuzu")); }, "the reload");
+}
+
 TEST_F(FleetTabTest, DueRemindersArePromptedInTurnAndLeavingStopsThem) {
   const Json due{{"meter_reminder_enabled", true}, {"meter_reminder_cadence", "weekly"},
                  {"mileage", 100}};

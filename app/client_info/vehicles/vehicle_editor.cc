@@ -69,29 +69,8 @@ std::optional<std::string> vinProblem(const EditorState& s, const std::string& v
 }
 
 base::Future<void> applyVinDecode(std::shared_ptr<EditorState> s) {
-  if (auto problem = vinProblem(*s, s->vin->text())) {
-    s->update([&] { s->status = *problem; });
-    co_return;
-  }
-  s->update([&] {
-    s->busy = true;
-    s->status.reset();
-  });
-  const VinLookup lookup = co_await lookUpVin(s->vin->text());
-  if (!s->open) co_return;
-  s->update([&] {
-    s->busy = false;
-    if (!lookup.result) {
-      s->status = lookup.failure;
-      return;
-    }
-    fillFromVinLookup(*lookup.result, {.vinController = s->vin,
-                                       .yearController = s->year,
-                                       .makeController = s->make,
-                                       .modelController = s->model,
-                                       .trimController = s->trim});
-    s->status = lookup.result->bodyClass ? s->l10n.filledFromVin(*lookup.result->bodyClass)
-                                         : s->l10n.filledYearMakeModelFromVin();
+  return lookUpVinInto(s, vinProblem(*s, s->vin->text()), [s](const VinDecodeResult& r) {
+    return r.bodyClass ? s->l10n.filledFromVin(*r.bodyClass) : s->l10n.filledYearMakeModelFromVin();
   });
 }
 

@@ -408,8 +408,15 @@ TEST_F(MaintenanceHubTest, AToolAddedOrSentToMaintenanceFromTheToolsTabReachesTh
   t.tap(keyed("dialog-cancel"));
   t.pumpAndSettle();
 
-  // A request filed from the tab shows on the Requests tab.
+  // The tools tab keeps its state while the hub shows another tab.
   tab(t, "Tools");
+  t.enterText(keyed("tools-search"), "threader");
+  t.pumpAndSettle();
+  tab(t, "Service log");
+  tab(t, "Tools");
+  EXPECT_EQ(fieldText(t, "tools-search"), "threader");
+
+  // A request filed from the tab shows on the Requests tab.
   choose(t, "tool-" + id + "-menu", "Add to maintenance");
   t.pumpUntil(
       [&] { return t.snackBarText() == "Added Service Pipe Threader to the maintenance list."; },

@@ -54,8 +54,13 @@ base::Future<base::Json> houseRows(const char* name, std::string houseId, const 
                                    std::optional<int> limit = std::nullopt) {
   auto query = table(name);
   query.select("*").eq("house_id", houseId).order(orderBy);
-  if (limit) query.limit(*limit);
-  co_return co_await query.execute();
+  if (limit) {
+    query.limit(*limit);
+    co_return co_await query.execute();
+  }
+  // In pages, so the backend's cap on rows per answer cannot cut a long list short.
+  query.order("id", /*ascending=*/true);
+  co_return (co_await query.listAll()).toJson();
 }
 
 template <typename Record>
@@ -125,8 +130,8 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
   if (!org) co_return houses;
   try {
     auto query = table("houses");
-    query.select("*").eq("organization_id", *org).order("created_at");
-    houses = convertAll<HouseRecord>(co_await query.execute());
+    query.select("*").eq("organization_id", *org).order("created_at").order("id", true);
+    houses = convertAll<HouseRecord>((co_await query.listAll()).toJson());
     if (houses.empty()) co_return houses;
 
     std::vector<base::Json> ids;
@@ -136,8 +141,8 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
       index[houses[i].id] = i;
     }
     auto phases = table("house_phases");
-    phases.select("house_id, status").in("house_id", ids);
-    for (const auto& row : co_await phases.execute()) {
+    phases.select("id, house_id, status").in("house_id", ids).order("id", true);
+    for (const auto& row : (co_await phases.listAll()).toJson()) {
       const auto houseId = base::json::optional<std::string>(row, "house_id");
       const auto it = houseId ? index.find(*houseId) : index.end();
       if (it == index.end()) continue;
@@ -154,11 +159,12 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
     }
     if (!clientIds.empty()) {
       auto clients = table("clients");
-      clients.select("client_id, first_name, last_name, company_name")
+      clients.select("id, client_id, first_name, last_name, company_name")
           .eq("organization_id", *org)
-          .in("client_id", clientIds);
+          .in("client_id", clientIds)
+          .order("id", true);
       std::unordered_map<std::string, std::string> names;
-      for (const auto& row : co_await clients.execute()) {
+      for (const auto& row : (co_await clients.listAll()).toJson()) {
         const auto id = base::json::optional<std::string>(row, "client_id");
         if (id && !trimText(*id).empty()) names[trimText(*id)] = HouseClientRef::displayFromMap(row);
       }
@@ -252,8 +258,8 @@ base::Future<std::vector<HousePhaseRecord>> HousePlanService::listPhases(std::st
   }
   auto crew = table("house_phase_assignments");
   // In the order they were added, so a phase's crew reads back as it was picked.
-  crew.select("phase_id, technician_id").in("phase_id", ids).order("id", /*ascending=*/true);
-  for (const auto& row : co_await crew.execute()) {
+  crew.select("id, phase_id, technician_id").in("phase_id", ids).order("id", /*ascending=*/true);
+  for (const auto& row : (co_await crew.listAll()).toJson()) {
     const auto phase = base::json::optional<std::string>(row, "phase_id");
     const auto technician = base::json::optional<double>(row, "technician_id");
     if (!phase || !technician) continue;

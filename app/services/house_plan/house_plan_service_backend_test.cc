@@ -484,6 +484,26 @@ TEST_F(HousePlanServiceBackendTest, BuyList) {
   EXPECT_EQ(count("house_buy_items", h.id), rows - 1);
 }
 
+// The backend answers at most 1,000 rows a request; longer lists come whole, in their order.
+TEST_F(HousePlanServiceBackendTest, ListsLongerThanOneAnswerComeWhole) {
+  const auto h = house("Big");
+  sql("insert into public.house_buy_items (house_id, title, sort_order) "
+      "select $1::uuid, 'Item ' || g, g from generate_series(0, 1200) g",
+      {h.id});
+  sql("insert into public.house_phases (house_id, title, sort_order) "
+      "select $1::uuid, 'Phase ' || g, g from generate_series(0, 1049) g",
+      {h.id});
+  const auto items = wait(service().listBuyItems(h.id));
+  ASSERT_EQ(items.size(), 1201u);
+  EXPECT_EQ(items.front().title, "Item 1200");
+  EXPECT_EQ(items.back().title, "Item 0");
+  const auto bundle = wait(service().loadHouse(h.id));
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->phases.size(), 1050u);
+  EXPECT_EQ(bundle->buyItems.size(), 1201u);
+  EXPECT_EQ(wait(service().listHouses()).at(0).phaseCount, 1050);
+}
+
 TEST_F(HousePlanServiceBackendTest, DrawInvoicesDraftOncePerDraw) {
   const auto h = house("12 Oak Lane");
   wait(service().seedBuilderKit(h.id, 400000));

@@ -10,9 +10,33 @@
 
 namespace app {
 
+HouseRow::Kind JsonHouseRow::kind(std::string_view column) const {
+  const auto it = row_.find(column);
+  if (it == row_.end()) return Kind::kAbsent;
+  if (it->is_null()) return Kind::kNull;
+  if (it->is_boolean()) return Kind::kBool;
+  if (it->is_number()) return Kind::kNumber;
+  if (it->is_string()) return Kind::kString;
+  return Kind::kOther;
+}
+std::string JsonHouseRow::text(std::string_view column) const {
+  return row_.find(column)->get<std::string>();
+}
+double JsonHouseRow::number(std::string_view column) const {
+  return row_.find(column)->get<double>();
+}
+bool JsonHouseRow::boolean(std::string_view column) const {
+  return row_.find(column)->get<bool>();
+}
+std::string JsonHouseRow::json(std::string_view column) const {
+  return row_.find(column)->dump();
+}
+
 namespace house_day {
 
-HouseDay of(int year, int month, int day) { return base::DateTime::local(year, month, day); }
+HouseDay of(int year, int month, int day) {
+  return base::DateTime::local(year, month, day);
+}
 
 HouseDay addDays(const HouseDay& day, int n) {
   const HouseDay local = day.toLocal();
@@ -28,30 +52,71 @@ HouseDay today() {
 
 namespace {
 
-using base::json::optional;
+std::optional<std::string> optText(const HouseRow& row, const char* key) {
+  switch (row.kind(key)) {
+    case HouseRow::Kind::kAbsent:
+    case HouseRow::Kind::kNull:
+      return std::nullopt;
+    case HouseRow::Kind::kString:
+      return row.text(key);
+    default:
+      throw base::JsonTypeError("field \"" + std::string(key) + "\" has the wrong type");
+  }
+}
 
-std::string requiredText(const base::Json& row, const char* key) {
-  auto value = optional<std::string>(row, key);
+std::optional<double> optNumber(const HouseRow& row, const char* key) {
+  switch (row.kind(key)) {
+    case HouseRow::Kind::kAbsent:
+    case HouseRow::Kind::kNull:
+      return std::nullopt;
+    case HouseRow::Kind::kNumber:
+      return row.number(key);
+    default:
+      throw base::JsonTypeError("field \"" + std::string(key) + "\" has the wrong type");
+  }
+}
+
+bool isTrue(const HouseRow& row, const char* key) {
+  return row.kind(key) == HouseRow::Kind::kBool && row.boolean(key);
+}
+
+std::string requiredText(const HouseRow& row, const char* key) {
+  auto value = optText(row, key);
   if (!value) throw base::JsonTypeError(std::string("field \"") + key + "\" is missing");
   return *value;
 }
 
-std::optional<std::int64_t> truncated(const base::Json& row, const char* key) {
-  const auto value = optional<double>(row, key);
+std::optional<std::int64_t> truncated(const HouseRow& row, const char* key) {
+  const auto value = optNumber(row, key);
   if (!value) return std::nullopt;
   return static_cast<std::int64_t>(std::trunc(*value));
 }
 
-int position(const base::Json& row, const char* key) {
+int position(const HouseRow& row, const char* key) {
   return static_cast<int>(truncated(row, key).value_or(0));
 }
 
-std::optional<HouseDay> dayOf(const base::Json& row, const char* key) {
-  const auto it = row.find(key);
-  return it == row.end() ? std::nullopt : HouseBuilderInfo::parseDate(*it);
+// Any value's text: a string as it stands, anything else as its JSON text; none for null.
+std::optional<std::string> valueText(const HouseRow& row, const char* key) {
+  switch (row.kind(key)) {
+    case HouseRow::Kind::kAbsent:
+    case HouseRow::Kind::kNull:
+      return std::nullopt;
+    case HouseRow::Kind::kString:
+      return row.text(key);
+    default:
+      return row.json(key);
+  }
 }
 
-base::Json orNull(const auto& value) { return value ? base::Json(*value) : base::Json(); }
+std::optional<HouseDay> dayOf(const HouseRow& row, const char* key) {
+  const auto value = valueText(row, key);
+  return value ? HouseBuilderInfo::parseDate(base::Json(*value)) : std::nullopt;
+}
+
+base::Json orNull(const auto& value) {
+  return value ? base::Json(*value) : base::Json();
+}
 
 std::string trimmedOrEmpty(const std::optional<std::string>& text) {
   return text ? trimText(*text) : "";
@@ -105,13 +170,17 @@ std::optional<std::string> HouseBuilderInfo::dateStr(const std::optional<HouseDa
 }
 
 HouseBuilderInfo HouseBuilderInfo::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseBuilderInfo HouseBuilderInfo::fromRow(const HouseRow& row) {
   HouseBuilderInfo b;
-  b.jobKind = optional<std::string>(row, "job_kind").value_or("flip");
-  b.community = optional<std::string>(row, "community");
-  b.lotNumber = optional<std::string>(row, "lot_number");
-  b.block = optional<std::string>(row, "block");
-  b.planName = optional<std::string>(row, "plan_name");
-  b.contractPrice = optional<double>(row, "contract_price");
+  b.jobKind = optText(row, "job_kind").value_or("flip");
+  b.community = optText(row, "community");
+  b.lotNumber = optText(row, "lot_number");
+  b.block = optText(row, "block");
+  b.planName = optText(row, "plan_name");
+  b.contractPrice = optNumber(row, "contract_price");
   b.warrantyMonths = static_cast<int>(truncated(row, "warranty_months").value_or(12));
   b.warrantyStart = dayOf(row, "warranty_start");
   b.coDate = dayOf(row, "co_date");
@@ -184,29 +253,35 @@ std::string joinAddress(const std::vector<std::optional<std::string>>& parts) {
 }  // namespace
 
 HouseClientRef HouseClientRef::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseClientRef HouseClientRef::fromRow(const HouseRow& row) {
   HouseClientRef c;
-  c.clientId = optional<std::string>(row, "client_id").value_or("");
-  c.displayName = displayFromMap(row);
+  c.clientId = optText(row, "client_id").value_or("");
+  c.displayName = displayFromRow(row);
   c.id = truncated(row, "id");
-  c.street = optional<std::string>(row, "street");
-  c.unit = optional<std::string>(row, "unit");
-  c.city = optional<std::string>(row, "city");
-  c.state = optional<std::string>(row, "state");
-  c.zip = optional<std::string>(row, "zip");
+  c.street = optText(row, "street");
+  c.unit = optText(row, "unit");
+  c.city = optText(row, "city");
+  c.state = optText(row, "state");
+  c.zip = optText(row, "zip");
   return c;
 }
 
 std::string HouseClientRef::displayFromMap(const base::Json& row) {
+  return displayFromRow(JsonHouseRow(row));
+}
+
+std::string HouseClientRef::displayFromRow(const HouseRow& row) {
   const auto text = [&row](const char* key) {
-    const auto it = row.find(key);
-    return it != row.end() && it->is_string() ? trimText(it->get<std::string>()) : std::string();
+    return row.kind(key) == HouseRow::Kind::kString ? trimText(row.text(key)) : std::string();
   };
   if (auto company = text("company_name"); !company.empty()) return company;
   std::string name = text("first_name");
   if (const auto last = text("last_name"); !last.empty()) name += (name.empty() ? "" : " ") + last;
   if (!name.empty()) return name;
-  const auto id = row.find("client_id");
-  if (id != row.end() && id->is_string()) return id->get<std::string>();
+  if (row.kind("client_id") == HouseRow::Kind::kString) return row.text("client_id");
   return "Client";
 }
 
@@ -215,25 +290,27 @@ std::string HouseClientRef::addressLine() const {
 }
 
 HouseRecord HouseRecord::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseRecord HouseRecord::fromRow(const HouseRow& row) {
   HouseRecord h;
   h.id = requiredText(row, "id");
   h.organizationId = requiredText(row, "organization_id");
-  h.name = optional<std::string>(row, "name").value_or("House");
-  h.street = optional<std::string>(row, "street");
-  h.unit = optional<std::string>(row, "unit");
-  h.city = optional<std::string>(row, "city");
-  h.state = optional<std::string>(row, "state");
-  h.zip = optional<std::string>(row, "zip");
-  h.notes = optional<std::string>(row, "notes");
-  h.rehabBudget = optional<double>(row, "rehab_budget");
-  h.status = optional<std::string>(row, "status").value_or("planning");
-  h.clientId = optional<std::string>(row, "client_id");
-  h.clientDisplayName = optional<std::string>(row, "client_display_name");
-  if (const auto it = row.find("published_at"); it != row.end() && !it->is_null()) {
-    const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
-    h.publishedAt = base::DateTime::tryParse(text);
-  }
-  h.builder = HouseBuilderInfo::fromMap(row);
+  h.name = optText(row, "name").value_or("House");
+  h.street = optText(row, "street");
+  h.unit = optText(row, "unit");
+  h.city = optText(row, "city");
+  h.state = optText(row, "state");
+  h.zip = optText(row, "zip");
+  h.notes = optText(row, "notes");
+  h.rehabBudget = optNumber(row, "rehab_budget");
+  h.status = optText(row, "status").value_or("planning");
+  h.clientId = optText(row, "client_id");
+  h.clientDisplayName = optText(row, "client_display_name");
+  if (const auto published = valueText(row, "published_at"))
+    h.publishedAt = base::DateTime::tryParse(*published);
+  h.builder = HouseBuilderInfo::fromRow(row);
   h.phaseCount = position(row, "phase_count");
   h.donePhaseCount = position(row, "done_phase_count");
   return h;
@@ -277,21 +354,25 @@ double HouseRecord::progress() const {
 }
 
 HousePhaseRecord HousePhaseRecord::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HousePhaseRecord HousePhaseRecord::fromRow(const HouseRow& row) {
   HousePhaseRecord p;
   p.id = requiredText(row, "id");
   p.houseId = requiredText(row, "house_id");
   p.organizationId = requiredText(row, "organization_id");
-  p.title = optional<std::string>(row, "title").value_or("Phase");
+  p.title = optText(row, "title").value_or("Phase");
   p.sortOrder = position(row, "sort_order");
   p.startDate = dayOf(row, "start_date");
   p.endDate = dayOf(row, "end_date");
-  p.status = optional<std::string>(row, "status").value_or("planned");
-  p.notes = optional<std::string>(row, "notes");
-  p.jobId = optional<std::string>(row, "job_id");
+  p.status = optText(row, "status").value_or("planned");
+  p.notes = optText(row, "notes");
+  p.jobId = optText(row, "job_id");
   p.supabaseJobId = truncated(row, "supabase_job_id");
-  p.budget = optional<double>(row, "budget");
-  p.actualCost = optional<double>(row, "actual_cost");
-  p.blockedReason = optional<std::string>(row, "blocked_reason");
+  p.budget = optNumber(row, "budget");
+  p.actualCost = optNumber(row, "actual_cost");
+  p.blockedReason = optText(row, "blocked_reason");
   p.blockedUntil = dayOf(row, "blocked_until");
   return p;
 }
@@ -316,26 +397,32 @@ HousePhaseRecord HousePhaseRecord::copyWith(const Changes& c) const {
   return p;
 }
 
-bool HousePhaseRecord::isBlocked() const { return !trimmedOrEmpty(blockedReason).empty(); }
+bool HousePhaseRecord::isBlocked() const {
+  return !trimmedOrEmpty(blockedReason).empty();
+}
 
 HouseBuyItem HouseBuyItem::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseBuyItem HouseBuyItem::fromRow(const HouseRow& row) {
   HouseBuyItem i;
   i.id = requiredText(row, "id");
   i.houseId = requiredText(row, "house_id");
   requiredText(row, "organization_id");
-  i.title = optional<std::string>(row, "title").value_or("");
-  i.phaseId = optional<std::string>(row, "phase_id");
-  i.quantity = optional<double>(row, "quantity").value_or(1);
-  i.unit = optional<std::string>(row, "unit");
-  i.store = optional<std::string>(row, "store");
-  i.isBought = row.value("is_bought", base::Json()) == base::Json(true);
-  i.estimatedCost = optional<double>(row, "estimated_cost");
-  i.actualCost = optional<double>(row, "actual_cost");
+  i.title = optText(row, "title").value_or("");
+  i.phaseId = optText(row, "phase_id");
+  i.quantity = optNumber(row, "quantity").value_or(1);
+  i.unit = optText(row, "unit");
+  i.store = optText(row, "store");
+  i.isBought = isTrue(row, "is_bought");
+  i.estimatedCost = optNumber(row, "estimated_cost");
+  i.actualCost = optNumber(row, "actual_cost");
   i.partId = truncated(row, "part_id");
-  i.partNumber = optional<std::string>(row, "part_number");
-  i.unitPrice = optional<double>(row, "unit_price");
+  i.partNumber = optText(row, "part_number");
+  i.unitPrice = optNumber(row, "unit_price");
   i.purchaseRequestId = truncated(row, "purchase_request_id");
-  i.source = optional<std::string>(row, "source");
+  i.source = optText(row, "source");
   return i;
 }
 
@@ -352,18 +439,22 @@ std::string HouseBuyItem::displayLine() const {
 }
 
 HouseDrawRecord HouseDrawRecord::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseDrawRecord HouseDrawRecord::fromRow(const HouseRow& row) {
   HouseDrawRecord d;
   d.id = requiredText(row, "id");
   d.houseId = requiredText(row, "house_id");
   d.organizationId = requiredText(row, "organization_id");
-  d.title = optional<std::string>(row, "title").value_or("Draw");
+  d.title = optText(row, "title").value_or("Draw");
   d.sortOrder = position(row, "sort_order");
   if (const auto p = truncated(row, "percent")) d.percent = static_cast<int>(*p);
-  d.amount = optional<double>(row, "amount");
-  d.status = optional<std::string>(row, "status").value_or("planned");
+  d.amount = optNumber(row, "amount");
+  d.status = optText(row, "status").value_or("planned");
   d.dueDate = dayOf(row, "due_date");
   d.paidAt = dayOf(row, "paid_at");
-  d.notes = optional<std::string>(row, "notes");
+  d.notes = optText(row, "notes");
   d.invoiceId = truncated(row, "invoice_id");
   return d;
 }
@@ -379,17 +470,21 @@ HouseDrawRecord HouseDrawRecord::copyWith(std::optional<std::string> status,
 }
 
 HousePermitRecord HousePermitRecord::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HousePermitRecord HousePermitRecord::fromRow(const HouseRow& row) {
   HousePermitRecord p;
   p.id = requiredText(row, "id");
   p.houseId = requiredText(row, "house_id");
   p.organizationId = requiredText(row, "organization_id");
-  p.title = optional<std::string>(row, "title").value_or("Permit");
-  p.number = optional<std::string>(row, "number");
-  p.status = optional<std::string>(row, "status").value_or("needed");
+  p.title = optText(row, "title").value_or("Permit");
+  p.number = optText(row, "number");
+  p.status = optText(row, "status").value_or("needed");
   p.issuedAt = dayOf(row, "issued_at");
   p.expiresAt = dayOf(row, "expires_at");
   p.sortOrder = position(row, "sort_order");
-  p.notes = optional<std::string>(row, "notes");
+  p.notes = optText(row, "notes");
   return p;
 }
 
@@ -403,17 +498,21 @@ HousePermitRecord HousePermitRecord::copyWith(std::string s, std::optional<std::
 }
 
 HouseInspectionRecord HouseInspectionRecord::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseInspectionRecord HouseInspectionRecord::fromRow(const HouseRow& row) {
   HouseInspectionRecord i;
   i.id = requiredText(row, "id");
   i.houseId = requiredText(row, "house_id");
   i.organizationId = requiredText(row, "organization_id");
-  i.title = optional<std::string>(row, "title").value_or("Inspection");
+  i.title = optText(row, "title").value_or("Inspection");
   i.sortOrder = position(row, "sort_order");
-  i.status = optional<std::string>(row, "status").value_or("needed");
+  i.status = optText(row, "status").value_or("needed");
   i.scheduledDate = dayOf(row, "scheduled_date");
   i.completedAt = dayOf(row, "completed_at");
-  i.inspector = optional<std::string>(row, "inspector");
-  i.notes = optional<std::string>(row, "notes");
+  i.inspector = optText(row, "inspector");
+  i.notes = optText(row, "notes");
   return i;
 }
 
@@ -428,19 +527,23 @@ HouseInspectionRecord HouseInspectionRecord::copyWith(std::string s,
 }
 
 HouseSelectionRecord HouseSelectionRecord::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseSelectionRecord HouseSelectionRecord::fromRow(const HouseRow& row) {
   HouseSelectionRecord s;
   s.id = requiredText(row, "id");
   s.houseId = requiredText(row, "house_id");
   s.organizationId = requiredText(row, "organization_id");
-  s.category = optional<std::string>(row, "category").value_or("Other");
-  s.title = optional<std::string>(row, "title").value_or("Selection");
-  s.choice = optional<std::string>(row, "choice");
-  s.allowance = optional<double>(row, "allowance");
-  s.actualCost = optional<double>(row, "actual_cost");
-  s.status = optional<std::string>(row, "status").value_or("pending");
-  s.vendor = optional<std::string>(row, "vendor");
+  s.category = optText(row, "category").value_or("Other");
+  s.title = optText(row, "title").value_or("Selection");
+  s.choice = optText(row, "choice");
+  s.allowance = optNumber(row, "allowance");
+  s.actualCost = optNumber(row, "actual_cost");
+  s.status = optText(row, "status").value_or("pending");
+  s.vendor = optText(row, "vendor");
   s.sortOrder = position(row, "sort_order");
-  s.notes = optional<std::string>(row, "notes");
+  s.notes = optText(row, "notes");
   return s;
 }
 
@@ -458,37 +561,49 @@ HouseSelectionRecord HouseSelectionRecord::copyWith(std::string st, std::optiona
 }
 
 HouseDailyLog HouseDailyLog::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseDailyLog HouseDailyLog::fromRow(const HouseRow& row) {
   HouseDailyLog l;
   l.id = requiredText(row, "id");
   l.houseId = requiredText(row, "house_id");
   l.organizationId = requiredText(row, "organization_id");
   l.logDate = dayOf(row, "log_date").value_or(house_day::today());
-  l.notes = optional<std::string>(row, "notes");
-  l.weather = optional<std::string>(row, "weather");
+  l.notes = optText(row, "notes");
+  l.weather = optText(row, "weather");
   return l;
 }
 
 HousePunch HousePunch::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HousePunch HousePunch::fromRow(const HouseRow& row) {
   HousePunch p;
   p.id = requiredText(row, "id");
   p.houseId = requiredText(row, "house_id");
   p.organizationId = requiredText(row, "organization_id");
-  p.title = optional<std::string>(row, "title").value_or("Punch");
-  p.isDone = row.value("is_done", base::Json()) == base::Json(true);
+  p.title = optText(row, "title").value_or("Punch");
+  p.isDone = isTrue(row, "is_done");
   p.sortOrder = position(row, "sort_order");
-  p.notes = optional<std::string>(row, "notes");
+  p.notes = optText(row, "notes");
   return p;
 }
 
 HouseChangeOrder HouseChangeOrder::fromMap(const base::Json& row) {
+  return fromRow(JsonHouseRow(row));
+}
+
+HouseChangeOrder HouseChangeOrder::fromRow(const HouseRow& row) {
   HouseChangeOrder c;
   c.id = requiredText(row, "id");
   c.houseId = requiredText(row, "house_id");
   c.organizationId = requiredText(row, "organization_id");
-  c.title = optional<std::string>(row, "title").value_or("Change order");
-  c.amount = optional<double>(row, "amount");
-  c.status = optional<std::string>(row, "status").value_or("draft");
-  c.notes = optional<std::string>(row, "notes");
+  c.title = optText(row, "title").value_or("Change order");
+  c.amount = optNumber(row, "amount");
+  c.status = optText(row, "status").value_or("draft");
+  c.notes = optText(row, "notes");
   return c;
 }
 
@@ -510,7 +625,9 @@ double HouseBudgetLine::usedRatio() const {
   return spent > 0 ? 1 : 0;
 }
 
-double HouseBudgetLine::difference() const { return std::fabs(budget - spent); }
+double HouseBudgetLine::difference() const {
+  return std::fabs(budget - spent);
+}
 
 BuilderLedger BuilderLedger::rollup(std::optional<double> contractPrice,
                                     const HouseBudgetLine& cost, const std::vector<Draw>& draws,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -15,6 +16,32 @@
 namespace app {
 
 using HouseDay = base::DateTime;  // local midnight of a calendar day
+
+// One row as the records read it: a JSON tree, or a backend answer read where it lies (a long
+// list then builds no tree per row).
+class HouseRow {
+ public:
+  enum class Kind { kAbsent, kNull, kBool, kNumber, kString, kOther };
+  virtual ~HouseRow() = default;
+  virtual Kind kind(std::string_view column) const = 0;
+  virtual std::string text(std::string_view column) const = 0;  // of a kString
+  virtual double number(std::string_view column) const = 0;     // of a kNumber
+  virtual bool boolean(std::string_view column) const = 0;      // of a kBool
+  virtual std::string json(std::string_view column) const = 0;  // any value as JSON text
+};
+
+class JsonHouseRow : public HouseRow {
+ public:
+  explicit JsonHouseRow(const base::Json& row) : row_(row) {}
+  Kind kind(std::string_view column) const override;
+  std::string text(std::string_view column) const override;
+  double number(std::string_view column) const override;
+  bool boolean(std::string_view column) const override;
+  std::string json(std::string_view column) const override;
+
+ private:
+  const base::Json& row_;
+};
 
 // Calendar-day helpers shared by the house plan.
 namespace house_day {
@@ -36,6 +63,8 @@ struct HouseBuilderInfo {
   std::optional<HouseDay> coDate;
 
   static HouseBuilderInfo fromMap(const base::Json& row);
+
+  static HouseBuilderInfo fromRow(const HouseRow& row);
   base::Json toMap() const;
   // A date or date-time text (extended or basic form, with or without a zone; a zoned value
   // counts in UTC) reduced to its calendar day; none for null or unreadable text.
@@ -68,7 +97,10 @@ struct HouseClientRef {
   std::optional<std::string> street, unit, city, state, zip;
 
   static HouseClientRef fromMap(const base::Json& row);
+
+  static HouseClientRef fromRow(const HouseRow& row);
   static std::string displayFromMap(const base::Json& row);
+  static std::string displayFromRow(const HouseRow& row);
   std::string addressLine() const;
 };
 
@@ -87,6 +119,8 @@ struct HouseRecord {
   int donePhaseCount = 0;
 
   static HouseRecord fromMap(const base::Json& row);
+
+  static HouseRecord fromRow(const HouseRow& row);
 
   struct Changes {
     std::optional<std::string> street, unit, city, state, zip;
@@ -122,6 +156,8 @@ struct HousePhaseRecord {
   std::vector<std::int64_t> technicianIds;
 
   static HousePhaseRecord fromMap(const base::Json& row);
+
+  static HousePhaseRecord fromRow(const HouseRow& row);
 
   struct Changes {
     std::optional<HouseDay> startDate, endDate;
@@ -159,6 +195,8 @@ struct HouseBuyItem {
 
   // Fails on a row without its text keys or with a value of the wrong kind.
   static HouseBuyItem fromMap(const base::Json& row);
+
+  static HouseBuyItem fromRow(const HouseRow& row);
   // "3 box Drywall screws (Depot) · $42": quantity, unit, title, store, and the actual cost
   // once bought, else the estimate.
   std::string displayLine() const;
@@ -188,6 +226,8 @@ struct HouseDrawRecord {
   std::optional<std::int64_t> invoiceId;
 
   static HouseDrawRecord fromMap(const base::Json& row);
+
+  static HouseDrawRecord fromRow(const HouseRow& row);
   // Never clears a field: a value not given keeps the current one.
   HouseDrawRecord copyWith(std::optional<std::string> status,
                            std::optional<HouseDay> paidAt = std::nullopt,
@@ -204,6 +244,8 @@ struct HousePermitRecord {
   std::optional<std::string> notes;
 
   static HousePermitRecord fromMap(const base::Json& row);
+
+  static HousePermitRecord fromRow(const HouseRow& row);
   HousePermitRecord copyWith(std::string status, std::optional<std::string> number = std::nullopt,
                              std::optional<HouseDay> issuedAt = std::nullopt) const;
 };
@@ -217,6 +259,8 @@ struct HouseInspectionRecord {
   std::optional<std::string> inspector, notes;
 
   static HouseInspectionRecord fromMap(const base::Json& row);
+
+  static HouseInspectionRecord fromRow(const HouseRow& row);
   HouseInspectionRecord copyWith(std::string status,
                                  std::optional<HouseDay> scheduledDate = std::nullopt,
                                  std::optional<HouseDay> completedAt = std::nullopt) const;
@@ -234,7 +278,10 @@ struct HouseSelectionRecord {
   std::optional<std::string> notes;
 
   static HouseSelectionRecord fromMap(const base::Json& row);
-  HouseSelectionRecord copyWith(std::string status, std::optional<std::string> choice = std::nullopt,
+
+  static HouseSelectionRecord fromRow(const HouseRow& row);
+  HouseSelectionRecord copyWith(std::string status,
+                                std::optional<std::string> choice = std::nullopt,
                                 std::optional<double> allowance = std::nullopt,
                                 std::optional<double> actualCost = std::nullopt,
                                 std::optional<std::string> vendor = std::nullopt) const;
@@ -246,6 +293,8 @@ struct HouseDailyLog {
   std::optional<std::string> notes, weather;
 
   static HouseDailyLog fromMap(const base::Json& row);
+
+  static HouseDailyLog fromRow(const HouseRow& row);
 };
 
 struct HousePunch {
@@ -256,6 +305,8 @@ struct HousePunch {
   std::optional<std::string> notes;
 
   static HousePunch fromMap(const base::Json& row);
+
+  static HousePunch fromRow(const HouseRow& row);
 };
 
 struct HouseChangeOrder {
@@ -266,6 +317,8 @@ struct HouseChangeOrder {
   std::optional<std::string> notes;
 
   static HouseChangeOrder fromMap(const base::Json& row);
+
+  static HouseChangeOrder fromRow(const HouseRow& row);
 };
 
 struct HouseSpendItem {

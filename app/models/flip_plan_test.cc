@@ -37,13 +37,17 @@ TEST(HouseRecordsTest, SparseRowsReadWithTheirDefaults) {
   EXPECT_EQ(phase.sortOrder, 0);
   EXPECT_TRUE(phase.technicianIds.empty());
 
-  EXPECT_EQ(HousePhaseRecord::fromMap({{"id", "p"}, {"house_id", "h"}, {"organization_id", "o"},
-                                       {"sort_order", 2.9}, {"supabase_job_id", 41.7}})
+  EXPECT_EQ(HousePhaseRecord::fromMap({{"id", "p"},
+                                       {"house_id", "h"},
+                                       {"organization_id", "o"},
+                                       {"sort_order", 2.9},
+                                       {"supabase_job_id", 41.7}})
                 .supabaseJobId,
             41);
   EXPECT_ANY_THROW(HouseRecord::fromMap({{"id", 7}, {"organization_id", "o1"}}));
   EXPECT_ANY_THROW(HousePhaseRecord::fromMap({{"id", "p"}, {"organization_id", "o"}}));
-  EXPECT_ANY_THROW(HousePermitRecord::fromMap({{"id", 1}, {"house_id", "h"}, {"organization_id", "o"}}));
+  EXPECT_ANY_THROW(
+      HousePermitRecord::fromMap({{"id", 1}, {"house_id", "h"}, {"organization_id", "o"}}));
   EXPECT_ANY_THROW(HouseBuyItem::fromMap(
       {{"id", "b"}, {"house_id", "h"}, {"organization_id", "o"}, {"quantity", "3"}}));
 }
@@ -67,7 +71,8 @@ TEST(HouseRecordsTest, DatesAreCalendarDaysInEveryZone) {
         {"not a date", "none"},
         {nullptr, "none"},
     };
-    for (const auto& c : cases) EXPECT_EQ(text(HouseBuilderInfo::parseDate(c.value)), c.day) << c.value;
+    for (const auto& c : cases)
+      EXPECT_EQ(text(HouseBuilderInfo::parseDate(c.value)), c.day) << c.value;
     EXPECT_EQ(text(house_day::of(2025, 3, 7)), "2025-03-07");
     EXPECT_EQ(text(house_day::of(2031, 11, 5)), "2031-11-05");
     EXPECT_EQ(HouseBuilderInfo::dateStr(std::nullopt), std::nullopt);
@@ -165,8 +170,8 @@ TEST(HouseRecordsTest, CopiesKeepWhatIsNotGivenAndClearFlagsWin) {
   phase.actualCost = 50;
   phase.blockedReason = "Rain";
   phase.blockedUntil = house_day::of(2025, 3, 7);
-  const auto p = phase.copyWith({.budget = 200, .blockedReason = "Snow", .clearBudget = true,
-                                 .clearBlocked = true});
+  const auto p = phase.copyWith(
+      {.budget = 200, .blockedReason = "Snow", .clearBudget = true, .clearBlocked = true});
   EXPECT_FALSE(p.budget || p.blockedReason);
   EXPECT_EQ(p.actualCost, 50);
   EXPECT_TRUE(p.blockedUntil);
@@ -226,8 +231,8 @@ TEST(HouseRecordsTest, SiteRecordsReadTheirColumns) {
   EXPECT_TRUE(HousePunch::fromMap(with({{"is_done", true}})).isDone);
   EXPECT_EQ(text(HouseDailyLog::fromMap(with({{"log_date", "garbage"}})).logDate),
             text(house_day::today()));
-  const auto sel = HouseSelectionRecord::fromMap(with({{"allowance", 5000}, {"actual_cost", 12.5},
-                                                       {"sort_order", -1.5}}));
+  const auto sel = HouseSelectionRecord::fromMap(
+      with({{"allowance", 5000}, {"actual_cost", 12.5}, {"sort_order", -1.5}}));
   EXPECT_EQ(sel.allowance, 5000);
   EXPECT_EQ(sel.actualCost, 12.5);
   EXPECT_EQ(sel.sortOrder, -1);
@@ -235,8 +240,8 @@ TEST(HouseRecordsTest, SiteRecordsReadTheirColumns) {
       with({{"scheduled_date", "2025-03-07"}, {"completed_at", "2025-03-09T10:00:00Z"}}));
   EXPECT_EQ(text(insp.scheduledDate), "2025-03-07");
   EXPECT_EQ(text(insp.completedAt), "2025-03-09");
-  const auto draw = HouseDrawRecord::fromMap(with({{"percent", 15}, {"amount", 60000.5},
-                                                   {"invoice_id", 42}}));
+  const auto draw =
+      HouseDrawRecord::fromMap(with({{"percent", 15}, {"amount", 60000.5}, {"invoice_id", 42}}));
   EXPECT_EQ(draw.percent, 15);
   EXPECT_EQ(draw.invoiceId, 42);
   EXPECT_ANY_THROW(HouseChangeOrder::fromMap(with({{"amount", "12"}})));

@@ -37,11 +37,11 @@ std::vector<FlipPhaseSpec> sharedMiddle() {
 }
 
 std::vector<HousePlanTemplate> makeTemplates() {
-  std::vector<FlipPhaseSpec> flip = {{"Demo",
-                                      3,
-                                      {"Protect floors and remaining finishes",
-                                       "Tear-out kitchens / baths / debris",
-                                       "Haul dumpster / debris", "Walk remaining structure"}}};
+  std::vector<FlipPhaseSpec> flip = {
+      {"Demo",
+       3,
+       {"Protect floors and remaining finishes", "Tear-out kitchens / baths / debris",
+        "Haul dumpster / debris", "Walk remaining structure"}}};
   for (auto& p : sharedMiddle()) flip.push_back(p);
   flip.push_back({"Punch list", 2, {"Walk the house", "Fix nicks and misses", "Final clean"}});
 
@@ -54,8 +54,9 @@ std::vector<HousePlanTemplate> makeTemplates() {
        3,
        {"Tear-out agreed scope only", "Haul debris", "Walk remaining structure with owner"}}};
   for (auto& p : sharedMiddle()) renovation.push_back(p);
-  renovation.push_back(
-      {"Punch & walkthrough", 2, {"Walk with the homeowner", "Fix nicks and misses", "Final clean"}});
+  renovation.push_back({"Punch & walkthrough",
+                        2,
+                        {"Walk with the homeowner", "Fix nicks and misses", "Final clean"}});
 
   std::vector<FlipPhaseSpec> newBuild = {
       {"Site & excavation", 7, {"Stake the lot", "Clear and excavate", "Utilities locate"}},
@@ -115,16 +116,14 @@ const std::vector<std::string>& inspections() {
 
 const std::vector<BuilderSelectionSpec>& selections() {
   static const std::vector<BuilderSelectionSpec> list = {
-      {"Flooring", "Flooring"},          {"Cabinets", "Cabinets"},
-      {"Counters", "Counters"},          {"Plumbing", "Plumbing fixtures"},
-      {"Lighting", "Lighting"},          {"Paint", "Paint colors"},
+      {"Flooring", "Flooring"},          {"Cabinets", "Cabinets"}, {"Counters", "Counters"},
+      {"Plumbing", "Plumbing fixtures"}, {"Lighting", "Lighting"}, {"Paint", "Paint colors"},
       {"Appliances", "Appliances"},      {"Hardware", "Hardware"}};
   return list;
 }
 
 const std::vector<std::string>& permits() {
-  static const std::vector<std::string> list = {"Building", "Electrical", "Plumbing",
-                                                "Mechanical"};
+  static const std::vector<std::string> list = {"Building", "Electrical", "Plumbing", "Mechanical"};
   return list;
 }
 

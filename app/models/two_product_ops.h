@@ -47,8 +47,8 @@ struct ZivoZoreEngine {
 
 struct ZivoZoreOps {
   // Phases walked in the order given, from the from-phase on; done, skipped and undated ones stay.
-  static std::vector<HouseSlippedPhase> slipRemaining(int days, const std::string& fromPhaseId,
-                                                      const std::vector<HouseSlippablePhase>& phases);
+  static std::vector<HouseSlippedPhase> slipRemaining(
+      int days, const std::string& fromPhaseId, const std::vector<HouseSlippablePhase>& phases);
 };
 
 }  // namespace app

@@ -85,10 +85,9 @@ TEST(MoneyTextTest, WholeAmountsPlainOthersInCentsHalfUp) {
     double amount;
     const char* text;
   } cases[] = {
-      {1200, "$1200"},    {1234.5, "$1234.50"}, {-3, "-$3"},       {2.999, "$3.00"},
-      {0.1 + 0.2, "$0.30"}, {-0.0, "$0"},       {0.125, "$0.13"},  {1.005, "$1.01"},
-      {1000000, "$1000000"}, {-1234.5, "-$1234.50"}, {0.004, "$0.00"},
-      {42, "$42"},
+      {1200, "$1200"},       {1234.5, "$1234.50"},   {-3, "-$3"},      {2.999, "$3.00"},
+      {0.1 + 0.2, "$0.30"},  {-0.0, "$0"},           {0.125, "$0.13"}, {1.005, "$1.01"},
+      {1000000, "$1000000"}, {-1234.5, "-$1234.50"}, {0.004, "$0.00"}, {42, "$42"},
   };
   for (const auto& c : cases) EXPECT_EQ(ZivoZoreEngine::money(c.amount), c.text) << c.amount;
 }
@@ -98,10 +97,20 @@ TEST(MoneyTextTest, ParseKeepsDigitsPointsAndMinusAndNeverThrows) {
     const char* text;
     std::optional<double> value;
   } cases[] = {
-      {"$1,234.50", 1234.5}, {"(12)", 12},          {"-40", -40},       {"1.2.3", std::nullopt},
-      {" ", std::nullopt},   {"", std::nullopt},    {"abc", std::nullopt}, {"-", std::nullopt},
-      {"+5", 5},             {"1e3", 13},           {"4-2", std::nullopt}, {".", std::nullopt},
-      {".5", 0.5},           {"--1", std::nullopt},
+      {"$1,234.50", 1234.5},
+      {"(12)", 12},
+      {"-40", -40},
+      {"1.2.3", std::nullopt},
+      {" ", std::nullopt},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"-", std::nullopt},
+      {"+5", 5},
+      {"1e3", 13},
+      {"4-2", std::nullopt},
+      {".", std::nullopt},
+      {".5", 0.5},
+      {"--1", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ZivoZoreEngine::parseMoney(c.text), c.value) << c.text;
 }
@@ -110,8 +119,12 @@ TEST(JobTextTest, ColumnsTitlesAndBuyNotes) {
   struct Column {
     const char* status;
     const char* column;
-  } columns[] = {{"in_progress", "in_progress"}, {"done", "done"},  {"skipped", "done"},
-                 {"Done", "planned"},            {"", "planned"},   {"planned", "planned"}};
+  } columns[] = {{"in_progress", "in_progress"},
+                 {"done", "done"},
+                 {"skipped", "done"},
+                 {"Done", "planned"},
+                 {"", "planned"},
+                 {"planned", "planned"}};
   for (const auto& c : columns) EXPECT_EQ(ZivoZoreEngine::boardColumn(c.status), c.column);
 
   EXPECT_EQ(ZivoZoreEngine::jobTitle("  ", "Demo"), "Demo");
@@ -166,8 +179,8 @@ TEST(PlanTemplatesTest, TemplatesLayOutToTheirLastDays) {
   for (const char* zone : kLayoutZones) {
     SCOPED_TRACE(zone);
     base::testing::ScopedTimeZone tz(zone);
-    const auto flip = ZivoZoreEngine::layout(house_day::of(2025, 3, 3),
-                                             HousePlanTemplate::byId("flip").phases);
+    const auto flip =
+        ZivoZoreEngine::layout(house_day::of(2025, 3, 3), HousePlanTemplate::byId("flip").phases);
     EXPECT_EQ(dayText(flip.back().end), "2025-03-28");
     const auto build = ZivoZoreEngine::layout(house_day::of(2025, 6, 2),
                                               HousePlanTemplate::byId("new_build").phases);

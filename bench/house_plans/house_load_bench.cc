@@ -32,29 +32,35 @@ struct Fixture {
     pg = bench::connect(env);
     member = bench::connectAs(env, owner.userId);
     const std::string org = owner.organizationId;
-    house = bench::scalar(pg, "insert into public.houses (organization_id, name, job_kind) values ('" +
-                                  org + "', 'Bench house', 'new_build') returning id::text");
+    house =
+        bench::scalar(pg, "insert into public.houses (organization_id, name, job_kind) values ('" +
+                              org + "', 'Bench house', 'new_build') returning id::text");
     const std::string h = "'" + house + "'::uuid";
     const std::string each = std::to_string(kSiteRowsEach);
     const std::string statements[] = {
         "insert into public.technicians (organization_id, full_name, is_active) values ('" + org +
             "', 'Bench tech', true)",
         "insert into public.house_phases (house_id, title, sort_order, start_date, end_date, "
-        "status, notes) select " + h + ", 'Phase ' || g, g, date '2025-01-01' + g, "
-        "date '2025-01-02' + g, 'planned', 'Task one' from generate_series(0, " +
+        "status, notes) select " +
+            h +
+            ", 'Phase ' || g, g, date '2025-01-01' + g, "
+            "date '2025-01-02' + g, 'planned', 'Task one' from generate_series(0, " +
             std::to_string(kPhases - 1) + ") g",
         "insert into public.house_phase_assignments (phase_id, technician_id) select p.id, t.id "
-        "from public.house_phases p, public.technicians t where p.house_id = " + h +
-            " and t.organization_id = '" + org + "'",
+        "from public.house_phases p, public.technicians t where p.house_id = " +
+            h + " and t.organization_id = '" + org + "'",
         "insert into public.house_buy_items (house_id, title, quantity, unit, store, "
-        "estimated_cost, sort_order, source) select " + h + ", 'Item ' || g, 3, 'box', 'Depot', "
-        "42.5, g, 'csv' from generate_series(0, " + std::to_string(kBuyItems - 1) + ") g",
+        "estimated_cost, sort_order, source) select " +
+            h +
+            ", 'Item ' || g, 3, 'box', 'Depot', "
+            "42.5, g, 'csv' from generate_series(0, " +
+            std::to_string(kBuyItems - 1) + ") g",
         "insert into public.house_draws (house_id, title, sort_order, percent, amount) select " +
             h + ", 'Draw ' || g, g, 20, 1000 * g from generate_series(0, 4) g",
         "insert into public.house_inspections (house_id, title, sort_order) select " + h +
             ", 'Inspection ' || g, g from generate_series(0, " + each + " - 1) g",
-        "insert into public.house_selections (house_id, title, sort_order, allowance) select " +
-            h + ", 'Selection ' || g, g, 500 from generate_series(0, " + each + " - 1) g",
+        "insert into public.house_selections (house_id, title, sort_order, allowance) select " + h +
+            ", 'Selection ' || g, g, 500 from generate_series(0, " + each + " - 1) g",
         "insert into public.house_permits (house_id, title, sort_order) select " + h +
             ", 'Permit ' || g, g from generate_series(0, " + each + " - 1) g",
         "insert into public.house_change_orders (house_id, title, amount) select " + h +
@@ -98,17 +104,21 @@ std::size_t rawReads(const Fixture& f) {
                                " order by " + order + " desc nulls last" + limit,
                            {"id"});
   };
-  std::size_t rows = bench::rowTexts(f.member, "select * from public.houses where id = " + h +
-                                                   " limit 1", {"id"}).size();
+  std::size_t rows =
+      bench::rowTexts(f.member, "select * from public.houses where id = " + h + " limit 1", {"id"})
+          .size();
   const auto phases = all("house_phases", "sort_order");
   std::vector<std::string> ids;
   for (const auto& p : phases) ids.push_back(p);
   rows += phases.size();
   rows += bench::rowTexts(f.member,
                           "select phase_id, technician_id from public.house_phase_assignments "
-                          "where phase_id = any('" + bench::arrayOf(ids) + "'::uuid[]) "
-                          "order by id asc",
-                          {"phase_id"}).size();
+                          "where phase_id = any('" +
+                              bench::arrayOf(ids) +
+                              "'::uuid[]) "
+                              "order by id asc",
+                          {"phase_id"})
+              .size();
   rows += all("house_buy_items", "sort_order").size();
   rows += all("house_draws", "sort_order").size();
   rows += all("house_inspections", "sort_order").size();
@@ -120,8 +130,7 @@ std::size_t rawReads(const Fixture& f) {
   return rows;
 }
 
-constexpr std::size_t kRowsRead =
-    1 + kPhases + kPhases + kBuyItems + 5 + 5 * kSiteRowsEach + 21;
+constexpr std::size_t kRowsRead = 1 + kPhases + kPhases + kBuyItems + 5 + 5 * kSiteRowsEach + 21;
 
 void BM_RawReads(benchmark::State& state) {
   auto& f = fixture();

@@ -18,11 +18,17 @@ namespace app {
 
 namespace {
 
-base::Json orNull(const auto& value) { return value ? base::Json(*value) : base::Json(); }
+base::Json orNull(const auto& value) {
+  return value ? base::Json(*value) : base::Json();
+}
 
-std::string nowStamp() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string nowStamp() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
-std::optional<std::string> organization() { return AuthService::instance().currentOrganizationId(); }
+std::optional<std::string> organization() {
+  return AuthService::instance().currentOrganizationId();
+}
 
 base::Json userIdOrNull() {
   const auto& user = AuthService::instance().currentUser();
@@ -47,20 +53,56 @@ void debugLine(const char* operation, const std::exception& e) {
   base::debugConsole(std::string("HousePlanService.") + operation + ": " + e.what());
 }
 
-supabase::PostgrestQuery table(const char* name) { return SupaLoom::client()->from(name); }
+supabase::PostgrestQuery table(const char* name) {
+  return SupaLoom::client()->from(name);
+}
+
+// A backend answer's row read where it lies.
+class AnswerRow : public HouseRow {
+ public:
+  explicit AnswerRow(const supabase::Row& row) : row_(row) {}
+  Kind kind(std::string_view column) const override {
+    const auto v = row_.find(column);
+    if (!v) return Kind::kAbsent;
+    if (v->isNull()) return Kind::kNull;
+    if (v->isBool()) return Kind::kBool;
+    if (v->isNumber()) return Kind::kNumber;
+    if (v->isString()) return Kind::kString;
+    return Kind::kOther;
+  }
+  std::string text(std::string_view column) const override {
+    return std::string(row_.find(column)->string());
+  }
+  double number(std::string_view column) const override { return row_.find(column)->number(); }
+  bool boolean(std::string_view column) const override { return row_.find(column)->boolean(); }
+  std::string json(std::string_view column) const override {
+    return row_.find(column)->toJson().dump();
+  }
+
+ private:
+  const supabase::Row& row_;
+};
 
 // All rows of a house in one table, in the order named (descending).
-base::Future<base::Json> houseRows(const char* name, std::string houseId, const char* orderBy,
-                                   std::optional<int> limit = std::nullopt) {
+base::Future<supabase::Rows> houseRows(const char* name, std::string houseId, const char* orderBy,
+                                       std::optional<int> limit = std::nullopt) {
   auto query = table(name);
   query.select("*").eq("house_id", houseId).order(orderBy);
   if (limit) {
     query.limit(*limit);
-    co_return co_await query.execute();
+    co_return co_await query.list();
   }
   // In pages, so the backend's cap on rows per answer cannot cut a long list short.
   query.order("id", /*ascending=*/true);
-  co_return (co_await query.listAll()).toJson();
+  co_return co_await query.listAll();
+}
+
+template <typename Record>
+std::vector<Record> convertAll(const supabase::Rows& rows) {
+  std::vector<Record> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.push_back(Record::fromRow(AnswerRow(row)));
+  return out;
 }
 
 template <typename Record>
@@ -131,7 +173,7 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
   try {
     auto query = table("houses");
     query.select("*").eq("organization_id", *org).order("created_at").order("id", true);
-    houses = convertAll<HouseRecord>((co_await query.listAll()).toJson());
+    houses = convertAll<HouseRecord>(co_await query.listAll());
     if (houses.empty()) co_return houses;
 
     std::vector<base::Json> ids;
@@ -147,7 +189,8 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
       const auto it = houseId ? index.find(*houseId) : index.end();
       if (it == index.end()) continue;
       ++houses[it->second].phaseCount;
-      if (row.value("status", base::Json()) == base::Json("done")) ++houses[it->second].donePhaseCount;
+      if (row.value("status", base::Json()) == base::Json("done"))
+        ++houses[it->second].donePhaseCount;
     }
 
     std::vector<base::Json> clientIds;
@@ -166,7 +209,8 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
       std::unordered_map<std::string, std::string> names;
       for (const auto& row : (co_await clients.listAll()).toJson()) {
         const auto id = base::json::optional<std::string>(row, "client_id");
-        if (id && !trimText(*id).empty()) names[trimText(*id)] = HouseClientRef::displayFromMap(row);
+        if (id && !trimText(*id).empty())
+          names[trimText(*id)] = HouseClientRef::displayFromMap(row);
       }
       for (auto& h : houses) {
         const auto it = names.find(h.clientId ? trimText(*h.clientId) : "");
@@ -248,7 +292,8 @@ base::Future<void> HousePlanService::updateHouse(HouseRecord h) {
 }
 
 base::Future<std::vector<HousePhaseRecord>> HousePlanService::listPhases(std::string houseId) {
-  auto phases = convertAll<HousePhaseRecord>(co_await houseRows("house_phases", houseId, "sort_order"));
+  auto phases =
+      convertAll<HousePhaseRecord>(co_await houseRows("house_phases", houseId, "sort_order"));
   if (phases.empty()) co_return phases;
   std::vector<base::Json> ids;
   std::unordered_map<std::string, std::size_t> index;
@@ -259,12 +304,12 @@ base::Future<std::vector<HousePhaseRecord>> HousePlanService::listPhases(std::st
   auto crew = table("house_phase_assignments");
   // In the order they were added, so a phase's crew reads back as it was picked.
   crew.select("id, phase_id, technician_id").in("phase_id", ids).order("id", /*ascending=*/true);
-  for (const auto& row : (co_await crew.listAll()).toJson()) {
-    const auto phase = base::json::optional<std::string>(row, "phase_id");
-    const auto technician = base::json::optional<double>(row, "technician_id");
-    if (!phase || !technician) continue;
-    if (const auto it = index.find(*phase); it != index.end())
-      phases[it->second].technicianIds.push_back(static_cast<std::int64_t>(*technician));
+  for (const auto& row : co_await crew.listAll()) {
+    const auto phase = row.find("phase_id");
+    const auto technician = row.find("technician_id");
+    if (!phase || !technician || !phase->isString() || !technician->isNumber()) continue;
+    if (const auto it = index.find(std::string(phase->string())); it != index.end())
+      phases[it->second].technicianIds.push_back(static_cast<std::int64_t>(technician->number()));
   }
   co_return phases;
 }
@@ -303,11 +348,10 @@ base::Future<void> HousePlanService::setPhaseAssignments(std::string phaseId,
                                                          std::vector<std::int64_t> technicianIds) {
   const auto org = organization();
   if (!org) throw std::logic_error(kNoOrganization);
-  co_await SupaLoom::client()->rpc(
-      "replace_house_phase_crew",
-      base::Json{{"p_organization_id", *org},
-                 {"p_phase_id", phaseId},
-                 {"p_technician_ids", technicianIds}});
+  co_await SupaLoom::client()->rpc("replace_house_phase_crew",
+                                   base::Json{{"p_organization_id", *org},
+                                              {"p_phase_id", phaseId},
+                                              {"p_technician_ids", technicianIds}});
 }
 
 base::Future<std::vector<TechniciansRow>> HousePlanService::listCrew() {
@@ -401,8 +445,7 @@ base::Future<std::vector<HousePhaseRecord>> HousePlanService::seedFromSpecs(
     if (loaded && !loaded->house.builder.isNewBuild())
       co_await updateHouse(
           loaded->house.copyWith({.builder = loaded->house.builder.copyWith("new_build")}));
-    co_await seedBuilderKit(houseId,
-                            loaded ? loaded->house.builder.contractPrice : std::nullopt);
+    co_await seedBuilderKit(houseId, loaded ? loaded->house.builder.contractPrice : std::nullopt);
   }
   co_return co_await listPhases(houseId);
 }
@@ -413,7 +456,8 @@ base::Future<void> HousePlanService::seedBuilderKit(std::string houseId,
   if (!org) throw std::logic_error(kNoOrganization);
   // Raising reads: an empty answer must mean an empty list, or a failed read would seed twice.
   const bool noDraws = (co_await houseRows("house_draws", houseId, "sort_order")).empty();
-  const bool noInspections = (co_await houseRows("house_inspections", houseId, "sort_order")).empty();
+  const bool noInspections =
+      (co_await houseRows("house_inspections", houseId, "sort_order")).empty();
   const bool noSelections = (co_await houseRows("house_selections", houseId, "sort_order")).empty();
   const bool noPermits = (co_await houseRows("house_permits", houseId, "sort_order")).empty();
   const auto insertAll = [](const char* name, base::Json rows) -> base::Future<void> {
@@ -422,8 +466,8 @@ base::Future<void> HousePlanService::seedBuilderKit(std::string houseId,
     co_await query.execute();
   };
   const auto base = [&](int i) {
-    return base::Json{{"house_id", houseId}, {"organization_id", *org}, {"title", nullptr},
-                      {"sort_order", i}};
+    return base::Json{
+        {"house_id", houseId}, {"organization_id", *org}, {"title", nullptr}, {"sort_order", i}};
   };
   if (noDraws) {
     base::Json rows = base::Json::array();
@@ -432,7 +476,8 @@ base::Future<void> HousePlanService::seedBuilderKit(std::string houseId,
       base::Json row = base(i++);
       row["title"] = d.title;
       row["percent"] = d.percent;
-      row["amount"] = contractPrice && *contractPrice > 0 ? *contractPrice * d.percent / 100.0 : 0.0;
+      row["amount"] =
+          contractPrice && *contractPrice > 0 ? *contractPrice * d.percent / 100.0 : 0.0;
       row["status"] = "planned";
       rows.push_back(std::move(row));
     }
@@ -537,16 +582,16 @@ base::Future<std::vector<HouseInspectionRecord>> HousePlanService::listInspectio
 }
 base::Future<std::vector<HouseSelectionRecord>> HousePlanService::listSelections(
     std::string houseId) {
-  return caughtList<HouseSelectionRecord>("listSelections", "house_selections",
-                                          std::move(houseId), "sort_order");
+  return caughtList<HouseSelectionRecord>("listSelections", "house_selections", std::move(houseId),
+                                          "sort_order");
 }
 base::Future<std::vector<HousePunch>> HousePlanService::listPunches(std::string houseId) {
   return caughtList<HousePunch>("listPunches", "house_punches", std::move(houseId), "sort_order");
 }
 base::Future<std::vector<HouseChangeOrder>> HousePlanService::listChangeOrders(
     std::string houseId) {
-  return caughtList<HouseChangeOrder>("listChangeOrders", "house_change_orders",
-                                      std::move(houseId), "created_at");
+  return caughtList<HouseChangeOrder>("listChangeOrders", "house_change_orders", std::move(houseId),
+                                      "created_at");
 }
 base::Future<std::vector<HouseDailyLog>> HousePlanService::listDailyLogs(std::string houseId) {
   return caughtList<HouseDailyLog>("listDailyLogs", "house_daily_logs", std::move(houseId),
@@ -714,8 +759,7 @@ base::Future<HouseBuyItem> HousePlanService::addBuyItem(std::string houseId, std
   draft.store = std::move(store);
   draft.estimatedCost = estimatedCost;
   auto created = co_await addBuyItems({draft}, std::move(houseId), "manual");
-  if (created.empty())
-    throw std::runtime_error("Could not add \"" + title + "\" to the buy list.");
+  if (created.empty()) throw std::runtime_error("Could not add \"" + title + "\" to the buy list.");
   co_return std::move(created.front());
 }
 

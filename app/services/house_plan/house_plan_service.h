@@ -40,7 +40,8 @@ class HousePlanService {
   base::Future<void> updatePhase(HousePhaseRecord phase);
   base::Future<void> deletePhase(std::string phaseId);
   // Replaces the crew in one backend transaction: a refused technician keeps the old crew.
-  base::Future<void> setPhaseAssignments(std::string phaseId, std::vector<std::int64_t> technicianIds);
+  base::Future<void> setPhaseAssignments(std::string phaseId,
+                                         std::vector<std::int64_t> technicianIds);
   base::Future<std::vector<TechniciansRow>> listCrew();
   base::Future<std::vector<HouseClientRef>> listHomeowners();
   base::Future<std::optional<HouseClientRef>> resolveHomeowner(std::optional<std::string> clientId);

@@ -22,7 +22,8 @@ std::string text(const std::optional<HouseDay>& day) {
 
 class HousePlanServiceBackendTest : public testing::ProxiedOwnerBackendTest {
  protected:
-  HousePlanServiceBackendTest() : ProxiedOwnerBackendTest({.tag = "houses", .organization = "Homes"}) {}
+  HousePlanServiceBackendTest()
+      : ProxiedOwnerBackendTest({.tag = "houses", .organization = "Homes"}) {}
 
   void SetUp() override {
     ProxiedOwnerBackendTest::SetUp();
@@ -44,14 +45,16 @@ class HousePlanServiceBackendTest : public testing::ProxiedOwnerBackendTest {
     return wait(service().createHouse(h));
   }
   std::string foreignHouse() {
-    return value("insert into public.houses (organization_id, name) values ($1::uuid, 'Theirs') "
-                 "returning id::text",
-                 {otherOrgId_});
+    return value(
+        "insert into public.houses (organization_id, name) values ($1::uuid, 'Theirs') "
+        "returning id::text",
+        {otherOrgId_});
   }
   std::int64_t technician(const std::string& org, const std::string& name) {
-    return std::stoll(value("insert into public.technicians (organization_id, full_name, is_active) "
-                            "values ($1::uuid, $2, true) returning id::text",
-                            {org, name}));
+    return std::stoll(
+        value("insert into public.technicians (organization_id, full_name, is_active) "
+              "values ($1::uuid, $2, true) returning id::text",
+              {org, name}));
   }
   // Requests the proxy saw since `from` whose method and path start match.
   std::size_t requests(std::size_t from, const std::string& method, const std::string& path) {
@@ -63,9 +66,9 @@ class HousePlanServiceBackendTest : public testing::ProxiedOwnerBackendTest {
   }
   std::size_t mark() { return proxy_->seen().size(); }
   int count(const std::string& tableName, const std::string& houseId) {
-    return std::stoi(value("select count(*)::text from public." + tableName +
-                               " where house_id = $1::uuid",
-                           {houseId}));
+    return std::stoi(
+        value("select count(*)::text from public." + tableName + " where house_id = $1::uuid",
+              {houseId}));
   }
   // Answers requests of that method and path start with a backend error once (or always).
   void failNext(const std::string& method, const std::string& path, int status,
@@ -91,8 +94,8 @@ TEST_F(HousePlanServiceBackendTest, HousesListWithPhaseCountsAndHomeownerNames) 
   EXPECT_EQ(mark() - before, 1u);
 
   const std::int64_t clientKey = newClient(org_, "Ann");
-  const std::string clientId =
-      value("select client_id from public.clients where id = $1::bigint", {std::to_string(clientKey)});
+  const std::string clientId = value("select client_id from public.clients where id = $1::bigint",
+                                     {std::to_string(clientKey)});
   sql("update public.clients set company_name = '  Acme Homes  ' where id = $1::bigint",
       {std::to_string(clientKey)});
   const auto owned = house("Oak", "  " + clientId + "  ");
@@ -142,8 +145,11 @@ TEST_F(HousePlanServiceBackendTest, CreateAndUpdateHouse) {
   }
   EXPECT_EQ(mark(), before);
 
-  NewHouse h{.name = "  12 Oak Lane ", .city = " Springfield ", .rehabBudget = 25000,
-             .clientId = "   ", .notes = " corner lot "};
+  NewHouse h{.name = "  12 Oak Lane ",
+             .city = " Springfield ",
+             .rehabBudget = 25000,
+             .clientId = "   ",
+             .notes = " corner lot "};
   h.builder.jobKind = "new_build";
   h.builder.warrantyStart = house_day::of(2025, 3, 7);
   const auto created = wait(service().createHouse(h));
@@ -201,8 +207,8 @@ TEST_F(HousePlanServiceBackendTest, PhasesAndTheirCrewReplacedAtOnce) {
   EXPECT_TRUE(crew().empty());
   wait(service().setPhaseAssignments(added.id, {four}));
 
-  auto edited = added.copyWith({.startDate = house_day::of(2025, 3, 3), .budget = 1200,
-                                .blockedReason = "Rain"});
+  auto edited = added.copyWith(
+      {.startDate = house_day::of(2025, 3, 3), .budget = 1200, .blockedReason = "Rain"});
   wait(service().updatePhase(edited));
   wait(service().updatePhase(edited.copyWith({.clearBudget = true, .clearBlocked = true})));
   phases = wait(service().listPhases(h.id));
@@ -212,9 +218,10 @@ TEST_F(HousePlanServiceBackendTest, PhasesAndTheirCrewReplacedAtOnce) {
 
   wait(service().deletePhase(added.id));
   EXPECT_EQ(wait(service().listPhases(h.id)).size(), 3u);
-  EXPECT_EQ(value("select count(*)::text from public.house_phase_assignments where phase_id = $1::uuid",
-                  {added.id}),
-            "0");
+  EXPECT_EQ(
+      value("select count(*)::text from public.house_phase_assignments where phase_id = $1::uuid",
+            {added.id}),
+      "0");
   std::vector<std::string> names;
   for (const auto& t : std::vector(wait(service().listCrew()))) names.push_back(t.fullName());
   EXPECT_EQ(names, (std::vector<std::string>{"Seven", "Four"}));
@@ -238,15 +245,15 @@ TEST_F(HousePlanServiceBackendTest, SlipMovesTheRemainingPhases) {
   EXPECT_EQ(wait(service().slipRemaining(2, phases[1].id, h.id)), 9);
   EXPECT_EQ(requests(before, "PATCH", "house_phases"), 9u);
   const auto slipped = wait(service().listPhases(h.id));
-  EXPECT_EQ(text(slipped[0].endDate), "2025-03-28");        // done: stays
-  EXPECT_EQ(text(slipped[1].startDate), "2025-03-27");      // was 25 March
-  EXPECT_EQ(text(slipped[9].startDate), "2025-03-05");      // Demo, was 3 March
+  EXPECT_EQ(text(slipped[0].endDate), "2025-03-28");    // done: stays
+  EXPECT_EQ(text(slipped[1].startDate), "2025-03-27");  // was 25 March
+  EXPECT_EQ(text(slipped[9].startDate), "2025-03-05");  // Demo, was 3 March
 }
 
 TEST_F(HousePlanServiceBackendTest, SeedingLaysOutOnceAndFillsOnlyMissingKitLists) {
   const auto flip = house("Flip");
-  const auto phases =
-      wait(service().seedTemplate(flip.id, house_day::of(2025, 3, 3), HousePlanTemplate::byId("flip")));
+  const auto phases = wait(
+      service().seedTemplate(flip.id, house_day::of(2025, 3, 3), HousePlanTemplate::byId("flip")));
   ASSERT_EQ(phases.size(), 10u);
   EXPECT_EQ(text(phases.front().endDate), "2025-03-28");
   EXPECT_EQ(phases.back().title, "Demo");
@@ -288,7 +295,8 @@ TEST_F(HousePlanServiceBackendTest, SeedingLaysOutOnceAndFillsOnlyMissingKitList
   wait(service().seedBuilderKit(build.id, 400000));
   EXPECT_EQ(requests(before, "POST", "house_"), 0u);
   const auto drawsOnly = house("Draws only");
-  sql("insert into public.house_draws (house_id, title) values ($1::uuid, 'Deposit')", {drawsOnly.id});
+  sql("insert into public.house_draws (house_id, title) values ($1::uuid, 'Deposit')",
+      {drawsOnly.id});
   wait(service().seedBuilderKit(drawsOnly.id, std::nullopt));
   EXPECT_EQ(count("house_draws", drawsOnly.id), 1);
   EXPECT_EQ(count("house_inspections", drawsOnly.id), 7);
@@ -329,10 +337,11 @@ TEST_F(HousePlanServiceBackendTest, SiteRecords) {
   const auto stored = wait(service().upsertDailyLog(h.id, day, "framed", " clear "));
   EXPECT_EQ(stored.notes, "framed");
   EXPECT_EQ(stored.weather, "clear");
-  EXPECT_EQ(value("select count(*)::text || ' ' || max(created_by::text) from public.house_daily_logs "
-                  "where house_id = $1::uuid and log_date = '2025-04-02'",
-                  {h.id}),
-            "1 " + member);
+  EXPECT_EQ(
+      value("select count(*)::text || ' ' || max(created_by::text) from public.house_daily_logs "
+            "where house_id = $1::uuid and log_date = '2025-04-02'",
+            {h.id}),
+      "1 " + member);
 
   const auto punch = wait(service().addPunch(h.id, "  Touch up paint  "));
   EXPECT_EQ(punch.title, "Touch up paint");
@@ -356,7 +365,8 @@ TEST_F(HousePlanServiceBackendTest, SiteRecords) {
   EXPECT_EQ(orders[1].amount, 4200);
 
   for (int i = 0; i < 3; ++i)
-    sql("insert into public.house_selections (house_id, title, sort_order) values ($1::uuid, $2, $3::int)",
+    sql("insert into public.house_selections (house_id, title, sort_order) values ($1::uuid, $2, "
+        "$3::int)",
         {h.id, "S" + std::to_string(i), std::to_string(i)});
   auto selections = wait(service().listSelections(h.id));
   EXPECT_EQ(selections[0].title, "S2");
@@ -364,7 +374,8 @@ TEST_F(HousePlanServiceBackendTest, SiteRecords) {
   wait(service().updateSelection(selections[0].copyWith("selected", "Oak floor", 5000, 6500)));
   EXPECT_EQ(wait(service().listSelections(h.id))[0].actualCost, 6500);
 
-  sql("insert into public.house_permits (house_id, title, number) values ($1::uuid, 'Building', 'B-1')",
+  sql("insert into public.house_permits (house_id, title, number) values ($1::uuid, 'Building', "
+      "'B-1')",
       {h.id});
   auto permit = wait(service().listPermits(h.id)).at(0);
   permit.number.reset();
@@ -373,7 +384,8 @@ TEST_F(HousePlanServiceBackendTest, SiteRecords) {
   EXPECT_EQ(permit.number, std::nullopt);
   EXPECT_EQ(text(permit.issuedAt), "2025-03-07");
 
-  sql("insert into public.house_inspections (house_id, title) values ($1::uuid, 'Framing')", {h.id});
+  sql("insert into public.house_inspections (house_id, title) values ($1::uuid, 'Framing')",
+      {h.id});
   auto inspection = wait(service().listInspections(h.id)).at(0);
   wait(service().updateInspection(inspection.copyWith("scheduled", house_day::of(2025, 3, 9))));
   EXPECT_EQ(text(wait(service().listInspections(h.id)).at(0).scheduledDate), "2025-03-09");
@@ -393,11 +405,11 @@ TEST_F(HousePlanServiceBackendTest, SiteRecords) {
   proxy_->rewrite = nullptr;
 
   AuthService::instance().setOrganizationContext(std::nullopt);
-  for (auto* call : {+[](HousePlanService& s, const std::string& id) { wait(s.addPunch(id, "x")); },
-                     +[](HousePlanService& s, const std::string& id) {
+  for (auto* call : {+[](HousePlanService&s, const std::string&id) { wait(s.addPunch(id, "x")); },
+                     +[](HousePlanService&s, const std::string&id) {
                        wait(s.addChangeOrder(id, "x", std::nullopt));
                      },
-                     +[](HousePlanService& s, const std::string& id) {
+                     +[](HousePlanService&s, const std::string&id) {
                        wait(s.upsertDailyLog(id, house_day::today(), "", "clear"));
                      }}) {
     try {
@@ -421,12 +433,18 @@ TEST_F(HousePlanServiceBackendTest, BuyList) {
     EXPECT_STREQ(e.what(), "Could not add \"  \" to the buy list.");
   }
 
-  const std::int64_t part = std::stoll(value(
-      "insert into public.parts (organization_id, part_number) values ($1::uuid, 'P-1') returning id::text",
-      {org_}));
+  const std::int64_t part =
+      std::stoll(value("insert into public.parts (organization_id, part_number) values ($1::uuid, "
+                       "'P-1') returning id::text",
+                       {org_}));
   const auto created = wait(service().addBuyItems(
-      {{.title = " Studs ", .quantity = 0, .unit = " ea ", .store = "  ", .partId = part,
-        .partNumber = " P-1 ", .unitPrice = 4},
+      {{.title = " Studs ",
+        .quantity = 0,
+        .unit = " ea ",
+        .store = "  ",
+        .partId = part,
+        .partNumber = " P-1 ",
+        .unitPrice = 4},
        {.title = "Studs", .quantity = -2, .estimatedCost = 10, .unitPrice = 4}},
       h.id, "csv"));
   ASSERT_EQ(created.size(), 2u);
@@ -466,16 +484,18 @@ TEST_F(HousePlanServiceBackendTest, BuyList) {
 
   // Any other failure reaches the caller at once: no second insert that drops the links.
   const int rows = count("house_buy_items", h.id);
-  const std::int64_t theirPart = std::stoll(value(
-      "insert into public.parts (organization_id, part_number) values ($1::uuid, 'T-1') returning id::text",
-      {otherOrgId_}));
+  const std::int64_t theirPart =
+      std::stoll(value("insert into public.parts (organization_id, part_number) values ($1::uuid, "
+                       "'T-1') returning id::text",
+                       {otherOrgId_}));
   std::size_t posted = mark();
   EXPECT_ANY_THROW(wait(service().addBuyItems(
       {{.title = "Ours"}, {.title = "Theirs", .partId = theirPart}}, h.id, "manual")));
   EXPECT_EQ(requests(posted, "POST", "house_buy_items"), 1u);
   failNext("POST", "house_buy_items", 504, "PGRST000");
   posted = mark();
-  EXPECT_ANY_THROW(wait(service().addBuyItems({{.title = "Slow", .partId = part}}, h.id, "manual")));
+  EXPECT_ANY_THROW(
+      wait(service().addBuyItems({{.title = "Slow", .partId = part}}, h.id, "manual")));
   EXPECT_EQ(requests(posted, "POST", "house_buy_items"), 1u);
   proxy_->intercept = nullptr;
   EXPECT_EQ(count("house_buy_items", h.id), rows);
@@ -522,14 +542,16 @@ TEST_F(HousePlanServiceBackendTest, DrawInvoicesDraftOncePerDraw) {
   };
   HouseDrawRecord unpriced = draw;
   unpriced.amount.reset();
-  EXPECT_EQ(message(unpriced, HouseClientRef{}), "Attach a Baltrune client before invoicing a draw.");
+  EXPECT_EQ(message(unpriced, HouseClientRef{}),
+            "Attach a Baltrune client before invoicing a draw.");
   EXPECT_EQ(message(unpriced, homeowner), "Set a draw amount first.");
   HouseDrawRecord drafted = draw;
   drafted.invoiceId = 42;
   std::size_t before = mark();
   EXPECT_EQ(wait(service().invoiceDraw(drafted, homeowner, h)), 42);
   EXPECT_EQ(mark(), before);
-  EXPECT_EQ(message(drafted, HouseClientRef{}), "Attach a Baltrune client before invoicing a draw.");
+  EXPECT_EQ(message(drafted, HouseClientRef{}),
+            "Attach a Baltrune client before invoicing a draw.");
 
   // The draw update fails after the invoice was made; the retry finds that invoice.
   proxy_->intercept = [](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
@@ -540,9 +562,10 @@ TEST_F(HousePlanServiceBackendTest, DrawInvoicesDraftOncePerDraw) {
   EXPECT_ANY_THROW(wait(service().invoiceDraw(draw, homeowner, h)));
   proxy_->intercept = nullptr;
   const std::int64_t key = wait(service().invoiceDraw(draw, homeowner, h));
-  const auto invoices = sql(
-      "select id::text, amount::text, notes, status from public.invoices where house_draw_id = $1::uuid",
-      {draw.id});
+  const auto invoices =
+      sql("select id::text, amount::text, notes, status from public.invoices where house_draw_id = "
+          "$1::uuid",
+          {draw.id});
   ASSERT_EQ(invoices.size(), 1u);
   EXPECT_EQ(invoices[0]["id"], std::to_string(key));
   EXPECT_EQ(invoices[0]["notes"], "12 Oak Lane — Draw 1 — Foundation");
@@ -581,8 +604,8 @@ TEST_F(HousePlanServiceBackendTest, LoadHouseGathersOneBundle) {
               bundle->punches.empty() && bundle->dailyLogs.empty());
 
   const std::int64_t clientKey = newClient(org_, "Ann", "Lee");
-  const std::string clientId =
-      value("select client_id from public.clients where id = $1::bigint", {std::to_string(clientKey)});
+  const std::string clientId = value("select client_id from public.clients where id = $1::bigint",
+                                     {std::to_string(clientKey)});
   const auto owned = house("Elm", clientId);
   const auto withOwner = wait(service().loadHouse(owned.id));
   ASSERT_TRUE(withOwner && withOwner->homeowner);
@@ -600,19 +623,22 @@ TEST_F(HousePlanServiceBackendTest, LoadHouseGathersOneBundle) {
 TEST_F(HousePlanServiceBackendTest, AnotherOrganizationsRowsAreOutOfReach) {
   const std::string theirs = foreignHouse();
   const std::string theirPhase = value(
-      "insert into public.house_phases (house_id, title) values ($1::uuid, 'Theirs') returning id::text",
+      "insert into public.house_phases (house_id, title) values ($1::uuid, 'Theirs') returning "
+      "id::text",
       {theirs});
   const std::string theirDraw = value(
       "insert into public.house_draws (house_id, title, amount) values ($1::uuid, 'D', 5) "
       "returning id::text",
       {theirs});
   const std::string theirItem = value(
-      "insert into public.house_buy_items (house_id, title) values ($1::uuid, 'Lumber') returning id::text",
+      "insert into public.house_buy_items (house_id, title) values ($1::uuid, 'Lumber') returning "
+      "id::text",
       {theirs});
   for (const char* t : {"house_permits", "house_punches", "house_daily_logs"}) {
     const std::string extra = std::string(t) == "house_daily_logs" ? ", log_date" : "";
     const std::string val = std::string(t) == "house_daily_logs" ? ", '2025-03-01'" : "";
-    sql("insert into public." + std::string(t) + " (house_id" + extra + ") values ($1::uuid" + val + ")",
+    sql("insert into public." + std::string(t) + " (house_id" + extra + ") values ($1::uuid" + val +
+            ")",
         {theirs});
   }
   EXPECT_TRUE(wait(service().listHouses()).empty());
@@ -645,12 +671,16 @@ TEST_F(HousePlanServiceBackendTest, AnotherOrganizationsRowsAreOutOfReach) {
   EXPECT_ANY_THROW(wait(service().addPunch(theirs, "Sneaky")));
   EXPECT_ANY_THROW(wait(service().upsertDailyLog(theirs, house_day::of(2025, 3, 1), "x", "rain")));
   EXPECT_EQ(value("select name from public.houses where id = $1::uuid", {theirs}), "Theirs");
-  EXPECT_EQ(value("select title from public.house_phases where id = $1::uuid", {theirPhase}), "Theirs");
-  EXPECT_EQ(value("select amount::text from public.house_draws where id = $1::uuid", {theirDraw}), "5");
-  EXPECT_EQ(value("select is_bought::text from public.house_buy_items where id = $1::uuid", {theirItem}),
-            "false");
+  EXPECT_EQ(value("select title from public.house_phases where id = $1::uuid", {theirPhase}),
+            "Theirs");
+  EXPECT_EQ(value("select amount::text from public.house_draws where id = $1::uuid", {theirDraw}),
+            "5");
+  EXPECT_EQ(
+      value("select is_bought::text from public.house_buy_items where id = $1::uuid", {theirItem}),
+      "false");
   EXPECT_EQ(count("house_punches", theirs), 1);
-  EXPECT_EQ(value("select notes from public.house_daily_logs where house_id = $1::uuid", {theirs}), "");
+  EXPECT_EQ(value("select notes from public.house_daily_logs where house_id = $1::uuid", {theirs}),
+            "");
 
   // A draw invoice of our organization cannot point at their draw.
   HouseClientRef homeowner;

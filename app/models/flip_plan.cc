@@ -52,28 +52,30 @@ HouseDay today() {
 
 namespace {
 
+[[noreturn]] void wrongType(const char* key) {
+  throw base::JsonTypeError("field \"" + std::string(key) + "\" has the wrong type");
+}
+
+// None when the column is absent or null, `read` when it is of the kind wanted, else `other`.
+template <typename T, typename Read, typename Other>
+std::optional<T> column(const HouseRow& row, const char* key, HouseRow::Kind want, Read read,
+                        Other other) {
+  const auto kind = row.kind(key);
+  if (kind == HouseRow::Kind::kAbsent || kind == HouseRow::Kind::kNull) return std::nullopt;
+  if (kind == want) return read();
+  return other();
+}
+
 std::optional<std::string> optText(const HouseRow& row, const char* key) {
-  switch (row.kind(key)) {
-    case HouseRow::Kind::kAbsent:
-    case HouseRow::Kind::kNull:
-      return std::nullopt;
-    case HouseRow::Kind::kString:
-      return row.text(key);
-    default:
-      throw base::JsonTypeError("field \"" + std::string(key) + "\" has the wrong type");
-  }
+  return column<std::string>(
+      row, key, HouseRow::Kind::kString, [&] { return row.text(key); },
+      [&]() -> std::string { wrongType(key); });
 }
 
 std::optional<double> optNumber(const HouseRow& row, const char* key) {
-  switch (row.kind(key)) {
-    case HouseRow::Kind::kAbsent:
-    case HouseRow::Kind::kNull:
-      return std::nullopt;
-    case HouseRow::Kind::kNumber:
-      return row.number(key);
-    default:
-      throw base::JsonTypeError("field \"" + std::string(key) + "\" has the wrong type");
-  }
+  return column<double>(
+      row, key, HouseRow::Kind::kNumber, [&] { return row.number(key); },
+      [&]() -> double { wrongType(key); });
 }
 
 bool isTrue(const HouseRow& row, const char* key) {
@@ -98,15 +100,9 @@ int position(const HouseRow& row, const char* key) {
 
 // Any value's text: a string as it stands, anything else as its JSON text; none for null.
 std::optional<std::string> valueText(const HouseRow& row, const char* key) {
-  switch (row.kind(key)) {
-    case HouseRow::Kind::kAbsent:
-    case HouseRow::Kind::kNull:
-      return std::nullopt;
-    case HouseRow::Kind::kString:
-      return row.text(key);
-    default:
-      return row.json(key);
-  }
+  return column<std::string>(
+      row, key, HouseRow::Kind::kString, [&] { return row.text(key); },
+      [&] { return row.json(key); });
 }
 
 std::optional<HouseDay> dayOf(const HouseRow& row, const char* key) {

@@ -1,20 +1,8 @@
 #include "app/services/house_plan/house_purchasing.h"
 
-#include <cmath>
 #include <stdexcept>
 
-#include "app/utils/money.h"
-#include "app/utils/real_text.h"
-#include "app/utils/unicode_text.h"
-
 namespace app {
-namespace {
-
-std::string trimmed(const std::optional<std::string>& text) {
-  return text ? trimText(*text) : "";
-}
-
-}  // namespace
 
 std::string BuyWeekLine::why() const {
   std::string out;
@@ -27,32 +15,6 @@ std::string BuyWeekLine::why() const {
   add(reasons);
   add(sources);
   return out;
-}
-
-std::string housePlanMoney(double amount) {
-  const bool negative = amount < 0;
-  const double magnitude = std::fabs(amount);
-  std::string digits;
-  if (magnitude == std::round(magnitude)) {
-    digits = Money::fromDouble(magnitude).toString(0);
-  } else {
-    // Halfway between two cents goes up.
-    digits = Money::fromCents(static_cast<std::int64_t>(std::floor(magnitude * 100 + 0.5)))
-                 .toString(2);
-  }
-  return std::string(negative ? "-" : "") + "$" + digits;
-}
-
-std::string HouseBuyItem::displayLine() const {
-  std::string text = editableNumberText(quantity);
-  const std::string u = trimmed(unit);
-  if (!u.empty()) text += " " + u;
-  text += " " + title;
-  const std::string s = trimmed(store);
-  if (!s.empty()) text += " (" + s + ")";
-  const std::optional<double> cost = isBought && actualCost ? actualCost : estimatedCost;
-  if (cost) text += " · " + housePlanMoney(*cost);
-  return trimmed(text);
 }
 
 HousePurchasingService& HousePurchasingService::instance() {

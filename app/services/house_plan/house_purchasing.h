@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/flip_plan.h"
 #include "base/future.h"
 
 namespace app {
@@ -26,25 +27,6 @@ struct BuyWeekLine {
 
   // The reasons, then the sources, joined by " · ".
   std::string why() const;
-};
-
-// One line of a house's buy list.
-struct HouseBuyItem {
-  std::string id;
-  std::string houseId;
-  std::string title;
-  double quantity = 1;
-  std::optional<std::string> unit;
-  std::optional<std::string> store;
-  bool isBought = false;
-  std::optional<double> estimatedCost;
-  std::optional<double> actualCost;
-  std::optional<std::int64_t> partId;
-  std::optional<double> unitPrice;
-
-  // "3 box Drywall screws (Depot) · $42": quantity, unit, title, store, and the actual cost
-  // once bought, else the estimate.
-  std::string displayLine() const;
 };
 
 struct HousePurchaseDemandLine {
@@ -82,8 +64,5 @@ class HousePlanScreen {
  public:
   static std::string pathFor(const std::string& houseId) { return "/plan/house/" + houseId; }
 };
-
-// The house plans' money text: "$1200", "$1234.50", "-$3".
-std::string housePlanMoney(double amount);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 // The house buy list's one-line text, the buy-week line's reasons and the house money text.
 #include "app/services/house_plan/house_purchasing.h"
+#include "app/models/two_product_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,9 @@ TEST(HousePurchasingTest, DisplayLineOfABuyItem) {
       {item(1, std::nullopt, "Sink", std::nullopt, false, 100, 1234.5), "1 Sink · $100"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.item.displayLine(), c.line);
-  EXPECT_EQ(housePlanMoney(-3), "-$3");
-  EXPECT_EQ(housePlanMoney(2.999), "$3.00");
-  EXPECT_EQ(housePlanMoney(0.1 + 0.2), "$0.30");
+  EXPECT_EQ(ZivoZoreEngine::money(-3), "-$3");
+  EXPECT_EQ(ZivoZoreEngine::money(2.999), "$3.00");
+  EXPECT_EQ(ZivoZoreEngine::money(0.1 + 0.2), "$0.30");
 }
 
 TEST(HousePurchasingTest, WhyJoinsReasonsThenSources) {

@@ -181,6 +181,7 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
       {"payment_terms", orNull(options.paymentTerms)},
       {"user_id", orNull(userId)},
       {"organization_id", organizationId},
+      {"house_draw_id", orNull(options.houseDrawId)},
   };
   base::Json items = base::Json::array();
   for (const auto& line : lines) items.push_back(itemJson(line));

@@ -43,6 +43,8 @@ struct CreateInvoiceOptions {
   std::vector<std::int64_t> callLogIds;
   // Trips of the mileage log billed by this invoice, marked the same way.
   std::vector<std::int64_t> mileageLogIds;
+  // The house draw this invoice bills; the backend keeps one invoice per draw.
+  std::optional<std::string> houseDrawId;
 };
 
 // What an edit stores besides the lines. The job is kept when none is given.

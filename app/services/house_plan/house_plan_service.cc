@@ -1,0 +1,787 @@
+#include "app/services/house_plan/house_plan_service.h"
+
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/models/document_line_input.h"
+#include "app/models/two_product_ops.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/invoices/invoice_service.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/utils/unicode_text.h"
+#include "base/debug_log.h"
+#include "platform/supabase/errors.h"
+
+namespace app {
+
+namespace {
+
+base::Json orNull(const auto& value) {
+  return value ? base::Json(*value) : base::Json();
+}
+
+std::string nowStamp() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
+
+std::optional<std::string> organization() {
+  return AuthService::instance().currentOrganizationId();
+}
+
+base::Json userIdOrNull() {
+  const auto& user = AuthService::instance().currentUser();
+  return user && !user->id.empty() ? base::Json(user->id) : base::Json();
+}
+
+base::Json trimmedOrNull(const std::optional<std::string>& text) {
+  return text ? base::Json(trimText(*text)) : base::Json();
+}
+
+base::Json blankAsNull(const std::optional<std::string>& text) {
+  if (!text) return nullptr;
+  std::string t = trimText(*text);
+  return t.empty() ? base::Json() : base::Json(std::move(t));
+}
+
+base::Json dayOrNull(const std::optional<HouseDay>& day) {
+  return orNull(HouseBuilderInfo::dateStr(day));
+}
+
+void debugLine(const char* operation, const std::exception& e) {
+  base::debugConsole(std::string("HousePlanService.") + operation + ": " + e.what());
+}
+
+supabase::PostgrestQuery table(const char* name) {
+  return SupaLoom::client()->from(name);
+}
+
+// A backend answer's row read where it lies.
+class AnswerRow : public HouseRow {
+ public:
+  explicit AnswerRow(const supabase::Row& row) : row_(row) {}
+  Kind kind(std::string_view column) const override {
+    const auto v = row_.find(column);
+    if (!v) return Kind::kAbsent;
+    if (v->isNull()) return Kind::kNull;
+    if (v->isBool()) return Kind::kBool;
+    if (v->isNumber()) return Kind::kNumber;
+    if (v->isString()) return Kind::kString;
+    return Kind::kOther;
+  }
+  std::string text(std::string_view column) const override {
+    return std::string(row_.find(column)->string());
+  }
+  double number(std::string_view column) const override { return row_.find(column)->number(); }
+  bool boolean(std::string_view column) const override { return row_.find(column)->boolean(); }
+  std::string json(std::string_view column) const override {
+    return row_.find(column)->toJson().dump();
+  }
+
+ private:
+  const supabase::Row& row_;
+};
+
+// All rows of a house in one table, in the order named (descending).
+base::Future<supabase::Rows> houseRows(const char* name, std::string houseId, const char* orderBy,
+                                       std::optional<int> limit = std::nullopt) {
+  auto query = table(name);
+  query.select("*").eq("house_id", houseId).order(orderBy);
+  if (limit) {
+    query.limit(*limit);
+    co_return co_await query.list();
+  }
+  // In pages, so the backend's cap on rows per answer cannot cut a long list short.
+  query.order("id", /*ascending=*/true);
+  co_return co_await query.listAll();
+}
+
+template <typename Record>
+std::vector<Record> convertAll(const supabase::Rows& rows) {
+  std::vector<Record> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.push_back(Record::fromRow(AnswerRow(row)));
+  return out;
+}
+
+template <typename Record>
+std::vector<Record> convertAll(const base::Json& rows) {
+  std::vector<Record> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.push_back(Record::fromMap(row));
+  return out;
+}
+
+// Catching forms of the site lists: one bad row empties the list.
+template <typename Record>
+base::Future<std::vector<Record>> caughtList(const char* operation, const char* name,
+                                             std::string houseId, const char* orderBy,
+                                             std::optional<int> limit = std::nullopt) {
+  try {
+    co_return convertAll<Record>(co_await houseRows(name, std::move(houseId), orderBy, limit));
+  } catch (const std::exception& e) {
+    debugLine(operation, e);
+    co_return std::vector<Record>{};
+  }
+}
+
+base::Json phaseUpdate(const HousePhaseRecord& p) {
+  return base::Json{{"title", trimText(p.title)},
+                    {"sort_order", p.sortOrder},
+                    {"start_date", dayOrNull(p.startDate)},
+                    {"end_date", dayOrNull(p.endDate)},
+                    {"status", p.status},
+                    {"notes", orNull(p.notes)},
+                    {"job_id", orNull(p.jobId)},
+                    {"supabase_job_id", orNull(p.supabaseJobId)},
+                    {"budget", orNull(p.budget)},
+                    {"actual_cost", orNull(p.actualCost)},
+                    {"blocked_reason", orNull(p.blockedReason)},
+                    {"blocked_until", dayOrNull(p.blockedUntil)},
+                    {"updated_at", nowStamp()}};
+}
+
+const char* const kClientColumns =
+    "id, client_id, first_name, last_name, company_name, street, unit, city, state, zip, phone, "
+    "email";
+
+bool unknownColumn(const supabase::PostgrestException& e) {
+  return e.code() == "PGRST204" || e.code() == "42703";
+}
+
+bool drawAlreadyInvoiced(const supabase::PostgrestException& e) {
+  return e.code() == "23505" && (e.message().find("house_draw_id") != std::string::npos ||
+                                 e.details().find("house_draw_id") != std::string::npos);
+}
+
+}  // namespace
+
+HousePlanService& HousePlanService::instance() {
+  static HousePlanService service;
+  return service;
+}
+
+std::string HousePlanService::dateText(const HouseDay& day) {
+  return *HouseBuilderInfo::dateStr(day);
+}
+
+base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
+  std::vector<HouseRecord> houses;
+  const auto org = organization();
+  if (!org) co_return houses;
+  try {
+    auto query = table("houses");
+    query.select("*").eq("organization_id", *org).order("created_at").order("id", true);
+    houses = convertAll<HouseRecord>(co_await query.listAll());
+    if (houses.empty()) co_return houses;
+
+    std::vector<base::Json> ids;
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < houses.size(); ++i) {
+      ids.push_back(houses[i].id);
+      index[houses[i].id] = i;
+    }
+    auto phases = table("house_phases");
+    phases.select("id, house_id, status").in("house_id", ids).order("id", true);
+    for (const auto& row : (co_await phases.listAll()).toJson()) {
+      const auto houseId = base::json::optional<std::string>(row, "house_id");
+      const auto it = houseId ? index.find(*houseId) : index.end();
+      if (it == index.end()) continue;
+      ++houses[it->second].phaseCount;
+      if (row.value("status", base::Json()) == base::Json("done"))
+        ++houses[it->second].donePhaseCount;
+    }
+
+    std::vector<base::Json> clientIds;
+    std::set<std::string> seen;
+    for (const auto& h : houses) {
+      const std::string id = h.clientId ? trimText(*h.clientId) : "";
+      if (!id.empty() && !id.starts_with("house-") && seen.insert(id).second)
+        clientIds.push_back(id);
+    }
+    if (!clientIds.empty()) {
+      auto clients = table("clients");
+      clients.select("id, client_id, first_name, last_name, company_name")
+          .eq("organization_id", *org)
+          .in("client_id", clientIds)
+          .order("id", true);
+      std::unordered_map<std::string, std::string> names;
+      for (const auto& row : (co_await clients.listAll()).toJson()) {
+        const auto id = base::json::optional<std::string>(row, "client_id");
+        if (id && !trimText(*id).empty())
+          names[trimText(*id)] = HouseClientRef::displayFromMap(row);
+      }
+      for (auto& h : houses) {
+        const auto it = names.find(h.clientId ? trimText(*h.clientId) : "");
+        if (it != names.end()) h.clientDisplayName = it->second;
+      }
+    }
+    co_return houses;
+  } catch (const std::exception& e) {
+    debugLine("listHouses", e);
+    co_return std::vector<HouseRecord>{};
+  }
+}
+
+base::Future<std::optional<HousePlanBundle>> HousePlanService::loadHouse(std::string houseId) {
+  HousePlanBundle bundle;
+  try {
+    auto query = table("houses");
+    query.select("*").eq("id", houseId).limit(1);
+    const auto row = co_await query.maybeSingle();
+    if (!row) co_return std::nullopt;
+    bundle.house = HouseRecord::fromMap(*row);
+    bundle.phases = co_await listPhases(houseId);
+    bundle.buyItems = co_await listBuyItems(houseId);
+  } catch (const std::exception& e) {
+    debugLine("loadHouse", e);
+    co_return std::nullopt;
+  }
+  bundle.homeowner = co_await resolveHomeowner(bundle.house.clientId);
+  if (bundle.homeowner) bundle.house.clientDisplayName = bundle.homeowner->displayName;
+  bundle.draws = co_await listDraws(houseId);
+  bundle.inspections = co_await listInspections(houseId);
+  bundle.selections = co_await listSelections(houseId);
+  bundle.permits = co_await listPermits(houseId);
+  bundle.changeOrders = co_await listChangeOrders(houseId);
+  bundle.dailyLogs = co_await listDailyLogs(houseId);
+  bundle.punches = co_await listPunches(houseId);
+  co_return bundle;
+}
+
+base::Future<HouseRecord> HousePlanService::createHouse(NewHouse h) {
+  const auto org = organization();
+  if (!org) throw std::logic_error("Sign in with an organization to plan houses.");
+  const std::string name = trimText(h.name);
+  if (name.empty()) throw std::invalid_argument("House name is required.");
+  base::Json row{{"organization_id", *org},
+                 {"name", name},
+                 {"street", trimmedOrNull(h.street)},
+                 {"unit", nullptr},
+                 {"city", trimmedOrNull(h.city)},
+                 {"state", trimmedOrNull(h.state)},
+                 {"zip", trimmedOrNull(h.zip)},
+                 {"notes", trimmedOrNull(h.notes)},
+                 {"rehab_budget", orNull(h.rehabBudget)},
+                 {"client_id", blankAsNull(h.clientId)}};
+  const base::Json builder = h.builder.toMap();
+  for (const auto& [key, value] : builder.items()) row[key] = value;
+  row["status"] = "planning";
+  row["created_by"] = userIdOrNull();
+  row["updated_at"] = nowStamp();
+  auto query = table("houses");
+  query.insert(std::move(row)).select("*");
+  co_return HouseRecord::fromMap(co_await query.single());
+}
+
+base::Future<void> HousePlanService::updateHouse(HouseRecord h) {
+  base::Json row{{"name", trimText(h.name)}, {"street", orNull(h.street)},
+                 {"unit", orNull(h.unit)},   {"city", orNull(h.city)},
+                 {"state", orNull(h.state)}, {"zip", orNull(h.zip)},
+                 {"notes", orNull(h.notes)}, {"rehab_budget", orNull(h.rehabBudget)},
+                 {"status", h.status},       {"client_id", orNull(h.clientId)}};
+  const base::Json builder = h.builder.toMap();
+  for (const auto& [key, value] : builder.items()) row[key] = value;
+  row["published_at"] =
+      h.publishedAt ? base::Json(h.publishedAt->toUtc().toIso8601String()) : base::Json();
+  row["updated_at"] = nowStamp();
+  auto query = table("houses");
+  query.update(std::move(row)).eq("id", h.id);
+  co_await query.execute();
+}
+
+base::Future<std::vector<HousePhaseRecord>> HousePlanService::listPhases(std::string houseId) {
+  auto phases =
+      convertAll<HousePhaseRecord>(co_await houseRows("house_phases", houseId, "sort_order"));
+  if (phases.empty()) co_return phases;
+  std::vector<base::Json> ids;
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    ids.push_back(phases[i].id);
+    index[phases[i].id] = i;
+  }
+  auto crew = table("house_phase_assignments");
+  // In the order they were added, so a phase's crew reads back as it was picked.
+  crew.select("id, phase_id, technician_id").in("phase_id", ids).order("id", /*ascending=*/true);
+  for (const auto& row : co_await crew.listAll()) {
+    const auto phase = row.find("phase_id");
+    const auto technician = row.find("technician_id");
+    if (!phase || !technician || !phase->isString() || !technician->isNumber()) continue;
+    if (const auto it = index.find(std::string(phase->string())); it != index.end())
+      phases[it->second].technicianIds.push_back(static_cast<std::int64_t>(technician->number()));
+  }
+  co_return phases;
+}
+
+base::Future<HousePhaseRecord> HousePlanService::addPhase(std::string houseId, std::string title) {
+  const auto org = organization();
+  if (!org) throw std::logic_error(kNoOrganization);
+  const auto count = (co_await listPhases(houseId)).size();
+  auto query = table("house_phases");
+  query
+      .insert({{"house_id", houseId},
+               {"organization_id", *org},
+               {"title", trimText(title)},
+               {"sort_order", count},
+               {"start_date", nullptr},
+               {"end_date", nullptr},
+               {"status", "planned"},
+               {"notes", nullptr}})
+      .select("*");
+  co_return HousePhaseRecord::fromMap(co_await query.single());
+}
+
+base::Future<void> HousePlanService::updatePhase(HousePhaseRecord phase) {
+  auto query = table("house_phases");
+  query.update(phaseUpdate(phase)).eq("id", phase.id);
+  co_await query.execute();
+}
+
+base::Future<void> HousePlanService::deletePhase(std::string phaseId) {
+  auto query = table("house_phases");
+  query.deleteRows().eq("id", phaseId);
+  co_await query.execute();
+}
+
+base::Future<void> HousePlanService::setPhaseAssignments(std::string phaseId,
+                                                         std::vector<std::int64_t> technicianIds) {
+  const auto org = organization();
+  if (!org) throw std::logic_error(kNoOrganization);
+  co_await SupaLoom::client()->rpc("replace_house_phase_crew",
+                                   base::Json{{"p_organization_id", *org},
+                                              {"p_phase_id", phaseId},
+                                              {"p_technician_ids", technicianIds}});
+}
+
+base::Future<std::vector<TechniciansRow>> HousePlanService::listCrew() {
+  co_return co_await SchedulingService::instance().getActiveTechnicians();
+}
+
+base::Future<std::vector<HouseClientRef>> HousePlanService::listHomeowners() {
+  std::vector<HouseClientRef> out;
+  const auto org = organization();
+  if (!org) co_return out;
+  try {
+    auto query = table("clients");
+    query.select(kClientColumns).eq("organization_id", *org).order("company_name").limit(80);
+    for (const auto& row : co_await query.execute()) {
+      auto client = HouseClientRef::fromMap(row);
+      if (!client.clientId.empty()) out.push_back(std::move(client));
+    }
+    co_return out;
+  } catch (const std::exception& e) {
+    debugLine("listHomeowners", e);
+    co_return std::vector<HouseClientRef>{};
+  }
+}
+
+base::Future<std::optional<HouseClientRef>> HousePlanService::resolveHomeowner(
+    std::optional<std::string> clientId) {
+  const std::string id = clientId ? trimText(*clientId) : "";
+  if (id.empty() || id.starts_with("house-")) co_return std::nullopt;
+  const auto org = organization();
+  if (!org) co_return std::nullopt;
+  try {
+    auto query = table("clients");
+    query.select(kClientColumns).eq("organization_id", *org).eq("client_id", id).limit(1);
+    const auto row = co_await query.maybeSingle();
+    if (!row) co_return std::nullopt;
+    co_return HouseClientRef::fromMap(*row);
+  } catch (const std::exception& e) {
+    debugLine("resolveHomeowner", e);
+    co_return std::nullopt;
+  }
+}
+
+base::Future<int> HousePlanService::slipRemaining(int days, std::string fromPhaseId,
+                                                  std::string houseId) {
+  const auto phases = co_await listPhases(houseId);
+  std::vector<HouseSlippablePhase> walk;
+  for (const auto& p : phases) walk.push_back({p.id, p.status, p.startDate, p.endDate});
+  const auto moved = ZivoZoreOps::slipRemaining(days, fromPhaseId, walk);
+  for (const auto& m : moved) {
+    for (const auto& p : phases) {
+      if (p.id != m.id) continue;
+      co_await updatePhase(p.copyWith({.startDate = m.startDate ? m.startDate : p.startDate,
+                                       .endDate = m.endDate ? m.endDate : p.endDate}));
+      break;
+    }
+  }
+  co_return static_cast<int>(moved.size());
+}
+
+base::Future<std::vector<HousePhaseRecord>> HousePlanService::seedTemplate(
+    std::string houseId, HouseDay start, const HousePlanTemplate& plan) {
+  co_return co_await seedFromSpecs(std::move(houseId), plan.id, plan.phases, start);
+}
+
+base::Future<std::vector<HousePhaseRecord>> HousePlanService::seedFromSpecs(
+    std::string houseId, std::string jobKind, std::vector<FlipPhaseSpec> specs, HouseDay start) {
+  const auto org = organization();
+  if (!org) throw std::logic_error(kNoOrganization);
+  auto existing = co_await listPhases(houseId);
+  if (!existing.empty()) co_return existing;
+  base::Json rows = base::Json::array();
+  for (const auto& phase : ZivoZoreEngine::layout(start, specs)) {
+    std::string notes;
+    for (const auto& task : phase.tasks) notes += (notes.empty() ? "• " : "\n• ") + task;
+    rows.push_back({{"house_id", houseId},
+                    {"organization_id", *org},
+                    {"title", phase.title},
+                    {"sort_order", phase.sortOrder},
+                    {"start_date", dateText(phase.start)},
+                    {"end_date", dateText(phase.end)},
+                    {"status", "planned"},
+                    {"notes", notes}});
+  }
+  if (!rows.empty()) {
+    auto query = table("house_phases");
+    query.insert(std::move(rows));
+    co_await query.execute();
+  }
+  if (jobKind == "new_build") {
+    const auto loaded = co_await loadHouse(houseId);
+    if (loaded && !loaded->house.builder.isNewBuild())
+      co_await updateHouse(
+          loaded->house.copyWith({.builder = loaded->house.builder.copyWith("new_build")}));
+    co_await seedBuilderKit(houseId, loaded ? loaded->house.builder.contractPrice : std::nullopt);
+  }
+  co_return co_await listPhases(houseId);
+}
+
+base::Future<void> HousePlanService::seedBuilderKit(std::string houseId,
+                                                    std::optional<double> contractPrice) {
+  const auto org = organization();
+  if (!org) throw std::logic_error(kNoOrganization);
+  // Raising reads: an empty answer must mean an empty list, or a failed read would seed twice.
+  const bool noDraws = (co_await houseRows("house_draws", houseId, "sort_order")).empty();
+  const bool noInspections =
+      (co_await houseRows("house_inspections", houseId, "sort_order")).empty();
+  const bool noSelections = (co_await houseRows("house_selections", houseId, "sort_order")).empty();
+  const bool noPermits = (co_await houseRows("house_permits", houseId, "sort_order")).empty();
+  const auto insertAll = [](const char* name, base::Json rows) -> base::Future<void> {
+    auto query = table(name);
+    query.insert(std::move(rows));
+    co_await query.execute();
+  };
+  const auto base = [&](int i) {
+    return base::Json{
+        {"house_id", houseId}, {"organization_id", *org}, {"title", nullptr}, {"sort_order", i}};
+  };
+  if (noDraws) {
+    base::Json rows = base::Json::array();
+    int i = 0;
+    for (const auto& d : builder_kit::draws()) {
+      base::Json row = base(i++);
+      row["title"] = d.title;
+      row["percent"] = d.percent;
+      row["amount"] =
+          contractPrice && *contractPrice > 0 ? *contractPrice * d.percent / 100.0 : 0.0;
+      row["status"] = "planned";
+      rows.push_back(std::move(row));
+    }
+    co_await insertAll("house_draws", std::move(rows));
+  }
+  if (noInspections) {
+    base::Json rows = base::Json::array();
+    int i = 0;
+    for (const auto& title : builder_kit::inspections()) {
+      base::Json row = base(i++);
+      row["title"] = title;
+      row["status"] = "needed";
+      rows.push_back(std::move(row));
+    }
+    co_await insertAll("house_inspections", std::move(rows));
+  }
+  if (noSelections) {
+    base::Json rows = base::Json::array();
+    int i = 0;
+    for (const auto& s : builder_kit::selections()) {
+      base::Json row{{"house_id", houseId}, {"organization_id", *org}, {"category", s.category},
+                     {"title", s.title},    {"sort_order", i++},       {"status", "pending"}};
+      rows.push_back(std::move(row));
+    }
+    co_await insertAll("house_selections", std::move(rows));
+  }
+  if (noPermits) {
+    base::Json rows = base::Json::array();
+    int i = 0;
+    for (const auto& title : builder_kit::permits()) {
+      base::Json row = base(i++);
+      row["title"] = title;
+      row["status"] = "needed";
+      rows.push_back(std::move(row));
+    }
+    co_await insertAll("house_permits", std::move(rows));
+  }
+}
+
+base::Future<std::vector<HouseDrawRecord>> HousePlanService::listDraws(std::string houseId) {
+  return caughtList<HouseDrawRecord>("listDraws", "house_draws", std::move(houseId), "sort_order");
+}
+
+base::Future<void> HousePlanService::updateDraw(HouseDrawRecord d) {
+  auto query = table("house_draws");
+  query
+      .update({{"status", d.status},
+               {"amount", orNull(d.amount)},
+               {"percent", orNull(d.percent)},
+               {"paid_at", dayOrNull(d.paidAt)},
+               {"due_date", dayOrNull(d.dueDate)},
+               {"invoice_id", orNull(d.invoiceId)},
+               {"updated_at", nowStamp()}})
+      .eq("id", d.id);
+  co_await query.execute();
+}
+
+base::Future<std::int64_t> HousePlanService::invoiceDraw(HouseDrawRecord draw,
+                                                         HouseClientRef homeowner,
+                                                         HouseRecord house) {
+  if (!homeowner.id || *homeowner.id <= 0)
+    throw std::runtime_error("Attach a Baltrune client before invoicing a draw.");
+  const double amount = draw.amount.value_or(0);
+  if (!(amount > 0)) throw std::runtime_error("Set a draw amount first.");
+  if (draw.invoiceId && *draw.invoiceId > 0) co_return *draw.invoiceId;
+  const std::string text = house.name + " — " + draw.title;
+  DocumentLineInput line;
+  line.description = text;
+  line.quantity = Money::fromInt(1);
+  line.unitPrice = Money::fromDouble(amount);
+  line.isOptional = false;
+  std::int64_t key = 0;
+  std::string refusal;
+  try {
+    const auto invoice = co_await InvoiceService::instance().createInvoice(
+        *homeowner.id, {line}, amount, {.notes = text, .houseDrawId = draw.id});
+    key = invoice.id();
+  } catch (const supabase::PostgrestException& e) {
+    if (!drawAlreadyInvoiced(e)) throw;
+    refusal = e.what();
+  }
+  if (key == 0) {
+    // The draw was drafted already (another press, or a retry after the draw update failed).
+    auto query = table("invoices");
+    query.select("id").eq("house_draw_id", draw.id).limit(1);
+    const auto row = co_await query.maybeSingle();
+    if (!row) throw std::runtime_error(refusal);
+    key = base::json::optional<std::int64_t>(*row, "id").value_or(0);
+  }
+  co_await updateDraw(draw.copyWith(std::nullopt, std::nullopt, key));
+  co_return key;
+}
+
+base::Future<std::vector<HousePermitRecord>> HousePlanService::listPermits(std::string houseId) {
+  return caughtList<HousePermitRecord>("listPermits", "house_permits", std::move(houseId),
+                                       "sort_order");
+}
+base::Future<std::vector<HouseInspectionRecord>> HousePlanService::listInspections(
+    std::string houseId) {
+  return caughtList<HouseInspectionRecord>("listInspections", "house_inspections",
+                                           std::move(houseId), "sort_order");
+}
+base::Future<std::vector<HouseSelectionRecord>> HousePlanService::listSelections(
+    std::string houseId) {
+  return caughtList<HouseSelectionRecord>("listSelections", "house_selections", std::move(houseId),
+                                          "sort_order");
+}
+base::Future<std::vector<HousePunch>> HousePlanService::listPunches(std::string houseId) {
+  return caughtList<HousePunch>("listPunches", "house_punches", std::move(houseId), "sort_order");
+}
+base::Future<std::vector<HouseChangeOrder>> HousePlanService::listChangeOrders(
+    std::string houseId) {
+  return caughtList<HouseChangeOrder>("listChangeOrders", "house_change_orders", std::move(houseId),
+                                      "created_at");
+}
+base::Future<std::vector<HouseDailyLog>> HousePlanService::listDailyLogs(std::string houseId) {
+  return caughtList<HouseDailyLog>("listDailyLogs", "house_daily_logs", std::move(houseId),
+                                   "log_date", 21);
+}
+
+namespace {
+
+base::Future<void> updateById(const char* name, std::string id, base::Json values) {
+  values["updated_at"] = nowStamp();
+  auto query = table(name);
+  query.update(std::move(values)).eq("id", id);
+  co_await query.execute();
+}
+
+}  // namespace
+
+base::Future<void> HousePlanService::updatePermit(HousePermitRecord p) {
+  return updateById("house_permits", p.id,
+                    {{"status", p.status},
+                     {"number", orNull(p.number)},
+                     {"issued_at", dayOrNull(p.issuedAt)},
+                     {"expires_at", dayOrNull(p.expiresAt)}});
+}
+
+base::Future<void> HousePlanService::updateInspection(HouseInspectionRecord i) {
+  return updateById("house_inspections", i.id,
+                    {{"status", i.status},
+                     {"scheduled_date", dayOrNull(i.scheduledDate)},
+                     {"completed_at", dayOrNull(i.completedAt)},
+                     {"inspector", orNull(i.inspector)}});
+}
+
+base::Future<void> HousePlanService::updateSelection(HouseSelectionRecord s) {
+  return updateById("house_selections", s.id,
+                    {{"choice", orNull(s.choice)},
+                     {"allowance", orNull(s.allowance)},
+                     {"actual_cost", orNull(s.actualCost)},
+                     {"status", s.status},
+                     {"vendor", orNull(s.vendor)}});
+}
+
+base::Future<void> HousePlanService::setPunchDone(std::string punchId, bool done) {
+  return updateById("house_punches", std::move(punchId), {{"is_done", done}});
+}
+
+base::Future<void> HousePlanService::updateChangeOrderStatus(std::string id, std::string status) {
+  return updateById("house_change_orders", std::move(id), {{"status", std::move(status)}});
+}
+
+base::Future<HousePunch> HousePlanService::addPunch(std::string houseId, std::string title) {
+  const auto org = organization();
+  if (!org) throw std::runtime_error(kNoOrganization);
+  const auto count = (co_await listPunches(houseId)).size();
+  auto query = table("house_punches");
+  query
+      .insert({{"house_id", houseId},
+               {"organization_id", *org},
+               {"title", trimText(title)},
+               {"sort_order", count},
+               {"is_done", false},
+               {"created_by", userIdOrNull()},
+               {"updated_at", nowStamp()}})
+      .select("*");
+  co_return HousePunch::fromMap(co_await query.single());
+}
+
+base::Future<HouseChangeOrder> HousePlanService::addChangeOrder(std::string houseId,
+                                                                std::string title,
+                                                                std::optional<double> amount) {
+  const auto org = organization();
+  if (!org) throw std::runtime_error(kNoOrganization);
+  auto query = table("house_change_orders");
+  query
+      .insert({{"house_id", houseId},
+               {"organization_id", *org},
+               {"title", trimText(title)},
+               {"amount", orNull(amount)},
+               {"notes", nullptr},
+               {"status", "draft"},
+               {"created_by", userIdOrNull()},
+               {"updated_at", nowStamp()}})
+      .select("*");
+  co_return HouseChangeOrder::fromMap(co_await query.single());
+}
+
+base::Future<HouseDailyLog> HousePlanService::upsertDailyLog(std::string houseId, HouseDay day,
+                                                             std::string notes,
+                                                             std::string weather) {
+  const auto org = organization();
+  if (!org) throw std::runtime_error(kNoOrganization);
+  auto query = table("house_daily_logs");
+  query
+      .upsert({{"house_id", houseId},
+               {"organization_id", *org},
+               {"log_date", dateText(day)},
+               {"notes", trimText(notes)},
+               {"weather", trimText(weather)},
+               {"created_by", userIdOrNull()},
+               {"updated_at", nowStamp()}},
+              "house_id,log_date")
+      .select("*");
+  co_return HouseDailyLog::fromMap(co_await query.single());
+}
+
+base::Future<std::vector<HouseBuyItem>> HousePlanService::listBuyItems(std::string houseId) {
+  co_return convertAll<HouseBuyItem>(co_await houseRows("house_buy_items", houseId, "sort_order"));
+}
+
+base::Future<std::vector<HouseBuyItem>> HousePlanService::addBuyItems(
+    std::vector<HouseBuyItemDraft> drafts, std::string houseId, std::string source) {
+  const auto org = organization();
+  if (!org) throw std::runtime_error(kNoOrganization);
+  std::vector<const HouseBuyItemDraft*> kept;
+  for (const auto& d : drafts)
+    if (!trimText(d.title).empty()) kept.push_back(&d);
+  if (kept.empty()) co_return std::vector<HouseBuyItem>{};
+  int position = static_cast<int>((co_await listBuyItems(houseId)).size());
+  base::Json rows = base::Json::array();
+  for (const auto* d : kept) {
+    const base::Json quantity = d->quantity > 0 ? base::Json(d->quantity) : base::Json(1);
+    const double q = d->quantity > 0 ? d->quantity : 1;
+    base::Json estimate = orNull(d->estimatedCost);
+    if (!d->estimatedCost && d->unitPrice) estimate = *d->unitPrice * q;
+    rows.push_back({{"house_id", houseId},
+                    {"phase_id", orNull(d->phaseId)},
+                    {"organization_id", *org},
+                    {"title", trimText(d->title)},
+                    {"quantity", quantity},
+                    {"unit", blankAsNull(d->unit)},
+                    {"store", blankAsNull(d->store)},
+                    {"estimated_cost", estimate},
+                    {"actual_cost", orNull(d->actualCost)},
+                    {"part_id", orNull(d->partId)},
+                    {"part_number", blankAsNull(d->partNumber)},
+                    {"unit_price", orNull(d->unitPrice)},
+                    {"source", source},
+                    {"sort_order", position++},
+                    {"is_bought", false}});
+  }
+  try {
+    auto query = table("house_buy_items");
+    query.insert(rows).select("*");
+    co_return convertAll<HouseBuyItem>(co_await query.execute());
+  } catch (const supabase::PostgrestException& e) {
+    // Only an older schema without the newer columns is retried; any other failure (a refused
+    // row, or a timeout whose insert may have landed) must not drop the part links or add twice.
+    if (!unknownColumn(e)) throw;
+    debugLine("addBuyItems", e);
+  }
+  for (auto& row : rows)
+    for (const char* column : {"part_id", "part_number", "unit_price", "source"}) row.erase(column);
+  auto query = table("house_buy_items");
+  query.insert(std::move(rows)).select("*");
+  co_return convertAll<HouseBuyItem>(co_await query.execute());
+}
+
+base::Future<HouseBuyItem> HousePlanService::addBuyItem(std::string houseId, std::string title,
+                                                        double quantity,
+                                                        std::optional<std::string> store,
+                                                        std::optional<double> estimatedCost) {
+  HouseBuyItemDraft draft;
+  draft.title = title;
+  draft.quantity = quantity;
+  draft.store = std::move(store);
+  draft.estimatedCost = estimatedCost;
+  auto created = co_await addBuyItems({draft}, std::move(houseId), "manual");
+  if (created.empty()) throw std::runtime_error("Could not add \"" + title + "\" to the buy list.");
+  co_return std::move(created.front());
+}
+
+base::Future<void> HousePlanService::setBuyItemBought(std::string itemId, bool bought) {
+  base::Json values{{"is_bought", bought}, {"updated_at", nowStamp()}};
+  if (bought) {
+    auto read = table("house_buy_items");
+    read.select("estimated_cost, actual_cost").eq("id", itemId).limit(1);
+    const auto row = co_await read.maybeSingle();
+    if (row && row->value("actual_cost", base::Json()).is_null() &&
+        !row->value("estimated_cost", base::Json()).is_null())
+      values["actual_cost"] = (*row)["estimated_cost"];
+  }
+  auto query = table("house_buy_items");
+  query.update(std::move(values)).eq("id", itemId);
+  co_await query.execute();
+}
+
+base::Future<void> HousePlanService::deleteBuyItem(std::string itemId) {
+  auto query = table("house_buy_items");
+  query.deleteRows().eq("id", itemId);
+  co_await query.execute();
+}
+
+}  // namespace app

@@ -1,0 +1,101 @@
+// The one service through which house plans are read and written on the backend: houses, phases
+// and their crews, homeowners, the buy list, draws and site records, seeding from templates, and
+// the bundle of one house. Holds nothing: each call reads the organization and user of the moment.
+// Requests of one call go one after another. List reads that the screens show catch their
+// failures (a debug line, an empty answer); writes pass failures on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/backend/supabase/database/tables/technicians.h"
+#include "app/models/flip_plan.h"
+#include "base/future.h"
+
+namespace app {
+
+struct NewHouse {
+  HouseBuilderInfo builder;
+  std::string name;
+  std::optional<std::string> city, state, street, zip;
+  std::optional<double> rehabBudget;
+  std::optional<std::string> clientId, notes;
+};
+
+inline constexpr const char* kNoOrganization = "No organization.";
+
+class HousePlanService {
+ public:
+  static HousePlanService& instance();
+
+  // Houses and phases.
+  base::Future<std::vector<HouseRecord>> listHouses();
+  base::Future<std::optional<HousePlanBundle>> loadHouse(std::string houseId);
+  base::Future<HouseRecord> createHouse(NewHouse house);
+  base::Future<void> updateHouse(HouseRecord house);
+  base::Future<std::vector<HousePhaseRecord>> listPhases(std::string houseId);
+  base::Future<HousePhaseRecord> addPhase(std::string houseId, std::string title);
+  base::Future<void> updatePhase(HousePhaseRecord phase);
+  base::Future<void> deletePhase(std::string phaseId);
+  // Replaces the crew in one backend transaction: a refused technician keeps the old crew.
+  base::Future<void> setPhaseAssignments(std::string phaseId,
+                                         std::vector<std::int64_t> technicianIds);
+  base::Future<std::vector<TechniciansRow>> listCrew();
+  base::Future<std::vector<HouseClientRef>> listHomeowners();
+  base::Future<std::optional<HouseClientRef>> resolveHomeowner(std::optional<std::string> clientId);
+  // Moves the house's remaining phases by calendar days; the number of phases moved.
+  base::Future<int> slipRemaining(int days, std::string fromPhaseId, std::string houseId);
+
+  // Seeding.
+  base::Future<std::vector<HousePhaseRecord>> seedTemplate(std::string houseId, HouseDay start,
+                                                           const HousePlanTemplate& plan);
+  base::Future<std::vector<HousePhaseRecord>> seedFromSpecs(std::string houseId,
+                                                            std::string jobKind,
+                                                            std::vector<FlipPhaseSpec> specs,
+                                                            HouseDay start);
+  // Fills the kit lists the house has none of; a failed read seeds nothing and reaches the caller.
+  base::Future<void> seedBuilderKit(std::string houseId, std::optional<double> contractPrice);
+
+  // Draws.
+  base::Future<std::vector<HouseDrawRecord>> listDraws(std::string houseId);
+  base::Future<void> updateDraw(HouseDrawRecord draw);
+  // The key of the draw's one draft invoice; a second press (or a retry after the draw update
+  // failed) finds the invoice already drafted for the draw and returns its key.
+  base::Future<std::int64_t> invoiceDraw(HouseDrawRecord draw, HouseClientRef homeowner,
+                                         HouseRecord house);
+
+  // Site records.
+  base::Future<std::vector<HousePermitRecord>> listPermits(std::string houseId);
+  base::Future<std::vector<HouseInspectionRecord>> listInspections(std::string houseId);
+  base::Future<std::vector<HouseSelectionRecord>> listSelections(std::string houseId);
+  base::Future<std::vector<HousePunch>> listPunches(std::string houseId);
+  base::Future<std::vector<HouseChangeOrder>> listChangeOrders(std::string houseId);
+  base::Future<std::vector<HouseDailyLog>> listDailyLogs(std::string houseId);
+  base::Future<void> updatePermit(HousePermitRecord permit);
+  base::Future<void> updateInspection(HouseInspectionRecord inspection);
+  base::Future<void> updateSelection(HouseSelectionRecord selection);
+  base::Future<void> setPunchDone(std::string punchId, bool done);
+  base::Future<void> updateChangeOrderStatus(std::string changeOrderId, std::string status);
+  base::Future<HousePunch> addPunch(std::string houseId, std::string title);
+  base::Future<HouseChangeOrder> addChangeOrder(std::string houseId, std::string title,
+                                                std::optional<double> amount);
+  base::Future<HouseDailyLog> upsertDailyLog(std::string houseId, HouseDay day, std::string notes,
+                                             std::string weather);
+
+  // Buy list.
+  base::Future<std::vector<HouseBuyItem>> listBuyItems(std::string houseId);
+  base::Future<std::vector<HouseBuyItem>> addBuyItems(std::vector<HouseBuyItemDraft> drafts,
+                                                      std::string houseId, std::string source);
+  base::Future<HouseBuyItem> addBuyItem(std::string houseId, std::string title, double quantity,
+                                        std::optional<std::string> store = std::nullopt,
+                                        std::optional<double> estimatedCost = std::nullopt);
+  base::Future<void> setBuyItemBought(std::string itemId, bool bought);
+  base::Future<void> deleteBuyItem(std::string itemId);
+
+  // "2025-03-07".
+  static std::string dateText(const HouseDay& day);
+};
+
+}  // namespace app

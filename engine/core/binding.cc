@@ -15,12 +15,15 @@ namespace {
 Binding* g_instance = nullptr;
 }
 
-Binding::Binding()
+Binding::Binding() : Binding(Detached{}) {
+  if (g_instance) throw std::logic_error("a ui::Binding exists already in this process");
+  g_instance = this;
+}
+
+Binding::Binding(Detached)
     : measurer_(std::make_shared<HeadlessTextMeasurer>()),
       focus_(std::make_unique<FocusManager>()),
       pointer_(std::make_unique<PointerRouter>()) {
-  if (g_instance) throw std::logic_error("a ui::Binding exists already in this process");
-  g_instance = this;
   owner_.onBuildScheduled = [this] { scheduleFrame(); };
   owner_.onDeactivate = [this](Element& top, Element& parent) {
     focus_->subtreeLeaving(top, parent);
@@ -30,7 +33,15 @@ Binding::Binding()
 Binding::~Binding() {
   detachRootWidget();
   pointer_.reset();
-  g_instance = nullptr;
+  if (g_instance == this) g_instance = nullptr;
+}
+
+Binding::Scope::Scope(Binding& b) : previous_(g_instance) {
+  g_instance = &b;
+}
+
+Binding::Scope::~Scope() {
+  g_instance = previous_;
 }
 
 Binding& Binding::instance() {

@@ -92,7 +92,22 @@ std::optional<EnclosingScroll> enclosingScroll(const Element& e, Axis axis);
 class Binding {
  public:
   Binding();
+  // A binding beside others in one process (one per browser session of the HTML renderer): it
+  // is the instance only while a Scope of it is open, and never claims the place on its own.
+  struct Detached {};
+  explicit Binding(Detached);
   ~Binding();
+  // Makes b the instance until the scope closes, then restores the one before.
+  class Scope {
+   public:
+    explicit Scope(Binding& b);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Binding* previous_;
+  };
   Binding(const Binding&) = delete;
   Binding& operator=(const Binding&) = delete;
 

@@ -63,6 +63,19 @@ Widget Text(std::string text, TextOptions options) {
   return make<TextWidget>(std::move(text), std::move(options), false);
 }
 
+std::optional<std::string> plainTextOf(const Widget& w) {
+  auto* t = dynamic_cast<const TextWidget*>(w.get());
+  if (!t) return std::nullopt;
+  if (!t->span) return t->text;
+  std::string all;
+  std::function<void(const TextSpan&)> flatten = [&](const TextSpan& s) {
+    all += s.text;
+    for (const auto& child : s.children) flatten(child);
+  };
+  flatten(*t->span);
+  return all;
+}
+
 Widget SelectableText(std::string text, TextOptions options) {
   return make<TextWidget>(std::move(text), std::move(options), true);
 }

@@ -47,6 +47,9 @@ struct RawTextProps {
 };
 
 Widget Text(std::string text, TextOptions options = {});
+// The words a Text or SelectableText widget shows (none for any other widget), for a renderer
+// that lists choices as plain words (a browser's select).
+std::optional<std::string> plainTextOf(const Widget& w);
 Widget SelectableText(std::string text, TextOptions options = {});
 
 struct TextSpan {

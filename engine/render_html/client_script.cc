@@ -1,0 +1,277 @@
+#include "engine/render_html/html_session.h"
+
+namespace ui::html {
+
+namespace {
+
+// Sends the page's events to its session and applies the patches that come back. No libraries:
+// the page must work on any phone browser as soon as it loads.
+constexpr std::string_view kScript = R"JS((function () {
+  'use strict';
+  var body = document.body;
+  var path = body.getAttribute('data-ws');
+  if (!path || !window.WebSocket) return;
+  var url = /^wss?:\/\//.test(path) ? path :
+      (location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + path;
+  var ws = new WebSocket(url);
+  var seq = 0, lastInput = 0, open = false, queue = [], pushed = false;
+
+  function send(m) {
+    m.q = ++seq;
+    var text = JSON.stringify(m);
+    if (open) ws.send(text); else queue.push(text);
+    return m.q;
+  }
+  function nodeOf(el) {
+    var n = el && el.closest ? el.closest('[data-n]') : null;
+    return n ? Number(n.getAttribute('data-n')) : null;
+  }
+  function codePoints(s) { return Array.from(s).length; }
+  function dark() { return !!(window.matchMedia && matchMedia('(prefers-color-scheme: dark)').matches); }
+  function viewport() {
+    return {t: 'resize', w: innerWidth, h: innerHeight, dark: dark(), dpr: devicePixelRatio || 1};
+  }
+
+  ws.onopen = function () {
+    open = true;
+    ws.send(JSON.stringify(viewport()));
+    queue.forEach(function (t) { ws.send(t); });
+    queue = [];
+    document.querySelectorAll('[data-lazy]').forEach(reportScroll);
+  };
+  ws.onclose = function () {
+    open = false;
+    if (document.getElementById('reload')) return;
+    var bar = document.createElement('div');
+    bar.id = 'reload';
+    bar.setAttribute('role', 'alert');
+    bar.textContent = 'This page has lost its connection. Reload it to continue. ';
+    var a = document.createElement('a');
+    a.href = location.href;
+    a.textContent = 'Reload';
+    a.style.color = 'inherit';
+    bar.appendChild(a);
+    body.appendChild(bar);
+  };
+  ws.onmessage = function (ev) {
+    var m;
+    try { m = JSON.parse(ev.data); } catch (e) { return; }
+    if (m.t === 'patch') patch(m);
+  };
+
+  // Lazy lists: which rows are in view, so the session builds those and a margin.
+  function rowsInView(list) {
+    var top = list.scrollTop, bottom = top + list.clientHeight, a = null, b = null;
+    var rows = list.querySelectorAll(':scope > [data-i]');
+    var ext = Number(list.getAttribute('data-x')) || 56;
+    for (var i = 0; i < rows.length; i++) {
+      var r = rows[i], y = r.offsetTop - list.offsetTop, h = r.offsetHeight;
+      if (y + h > top && y < bottom) {
+        var idx = Number(r.getAttribute('data-i'));
+        if (a === null) a = idx;
+        b = idx + 1;
+      }
+    }
+    if (a === null) {
+      // Scrolled into a gap the rows are not built for: estimate from the row height.
+      a = Math.floor(top / ext);
+      b = a + Math.ceil(list.clientHeight / ext) + 1;
+    }
+    return [a, b];
+  }
+  function reportScroll(el) {
+    var across = el.hasAttribute('data-sx');
+    var m = {t: 'scroll', n: Number(el.getAttribute('data-n')),
+             y: across ? el.scrollLeft : el.scrollTop,
+             h: across ? el.clientWidth : el.clientHeight,
+             m: across ? el.scrollWidth - el.clientWidth : el.scrollHeight - el.clientHeight};
+    if (el.hasAttribute('data-lazy')) { var r = rowsInView(el); m.a = r[0]; m.b = r[1]; }
+    send(m);
+  }
+  var scrolled = new Set(), scrollPosted = false;
+  document.addEventListener('scroll', function (ev) {
+    var el = ev.target;
+    if (!el.hasAttribute || !(el.hasAttribute('data-sy') || el.hasAttribute('data-sx'))) return;
+    scrolled.add(el);
+    if (scrollPosted) return;
+    scrollPosted = true;
+    requestAnimationFrame(function () {
+      scrollPosted = false;
+      scrolled.forEach(function (s) { if (s.isConnected) reportScroll(s); });
+      scrolled.clear();
+    });
+  }, true);
+
+  document.addEventListener('click', function (ev) {
+    var span = ev.target.closest('a[data-s]');
+    if (span) {
+      ev.preventDefault();
+      send({t: 'click', n: nodeOf(span), s: Number(span.getAttribute('data-s'))});
+      return;
+    }
+    var el = ev.target.closest('[data-t]');
+    if (!el || el.disabled) return;
+    // The session decides what a toggle shows: its patch sets the box.
+    if (el.tagName === 'INPUT') ev.preventDefault();
+    send({t: 'click', n: Number(el.getAttribute('data-n'))});
+  });
+  document.addEventListener('input', function (ev) {
+    var el = ev.target;
+    var kind = el.getAttribute && el.getAttribute('data-c');
+    if (kind !== 'text') return;
+    var v = el.value;
+    lastInput = send({t: 'input', n: nodeOf(el), v: v,
+                      s: codePoints(v.slice(0, el.selectionStart || 0)),
+                      e: codePoints(v.slice(0, el.selectionEnd || 0))});
+  });
+  document.addEventListener('change', function (ev) {
+    var el = ev.target;
+    var kind = el.getAttribute && el.getAttribute('data-c');
+    if (kind === 'select' || kind === 'range') send({t: 'change', n: nodeOf(el), v: el.value});
+  });
+  document.addEventListener('focusin', function (ev) {
+    if (ev.target.getAttribute && ev.target.getAttribute('data-c') === 'text')
+      send({t: 'focus', n: nodeOf(ev.target)});
+  });
+  document.addEventListener('focusout', function (ev) {
+    if (ev.target.getAttribute && ev.target.getAttribute('data-c') === 'text' && !patching)
+      send({t: 'blur', n: nodeOf(ev.target)});
+  });
+  document.addEventListener('keydown', function (ev) {
+    var el = ev.target;
+    if (ev.key === 'Escape') {
+      ev.preventDefault();
+      send({t: 'key', k: 'Escape', n: nodeOf(el)});
+    } else if (ev.key === 'Enter' && el.tagName === 'INPUT' && el.getAttribute('data-c') === 'text') {
+      ev.preventDefault();
+      send({t: 'key', k: 'Enter', n: nodeOf(el)});
+    }
+  });
+  var resizeTimer = 0;
+  function resized() {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(function () { send(viewport()); }, 150);
+  }
+  window.addEventListener('resize', resized);
+  if (window.matchMedia) {
+    var mq = matchMedia('(prefers-color-scheme: dark)');
+    if (mq.addEventListener) mq.addEventListener('change', resized);
+  }
+  window.addEventListener('popstate', function () {
+    if (!pushed) return;
+    pushed = false;
+    send({t: 'back'});
+  });
+
+  // Strokes drawn on a surface that takes them (a signature), sent when the pointer lifts; a
+  // preview shows the line meanwhile.
+  var stroke = null;
+  document.addEventListener('pointerdown', function (ev) {
+    var el = ev.target.closest('[data-p]');
+    if (!el || ev.button !== 0) return;
+    ev.preventDefault();
+    var box = el.getBoundingClientRect();
+    var canvas = document.createElement('canvas');
+    canvas.width = box.width; canvas.height = box.height;
+    canvas.style.cssText = 'position:absolute;left:0;top:0;pointer-events:none;z-index:1';
+    el.appendChild(canvas);
+    var g = canvas.getContext('2d');
+    g.lineWidth = 2.5; g.lineCap = 'round'; g.strokeStyle = '#111';
+    stroke = {el: el, box: box, points: [], canvas: canvas, g: g};
+    try { el.setPointerCapture(ev.pointerId); } catch (e) {}
+    addPoint(ev);
+  });
+  function addPoint(ev) {
+    var x = ev.clientX - stroke.box.left, y = ev.clientY - stroke.box.top;
+    var p = stroke.points, g = stroke.g;
+    if (p.length) { g.beginPath(); g.moveTo(p[p.length - 2], p[p.length - 1]); g.lineTo(x, y); g.stroke(); }
+    p.push(Math.round(x * 10) / 10, Math.round(y * 10) / 10);
+  }
+  document.addEventListener('pointermove', function (ev) { if (stroke) addPoint(ev); });
+  function endStroke() {
+    if (!stroke) return;
+    var s = stroke;
+    stroke = null;
+    send({t: 'strokes', n: Number(s.el.getAttribute('data-n')), strokes: [s.points]});
+    setTimeout(function () { s.canvas.remove(); }, 1500);
+  }
+  document.addEventListener('pointerup', endStroke);
+  document.addEventListener('pointercancel', endStroke);
+
+  var patching = false;
+  function keepState(old) {
+    var state = {scroll: [], focus: null};
+    old.querySelectorAll('[data-sy],[data-sx]').forEach(function (el) { state.scroll.push(scrollOf(el)); });
+    if (old.matches('[data-sy],[data-sx]')) state.scroll.push(scrollOf(old));
+    var a = document.activeElement;
+    if (a && a !== body && old.contains(a) && a.getAttribute('data-c') === 'text') {
+      state.focus = {n: nodeOf(a), value: a.value, s: a.selectionStart, e: a.selectionEnd};
+    }
+    return state;
+  }
+  function scrollOf(el) {
+    var s = {n: el.getAttribute('data-n'), top: el.scrollTop, left: el.scrollLeft, row: null};
+    if (el.hasAttribute('data-lazy')) {
+      var rows = el.querySelectorAll(':scope > [data-i]');
+      for (var i = 0; i < rows.length; i++) {
+        var y = rows[i].offsetTop - el.offsetTop;
+        if (y + rows[i].offsetHeight > el.scrollTop) {
+          s.row = {i: rows[i].getAttribute('data-i'), dy: y - el.scrollTop};
+          break;
+        }
+      }
+    }
+    return s;
+  }
+  function restoreState(state, ack) {
+    state.scroll.forEach(function (s) {
+      var el = document.querySelector('[data-n="' + s.n + '"]');
+      if (!el) return;
+      el.scrollLeft = s.left;
+      var row = s.row && el.querySelector(':scope > [data-i="' + s.row.i + '"]');
+      el.scrollTop = row ? row.offsetTop - el.offsetTop - s.row.dy : s.top;
+    });
+    var f = state.focus;
+    if (!f) return;
+    var host = document.querySelector('[data-n="' + f.n + '"]');
+    var input = host && host.querySelector('[data-c=text]');
+    if (!input || input.disabled) return;
+    var stale = ack < lastInput;
+    // Typed since this patch was made: the page's text is newer than the session's.
+    if (stale) input.value = f.value;
+    input.focus({preventScroll: true});
+    if (input.value === f.value) {
+      try { input.setSelectionRange(f.s, f.e); } catch (e) {}
+    }
+  }
+  function patch(m) {
+    patching = true;
+    try {
+      (m.nodes || []).forEach(function (p) {
+        var old = document.querySelector('[data-n="' + p.n + '"]');
+        if (!old) return;
+        var state = keepState(old);
+        var t = document.createElement('template');
+        t.innerHTML = p.h;
+        var next = t.content.firstElementChild;
+        if (!next) return;
+        old.replaceWith(next);
+        next.querySelectorAll('[data-mixed]').forEach(function (c) { c.indeterminate = true; });
+        restoreState(state, m.ack || 0);
+      });
+    } finally {
+      patching = false;
+    }
+    if (m.d > 1 && !pushed) { history.pushState({baltrune: 1}, ''); pushed = true; }
+  }
+  document.querySelectorAll('[data-mixed]').forEach(function (c) { c.indeterminate = true; });
+})();
+)JS";
+
+}  // namespace
+
+std::string_view clientScript() {
+  return kScript;
+}
+
+}  // namespace ui::html

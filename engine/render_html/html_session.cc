@@ -1,0 +1,436 @@
+#include "engine/render_html/html_session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "base/clock.h"
+#include "base/json.h"
+#include "base/run_loop.h"
+#include "engine/core/binding.h"
+#include "engine/core/element.h"
+#include "engine/core/focus.h"
+#include "engine/core/keyboard.h"
+#include "engine/core/navigator.h"
+#include "engine/core/pointer.h"
+#include "engine/core/text_input.h"
+#include "engine/core/theme.h"
+#include "engine/render_html/html_writer.h"
+#include "engine/widgets/dropdown.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/slider.h"
+#include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
+
+namespace ui::html {
+
+namespace {
+
+// How often a running animation sends its frames.
+constexpr auto kAnimationFrame = std::chrono::milliseconds(33);
+
+WindowMetrics metricsFor(const Viewport& v) {
+  WindowMetrics m;
+  m.size = {std::clamp(v.width, 1.0, 10000.0), std::clamp(v.height, 1.0, 10000.0)};
+  m.platformBrightness = v.dark ? Brightness::dark : Brightness::light;
+  m.devicePixelRatio = std::clamp(v.devicePixelRatio, 0.5, 8.0);
+  // The browser shows each state as it comes: a transition would send a patch per frame.
+  m.disableAnimations = true;
+  return m;
+}
+
+int codePointsIn(const std::string& s) {
+  return codePointCount(s);
+}
+
+}  // namespace
+
+struct HtmlSession::Impl {
+  std::function<void(std::string)> send;
+  bool framePosted = false;
+  base::Timer animationTimer;
+  // A token that posted tasks check, so none runs after the session is gone.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  std::int64_t lastInputSeq = 0;
+  std::size_t lastSentBytes = 0;
+  std::size_t lastBodyBytes = 0;
+  int routeDepth = 0;
+  // What each node on the page was written as (see WriteOptions::signatures).
+  std::unordered_map<std::uint64_t, std::size_t> signatures;
+};
+
+HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
+    : viewport_(viewport),
+      binding_(std::make_unique<Binding>(Binding::Detached{})),
+      impl_(std::make_unique<Impl>()) {
+  Binding::Scope scope(*binding_);
+  binding_->setMetrics(metricsFor(viewport_));
+  binding_->setFrameRequestHandler([this] { requestFrame(); });
+  binding_->attachRootWidget(std::move(root));
+  binding_->drawFrame();
+  // The first answer is the whole tree: what changed so far is in it.
+  (void)binding_->takeFrameChanges();
+}
+
+HtmlSession::~HtmlSession() {
+  *impl_->alive = false;
+  impl_->animationTimer.cancel();
+  Binding::Scope scope(*binding_);
+  binding_.reset();
+}
+
+void HtmlSession::setOnSend(std::function<void(std::string json)> send) {
+  impl_->send = std::move(send);
+}
+
+void HtmlSession::requestFrame() {
+  if (impl_->framePosted) return;
+  impl_->framePosted = true;
+  std::weak_ptr<bool> alive = impl_->alive;
+  auto run = [this, alive] {
+    auto a = alive.lock();
+    if (!a || !*a) return;
+    impl_->framePosted = false;
+    runFrame();
+  };
+  // An animation ticks at a steady pace; anything else is built on the loop's next turn, so the
+  // changes of one event (or one completed request) go out as one patch.
+  if (binding_->hasActiveTickers())
+    impl_->animationTimer = base::Timer::oneShot(kAnimationFrame, run);
+  else
+    base::postTask(run);
+}
+
+void HtmlSession::flush() {
+  impl_->framePosted = false;
+  impl_->animationTimer.cancel();
+  runFrame();
+}
+
+namespace {
+
+int routeDepthOf(Element* root) {
+  int deepest = 0;
+  if (!root) return 0;
+  visitTree(*root, [&](Element& e) {
+    auto* se = dynamic_cast<StatefulElement*>(&e);
+    if (!se) return;
+    if (auto* nav = dynamic_cast<NavigatorState*>(se->state()))
+      deepest = std::max(deepest, nav->canPop() ? 2 : 1);
+  });
+  return deepest;
+}
+
+}  // namespace
+
+void HtmlSession::runFrame() {
+  Binding::Scope scope(*binding_);
+  binding_->drawFrame();
+  FrameChanges changes = binding_->takeFrameChanges();
+  for (auto id : changes.removed) impl_->signatures.erase(id);
+  if (changes.updated.empty()) return;
+  WriteOptions options{.viewportWidth = viewport_.width,
+                       .viewportHeight = viewport_.height,
+                       .signatures = &impl_->signatures};
+  // A rebuilt node that writes what the page has already is left alone.
+  std::unordered_set<const RenderElement*> changed;
+  for (RenderElement* e : changes.updated) {
+    if (!e || !e->isMounted()) continue;
+    auto it = impl_->signatures.find(e->id());
+    if (it == impl_->signatures.end() || it->second != signatureOf(*e, options)) changed.insert(e);
+  }
+  base::Json nodes = base::Json::array();
+  std::size_t bytes = 0;
+  for (RenderElement* e : changes.updated) {
+    if (!changed.count(e)) continue;
+    bool covered = false;
+    for (auto* p = e->renderParent(); p && !covered; p = p->renderParent()) covered = changed.count(p) > 0;
+    if (covered) continue;
+    std::string html;
+    writeNode(*e, html, options);
+    bytes += html.size();
+    nodes.push_back({{"n", e->id()}, {"h", std::move(html)}});
+  }
+  if (nodes.empty()) return;
+  impl_->lastSentBytes = bytes;
+  impl_->routeDepth = routeDepthOf(binding_->rootElement());
+  base::Json msg = {{"t", "patch"}, {"ack", impl_->lastInputSeq}, {"d", impl_->routeDepth}, {"nodes", std::move(nodes)}};
+  if (impl_->send) impl_->send(msg.dump(-1, ' ', false, base::Json::error_handler_t::replace));
+}
+
+std::string HtmlSession::bodyHtml() {
+  Binding::Scope scope(*binding_);
+  if (binding_->hasScheduledFrame() || binding_->buildOwner().hasDirtyElements()) {
+    binding_->drawFrame();
+    (void)binding_->takeFrameChanges();
+  }
+  std::string out = "<div id=\"app\">";
+  impl_->signatures.clear();
+  WriteOptions options{.viewportWidth = viewport_.width,
+                       .viewportHeight = viewport_.height,
+                       .signatures = &impl_->signatures};
+  if (Element* root = binding_->rootElement()) {
+    std::vector<RenderElement*> tops;
+    if (auto* r = root->asRender())
+      tops.push_back(r);
+    else
+      visitTree(*root, [&](Element& e) {
+        if (auto* r = e.asRender(); r && !r->renderParent()) tops.push_back(r);
+      });
+    for (auto* r : tops) writeNode(*r, out, options);
+  }
+  out += "</div>";
+  impl_->lastBodyBytes = out.size();
+  return out;
+}
+
+std::string HtmlSession::headHtml() const {
+  const ThemeData light = ThemeData::light();
+  const ThemeData dark = ThemeData::dark();
+  auto vars = [](const ThemeData& t) {
+    std::string css;
+    css += "--bg:" + cssColor(t.scaffoldBackgroundColor) + ";";
+    css += "--fg:" + cssColor(t.colorScheme.onSurface) + ";";
+    css += "--card:" + cssColor(t.cardColor) + ";";
+    css += "--primary:" + cssColor(t.colorScheme.primary) + ";";
+    css += "--error:" + cssColor(t.colorScheme.error) + ";";
+    css += "--outline:" + cssColor(t.colorScheme.outline) + ";";
+    css += "--divider:" + cssColor(t.dividerColor) + ";";
+    css += "--hover:" + cssColor(t.hoverColor) + ";";
+    css += "--select:" + cssColor(t.colorScheme.primary.withOpacity(0.12)) + ";";
+    return css;
+  };
+  std::string family = light.fontFamily.empty() ? std::string("Plus Jakarta Sans") : light.fontFamily;
+  std::string out = "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">";
+  out += "<meta name=\"color-scheme\" content=\"light dark\"><style>";
+  struct Face {
+    const char* family;
+    const char* file;
+    int weight;
+  };
+  static const Face faces[] = {
+      {"Plus Jakarta Sans", "plus-jakarta-sans-latin-400-normal", 400},
+      {"Plus Jakarta Sans", "plus-jakarta-sans-latin-500-normal", 500},
+      {"Plus Jakarta Sans", "plus-jakarta-sans-latin-600-normal", 600},
+      {"Plus Jakarta Sans", "plus-jakarta-sans-latin-700-normal", 700},
+      {"Plus Jakarta Sans", "plus-jakarta-sans-latin-800-normal", 800},
+      {"Urbanist", "urbanist-latin-400-normal", 400},
+      {"Urbanist", "urbanist-latin-500-normal", 500},
+      {"Urbanist", "urbanist-latin-600-normal", 600},
+      {"Urbanist", "urbanist-latin-700-normal", 700},
+      {"Urbanist", "urbanist-latin-800-normal", 800},
+      {"Material Icons", "material-icons-latin-400-normal", 400},
+      {"Font Awesome 7 Brands", "fa-brands-400", 400},
+  };
+  for (const auto& f : faces) {
+    out += "@font-face{font-family:\"";
+    out += f.family;
+    out += "\";font-weight:" + std::to_string(f.weight) + ";font-display:swap;src:url(/_/fonts/";
+    out += f.file;
+    out += ".woff2) format(\"woff2\")";
+    if (std::string_view(f.file).starts_with("fa-")) {
+      out += "}";
+      continue;
+    }
+    out += ",url(/_/fonts/";
+    out += f.file;
+    out += ".woff) format(\"woff\")}";
+  }
+  out += ":root{--font:\"" + escaped(family) + "\",system-ui,sans-serif;" + vars(light) + "}";
+  out += ":root[data-dark]{" + vars(dark) + "}";
+  out += "@media (prefers-color-scheme:dark){:root:not([data-light]){" + vars(dark) + "}}";
+  out += baseStyleSheet();
+  out += "</style>";
+  return out;
+}
+
+std::size_t HtmlSession::approximateBytes() const {
+  std::size_t elements = 0;
+  if (Element* root = binding_->rootElement()) visitTree(*root, [&](Element&) { ++elements; });
+  // An element with its widget, state and render record costs some hundreds of bytes; the
+  // last page and patch written are held by the server as they go out.
+  return sizeof(*this) + elements * 480 + impl_->lastBodyBytes + impl_->lastSentBytes;
+}
+
+namespace {
+
+std::optional<std::uint64_t> nodeId(const base::Json& m) {
+  auto it = m.find("n");
+  if (it == m.end() || !it->is_number_unsigned()) return std::nullopt;
+  return it->get<std::uint64_t>();
+}
+
+std::optional<double> number(const base::Json& m, const char* key) {
+  auto it = m.find(key);
+  if (it == m.end() || !it->is_number()) return std::nullopt;
+  double v = it->get<double>();
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string> string(const base::Json& m, const char* key) {
+  auto it = m.find(key);
+  if (it == m.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+void tap(Binding& b, RenderElement* e) {
+  auto path = hitPathFrom(e);
+  b.pointerRouter().dispatch({.type = PointerEventType::down}, path);
+  b.pointerRouter().dispatch({.type = PointerEventType::up}, path);
+}
+
+TextEditingValue editedValue(const base::Json& m, std::string text) {
+  int length = codePointsIn(text);
+  int start = static_cast<int>(std::clamp(number(m, "s").value_or(length), 0.0, double(length)));
+  int end = static_cast<int>(std::clamp(number(m, "e").value_or(start), 0.0, double(length)));
+  return {std::move(text), {start, end}};
+}
+
+NavigatorState* topNavigator(Element* root) {
+  NavigatorState* found = nullptr;
+  int depth = -1;
+  if (!root) return nullptr;
+  visitTree(*root, [&](Element& e) {
+    auto* se = dynamic_cast<StatefulElement*>(&e);
+    if (!se) return;
+    if (auto* nav = dynamic_cast<NavigatorState*>(se->state()); nav && nav->canPop() && e.depth() > depth) {
+      found = nav;
+      depth = e.depth();
+    }
+  });
+  return found;
+}
+
+}  // namespace
+
+void HtmlSession::handleMessage(std::string_view json) {
+  base::Json m = base::Json::parse(json, nullptr, false);
+  if (m.is_discarded() || !m.is_object()) return;
+  auto type = string(m, "t");
+  if (!type) return;
+  Binding::Scope scope(*binding_);
+  if (auto seq = number(m, "q"); seq && *seq > double(impl_->lastInputSeq))
+    impl_->lastInputSeq = static_cast<std::int64_t>(*seq);
+
+  if (*type == "resize") {
+    Viewport v = viewport_;
+    if (auto w = number(m, "w")) v.width = *w;
+    if (auto h = number(m, "h")) v.height = *h;
+    if (auto it = m.find("dark"); it != m.end() && it->is_boolean()) v.dark = it->get<bool>();
+    if (auto r = number(m, "dpr")) v.devicePixelRatio = *r;
+    viewport_ = v;
+    binding_->setMetrics(metricsFor(v));
+    return;
+  }
+  if (*type == "back") {
+    if (auto* nav = topNavigator(binding_->rootElement())) (void)nav->maybePop();
+    return;
+  }
+
+  auto id = nodeId(m);
+  RenderElement* e = id ? binding_->buildOwner().renderById(*id) : nullptr;
+  if (*type == "key") {
+    auto key = string(m, "k").value_or("");
+    if (key == "Escape") {
+      binding_->focusManager().dispatchKey({.type = KeyEventType::down, .key = LogicalKey::escape});
+      binding_->focusManager().dispatchKey({.type = KeyEventType::up, .key = LogicalKey::escape});
+      return;
+    }
+    if (key == "Enter" && e)
+      if (auto* p = e->propsAs<EditableTextProps>(); p && p->client) p->client->performAction(p->action);
+    return;
+  }
+  if (!e) return;
+
+  if (*type == "click") {
+    if (auto span = number(m, "s")) {
+      auto* p = e->propsAs<RawTextProps>();
+      std::size_t i = static_cast<std::size_t>(std::max(0.0, *span));
+      if (p && i < p->spans.size() && p->spans[i].onTap) p->spans[i].onTap();
+      return;
+    }
+    tap(*binding_, e);
+  } else if (*type == "input") {
+    auto* p = e->propsAs<EditableTextProps>();
+    auto text = string(m, "v");
+    if (!p || !p->client || !text || p->readOnly || !p->enabled) return;
+    p->client->userEditedValue(editedValue(m, std::move(*text)));
+  } else if (*type == "submit") {
+    if (auto* p = e->propsAs<EditableTextProps>(); p && p->client) p->client->performAction(p->action);
+  } else if (*type == "focus") {
+    if (auto* p = e->propsAs<EditableTextProps>(); p && p->client && !p->focused) p->client->requestFocus();
+  } else if (*type == "blur") {
+    auto* p = e->propsAs<EditableTextProps>();
+    if (p && p->focused)
+      if (FocusNode* f = binding_->focusManager().primaryFocus()) f->unfocus();
+  } else if (*type == "change") {
+    if (auto* p = e->propsAs<DropdownProps>(); p && p->onChanged) {
+      auto v = string(m, "v").value_or("");
+      if (v.empty()) {
+        p->onChanged(std::nullopt);
+        return;
+      }
+      char* end = nullptr;
+      unsigned long i = std::strtoul(v.c_str(), &end, 10);
+      if (end && *end == '\0' && i < p->items.size() && p->items[i].enabled) p->onChanged(p->items[i].value);
+    } else if (auto* s = e->propsAs<SliderProps>(); s && s->onChanged) {
+      auto v = number(m, "v");
+      if (!v && string(m, "v")) {
+        char* end = nullptr;
+        auto text = *string(m, "v");
+        double d = std::strtod(text.c_str(), &end);
+        if (end && *end == '\0' && std::isfinite(d)) v = d;
+      }
+      if (!v) return;
+      double value = std::clamp(*v, s->min, s->max);
+      s->onChanged(value);
+      if (s->onChangeEnd) s->onChangeEnd(value);
+    }
+  } else if (*type == "scroll") {
+    double y = number(m, "y").value_or(0), h = number(m, "h").value_or(0), max = number(m, "m").value_or(0);
+    if (auto* list = dynamic_cast<LazyListElement*>(e)) {
+      list->controller().applyDimensions(std::max(0.0, max), std::max(0.0, h));
+      list->controller().jumpTo(y);
+      list->setMeasuredByLayout();
+      if (auto a = number(m, "a")) {
+        const auto* lp = list->propsAs<ListViewProps>();
+        int cache = lp ? lp->cacheItems : 3;
+        int first = static_cast<int>(std::max(0.0, *a)) - cache;
+        int last = static_cast<int>(std::max(*a, number(m, "b").value_or(*a + 1))) + cache;
+        list->setLayoutRange(std::max(0, first), std::max(0, last));
+      }
+    } else if (auto* view = dynamic_cast<ScrollViewElement*>(e)) {
+      auto c = view->sharedController();
+      c->applyDimensions(std::max(0.0, max), std::max(0.0, h));
+      c->jumpTo(y);
+    }
+  } else if (*type == "strokes") {
+    // Points local to the node's box, one list of x,y pairs per stroke, drawn as pointer moves.
+    auto it = m.find("strokes");
+    if (it == m.end() || !it->is_array()) return;
+    auto path = hitPathFrom(e);
+    std::size_t points = 0;
+    for (const auto& stroke : *it) {
+      if (!stroke.is_array() || stroke.size() < 2) continue;
+      std::vector<Offset> pts;
+      for (std::size_t i = 0; i + 1 < stroke.size() && points < 20000; i += 2, ++points) {
+        if (!stroke[i].is_number() || !stroke[i + 1].is_number()) continue;
+        double x = stroke[i].get<double>(), y = stroke[i + 1].get<double>();
+        if (std::isfinite(x) && std::isfinite(y)) pts.push_back({x, y});
+      }
+      if (pts.empty()) continue;
+      auto event = [&](PointerEventType t, Offset at, Offset delta) {
+        binding_->pointerRouter().dispatch(
+            {.type = t, .position = at, .delta = delta, .buttons = t == PointerEventType::up ? 0 : kPrimaryButton,
+             .kind = PointerDeviceKind::touch, .localPosition = at},
+            path);
+      };
+      event(PointerEventType::down, pts.front(), {});
+      for (std::size_t i = 1; i < pts.size(); ++i) event(PointerEventType::move, pts[i], pts[i] - pts[i - 1]);
+      event(PointerEventType::up, pts.back(), {});
+    }
+  }
+}
+
+}  // namespace ui::html

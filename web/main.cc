@@ -18,26 +18,10 @@
 #include "engine/render_html/html_session.h"
 #include "engine/layout/icon_fonts.h"
 #include "engine/widgets/text.h"
-#include "web/public_pages.h"
+#include "web/html_pages.h"
 #include "web/web_server.h"
 
 namespace {
-
-// A browser tab's page: the HTML renderer's session of a public page's widget tree.
-class HtmlPage : public web::PageSession {
- public:
-  HtmlPage(ui::Widget root, ui::html::Viewport viewport) : session_(std::move(root), viewport) {}
-  std::string headHtml() const override { return session_.headHtml(); }
-  std::string bodyHtml() override { return session_.bodyHtml(); }
-  void handleMessage(std::string_view json) override { session_.handleMessage(json); }
-  void setOnSend(std::function<void(std::string)> send) override {
-    session_.setOnSend(std::move(send));
-  }
-  std::size_t approximateBytes() const override { return session_.approximateBytes(); }
-
- private:
-  ui::html::HtmlSession session_;
-};
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -83,14 +67,7 @@ int main(int argc, char** argv) {
   ui::ImageLoader::install(app::makeAppImageLoader());
 
   try {
-    web::WebServer server(options, [](const web::PageRequest& request)
-                                       -> std::unique_ptr<web::PageSession> {
-      if (!web::isPublicPagePath(request.path)) return nullptr;
-      ui::html::Viewport viewport;
-      viewport.dark = request.prefersDark;
-      if (request.viewportWidth > 0) viewport.width = request.viewportWidth;
-      return std::make_unique<HtmlPage>(web::publicPageRoot(web::locationOf(request)), viewport);
-    });
+    web::WebServer server(options, web::publicPageSessions());
     const std::string script(ui::html::clientScript());
     server.serveFile("/_/client.js", "text/javascript; charset=utf-8", script);
     server.serveFonts(ui::fontFolders());

@@ -198,13 +198,12 @@ std::string WebServer::document(const ServerOptions& options, std::string_view h
   out.reserve(head.size() + body.size() + 512);
   out += "<!DOCTYPE html>\n<html lang=\"";
   out += escape(options.language);
-  out += "\"><head><meta charset=\"utf-8\">"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         "<meta name=\"color-scheme\" content=\"light dark\"><title>";
+  // The session's head brings the viewport and colour-scheme lines with its styles.
+  out += "\"><head><meta charset=\"utf-8\"><title>";
   out += escape(options.title);
   out += "</title>";
   out += head;
-  out += "<script src=\"/_/client.js\" defer></script></head><body data-socket=\"";
+  out += "<script src=\"/_/client.js\" defer></script></head><body data-ws=\"";
   out += escape(socketPath);
   out += "\">";
   out += body;

@@ -53,7 +53,7 @@ class WebServerTest : public ::testing::Test {
   // A page load's websocket address, read from its body.
   static std::string socketPath(const std::string& html) {
     std::smatch m;
-    if (!std::regex_search(html, m, std::regex("data-socket=\"(/_/ws/[0-9a-f]+)\""))) return "";
+    if (!std::regex_search(html, m, std::regex("data-ws=\"(/_/ws/[0-9a-f]+)\""))) return "";
     return m[1];
   }
   std::unique_ptr<SocketClient> connect(const std::string& path, std::string origin = "") {

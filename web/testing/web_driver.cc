@@ -150,10 +150,10 @@ base::Json WebDriver::run(const std::string& script, base::Json args) {
 }
 
 base::Json WebDriver::waitFor(const std::string& script, const std::string& what,
-                              std::chrono::milliseconds limit) {
+                              base::Json args, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (true) {
-    base::Json v = run(script);
+    base::Json v = run(script, args);
     const bool truthy = !(v.is_null() || (v.is_boolean() && !v.get<bool>()) ||
                           (v.is_string() && v.get<std::string>().empty()) ||
                           (v.is_number() && v.get<double>() == 0));
@@ -165,7 +165,7 @@ base::Json WebDriver::waitFor(const std::string& script, const std::string& what
 }
 
 base::Json WebDriver::element(const std::string& css) {
-  waitFor("return document.querySelector(" + base::Json(css).dump() + ") !== null;", css);
+  waitFor("return document.querySelector(arguments[0]) !== null;", css, base::Json::array({css}));
   return call(http::Method::kPost, "/session/" + session_ + "/element",
               {{"using", "css selector"}, {"value", css}});
 }

@@ -29,6 +29,7 @@ class WebDriver {
   base::Json run(const std::string& script, base::Json args = base::Json::array());
   // Waits until the script returns a truthy value; its value. Throws with `what` at the limit.
   base::Json waitFor(const std::string& script, const std::string& what,
+                     base::Json args = base::Json::array(),
                      std::chrono::milliseconds limit = std::chrono::seconds(15));
   // The first element the CSS selector finds (a WebDriver element reference), waiting for it.
   base::Json element(const std::string& css);

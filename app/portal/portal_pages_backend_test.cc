@@ -19,6 +19,7 @@
 #include "app/utils/network_image_loader.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/render_html/test_page.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
@@ -87,16 +88,29 @@ class PortalPagesTest : public testing::OwnerBackendTest {
          [](BuildContext&, const RouterState&) { return make<PortalIntakeSettingsScreen>(); }},
     };
     router_ = std::make_shared<Router>(std::move(config));
-    t.pumpWidget(App({
-        .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-        .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-        .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
-        .locale = Locale{"en", "US"},
-        .localizationsDelegates = AppLocalizations::delegates(),
-        .navigatorBuilder = [r = router_](BuildContext&) { return RouterView({.router = r}); },
-    }));
+    t.pumpWidget(app(router_, b == Brightness::dark ? ThemeMode::dark : ThemeMode::light));
     (void)router_->push(location);
     t.pumpAndSettle();
+  }
+  static Widget app(std::shared_ptr<Router> router, ThemeMode mode) {
+    return App({
+        .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+        .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+        .themeMode = mode,
+        .locale = Locale{"en", "US"},
+        .localizationsDelegates = AppLocalizations::delegates(),
+        .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); },
+    });
+  }
+  // The status page as a browser gets it: the route alone, its colours the browser's.
+  static std::unique_ptr<html::TestPage> statusPage(const std::string& token, html::Viewport v) {
+    RouterConfig config;
+    config.routes = {{"MachineStatusPortal", "/machine/:token",
+                      [](BuildContext&, const RouterState& s) {
+                        return make<MachineStatusPortalWidget>(s.pathParameters.at("token"));
+                      }}};
+    config.initialLocation = "/machine/" + token;
+    return std::make_unique<html::TestPage>(app(std::make_shared<Router>(std::move(config)), ThemeMode::system), v);
   }
   static void picture(WidgetTester& t, const std::string& name) {
     const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
@@ -226,6 +240,34 @@ TEST_F(PortalPagesTest, TheStatusPageShowsTheCustomersUpdatesWithTheirPhotos) {
       },
       "the photo from the bucket, and the missing one given up");
   EXPECT_TRUE(t.exists(find::text("Powered by Baltrune")));
+}
+
+TEST_F(PortalPagesTest, TheStatusPageReachesABrowserAsHtmlAtPhoneAndDesktopWidths) {
+  const std::string m = machine();
+  const std::string photo = uploadPhoto();
+  update(m, "build", "welding", "Frame welded", "Main rails and crossmembers.", photo, true,
+         "2026-03-02T15:30:00Z");
+  update(m, "build", "paint", "Shop only note", "", "", false, "2026-03-03T10:00:00Z");
+  const std::string token = link(m);
+  wait(SupaLoom::client()->auth().signOut());
+  const char* capture = std::getenv("BALTRUNE_HTML_CAPTURE");
+  for (const html::Viewport& v : {html::Viewport{.width = 390, .height = 844},
+                                  html::Viewport{.width = 1280, .height = 800, .dark = true}}) {
+    SCOPED_TRACE(v.width);
+    auto page = statusPage(token, v);
+    ASSERT_TRUE(page->waitForText("Frame welded")) << page->session.bodyHtml();
+    const std::string html = page->session.bodyHtml();
+    for (const char* shown : {"Bodyworks Ltd", "Machine status", "Dump body 7",
+                              "VIN 1FTX9 · S/N SN-4 · Ann Lee · In build", "Powered by Baltrune"})
+      EXPECT_NE(html.find(shown), std::string::npos) << shown;
+    EXPECT_EQ(html.find("Shop only note"), std::string::npos) << "an update kept from the customer";
+    EXPECT_TRUE(page->waitFor([&] { return page->session.bodyHtml().find("<img") != std::string::npos; }))
+        << "the photo from the bucket";
+    if (capture) html::writeCapture(capture, "machine-status-" + std::to_string(int(v.width)), page->session);
+  }
+  auto refused = statusPage("nope", {});
+  EXPECT_TRUE(refused->waitForText("This status link is invalid or has expired."));
+  if (capture) html::writeCapture(capture, "machine-status-refused", refused->session);
 }
 
 TEST_F(PortalPagesTest, ACompanyWithoutANameAndAMachineWithoutUpdates) {

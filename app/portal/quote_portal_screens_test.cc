@@ -14,6 +14,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/quotes/quote_portal_service.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/render_html/test_page.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
@@ -663,6 +664,71 @@ TEST_F(LeadBoardTest, TheListMenuOffersTheEstimateOnlyWhenThereIsOneAndAFailedRe
   service_.listError.reset();
   tap("leads-retry");
   EXPECT_TRUE(t_.exists(key("lead-row-1")));
+}
+
+// ---- The public form as a browser gets it ----
+
+class QuoteFormPageTest : public ::testing::Test {
+ protected:
+  // The form as the public route's page: its HTML first, then the script's messages.
+  std::unique_ptr<html::TestPage> openPage(html::Viewport viewport, const std::string& slug = "acme") {
+    auto router = std::make_shared<Router>(RouterConfig{
+        .routes = {{"Quote", "/quote/:slug",
+                    [this](BuildContext&, const RouterState& s) {
+                      return make<QuotePortalWidget>(s.pathParameters.at("slug"), &service_);
+                    }}},
+        .initialLocation = "/quote/" + slug});
+    auto page = std::make_unique<html::TestPage>(
+        App({.navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }}),
+        viewport);
+    page->settle();
+    page->body = page->session.bodyHtml();
+    return page;
+  }
+  static bool has(const std::string& html, const std::string& text) {
+    return html.find(text) != std::string::npos;
+  }
+
+  base::FakeClock clock_;
+  FakeQuoteService service_;
+};
+
+TEST_F(QuoteFormPageTest, APublishedFormIsFilledAndSentFromThePageAtPhoneAndDesktopWidths) {
+  for (double width : {390.0, 1280.0}) {
+    SCOPED_TRACE(width);
+    service_.config = published();
+    service_.submitted.clear();
+    auto page = openPage({.width = width, .height = 800});
+    EXPECT_TRUE(has(page->body, "Request a quote")) << page->body.substr(0, 2000);
+    EXPECT_TRUE(has(page->body, "Acme Works"));
+    EXPECT_TRUE(has(page->body, "<input")) << "fields are the browser's own inputs";
+    EXPECT_TRUE(has(page->body, "type=\"checkbox\" checked"));
+    const char* capture = std::getenv("BALTRUNE_HTML_CAPTURE");
+    if (capture) html::writeCapture(capture, "quote-form-" + std::to_string(int(width)), page->session);
+    page->type(ValueKey("quote-name"), "Ann");
+    page->type(ValueKey("quote-description"), "A frame");
+    page->click(ValueKey("quote-not-designed"));
+    page->click(ValueKey("quote-submit"));
+    ASSERT_EQ(service_.submitted.size(), 1u);
+    EXPECT_EQ(service_.submitted[0].requesterName, "Ann");
+    EXPECT_EQ(service_.submitted[0].projectDescription, "A frame");
+    EXPECT_FALSE(service_.submitted[0].notDesigned);
+    EXPECT_TRUE(has(page->session.bodyHtml(), "Thank you!"));
+    if (capture) html::writeCapture(capture, "quote-sent-" + std::to_string(int(width)), page->session);
+  }
+}
+
+TEST_F(QuoteFormPageTest, AnUnpublishedSlugGetsItsNoticeAndAHostileNameStaysText) {
+  service_.config = std::nullopt;
+  auto page = openPage({}, "nobody");
+  EXPECT_TRUE(has(page->body, "This quote page is not published. Ask the company for the correct link."));
+  EXPECT_FALSE(has(page->body, "<input"));
+
+  service_.config = published();
+  service_.config->organizationName = "<script>alert(1)</script>";
+  page = openPage({});
+  EXPECT_FALSE(has(page->body, "<script>"));
+  EXPECT_TRUE(has(page->body, "&lt;script&gt;alert(1)&lt;/script&gt;"));
 }
 
 TEST(QuoteMachineLine, QuantityPriceAndTotal) {

@@ -14,6 +14,7 @@
 
 #include "engine/core/binding.h"
 #include "engine/layout/cairo_canvas.h"
+#include "engine/render_html/test_page.h"
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -167,6 +168,27 @@ TEST_F(SignaturePadTest, TheHintReadsOnTheWhiteAreaInEitherTheme) {
     const double contrast = (1 + 0.05) / (luminance(hint) + 0.05);
     EXPECT_GE(contrast, 3.0) << hint.hex();
   }
+}
+
+// In a browser the pad is a surface whose strokes the page sends back, points local to it.
+TEST(SignaturePadInABrowser, StrokesFromThePageDrawTheSignatureAndItsImage) {
+  base::FakeClock clock;
+  GlobalKey<SignaturePadState> pad;
+  html::TestPage page(App({.home = Scaffold({.body = signaturePad({.key = pad})})}), {.width = 390});
+  EXPECT_NE(page.body.find("data-p"), std::string::npos) << "the page captures strokes on it";
+  EXPECT_NE(page.body.find("<svg"), std::string::npos);
+  EXPECT_FALSE(pad.currentState()->hasDrawing());
+  page.send({{"t", "strokes"},
+             {"n", page.node(ValueKey("signature-pad-area"))},
+             {"strokes", {{10, 20, 60, 40, 120, 30}}}});
+  ASSERT_TRUE(pad.currentState()->hasDrawing());
+  EXPECT_EQ(pad.currentState()->strokes().front(),
+            (SignaturePadState::Stroke{{10, 20}, {60, 40}, {120, 30}}));
+  EXPECT_NE(page.takeHtml().find("<path d=\"M10 20L60 40L120 30\""), std::string::npos)
+      << "the stroke is drawn back into the page";
+  auto png = pad.currentState()->toPngDataUrl();
+  ASSERT_TRUE(png.isReady() && png.get());
+  EXPECT_EQ(png.get()->rfind("data:image/png;base64,", 0), 0u);
 }
 
 TEST(SignatureImagePreview, ShowsAStoredImageAndNothingForText) {

@@ -23,7 +23,9 @@ Binding::Binding() : Binding(Detached{}) {
 Binding::Binding(Detached)
     : measurer_(std::make_shared<HeadlessTextMeasurer>()),
       focus_(std::make_unique<FocusManager>()),
-      pointer_(std::make_unique<PointerRouter>()) {
+      pointer_(std::make_unique<PointerRouter>(&owner_)),
+      handle_(std::make_shared<Binding*>(this)) {
+  owner_.setBinding(this);
   owner_.onBuildScheduled = [this] { scheduleFrame(); };
   owner_.onDeactivate = [this](Element& top, Element& parent) {
     focus_->subtreeLeaving(top, parent);
@@ -33,6 +35,7 @@ Binding::Binding(Detached)
 Binding::~Binding() {
   detachRootWidget();
   pointer_.reset();
+  *handle_ = nullptr;
   if (g_instance == this) g_instance = nullptr;
 }
 
@@ -51,6 +54,15 @@ Binding& Binding::instance() {
 
 Binding* Binding::maybeInstance() {
   return g_instance;
+}
+
+Binding& Binding::of(const BuildContext& c) {
+  return of(c.element());
+}
+
+Binding& Binding::of(const Element& e) {
+  if (BuildOwner* owner = e.owner(); owner && owner->binding()) return *owner->binding();
+  return instance();
 }
 
 void Binding::attachRootWidget(Widget app) {

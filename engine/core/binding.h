@@ -18,6 +18,7 @@
 
 namespace ui {
 
+class BuildContext;
 class FocusManager;
 class PointerRouter;
 
@@ -114,6 +115,12 @@ class Binding {
   // The binding of this process; throws when none exists.
   static Binding& instance();
   static Binding* maybeInstance();
+  // The binding of e's tree, which code run later (a timer, a completed request) must use: the
+  // instance then may be another session's, or none.
+  static Binding& of(const Element& e);
+  static Binding& of(const BuildContext& c);
+  // Null once the binding is gone; what outlives a frame (a ticker) holds this.
+  const std::shared_ptr<Binding*>& handle() const { return handle_; }
 
   // Replaces the whole tree's root widget (wrapped in the window's MediaQuery). The old tree's
   // primitives are listed as removed in the next takeFrameChanges().
@@ -192,6 +199,7 @@ class Binding {
   std::shared_ptr<TextMeasurer> measurer_;
   std::unique_ptr<FocusManager> focus_;
   std::unique_ptr<PointerRouter> pointer_;
+  std::shared_ptr<Binding*> handle_;
 };
 
 }  // namespace ui

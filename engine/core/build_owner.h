@@ -13,6 +13,7 @@
 
 namespace ui {
 
+class Binding;
 class Element;
 class RenderElement;
 
@@ -53,6 +54,9 @@ class BuildOwner {
   };
   const Stats& stats() const { return stats_; }
   void countRebuild() { ++stats_.rebuilds; }
+  // The binding whose tree this is (several may live in one process).
+  Binding* binding() const { return binding_; }
+  void setBinding(Binding* b) { binding_ = b; }
 
   // Live primitives by id, for renderers and for events that outlive a frame.
   RenderElement* renderById(std::uint64_t id) const {
@@ -86,6 +90,7 @@ class BuildOwner {
   Stats stats_;
   ChangeLog logs_[kLogs];
   const void* layoutReader_ = nullptr;
+  Binding* binding_ = nullptr;
   std::unordered_map<std::uint64_t, RenderElement*> live_;
 };
 

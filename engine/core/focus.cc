@@ -37,7 +37,7 @@ class FocusStateBase : public State<class Focus> {
     listen();
     if (widget().props.autofocus) {
       std::weak_ptr<FocusNode> weak = node_;
-      Binding::instance().addPostFrameCallback([weak] {
+      Binding::of(context()).addPostFrameCallback([weak] {
         auto n = weak.lock();
         if (n && n->context() && !isOffstage(n->context()->element())) {
           auto* m = manager();

@@ -32,11 +32,12 @@ class WindowScopeWidget : public StatefulWidget {
 class WindowScopeState : public State<WindowScopeWidget> {
  public:
   void initState() override {
-    listener_ = Binding::instance().metricsChanged().addListener([this] { setState(); });
+    binding_ = &Binding::of(context());
+    listener_ = binding_->metricsChanged().addListener([this] { setState(); });
   }
-  void dispose() override { Binding::instance().metricsChanged().removeListener(listener_); }
+  void dispose() override { binding_->metricsChanged().removeListener(listener_); }
   Widget build(BuildContext&) override {
-    const WindowMetrics& m = Binding::instance().metrics();
+    const WindowMetrics& m = binding_->metrics();
     return MediaQuery({.data = {.size = m.size,
                                 .viewInsets = m.viewInsets,
                                 .padding = m.padding,
@@ -49,6 +50,7 @@ class WindowScopeState : public State<WindowScopeWidget> {
 
  private:
   base::Listenable::ListenerId listener_ = 0;
+  Binding* binding_ = nullptr;
 };
 
 std::shared_ptr<StateBase> WindowScopeWidget::createState() const {

@@ -270,8 +270,9 @@ void NavigatorState::initState() {
     history_.push_back(r);
   }
   std::weak_ptr<StateBase> weak = shared_from_this();
+  binding_ = &Binding::of(context());
   escapeHandler_ =
-      Binding::instance().focusManager().addFallbackHandler([weak](FocusNode&, const KeyEvent& k) {
+      binding_->focusManager().addFallbackHandler([weak](FocusNode&, const KeyEvent& k) {
         if (k.type != KeyEventType::down || k.key != LogicalKey::escape)
           return KeyEventResult::ignored;
         auto self = std::static_pointer_cast<NavigatorState>(weak.lock());
@@ -283,7 +284,7 @@ void NavigatorState::initState() {
 }
 
 void NavigatorState::dispose() {
-  if (auto* b = Binding::maybeInstance()) b->focusManager().removeFallbackHandler(escapeHandler_);
+  if (binding_) binding_->focusManager().removeFallbackHandler(escapeHandler_);
   auto routes = std::move(history_);
   history_.clear();
   for (auto& r : routes) r->complete({}, false);
@@ -294,7 +295,7 @@ void NavigatorState::retire(std::shared_ptr<Route> route) {
   retired_.push_back(std::move(route));
   if (!first) return;
   std::weak_ptr<StateBase> weak = shared_from_this();
-  Binding::instance().addPostFrameCallback([weak] {
+  Binding::of(context()).addPostFrameCallback([weak] {
     auto self = std::static_pointer_cast<NavigatorState>(weak.lock());
     if (!self) return;
     auto gone = std::move(self->retired_);
@@ -310,7 +311,7 @@ void NavigatorState::changed() {
 
 const PageTransitionsData* NavigatorState::enteringTransitions() {
   if (history_.empty() || !mounted()) return nullptr;
-  if (Binding::instance().metrics().disableAnimations) return nullptr;
+  if (Binding::of(context()).metrics().disableAnimations) return nullptr;
   return PageTransitions::maybeOf(context());
 }
 
@@ -320,7 +321,7 @@ base::Future<std::any> NavigatorState::push(std::shared_ptr<Route> route) {
   history_.push_back(std::move(route));
   changed();
   // Focus moves into the new route; the old route's focus is given up.
-  Binding::instance().focusManager().setPrimaryFocus(nullptr);
+  Binding::of(context()).focusManager().setPrimaryFocus(nullptr);
   return f;
 }
 
@@ -329,7 +330,7 @@ void NavigatorState::pop(std::any result) {
   auto top = history_.back();
   history_.pop_back();
   top->notifyPopInvoked(true, result);
-  if (auto* m = &Binding::instance().focusManager(); m->primaryFocus()) {
+  if (auto* m = &Binding::of(context()).focusManager(); m->primaryFocus()) {
     auto* ctx = m->primaryFocus()->context();
     if (!ctx || ModalRoute::of(*ctx) == top.get()) m->setPrimaryFocus(nullptr);
   }

@@ -17,6 +17,8 @@
 
 namespace ui {
 
+class Binding;
+
 class NavigatorState;
 class PopScopeState;
 
@@ -203,6 +205,8 @@ class NavigatorState : public State<class Navigator> {
   std::vector<std::shared_ptr<Route>> history_;
   std::vector<std::shared_ptr<Route>> retired_;
   int escapeHandler_ = 0;
+  // Its tree's binding, whose focus holds the Escape handler until dispose.
+  Binding* binding_ = nullptr;
 };
 
 namespace detail {

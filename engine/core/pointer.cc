@@ -11,16 +11,17 @@ namespace ui {
 
 namespace {
 
-const GestureCallbacks* callbacksOf(std::uint64_t id) {
-  auto* b = Binding::maybeInstance();
-  auto* e = b ? b->buildOwner().renderById(id) : nullptr;
+const GestureCallbacks* callbacksOf(BuildOwner* owner, std::uint64_t id) {
+  if (!owner)
+    if (auto* b = Binding::maybeInstance()) owner = &b->buildOwner();
+  auto* e = owner ? owner->renderById(id) : nullptr;
   return e ? e->gestures() : nullptr;
 }
 
 template <typename F>
-void withCallbacks(std::uint64_t id, F&& f) {
+void withCallbacks(BuildOwner* owner, std::uint64_t id, F&& f) {
   if (id == 0) return;
-  if (const GestureCallbacks* g = callbacksOf(id)) f(*g);
+  if (const GestureCallbacks* g = callbacksOf(owner, id)) f(*g);
 }
 
 double distance(Offset a, Offset b) {
@@ -30,6 +31,7 @@ double distance(Offset a, Offset b) {
 }  // namespace
 
 struct PointerRouter::Impl {
+  BuildOwner* owner = nullptr;
   std::vector<std::uint64_t> listeners;  // raw listeners of the pressed pointer
   std::uint64_t tapWinner = 0;
   std::uint64_t panWinner = 0;
@@ -66,14 +68,14 @@ struct PointerRouter::Impl {
   }
 
   void setPressed(bool pressed) {
-    withCallbacks(tapWinner, [&](const GestureCallbacks& g) {
+    withCallbacks(owner, tapWinner, [&](const GestureCallbacks& g) {
       if (g.onPressedChanged) g.onPressedChanged(pressed);
     });
   }
 
   void raw(const std::vector<std::uint64_t>& ids, const PointerEvent& e) {
     for (auto id : ids)
-      withCallbacks(id, [&](const GestureCallbacks& g) {
+      withCallbacks(owner, id, [&](const GestureCallbacks& g) {
         if (g.onPointer) g.onPointer(e);
       });
   }
@@ -87,8 +89,9 @@ struct PointerRouter::Impl {
     // Only the primary and secondary buttons make gestures; a middle, back or forward press
     // reaches the raw listeners alone, so going back over a button does not also press it.
     const bool gesture = secondary || (e.buttons & kPrimaryButton) != 0;
-    if (auto* b = Binding::maybeInstance(); b && !path.empty())
-      b->focusManager().handlePointerDown(path.front());
+    if (!path.empty())
+      if (Binding* b = owner && owner->binding() ? owner->binding() : Binding::maybeInstance())
+        b->focusManager().handlePointerDown(path.front());
     // Above an absorbing primitive (a modal barrier) no gesture is offered the press, but raw
     // listeners, which take nothing from anyone, still hear it.
     bool absorbed = false;
@@ -106,13 +109,13 @@ struct PointerRouter::Impl {
     }
     raw(listeners, e);
     setPressed(true);
-    withCallbacks(tapWinner, [&](const GestureCallbacks& g) {
+    withCallbacks(owner, tapWinner, [&](const GestureCallbacks& g) {
       if (!g.onLongPress || secondary) return;
       std::uint64_t id = tapWinner;
       longPressTimer = base::Timer::oneShot(g.longPressDelay, [this, id] {
         longPressed = true;
         setPressed(false);
-        withCallbacks(id, [](const GestureCallbacks& cb) { cb.onLongPress(); });
+        withCallbacks(owner, id, [](const GestureCallbacks& cb) { cb.onLongPress(); });
       });
     });
   }
@@ -122,7 +125,7 @@ struct PointerRouter::Impl {
     Axis along = std::abs(moved.dx) > std::abs(moved.dy) ? Axis::horizontal : Axis::vertical;
     for (std::uint64_t id : panCandidates) {
       bool takes = false;
-      withCallbacks(id,
+      withCallbacks(owner, id,
                     [&](const GestureCallbacks& g) { takes = !g.panAxis || *g.panAxis == along; });
       if (takes) return id;
     }
@@ -141,7 +144,7 @@ struct PointerRouter::Impl {
       longPressTimer.cancel();
       setPressed(false);
       tapWinner = 0;
-      withCallbacks(panWinner, [&](const GestureCallbacks& g) {
+      withCallbacks(owner, panWinner, [&](const GestureCallbacks& g) {
         if (g.onPanStart) g.onPanStart({start});
       });
       delta = e.position - start;
@@ -151,7 +154,7 @@ struct PointerRouter::Impl {
       tapWinner = 0;
     }
     if (panning) {
-      withCallbacks(panWinner, [&](const GestureCallbacks& g) {
+      withCallbacks(owner, panWinner, [&](const GestureCallbacks& g) {
         if (g.onPanUpdate) g.onPanUpdate({e.position, delta});
       });
     }
@@ -161,13 +164,13 @@ struct PointerRouter::Impl {
     raw(listeners, e);
     longPressTimer.cancel();
     if (panning) {
-      withCallbacks(panWinner, [&](const GestureCallbacks& g) {
+      withCallbacks(owner, panWinner, [&](const GestureCallbacks& g) {
         if (g.onPanEnd) g.onPanEnd({});
       });
     } else if (tapWinner && !longPressed) {
       setPressed(false);
       std::uint64_t id = tapWinner;
-      withCallbacks(id, [&](const GestureCallbacks& g) {
+      withCallbacks(owner, id, [&](const GestureCallbacks& g) {
         if (secondary) {
           g.onSecondaryTap();
           return;
@@ -187,8 +190,8 @@ struct PointerRouter::Impl {
         lastTapMicros = now;
         if (g.onTap) {
           // A single tap is known only once no second one followed.
-          singleTapTimer = base::Timer::oneShot(kDoubleTapTimeout, [id] {
-            withCallbacks(id, [](const GestureCallbacks& cb) {
+          singleTapTimer = base::Timer::oneShot(kDoubleTapTimeout, [owner = owner, id] {
+            withCallbacks(owner, id, [](const GestureCallbacks& cb) {
               if (cb.onTap) cb.onTap();
             });
           });
@@ -221,16 +224,18 @@ struct PointerRouter::Impl {
     }
     for (auto id : hovered)
       if (!now.count(id))
-        withCallbacks(id, [](const GestureCallbacks& g) { g.onHoverChanged(false); });
+        withCallbacks(owner, id, [](const GestureCallbacks& g) { g.onHoverChanged(false); });
     for (auto id : now)
       if (!hovered.count(id))
-        withCallbacks(id, [](const GestureCallbacks& g) { g.onHoverChanged(true); });
+        withCallbacks(owner, id, [](const GestureCallbacks& g) { g.onHoverChanged(true); });
     hovered = std::move(now);
     raw(rawIds, e);
   }
 };
 
-PointerRouter::PointerRouter() : impl_(std::make_unique<Impl>()) {}
+PointerRouter::PointerRouter(BuildOwner* owner) : impl_(std::make_unique<Impl>()) {
+  impl_->owner = owner;
+}
 PointerRouter::~PointerRouter() = default;
 
 void PointerRouter::dispatch(const PointerEvent& event, const std::vector<RenderElement*>& path) {

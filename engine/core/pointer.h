@@ -14,6 +14,7 @@
 
 namespace ui {
 
+class BuildOwner;
 class RenderElement;
 class Element;
 
@@ -85,7 +86,8 @@ inline constexpr double kDoubleClickSlop = 8.0;
 
 class PointerRouter {
  public:
-  PointerRouter();
+  // owner: the tree whose primitives the paths hold (a press's timers look them up later).
+  explicit PointerRouter(BuildOwner* owner = nullptr);
   ~PointerRouter();
   // path: the primitives under the pointer, deepest first.
   void dispatch(const PointerEvent& event, const std::vector<RenderElement*>& path);

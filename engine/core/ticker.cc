@@ -4,7 +4,12 @@
 
 namespace ui {
 
-Ticker::Ticker(Callback onTick) : onTick_(std::move(onTick)) {}
+Ticker::Ticker(Callback onTick) : onTick_(std::move(onTick)) {
+  if (auto* b = Binding::maybeInstance()) home_ = b->handle();
+}
+
+Ticker::Ticker(Callback onTick, std::shared_ptr<Binding*> home)
+    : onTick_(std::move(onTick)), home_(std::move(home)) {}
 
 Ticker::~Ticker() {
   stop();
@@ -15,7 +20,9 @@ void Ticker::start() {
   active_ = true;
   // Counting from now, not from the next frame, keeps fake-clock tests exact.
   startMicros_ = base::Clock::current().monotonicMicros();
-  if (auto* b = Binding::maybeInstance()) {
+  if (!home_)
+    if (auto* b = Binding::maybeInstance()) home_ = b->handle();
+  if (Binding* b = home_ ? *home_ : nullptr) {
     registration_ = b->registerTicker(this);
     b->scheduleFrame();
   }
@@ -24,7 +31,7 @@ void Ticker::start() {
 void Ticker::stop() {
   if (!active_) return;
   active_ = false;
-  if (auto* b = Binding::maybeInstance(); b && registration_) b->unregisterTicker(registration_);
+  if (Binding* b = home_ ? *home_ : nullptr; b && registration_) b->unregisterTicker(registration_);
   registration_ = 0;
 }
 

@@ -9,10 +9,14 @@
 
 namespace ui {
 
+class Binding;
+
 class Ticker {
  public:
   using Callback = std::function<void(base::Duration elapsed)>;
   explicit Ticker(Callback onTick);
+  // Ticks with the frames of home's binding, wherever it is started from.
+  Ticker(Callback onTick, std::shared_ptr<Binding*> home);
   ~Ticker();
   Ticker(const Ticker&) = delete;
   Ticker& operator=(const Ticker&) = delete;
@@ -27,6 +31,8 @@ class Ticker {
   void tick(std::int64_t frameMicros);
 
   Callback onTick_;
+  // The binding it was made under (its tree's), else the instance when it starts.
+  std::shared_ptr<Binding*> home_;
   bool active_ = false;
   std::int64_t startMicros_ = 0;
   std::uint64_t registration_ = 0;

@@ -152,6 +152,7 @@ BuildContext& StateBase::context() const {
 }
 
 std::unique_ptr<Ticker> StateBase::createTicker(Ticker::Callback onTick) {
+  if (mounted()) return std::make_unique<Ticker>(std::move(onTick), Binding::of(context()).handle());
   return std::make_unique<Ticker>(std::move(onTick));
 }
 

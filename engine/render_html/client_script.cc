@@ -14,7 +14,7 @@ constexpr std::string_view kScript = R"JS((function () {
   var url = /^wss?:\/\//.test(path) ? path :
       (location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + path;
   var ws = new WebSocket(url);
-  var seq = 0, lastInput = 0, open = false, queue = [], pushed = false;
+  var seq = 0, lastInput = 0, lastFocus = 0, open = false, queue = [], pushed = false;
 
   function send(m) {
     m.q = ++seq;
@@ -57,6 +57,7 @@ constexpr std::string_view kScript = R"JS((function () {
     var m;
     try { m = JSON.parse(ev.data); } catch (e) { return; }
     if (m.t === 'patch') patch(m);
+    else if (m.t === 'open' && /^https?:\/\//i.test(m.u)) location.assign(m.u);
   };
 
   // Lazy lists: which rows are in view, so the session builds those and a margin.
@@ -131,11 +132,11 @@ constexpr std::string_view kScript = R"JS((function () {
   });
   document.addEventListener('focusin', function (ev) {
     if (ev.target.getAttribute && ev.target.getAttribute('data-c') === 'text')
-      send({t: 'focus', n: nodeOf(ev.target)});
+      lastFocus = send({t: 'focus', n: nodeOf(ev.target)});
   });
   document.addEventListener('focusout', function (ev) {
     if (ev.target.getAttribute && ev.target.getAttribute('data-c') === 'text' && !patching)
-      send({t: 'blur', n: nodeOf(ev.target)});
+      lastFocus = send({t: 'blur', n: nodeOf(ev.target)});
   });
   document.addEventListener('keydown', function (ev) {
     var el = ev.target;
@@ -263,6 +264,11 @@ constexpr std::string_view kScript = R"JS((function () {
       patching = false;
     }
     if (m.d > 1 && !pushed) { history.pushState({baltrune: 1}, ''); pushed = true; }
+    // A field the tree focused (autofocus, the next field after Enter) takes the caret, once the
+    // session has seen where the person last put it.
+    var want = document.querySelector('label[data-focused] [data-c=text]');
+    var now = document.activeElement;
+    if (want && want !== now && (m.ack || 0) >= lastFocus) want.focus();
   }
   document.querySelectorAll('[data-mixed]').forEach(function (c) { c.indeterminate = true; });
 })();

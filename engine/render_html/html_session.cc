@@ -158,6 +158,18 @@ void HtmlSession::runFrame() {
   if (impl_->send) impl_->send(msg.dump(-1, ' ', false, base::Json::error_handler_t::replace));
 }
 
+bool HtmlSession::openUrl(std::string_view url) {
+  auto lower = [&](std::string_view prefix) {
+    if (url.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
+  };
+  if (!lower("https://") && !lower("http://")) return false;
+  if (impl_->send) impl_->send(base::Json{{"t", "open"}, {"u", std::string(url)}}.dump(-1, ' ', false, base::Json::error_handler_t::replace));
+  return true;
+}
+
 std::string HtmlSession::bodyHtml() {
   Binding::Scope scope(*binding_);
   if (binding_->hasScheduledFrame() || binding_->buildOwner().hasDirtyElements()) {

@@ -37,13 +37,27 @@ class HtmlSession {
   std::string headHtml() const;
   // The whole current tree as HTML, readable without script.
   std::string bodyHtml();
-  // One client message (JSON text, from the script); malformed or unknown ones are ignored.
+  // One client message (JSON text, from the script); malformed or unknown ones are ignored. Each
+  // has "t" and a number "q"; "n" is a node's data-n: {"t":"click","n","s"?(a span)},
+  // {"t":"input","n","v","s","e"} (text, caret in code points), {"t":"change","n","v"},
+  // {"t":"focus"|"blur"|"submit","n"}, {"t":"key","k":"Enter"|"Escape","n"?},
+  // {"t":"scroll","n","y","h","m","a"?,"b"?} (offset, view, furthest offset, rows in view),
+  // {"t":"strokes","n","strokes":[[x,y,x,y,...],...]}, {"t":"resize","w","h","dark","dpr"},
+  // {"t":"back"}.
   void handleMessage(std::string_view json);
   // Called on the main loop whenever there are changes to send (after an event, a completed
-  // future, a timer, an animation); the argument is one JSON message for the script.
+  // future, a timer, an animation); the argument is one JSON message for the script:
+  //   {"t":"patch","ack":q,"d":depth,"nodes":[{"n":id,"h":html}]}: each node replaces the one
+  //     with data-n="id"; ack is the last message number ("q") handled, d 2 while a route can pop;
+  //   {"t":"open","u":url}: go to that address.
+  // The session must not be destroyed inside this call (end it on a later turn of the loop).
   void setOnSend(std::function<void(std::string json)> send);
   // For the per-session memory cap.
   std::size_t approximateBytes() const;
+
+  // Sends the browser to url (a payment page, a document) in place of this page; only http and
+  // https addresses go, false for any other.
+  bool openUrl(std::string_view url);
 
   // Builds and sends what is pending now, without waiting for the loop's turn (tests, and a
   // server that wants the answer before it writes).

@@ -5,46 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
-#include "base/json.h"
-#include "base/run_loop.h"
+#include "engine/render_html/test_page.h"
+#include "engine/core/media_query.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/scroll.h"
 
 namespace ui::html {
 namespace {
 
-struct Sent {
-  std::vector<base::Json> messages;
-  // The patches' nodes, in the order they came.
-  std::vector<base::Json> nodes() const {
-    std::vector<base::Json> out;
-    for (const auto& m : messages)
-      for (const auto& n : m["nodes"]) out.push_back(n);
-    return out;
-  }
-  std::string allHtml() const {
-    std::string s;
-    for (const auto& n : nodes()) s += n["h"].get<std::string>();
-    return s;
-  }
-};
-
-// A session whose frames run when the test drains the loop.
-struct Page {
-  explicit Page(Widget root, Viewport v = {}) : session(std::move(root), v) {
-    session.setOnSend([this](std::string json) { sent.messages.push_back(base::Json::parse(json)); });
-  }
-  void send(const base::Json& m) {
-    session.handleMessage(m.dump());
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 20 && base::drainPendingTasks(); ++i) {
-    }
-  }
-  base::FakeClock clock;
-  HtmlSession session;
-  Sent sent;
-};
+bool has(const std::string& html, const std::string& needle) {
+  return html.find(needle) != std::string::npos;
+}
 
 class Counter : public StatefulWidget {
  public:
@@ -53,40 +24,281 @@ class Counter : public StatefulWidget {
 
 class CounterState : public State<Counter> {
  public:
+  void initState() override { name_ = TextEditingController::create(); }
   Widget build(BuildContext&) override {
     return Column({.children = {
                        Text("Fixed heading"),
                        Text("Count " + std::to_string(count_)),
-                       ElevatedButton({.onPressed = [this] { setState([&] { ++count_; }); },
+                       ElevatedButton({.key = ValueKey("add"),
+                                       .onPressed = [this] { setState([&] { ++count_; }); },
                                        .child = Text("Add")}),
+                       TextField({.key = ValueKey("name"),
+                                  .controller = name_,
+                                  .onChanged = [this](const std::string& v) { setState([&] { typed_ = v; }); },
+                                  .onSubmitted = [this](const std::string& v) { setState([&] { submitted_ = v; }); }}),
+                       Text("Typed " + typed_),
+                       Text("Submitted " + submitted_),
                    }});
   }
+  std::shared_ptr<TextEditingController> name_;
   int count_ = 0;
+  std::string typed_, submitted_;
 };
 
 std::shared_ptr<StateBase> Counter::createState() const {
   return std::make_shared<CounterState>();
 }
 
-// The data-n of the first node whose HTML holds needle.
-std::uint64_t nodeWith(const std::string& html, const std::string& before, const std::string& needle) {
-  auto at = html.find(needle);
-  EXPECT_NE(at, std::string::npos) << needle;
-  auto open = html.rfind("<" + before, at);
-  auto n = html.find("data-n=\"", open);
-  return std::stoull(html.substr(n + 8));
+TEST(HtmlSession, ATapAndTypedTextReachTheirHandlersAndOnlyChangedNodesAreSent) {
+  base::FakeClock clock;
+  TestPage page(make<Counter>());
+  ASSERT_TRUE(has(page.body, "Count 0"));
+
+  page.click(ValueKey("add"));
+  std::string html = page.takeHtml();
+  EXPECT_TRUE(has(html, "Count 1")) << html;
+  EXPECT_FALSE(has(html, "Fixed heading")) << "a node that writes the same markup stays";
+  EXPECT_FALSE(has(html, "Typed")) << html;
+
+  page.type(ValueKey("name"), "Ann <b>");
+  html = page.takeHtml();
+  EXPECT_TRUE(has(html, "Typed Ann &lt;b&gt;")) << html;
+  EXPECT_FALSE(has(html, "Count 1")) << html;
+  EXPECT_EQ(page.sent.size(), 0u);
+
+  page.send({{"t", "key"}, {"k", "Enter"}, {"n", page.node(ValueKey("name"))}});
+  EXPECT_TRUE(has(page.takeHtml(), "Submitted Ann &lt;b&gt;"));
 }
 
-TEST(HtmlSession, ATapReachesTheButtonAndOnlyTheChangedTextIsSent) {
-  Page page(make<Counter>());
-  std::string body = page.session.bodyHtml();
-  ASSERT_NE(body.find("Count 0"), std::string::npos);
-  auto button = nodeWith(body, "button", "Add");
-  page.send({{"t", "click"}, {"n", button}});
-  ASSERT_EQ(page.sent.messages.size(), 1u);
-  std::string html = page.sent.allHtml();
-  EXPECT_NE(html.find("Count 1"), std::string::npos);
-  EXPECT_EQ(html.find("Fixed heading"), std::string::npos) << html;
+TEST(HtmlSession, APatchAcknowledgesTheLastInputItHandled) {
+  base::FakeClock clock;
+  TestPage page(make<Counter>());
+  page.type(ValueKey("name"), "A");
+  ASSERT_FALSE(page.sent.empty());
+  EXPECT_EQ(page.sent.back()["ack"], 1);
+  page.type(ValueKey("name"), "Ab");
+  EXPECT_EQ(page.sent.back()["ack"], 2) << "the script keeps newer typing over an older patch";
+}
+
+TEST(HtmlSession, MalformedAndUnknownMessagesAreIgnored) {
+  base::FakeClock clock;
+  TestPage page(make<Counter>());
+  const std::string messages[] = {
+      "",
+      "not json",
+      "[1,2]",
+      R"({"t":5})",
+      R"({"t":"click"})",
+      R"({"t":"click","n":"12"})",
+      R"({"t":"click","n":-3})",
+      R"({"t":"click","n":999999999})",
+      R"({"t":"input","n":1})",
+      R"({"t":"strokes","n":1,"strokes":"x"})",
+      R"({"t":"scroll","n":1,"y":"far"})",
+      R"({"t":"resize","w":"wide"})",
+      R"({"t":"launch-missiles"})",
+  };
+  for (const auto& m : messages) page.session.handleMessage(m);
+  page.settle();
+  EXPECT_TRUE(page.sent.empty());
+  page.click(ValueKey("add"));
+  EXPECT_TRUE(has(page.takeHtml(), "Count 1")) << "the session still answers";
+}
+
+// A page with a button that opens a dialog whose buttons close it.
+Widget DialogPage() {
+  return App({.home = Builder({.builder = [](BuildContext& c) {
+                 BuildContext* ctx = &c;
+                 return Scaffold({.body = Center(ElevatedButton(
+                                      {.key = ValueKey("open"),
+                                       .onPressed =
+                                           [ctx] {
+                                             (void)showDialog<int>(
+                                                 *ctx, {.builder = [](BuildContext& d) {
+                                                   BuildContext* dc = &d;
+                                                   return AlertDialog(
+                                                       {.title = Text("Delete it?"),
+                                                        .actions = {TextButton(
+                                                            {.key = ValueKey("close"),
+                                                             .onPressed = [dc] { Navigator::pop(*dc); },
+                                                             .child = Text("Close")})}});
+                                                 }});
+                                           },
+                                       .child = Text("Open")}))});
+               }})});
+}
+
+TEST(HtmlSession, ADialogOpensAsADialogElementAndClosesByButtonEscapeOrBack) {
+  base::FakeClock clock;
+  TestPage page(DialogPage());
+  EXPECT_FALSE(has(page.body, "<dialog"));
+  const struct {
+    const char* how;
+    std::function<void(TestPage&)> close;
+  } ways[] = {
+      {"button", [](TestPage& p) { p.click(ValueKey("close")); }},
+      {"Escape", [](TestPage& p) { p.send({{"t", "key"}, {"k", "Escape"}}); }},
+      {"back", [](TestPage& p) { p.send({{"t", "back"}}); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    page.click(ValueKey("open"));
+    ASSERT_FALSE(page.sent.empty());
+    EXPECT_EQ(page.sent.back()["d"], 2) << "the script adds a history entry for the browser's back";
+    if (const char* dir = std::getenv("BALTRUNE_HTML_CAPTURE"))
+      writeCapture(dir, std::string("dialog-") + way.how, page.session);
+    std::string opened = page.takeHtml();
+    EXPECT_TRUE(has(opened, "<dialog")) << opened;
+    EXPECT_TRUE(has(opened, "Delete it?"));
+    EXPECT_TRUE(has(opened, "class=\"barrier"));
+    way.close(page);
+    std::string closed = page.takeHtml();
+    EXPECT_FALSE(has(closed, "<dialog")) << closed;
+    EXPECT_FALSE(has(page.session.bodyHtml(), "Delete it?"));
+  }
+}
+
+Widget LongList(std::vector<int>* built) {
+  return ListViewBuilder({.key = ValueKey("list"),
+                          .itemCount = 10000,
+                          .itemBuilder = [built](BuildContext&, int i) {
+                            built->push_back(i);
+                            return SizedBox({.height = 56, .child = Text("Row " + std::to_string(i))});
+                          },
+                          .itemExtent = 56});
+}
+
+TEST(HtmlSession, ALazyListOfTenThousandRowsSendsOnlyTheWindowInView) {
+  base::FakeClock clock;
+  std::vector<int> built;
+  TestPage page(LongList(&built), {.width = 390, .height = 560});
+  EXPECT_TRUE(has(page.body, ">Row 0<"));
+  EXPECT_TRUE(has(page.body, ">Row 12<")) << "the view and its margin";
+  EXPECT_FALSE(has(page.body, ">Row 40<"));
+  EXPECT_LT(page.body.size(), 20000u);
+  EXPECT_TRUE(has(page.body, "class=\"gap\" style=\"height:")) << "the rest is one gap";
+
+  page.send({{"t", "scroll"}, {"n", page.node(ValueKey("list"))}, {"y", 5000 * 56}, {"h", 560},
+             {"m", 10000 * 56 - 560}, {"a", 5000}, {"b", 5010}});
+  std::string html = page.takeHtml();
+  EXPECT_TRUE(has(html, ">Row 5000<")) << html.substr(0, 400);
+  EXPECT_TRUE(has(html, ">Row 5009<"));
+  EXPECT_FALSE(has(html, ">Row 0<"));
+  EXPECT_FALSE(has(html, ">Row 5100<"));
+  EXPECT_LT(html.size(), 20000u);
+  EXPECT_LT(built.size(), 100u) << "rows out of view are never built";
+}
+
+class Later : public StatefulWidget {
+ public:
+  explicit Later(base::Future<std::string> f) : future(std::move(f)) {}
+  base::Future<std::string> future;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class LaterState : public State<Later> {
+ public:
+  Widget build(BuildContext&) override {
+    return FutureBuilder<std::string>(FutureBuilderProps<std::string>
+        {.future = widget().future, .builder = [](BuildContext&, const AsyncSnapshot<std::string>& s) {
+           return Text(s.hasData() ? "Loaded " + *s.data : std::string("Loading"));
+         }});
+  }
+};
+
+std::shared_ptr<StateBase> Later::createState() const {
+  return std::make_shared<LaterState>();
+}
+
+TEST(HtmlSession, AFutureThatCompletesLaterSendsAPatchOfItsOwn) {
+  base::FakeClock clock;
+  base::Completer<std::string> done;
+  TestPage page(make<Later>(done.future()));
+  EXPECT_TRUE(has(page.body, "Loading"));
+  page.settle();
+  EXPECT_TRUE(page.sent.empty());
+  done.complete("invoices");
+  page.settle();
+  EXPECT_TRUE(has(page.takeHtml(), "Loaded invoices"));
+}
+
+TEST(HtmlSession, TheBrowsersDarkPreferenceAndSizeReachTheTree) {
+  base::FakeClock clock;
+  auto probe = [] {
+    return App({.home = Builder({.builder = [](BuildContext& c) {
+                  const auto& mq = MediaQuery::of(c);
+                  return Scaffold({.body = Text(std::string(mq.platformBrightness == Brightness::dark ? "dark" : "light") +
+                                                " " + std::to_string(static_cast<int>(mq.size.width)))});
+                }})});
+  };
+  TestPage light(probe(), {.width = 390});
+  EXPECT_TRUE(has(light.body, "light 390"));
+  const std::string lightBg = cssColor(ThemeData::light().scaffoldBackgroundColor);
+  const std::string darkBg = cssColor(ThemeData::dark().scaffoldBackgroundColor);
+  ASSERT_NE(lightBg, darkBg);
+  EXPECT_TRUE(has(light.body, "background:" + lightBg));
+
+  light.send({{"t", "resize"}, {"w", 1280}, {"h", 800}, {"dark", true}});
+  std::string html = light.takeHtml();
+  EXPECT_TRUE(has(html, "dark 1280")) << html;
+  EXPECT_TRUE(has(html, "background:" + darkBg)) << "the dark theme's colours";
+
+  TestPage dark(probe(), {.width = 1280, .dark = true});
+  EXPECT_TRUE(has(dark.body, "dark 1280"));
+  std::string head = dark.session.headHtml();
+  EXPECT_TRUE(has(head, "prefers-color-scheme:dark")) << "the page's own colours follow the browser before the script runs";
+  EXPECT_TRUE(has(head, "url(/_/fonts/material-icons-latin-400-normal.woff2)"));
+}
+
+TEST(HtmlSession, SessionsInOneProcessKeepTheirOwnTrees) {
+  base::FakeClock clock;
+  TestPage a(make<Counter>());
+  TestPage b(make<Counter>());
+  a.click(ValueKey("add"));
+  a.click(ValueKey("add"));
+  b.click(ValueKey("add"));
+  EXPECT_TRUE(has(a.session.bodyHtml(), "Count 2"));
+  EXPECT_TRUE(has(b.session.bodyHtml(), "Count 1"));
+  EXPECT_EQ(Binding::maybeInstance(), nullptr) << "no session stays the process's binding";
+}
+
+// A press whose gesture is decided later (a tap that waits out a double tap) finds its handler
+// in its own session's tree, whichever session ran last.
+TEST(HtmlSession, AGestureDecidedByATimerReachesItsOwnSession) {
+  base::FakeClock clock;
+  int taps = 0;
+  TestPage a(GestureDetector({.key = ValueKey("pad"),
+                              .onTap = [&taps] { ++taps; },
+                              .onDoubleTap = [] {},
+                              .child = SizedBox({.width = 40, .height = 40})}));
+  TestPage b(make<Counter>());
+  a.click(ValueKey("pad"));
+  b.click(ValueKey("add"));
+  EXPECT_EQ(taps, 0) << "a second tap may still come";
+  clock.advance(std::chrono::milliseconds(400));
+  a.settle();
+  EXPECT_EQ(taps, 1);
+}
+
+// Strokes drawn on a surface that listens to the pointer arrive as local points.
+TEST(HtmlSession, StrokesReachAListenerAsPointerDownMovesAndUp) {
+  base::FakeClock clock;
+  std::vector<std::string> events;
+  auto record = [&events](const char* what) {
+    return [&events, what](const PointerEvent& e) {
+      Offset p = e.localPosition.value_or(Offset{-1, -1});
+      events.push_back(std::string(what) + " " + std::to_string(int(p.dx)) + "," + std::to_string(int(p.dy)));
+    };
+  };
+  TestPage page(Listener({.key = ValueKey("pad"),
+                          .onPointerDown = record("down"),
+                          .onPointerMove = record("move"),
+                          .onPointerUp = record("up"),
+                          .child = SizedBox({.height = 100})}));
+  EXPECT_TRUE(has(page.body, "data-p")) << page.body;
+  page.send({{"t", "strokes"}, {"n", page.node(ValueKey("pad"))}, {"strokes", {{1, 2, 10, 20, 30, 40}, {5, 5}}}});
+  EXPECT_EQ(events, (std::vector<std::string>{"down 1,2", "move 10,20", "move 30,40", "up 30,40",
+                                              "down 5,5", "up 5,5"}));
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ bool anyRadius(const BorderRadius& r) {
 const char* justify(MainAxisAlignment a) {
   switch (a) {
     case MainAxisAlignment::start: return "flex-start";
-    case MainAxisAlignment::end: return "flex-end";
-    case MainAxisAlignment::center: return "center";
+    case MainAxisAlignment::end: return "safe flex-end";
+    case MainAxisAlignment::center: return "safe center";
     case MainAxisAlignment::spaceBetween: return "space-between";
     case MainAxisAlignment::spaceAround: return "space-around";
     case MainAxisAlignment::spaceEvenly: return "space-evenly";
@@ -135,8 +135,10 @@ const char* alignItems(CrossAxisAlignment a) {
   return "center";
 }
 
+// "safe": a child larger than its box starts at the box's start instead of spilling out of
+// both ends, where the part before the start could never be scrolled to.
 const char* along(double a) {
-  return a < -0.5 ? "flex-start" : a > 0.5 ? "flex-end" : "center";
+  return a < -0.5 ? "flex-start" : a > 0.5 ? "safe flex-end" : "safe center";
 }
 
 std::string textStyle(const TextStyle& s) {
@@ -358,6 +360,7 @@ class Writer {
       edge("width", p->width); edge("height", p->height);
       box(t, "div", "pos");
     } else if (auto* p = e.propsAs<AlignProps>()) {
+      // Laid along a row, so the first keyword places the child across and the second down.
       t.style += std::string("justify-content:") + along(p->alignment.x) + ";align-items:" + along(p->alignment.y) + ";";
       box(t, "div", "al");
     } else if (auto* p = e.propsAs<PaddingProps>()) {
@@ -604,7 +607,8 @@ class Writer {
       for (std::size_t i = 0; i < p.spans.size(); ++i) {
         const auto& s = p.spans[i];
         out_ += s.onTap ? "<a href=\"#\" data-s=\"" + std::to_string(i) + "\"" : std::string("<span");
-        std::string css = textStyle(s.style);
+        // A span in the paragraph's own style inherits it.
+        std::string css = s.style == p.style ? std::string() : textStyle(s.style);
         if (!css.empty()) {
           out_ += " style=\"";
           appendEscaped(out_, css);
@@ -650,7 +654,8 @@ class Writer {
     static const char* fits[] = {"fill", "contain", "cover", "cover", "cover", "none", "scale-down"};
     t.style += std::string("object-fit:") + fits[static_cast<int>(p.fit)] + ";";
     std::string src;
-    if (p.source.kind == ImageSource::Kind::network && safeUrl(p.source.path)) {
+    // The browser fetches an address itself unless it needs headers only the server has.
+    if (p.source.kind == ImageSource::Kind::network && p.source.headers.empty() && safeUrl(p.source.path)) {
       src = p.source.path;
     } else if (auto bytes = p.loadedBytes ? p.loadedBytes : p.source.bytes) {
       src = dataUrl(*bytes);
@@ -933,9 +938,9 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .b,.row,.col,.fx,.al,.scr,.scaf,.bar,.card,.tile,.ink,.chip,.ovl,.dlg,.sheet,.menu,.snack,.drawer,.tabs,.pages,.pos,.wrap,.cp,.btn,.dd,.fld{display:flex;flex-direction:column;position:relative;min-width:0}
 .row{flex-direction:row}.col{flex-direction:column}
 .pass{display:contents}.hide{display:none}
-.stk{display:grid;position:relative;min-width:0}.stk>*{grid-area:1/1}.stk>.pos{position:absolute}
+.stk{display:grid;position:relative;min-width:0}.stk>*,.stk>.pass>*,.stk>.pass>.pass>*{grid-area:1/1}.stk>.pos{position:absolute}
 .wrap{flex-wrap:wrap}
-.al{flex-grow:1}
+.al{flex-grow:1;flex-direction:row}.al>*{max-width:100%;max-height:100%}
 .txt{display:block;min-width:0;overflow-wrap:anywhere}
 .txt a{color:inherit}
 .ic{font-style:normal;line-height:1;display:inline-flex;align-items:center;justify-content:center;flex-shrink:0;user-select:none;font-feature-settings:"liga"}
@@ -958,10 +963,11 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .ferr{color:var(--error);font-size:12px}.help{font-size:12px;opacity:.7}
 .dd{gap:4px}.dd select{font:inherit;font-size:16px;padding:8px;border:1px solid var(--outline);border-radius:8px;background:var(--bg);color:var(--fg)}
 .scr{overflow:auto;flex:1 1 auto;min-height:0;-webkit-overflow-scrolling:touch}
+.scr>*{flex-shrink:0}
 .lst[data-shrink]{flex:0 0 auto}
 .gap{flex-shrink:0}
 .scaf{flex:1 1 auto;height:100%;min-height:0}
-.scaf>[data-slot=body]{flex:1 1 auto;min-height:0}
+.scaf>[data-slot=body],.scaf>.pass[data-slot=body]>*{flex:1 1 auto;min-height:0}
 .scaf>[data-slot=floatingActionButton]{position:fixed;right:16px;bottom:16px;z-index:5}
 .bar{flex-direction:row;align-items:center;gap:8px;min-height:56px;padding:0 8px;flex-shrink:0;flex-wrap:wrap}
 .bar>[data-slot=title]{flex:1;font-size:20px;padding:0 8px}
@@ -983,7 +989,7 @@ hr.vdiv{border:0;margin:0 auto;align-self:stretch}
 @keyframes lin{from{transform:translateX(-100%)}to{transform:translateX(340%)}}
 .spin{width:36px;height:36px;border-style:solid;border-color:currentColor transparent currentColor transparent;border-radius:50%;animation:spin 1s infinite linear;color:var(--primary);align-self:center}
 @keyframes spin{to{transform:rotate(360deg)}}
-.ovl{display:grid;flex:1 1 auto;min-height:0}.ovl>*{grid-area:1/1;min-height:0}
+.ovl{display:grid;flex:1 1 auto;min-height:0}.ovl>*,.ovl>.pass>*,.ovl>.pass>.pass>*{grid-area:1/1;min-height:0}
 .barrier{position:fixed;inset:0;z-index:10}
 dialog{color:inherit;border:0;padding:0}
 .dlg{position:fixed;z-index:11;top:50%;left:50%;transform:translate(-50%,-50%);margin:0;max-width:min(560px,calc(100vw - 48px));max-height:calc(100vh - 48px);overflow:auto;border-radius:16px;padding:24px;gap:16px;box-shadow:0 8px 32px rgba(0,0,0,.3);min-width:min(280px,calc(100vw - 48px))}

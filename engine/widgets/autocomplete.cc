@@ -177,7 +177,7 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
   }
 
   void afterFrame(void (*fn)(RawAutocompleteState&)) {
-    Binding::instance().addPostFrameCallback([weak = weakSelf(), fn] {
+    Binding::of(context()).addPostFrameCallback([weak = weakSelf(), fn] {
       if (auto self = weak.lock(); self && self->mounted()) fn(*self);
     });
   }

@@ -60,7 +60,7 @@ class GridViewState : public State<GridViewWidget> {
     int columns = g.columns;
     int rows = (p.itemCount + columns - 1) / columns;
     // Re-measured after each layout: a grid narrower than the window takes fewer columns.
-    Binding::instance().addPostFrameCallback([this, alive = alive_] {
+    Binding::of(c).addPostFrameCallback([this, alive = alive_] {
       if (!*alive) return;
       auto rect = laidOutRect(context().element());
       if (rect && (!width_ || std::abs(*width_ - rect->width) > 0.5))

@@ -77,7 +77,7 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     e.client = this;
     if (p.onTap && p.enabled) {
       e.gestures.onTap = p.onTap;
-    } else if (p.enabled && Binding::instance().textFieldsEditFromKeys()) {
+    } else if (p.enabled && Binding::of(context()).textFieldsEditFromKeys()) {
       // No native editor takes the pointer: the field places its caret, selects and pastes.
       e.gestures.onPointer = [this](const PointerEvent& ev) { onPointer(ev); };
       e.gestures.onTap = [this] { focus_->requestFocus(); };
@@ -142,9 +142,9 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
       return;
     }
     if (a == TextInputAction::next) {
-      Binding::instance().focusManager().nextFocus();
+      Binding::of(context()).focusManager().nextFocus();
     } else if (a == TextInputAction::previous) {
-      Binding::instance().focusManager().previousFocus();
+      Binding::of(context()).focusManager().previousFocus();
     } else if (a != TextInputAction::newline && a != TextInputAction::none && !p.onSubmitted) {
       focus_->unfocus();
     }
@@ -208,14 +208,14 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     const bool multiLine = widget().props.maxLines != 1;
     if (k.isEnter()) {
       if (multiLine && !k.control) {
-        if (!Binding::instance().textFieldsEditFromKeys()) return KeyEventResult::ignored;
+        if (!Binding::of(context()).textFieldsEditFromKeys()) return KeyEventResult::ignored;
         userEditedValue(replaceSelection(controller_->value(), "\n"));
         return KeyEventResult::handled;
       }
       performAction(action());
       return KeyEventResult::handled;
     }
-    if (!Binding::instance().textFieldsEditFromKeys()) return KeyEventResult::ignored;
+    if (!Binding::of(context()).textFieldsEditFromKeys()) return KeyEventResult::ignored;
     return editFromKey(k, multiLine);
   }
   // Without a native editor the field edits its own text; copy and paste use the clipboard.
@@ -248,7 +248,7 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     return KeyEventResult::handled;
   }
   std::optional<int> offsetAt(Offset position) {
-    auto* layout = Binding::instance().frameLayout();
+    auto* layout = Binding::of(context()).frameLayout();
     return layout ? layout->textOffsetAt(context().element(), position) : std::nullopt;
   }
   // What a press of clickCount selects at offset: a caret, the word, or the line (a one-line

@@ -158,8 +158,13 @@ base::Json WebDriver::waitFor(const std::string& script, const std::string& what
                           (v.is_string() && v.get<std::string>().empty()) ||
                           (v.is_number() && v.get<double>() == 0));
     if (truthy) return v;
-    if (std::chrono::steady_clock::now() > until)
-      throw std::runtime_error("the page never showed " + what + " (at " + currentUrl() + ")");
+    if (std::chrono::steady_clock::now() > until) {
+      // What the page showed instead, for the one reading the failure.
+      const std::string picture = std::filesystem::temp_directory_path() / "web-driver-failure.png";
+      screenshot(picture);
+      throw std::runtime_error("the page never showed " + what + " (at " + currentUrl() +
+                               "; the page as it was: " + picture + ")");
+    }
     pause(std::chrono::milliseconds(50));
   }
 }
@@ -175,9 +180,38 @@ void WebDriver::click(const base::Json& element) {
   call(http::Method::kPost, "/session/" + session_ + "/element/" + id + "/click", base::Json::object());
 }
 
+void WebDriver::clickFound(const std::string& script, const std::string& what, base::Json args) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      click(waitFor(script, what, args));
+      return;
+    } catch (const std::runtime_error& e) {
+      if (attempt >= 10 || std::string(e.what()).find("stale element") == std::string::npos) throw;
+    }
+  }
+}
+
 void WebDriver::type(const base::Json& element, const std::string& text) {
   const std::string id = element.begin().value().get<std::string>();
   call(http::Method::kPost, "/session/" + session_ + "/element/" + id + "/value", {{"text", text}});
+}
+
+void WebDriver::typeKeys(const std::string& text) {
+  base::Json actions = base::Json::array();
+  // One key per code point of the UTF-8 text.
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0xf0) n = 4;
+    else if (c >= 0xe0) n = 3;
+    else if (c >= 0xc0) n = 2;
+    const std::string key = text.substr(i, n);
+    actions.push_back({{"type", "keyDown"}, {"value", key}});
+    actions.push_back({{"type", "keyUp"}, {"value", key}});
+    i += n;
+  }
+  call(http::Method::kPost, "/session/" + session_ + "/actions",
+       {{"actions", base::Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", actions}}})}});
 }
 
 void WebDriver::drag(const base::Json& element, const std::vector<std::pair<int, int>>& points) {

@@ -34,7 +34,13 @@ class WebDriver {
   // The first element the CSS selector finds (a WebDriver element reference), waiting for it.
   base::Json element(const std::string& css);
   void click(const base::Json& element);
+  // Clicks what the script finds, finding it again when the page replaced it in between.
+  void clickFound(const std::string& script, const std::string& what,
+                  base::Json args = base::Json::array());
   void type(const base::Json& element, const std::string& text);
+  // Keys pressed for each character of text, into whatever has the focus (the page may replace
+  // the focused field's element while it is typed into).
+  void typeKeys(const std::string& text);
   // A stroke of the pointer over the element: points relative to its centre, pressed between.
   void drag(const base::Json& element, const std::vector<std::pair<int, int>>& points);
   // The page as PNG into path.

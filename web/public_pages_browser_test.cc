@@ -383,6 +383,14 @@ TEST_F(PublicPagesBrowserTest, APortalLinkOpensTheClientsInvoicesWithTheirNameAs
     EXPECT_TRUE(shows("Welcome, Robin <img src=x onerror=\"window.hacked=1\">"));
     EXPECT_TRUE(browser().run("return window.hacked === undefined;").get<bool>());
     shot("portal-invoices", w);
+    // The browser's dark setting reaches the page's theme.
+    browser().setDark(true);
+    browser().waitFor(
+        "const c = getComputedStyle(document.querySelector('.scaf')).backgroundColor"
+        ".match(/\\d+/g).map(Number); return c[0] + c[1] + c[2] < 200;",
+        "the dark theme");
+    shot("portal-invoices-dark", w);
+    browser().setDark(false);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/widget_tester.h"
+
 namespace web {
 namespace {
 
@@ -39,6 +41,17 @@ TEST(PublicPagesTest, TheLocationKeepsTheQueryAndEncodesTheSegment) {
   EXPECT_EQ(locationOf({.path = "/portal/abc", .query = {{"estimate", "512"}, {"paid", "1"}}}),
             "/portal/abc?estimate=512&paid=1");
   EXPECT_EQ(locationOf({.path = "/quote/a b?#"}), "/quote/a%20b%3F%23");
+}
+
+// A page's router holds the public routes only: a screen that needs a sign-in is no route there,
+// whether the address asks for it or the page goes to it.
+TEST(PublicPagesTest, ThePagesRouterReachesNoOtherScreen) {
+  for (const char* path : {"/jobs", "/admin", "/LoginPage", "/quote-requests", "/onboarding"}) {
+    ui::WidgetTester t;
+    t.pumpWidget(publicPageRoot(path));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(ui::find::text(std::string("No route for ") + path))) << path;
+  }
 }
 
 }  // namespace

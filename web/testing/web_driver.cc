@@ -140,6 +140,13 @@ void WebDriver::go(const std::string& url) {
   call(http::Method::kPost, "/session/" + session_ + "/url", {{"url", url}});
 }
 
+void WebDriver::setDark(bool dark) {
+  base::Json feature = {{"name", "prefers-color-scheme"}, {"value", dark ? "dark" : "light"}};
+  base::Json params = {{"features", base::Json::array({feature})}};
+  call(http::Method::kPost, "/session/" + session_ + "/goog/cdp/execute",
+       {{"cmd", "Emulation.setEmulatedMedia"}, {"params", params}});
+}
+
 std::string WebDriver::currentUrl() {
   return call(http::Method::kGet, "/session/" + session_ + "/url").get<std::string>();
 }

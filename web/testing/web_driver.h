@@ -24,6 +24,8 @@ class WebDriver {
   // The page's viewport, in CSS pixels.
   void resize(int width, int height);
   void go(const std::string& url);
+  // The page's prefers-color-scheme, as the browser's system setting would give it.
+  void setDark(bool dark);
   std::string currentUrl();
   // Runs a function body in the page with `arguments`; its return value.
   base::Json run(const std::string& script, base::Json args = base::Json::array());

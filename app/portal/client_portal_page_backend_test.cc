@@ -23,6 +23,7 @@
 #include "app/utils/network_image_loader.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/secure_random.h"
+#include "engine/render_html/test_page.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
 #include "engine/core/binding.h"
@@ -227,6 +228,38 @@ TEST_F(ClientPortalPageTest, ARefusedLinkShowsTheBrokenLinkWithNoTabsOrFooter) {
     EXPECT_FALSE(t.exists(key("named-tabs-strip")));
     EXPECT_FALSE(t.exists(key("portal-footer")));
   }
+}
+
+// The portal as a customer's browser gets it: the page's HTML and the script's messages.
+TEST_F(ClientPortalPageTest, APortalLinkOpensTheInvoicesInABrowserAtPhoneAndDesktopWidths) {
+  invoice("INV-B", "1.00");
+  organization("payment_link_url = 'https://pay.example/harbor'");
+  auto portal = [](const std::string& token, html::Viewport v) {
+    return std::make_unique<html::TestPage>(
+        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+             .localizationsDelegates = AppLocalizations::delegates(),
+             .home = make<ClientPortalWidget>(token)}),
+        v);
+  };
+  const char* capture = std::getenv("BALTRUNE_HTML_CAPTURE");
+  for (const html::Viewport& v : {html::Viewport{.width = 390, .height = 844},
+                                  html::Viewport{.width = 1280, .height = 800, .dark = true}}) {
+    SCOPED_TRACE(v.width);
+    launcher_.opened.clear();
+    auto page = portal(token_, v);
+    ASSERT_TRUE(page->waitForText("Welcome, Robin Reed")) << page->session.bodyHtml();
+    const std::string html = page->session.bodyHtml();
+    for (const char* shown : {"INV-B", "Pay $1.00", "Invoices"})
+      EXPECT_NE(html.find(shown), std::string::npos) << shown;
+    if (capture) html::writeCapture(capture, "portal-" + std::to_string(int(v.width)), page->session);
+    page->click(ValueKey("portal-pay-online"));
+    ASSERT_TRUE(page->waitFor([&] { return !launcher_.opened.empty(); }));
+    EXPECT_EQ(launcher_.opened, std::vector<std::string>{"https://pay.example/harbor"});
+  }
+  auto refused = portal(ClientPortalService::newPortalToken(base::secureRandomBytes), {});
+  EXPECT_TRUE(refused->waitForText("This portal link is invalid or has expired."));
+  EXPECT_EQ(refused->session.bodyHtml().find("portal-footer"), std::string::npos);
 }
 
 TEST_F(ClientPortalPageTest, TabsFollowWhatTheOrganizationOffers) {

@@ -14,6 +14,7 @@
 #include "engine/core/binding.h"
 #include "engine/layout/cairo_canvas.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/render_html/test_page.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -143,6 +144,48 @@ TEST_F(EstimateSignatureDialogTest, HandsBackTheTrimmedNameAndTheImageWhenOneWas
       EXPECT_TRUE(decodeCanvasImage(*bytes));
     }
   }
+}
+
+// Signed in a browser: the dialog is a dialog element, the name is typed and the signature drawn
+// on the page, and the same result comes back.
+TEST(EstimateSignatureDialogInABrowser, AQuoteIsAcceptedWithADrawnSignature) {
+  base::FakeClock clock;
+  base::Future<std::optional<SignatureResult>> result;
+  html::TestPage page(
+      App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+           .home = Scaffold({.body = Builder({.builder = [&result](BuildContext& c) {
+                               BuildContext* context = &c;
+                               return Center(TextButton(
+                                   {.key = ValueKey("open"),
+                                    .onPressed =
+                                        [&result, context] {
+                                          result = showEstimateSignatureDialog(
+                                              *context, EstimateSignatureMode::acceptQuote);
+                                        },
+                                    .child = Text("Open")}));
+                             }})})}),
+      {.width = 390, .height = 844});
+  page.click(ValueKey("open"));
+  const std::string opened = page.takeHtml();
+  EXPECT_NE(opened.find("<dialog"), std::string::npos);
+  EXPECT_NE(opened.find("data-p"), std::string::npos) << "the pad takes strokes";
+  page.type(ValueKey("signature-name"), "  Ana Ruiz  ");
+  page.click(ValueKey("signature-confirm"));
+  page.send({{"t", "strokes"},
+             {"n", page.node(ValueKey("signature-pad-area"))},
+             {"strokes", {{30, 90, 120, 40, 220, 100}}}});
+  if (const char* dir = std::getenv("BALTRUNE_HTML_CAPTURE")) html::writeCapture(dir, "signature-dialog", page.session);
+  page.click(ValueKey("signature-submit"));
+  page.settle();
+  ASSERT_TRUE(result.isReady());
+  const auto signed_ = result.get();
+  ASSERT_TRUE(signed_);
+  EXPECT_EQ(signed_->signerName, "Ana Ruiz");
+  ASSERT_TRUE(signed_->signatureDataUrl);
+  const auto bytes = decodeSignatureImage(*signed_->signatureDataUrl);
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(decodeCanvasImage(*bytes));
+  EXPECT_EQ(page.session.bodyHtml().find("<dialog"), std::string::npos) << "the dialog closed";
 }
 
 TEST_F(EstimateSignatureDialogTest, CancelAndATapOutsideGiveNoResult) {

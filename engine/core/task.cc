@@ -1,6 +1,7 @@
 #include "engine/core/task.h"
 
 #include "base/run_loop.h"
+#include "engine/core/binding.h"
 
 namespace ui::detail {
 
@@ -21,6 +22,11 @@ void resumeLater(std::weak_ptr<TaskScope> scope, std::shared_ptr<TaskFrame> fram
     auto s = scope.lock();
     if (!s || !s->alive() || frame->done) return;
     frame->running = true;
+    if (Binding* b = s->binding ? *s->binding : nullptr) {
+      Binding::Scope in(*b);
+      frame->handle.resume();
+      return;
+    }
     frame->handle.resume();
   });
 }

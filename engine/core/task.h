@@ -26,6 +26,8 @@
 
 namespace ui {
 
+class Binding;
+
 template <typename T>
 class Task;
 
@@ -42,6 +44,9 @@ struct TaskFrame {
 class TaskScope {
  public:
   bool alive() const { return alive_; }
+  // The binding of the state's tree: a Task resumes with it as the instance, so what it calls
+  // after a co_await reaches its own tree's binding among several in one process.
+  std::shared_ptr<Binding*> binding;
   void add(const std::shared_ptr<TaskFrame>& frame) { frames_.push_back(frame); }
   void remove(TaskFrame* frame) {
     std::erase_if(frames_, [&](const auto& f) { return f.get() == frame; });

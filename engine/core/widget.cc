@@ -74,8 +74,21 @@ const std::shared_ptr<detail::TaskScope>& StateBase::taskScope() const {
   if (!tasks_) {
     tasks_ = std::make_shared<detail::TaskScope>();
     if (disposed_) tasks_->close();
+    if (element_) tasks_->binding = Binding::of(context()).handle();
   }
   return tasks_;
+}
+
+std::function<void()> StateBase::inOwnTree(std::function<void()> fn) const {
+  if (!element_) return fn;
+  return [home = Binding::of(context()).handle(), fn = std::move(fn)] {
+    if (Binding* b = *home) {
+      Binding::Scope in(*b);
+      fn();
+    } else {
+      fn();
+    }
+  };
 }
 
 detail::OwnedAsync& StateBase::owned() {
@@ -95,7 +108,7 @@ StateBase::TimerId StateBase::startTimer(base::Duration delay, std::function<voi
   if (disposed_) return 0;
   auto& o = owned();
   TimerId id = o.nextTimer++;
-  o.timers[id] = base::Timer::oneShot(delay, [this, id, fn = std::move(fn)] {
+  o.timers[id] = base::Timer::oneShot(delay, [this, id, fn = inOwnTree(std::move(fn))] {
     auto keep = fn;
     owned_->timers.erase(id);  // the timer may be destroyed from its own callback
     keep();
@@ -107,7 +120,7 @@ StateBase::TimerId StateBase::startPeriodicTimer(base::Duration period, std::fun
   if (disposed_) return 0;
   auto& o = owned();
   TimerId id = o.nextTimer++;
-  o.timers[id] = base::Timer::periodic(period, std::move(fn));
+  o.timers[id] = base::Timer::periodic(period, inOwnTree(std::move(fn)));
   return id;
 }
 
@@ -117,7 +130,7 @@ void StateBase::cancelTimer(TimerId id) {
 
 void StateBase::debounce(const std::string& key, base::Duration delay, std::function<void()> fn) {
   if (disposed_) return;
-  owned().debouncer.call(key, delay, std::move(fn));
+  owned().debouncer.call(key, delay, inOwnTree(std::move(fn)));
 }
 
 void StateBase::cancelDebounce(const std::string& key) {

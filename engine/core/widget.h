@@ -118,6 +118,9 @@ class StateBase : public std::enable_shared_from_this<StateBase>, public TickerP
 
   // The Tasks of this state (used by Task's promise).
   const std::shared_ptr<detail::TaskScope>& taskScope() const;
+  // fn, run later with this state's tree's binding as the instance (its timers and debounced
+  // calls), so that several trees in one process each reach their own.
+  std::function<void()> inOwnTree(std::function<void()> fn) const;
 
  protected:
   const StatefulWidget& widgetBase() const { return *widget_; }

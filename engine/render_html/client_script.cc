@@ -245,6 +245,36 @@ constexpr std::string_view kScript = R"JS((function () {
       try { input.setSelectionRange(f.s, f.e); } catch (e) {}
     }
   }
+  // Typing: the new markup differs from the page only by the text the person typed. The field
+  // is left as it is, so a phone's keyboard and the word it is composing stay; a text the
+  // session changed (a filter, a mask) is put in with the caret kept where it can be.
+  function writtenText(el) {
+    return el.tagName === 'TEXTAREA' ? el.textContent : (el.getAttribute('value') || '');
+  }
+  function keepsFocusedField(old, update, state, ack) {
+    var f = state.focus;
+    if (!f) return false;
+    var live = document.activeElement;
+    var next = update.cloneNode(true);
+    var host = next.matches('[data-n="' + f.n + '"]') ? next : next.querySelector('[data-n="' + f.n + '"]');
+    var fresh = host && host.querySelector('[data-c=text]');
+    if (!fresh || fresh.tagName !== live.tagName) return false;
+    var sessionText = writtenText(fresh);
+    if (fresh.tagName === 'TEXTAREA') fresh.textContent = live.textContent;
+    else fresh.setAttribute('value', live.getAttribute('value') || '');
+    var focused = host.hasAttribute('data-focused');
+    var oldHost = old.matches('[data-n="' + f.n + '"]') ? old : old.querySelector('[data-n="' + f.n + '"]');
+    if (oldHost && focused !== oldHost.hasAttribute('data-focused')) {
+      if (focused) oldHost.setAttribute('data-focused', ''); else oldHost.removeAttribute('data-focused');
+    }
+    if (next.outerHTML !== old.outerHTML) return false;
+    if (ack >= lastInput && sessionText !== live.value) {
+      var at = Math.min(live.selectionStart || 0, sessionText.length);
+      live.value = sessionText;
+      try { live.setSelectionRange(at, at); } catch (e) {}
+    }
+    return true;
+  }
   function patch(m) {
     patching = true;
     try {
@@ -256,6 +286,7 @@ constexpr std::string_view kScript = R"JS((function () {
         t.innerHTML = p.h;
         var next = t.content.firstElementChild;
         if (!next) return;
+        if (keepsFocusedField(old, next, state, m.ack || 0)) return;
         old.replaceWith(next);
         next.querySelectorAll('[data-mixed]').forEach(function (c) { c.indeterminate = true; });
         restoreState(state, m.ack || 0);
@@ -263,6 +294,7 @@ constexpr std::string_view kScript = R"JS((function () {
     } finally {
       patching = false;
     }
+    if (typeof m.v === 'string') { var app = document.getElementById('app'); if (app) app.setAttribute('style', m.v); }
     if (m.d > 1 && !pushed) { history.pushState({baltrune: 1}, ''); pushed = true; }
     // A field the tree focused (autofocus, the next field after Enter) takes the caret, once the
     // session has seen where the person last put it.

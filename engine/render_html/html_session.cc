@@ -39,6 +39,48 @@ WindowMetrics metricsFor(const Viewport& v) {
   return m;
 }
 
+// A font family's name as CSS may quote it: letters, digits, spaces, dashes.
+std::string familyName(const std::string& f) {
+  std::string s;
+  for (char c : f)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_') s += c;
+  return s;
+}
+
+// The colours the page's own rules use (backgrounds, outlines, dialogs), from a theme.
+std::string themeVars(const ThemeData& t) {
+  std::string css;
+  css += "--bg:" + cssColor(t.scaffoldBackgroundColor) + ";";
+  css += "--fg:" + cssColor(t.colorScheme.onSurface) + ";";
+  css += "--card:" + cssColor(t.cardColor) + ";";
+  css += "--primary:" + cssColor(t.colorScheme.primary) + ";";
+  css += "--error:" + cssColor(t.colorScheme.error) + ";";
+  css += "--outline:" + cssColor(t.colorScheme.outline) + ";";
+  css += "--divider:" + cssColor(t.dividerColor) + ";";
+  css += "--hover:" + cssColor(t.hoverColor) + ";";
+  css += "--select:" + cssColor(t.colorScheme.primary.withOpacity(0.12)) + ";";
+  if (!familyName(t.fontFamily).empty()) css += "--font:\"" + familyName(t.fontFamily) + "\",system-ui,sans-serif;";
+  return css;
+}
+
+// The theme the tree shows: its outermost Theme, else the engine's for the brightness.
+std::string treeVars(Element* root, bool dark) {
+  const ThemeData* found = nullptr;
+  if (root)
+    visitTree(*root, [&](Element& e) {
+      if (!found)
+        if (auto* t = dynamic_cast<const class Theme*>(e.widget().get())) found = &t->value();
+    });
+  if (found) return themeVars(*found);
+  return themeVars(dark ? ThemeData::dark() : ThemeData::light());
+}
+
+// Every session of this process by its binding.
+std::unordered_map<const Binding*, HtmlSession*>& sessions() {
+  static std::unordered_map<const Binding*, HtmlSession*> all;
+  return all;
+}
+
 int codePointsIn(const std::string& s) {
   return codePointCount(s);
 }
@@ -57,12 +99,17 @@ struct HtmlSession::Impl {
   int routeDepth = 0;
   // What each node on the page was written as (see WriteOptions::signatures).
   std::unordered_map<std::uint64_t, std::size_t> signatures;
+  // Nodes changed since the last patch went out.
+  std::unordered_set<std::uint64_t> unsent;
+  // The theme's colours the page has (on its #app box).
+  std::string vars;
 };
 
 HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
     : viewport_(viewport),
       binding_(std::make_unique<Binding>(Binding::Detached{})),
       impl_(std::make_unique<Impl>()) {
+  sessions()[binding_.get()] = this;
   Binding::Scope scope(*binding_);
   binding_->setMetrics(metricsFor(viewport_));
   binding_->setFrameRequestHandler([this] { requestFrame(); });
@@ -75,12 +122,16 @@ HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
 HtmlSession::~HtmlSession() {
   *impl_->alive = false;
   impl_->animationTimer.cancel();
-  Binding::Scope scope(*binding_);
-  binding_.reset();
+  {
+    Binding::Scope scope(*binding_);
+    binding_.reset();
+  }
+  std::erase_if(sessions(), [this](const auto& s) { return s.second == this; });
 }
 
-void HtmlSession::setOnSend(std::function<void(std::string json)> send) {
-  impl_->send = std::move(send);
+HtmlSession* HtmlSession::current() {
+  auto it = sessions().find(Binding::maybeInstance());
+  return it == sessions().end() ? nullptr : it->second;
 }
 
 void HtmlSession::requestFrame() {
@@ -123,26 +174,48 @@ int routeDepthOf(Element* root) {
 
 }  // namespace
 
+void HtmlSession::setOnSend(std::function<void(std::string json)> send) {
+  impl_->send = std::move(send);
+  // What changed before there was anyone to tell (the page's data arriving while its script
+  // loads) goes out now.
+  if (impl_->send && !impl_->unsent.empty()) runFrame();
+}
+
 void HtmlSession::runFrame() {
   Binding::Scope scope(*binding_);
   binding_->drawFrame();
   FrameChanges changes = binding_->takeFrameChanges();
-  for (auto id : changes.removed) impl_->signatures.erase(id);
-  if (changes.updated.empty()) return;
+  for (auto id : changes.removed) {
+    impl_->signatures.erase(id);
+    impl_->unsent.erase(id);
+  }
+  for (RenderElement* e : changes.updated)
+    if (e) impl_->unsent.insert(e->id());
+  if (!impl_->send || impl_->unsent.empty()) return;
+  std::vector<RenderElement*> updated;
+  for (auto id : impl_->unsent)
+    if (RenderElement* e = binding_->buildOwner().renderById(id)) updated.push_back(e);
+  impl_->unsent.clear();
   WriteOptions options{.viewportWidth = viewport_.width,
                        .viewportHeight = viewport_.height,
                        .signatures = &impl_->signatures};
-  // A rebuilt node that writes what the page has already is left alone.
+  // A rebuilt node that writes what the page has already is left alone; a node the page has
+  // never had goes in with the nearest one above it that the page has.
   std::unordered_set<const RenderElement*> changed;
-  for (RenderElement* e : changes.updated) {
-    if (!e || !e->isMounted()) continue;
+  for (RenderElement* e : updated) {
+    if (!e->isMounted()) continue;
     auto it = impl_->signatures.find(e->id());
-    if (it == impl_->signatures.end() || it->second != signatureOf(*e, options)) changed.insert(e);
+    if (it != impl_->signatures.end()) {
+      if (it->second != signatureOf(*e, options)) changed.insert(e);
+      continue;
+    }
+    RenderElement* shown = e->renderParent();
+    while (shown && !impl_->signatures.count(shown->id())) shown = shown->renderParent();
+    if (shown) changed.insert(shown);
   }
   base::Json nodes = base::Json::array();
   std::size_t bytes = 0;
-  for (RenderElement* e : changes.updated) {
-    if (!changed.count(e)) continue;
+  for (const RenderElement* e : changed) {
     bool covered = false;
     for (auto* p = e->renderParent(); p && !covered; p = p->renderParent()) covered = changed.count(p) > 0;
     if (covered) continue;
@@ -155,6 +228,11 @@ void HtmlSession::runFrame() {
   impl_->lastSentBytes = bytes;
   impl_->routeDepth = routeDepthOf(binding_->rootElement());
   base::Json msg = {{"t", "patch"}, {"ack", impl_->lastInputSeq}, {"d", impl_->routeDepth}, {"nodes", std::move(nodes)}};
+  // The theme changed with them (the browser turned dark): the page's own colours follow.
+  if (std::string vars = treeVars(binding_->rootElement(), viewport_.dark); vars != impl_->vars) {
+    impl_->vars = vars;
+    msg["v"] = std::move(vars);
+  }
   if (impl_->send) impl_->send(msg.dump(-1, ' ', false, base::Json::error_handler_t::replace));
 }
 
@@ -176,8 +254,10 @@ std::string HtmlSession::bodyHtml() {
     binding_->drawFrame();
     (void)binding_->takeFrameChanges();
   }
-  std::string out = "<div id=\"app\">";
+  impl_->vars = treeVars(binding_->rootElement(), viewport_.dark);
+  std::string out = "<div id=\"app\" style=\"" + escaped(impl_->vars) + "\">";
   impl_->signatures.clear();
+  impl_->unsent.clear();
   WriteOptions options{.viewportWidth = viewport_.width,
                        .viewportHeight = viewport_.height,
                        .signatures = &impl_->signatures};
@@ -199,19 +279,7 @@ std::string HtmlSession::bodyHtml() {
 std::string HtmlSession::headHtml() const {
   const ThemeData light = ThemeData::light();
   const ThemeData dark = ThemeData::dark();
-  auto vars = [](const ThemeData& t) {
-    std::string css;
-    css += "--bg:" + cssColor(t.scaffoldBackgroundColor) + ";";
-    css += "--fg:" + cssColor(t.colorScheme.onSurface) + ";";
-    css += "--card:" + cssColor(t.cardColor) + ";";
-    css += "--primary:" + cssColor(t.colorScheme.primary) + ";";
-    css += "--error:" + cssColor(t.colorScheme.error) + ";";
-    css += "--outline:" + cssColor(t.colorScheme.outline) + ";";
-    css += "--divider:" + cssColor(t.dividerColor) + ";";
-    css += "--hover:" + cssColor(t.hoverColor) + ";";
-    css += "--select:" + cssColor(t.colorScheme.primary.withOpacity(0.12)) + ";";
-    return css;
-  };
+  auto vars = themeVars;
   std::string family = light.fontFamily.empty() ? std::string("Plus Jakarta Sans") : light.fontFamily;
   std::string out = "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">";
   out += "<meta name=\"color-scheme\" content=\"light dark\"><style>";
@@ -248,7 +316,7 @@ std::string HtmlSession::headHtml() const {
     out += f.file;
     out += ".woff) format(\"woff\")}";
   }
-  out += ":root{--font:\"" + escaped(family) + "\",system-ui,sans-serif;" + vars(light) + "}";
+  out += ":root{--font:\"" + familyName(family) + "\",system-ui,sans-serif;" + vars(light) + "}";
   out += ":root[data-dark]{" + vars(dark) + "}";
   out += "@media (prefers-color-scheme:dark){:root:not([data-light]){" + vars(dark) + "}}";
   out += baseStyleSheet();

@@ -48,7 +48,8 @@ class HtmlSession {
   // Called on the main loop whenever there are changes to send (after an event, a completed
   // future, a timer, an animation); the argument is one JSON message for the script:
   //   {"t":"patch","ack":q,"d":depth,"nodes":[{"n":id,"h":html}]}: each node replaces the one
-  //     with data-n="id"; ack is the last message number ("q") handled, d 2 while a route can pop;
+  //     with data-n="id"; ack is the last message number ("q") handled, d 2 while a route can pop,
+  //     "v" (when the theme changed) the new style of the page's #app box (its colours);
   //   {"t":"open","u":url}: go to that address.
   // The session must not be destroyed inside this call (end it on a later turn of the loop).
   void setOnSend(std::function<void(std::string json)> send);
@@ -62,6 +63,11 @@ class HtmlSession {
   // Builds and sends what is pending now, without waiting for the loop's turn (tests, and a
   // server that wants the answer before it writes).
   void flush();
+  // The session whose tree is at work now: inside its messages and frames, and in what its
+  // states run later (their Tasks after a co_await, their timers). Null elsewhere. A host's
+  // service that the tree calls without a context (opening a web address) finds its page here.
+  static HtmlSession* current();
+
   const Viewport& viewport() const { return viewport_; }
   ui::Binding& binding() { return *binding_; }
 

@@ -6,7 +6,9 @@
 
 #include "base/clock.h"
 #include "engine/render_html/test_page.h"
+#include "engine/core/default_tab_controller.h"
 #include "engine/core/media_query.h"
+#include "engine/core/task.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
 
@@ -103,6 +105,87 @@ TEST(HtmlSession, MalformedAndUnknownMessagesAreIgnored) {
   EXPECT_TRUE(page.sent.empty());
   page.click(ValueKey("add"));
   EXPECT_TRUE(has(page.takeHtml(), "Count 1")) << "the session still answers";
+}
+
+// What the browser's own controls report reaches the widgets' handlers; a choice the list does
+// not hold, or a value of the wrong kind, changes nothing.
+TEST(HtmlSession, ChoicesFromSelectsTogglesAndSlidersReachTheirHandlers) {
+  base::FakeClock clock;
+  std::vector<std::string> heard;
+  auto note = [&heard](std::string s) { heard.push_back(std::move(s)); };
+  TestPage page(Column({.children = {
+      DropdownButton({.key = ValueKey("pick"),
+                      .value = "a",
+                      .items = {{"a", Text("One")}, {"b", Text("Two")}, {"c", Text("Off"), false}},
+                      .onChanged = [note](std::optional<std::string> v) { note("pick " + v.value_or("none")); },
+                      .noValue = Text("None")}),
+      Checkbox({.key = ValueKey("tick"), .value = false,
+                .onChanged = [note](std::optional<bool> v) { note(std::string("tick ") + (v.value_or(false) ? "on" : "off")); }}),
+      Switch({.key = ValueKey("switch"), .value = true,
+              .onChanged = [note](bool v) { note(std::string("switch ") + (v ? "on" : "off")); }}),
+      Slider({.key = ValueKey("level"), .value = 0.5, .min = 0, .max = 10,
+              .onChanged = [note](double v) { note("level " + std::to_string(static_cast<int>(v))); }}),
+  }}));
+  const struct {
+    const char* key;  // the primitive under it that the page reports
+    base::Json message;
+    const char* heard;  // empty: nothing
+  } cases[] = {
+      {"pick", {{"t", "change"}, {"v", "1"}}, "pick b"},
+      {"pick", {{"t", "change"}, {"v", ""}}, "pick none"},
+      {"pick", {{"t", "change"}, {"v", "2"}}, ""},
+      {"pick", {{"t", "change"}, {"v", "9"}}, ""},
+      {"pick", {{"t", "change"}, {"v", "1x"}}, ""},
+      {"tick", {{"t", "click"}}, "tick on"},
+      {"switch", {{"t", "click"}}, "switch off"},
+      {"level", {{"t", "change"}, {"v", "7"}}, "level 7"},
+      {"level", {{"t", "change"}, {"v", 40}}, "level 10"},
+      {"level", {{"t", "change"}, {"v", "loud"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    heard.clear();
+    base::Json m = c.message;
+    m["n"] = std::string(c.key) == "pick" ? page.node(ValueKey(c.key), "Dropdown") : page.node(ValueKey(c.key));
+    page.send(m);
+    EXPECT_EQ(heard, std::string(c.heard).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.heard});
+  }
+}
+
+// Tabs over a tab view: a click on a tab shows its page and hides the one before.
+TEST(HtmlSession, ATabShowsItsPage) {
+  base::FakeClock clock;
+  TestPage page(DefaultTabController(
+      {.length = 3,
+       .child = Builder({.builder = [](BuildContext& c) {
+         return Column({.children = {
+                            TabBar({.key = ValueKey("tabs"),
+                                    .controller = DefaultTabController::maybeOf(c),
+                                    .tabs = {{.text = "Invoices"}, {.text = "Quotes"}, {.text = "Work"}}}),
+                            Expanded({.child = TabBarView({.children = {Text("Invoice list"), Text("Quote list"),
+                                                                        Text("Work list")}})}),
+                        }});
+       }})}));
+  EXPECT_TRUE(has(page.body, "Invoice list"));
+  EXPECT_FALSE(has(page.body, "Work list"));
+  // The third tab's own box (the tab strip's third child).
+  std::uint64_t third = 0;
+  int seen = 0;
+  visitTree(*page.session.binding().rootElement(), [&](Element& e) {
+    auto* r = e.asRender();
+    if (r && r->renderParent() && r->renderParent()->propsAs<TabBarPrimitiveProps>() && ++seen == 3) third = r->id();
+  });
+  ASSERT_NE(third, 0u);
+  page.send({{"t", "click"}, {"n", third}});
+  clock.advance(std::chrono::seconds(1));
+  page.settle();
+  std::string body = page.session.bodyHtml();
+  EXPECT_TRUE(has(body, "Work list")) << body;
+  EXPECT_FALSE(has(body, "Invoice list")) << "the page before is offstage";
+  const auto selected = body.find("aria-selected=\"true\"");
+  ASSERT_NE(selected, std::string::npos);
+  EXPECT_TRUE(has(body.substr(selected, body.find("</div></div></div>", selected) - selected), ">Work<"))
+      << "the third tab is the current one";
 }
 
 // A page with a button that opens a dialog whose buttons close it.
@@ -222,6 +305,58 @@ TEST(HtmlSession, AFutureThatCompletesLaterSendsAPatchOfItsOwn) {
   EXPECT_TRUE(has(page.takeHtml(), "Loaded invoices"));
 }
 
+TEST(HtmlSession, WhatChangesBeforeThePageConnectsIsSentOnceItDoes) {
+  base::FakeClock clock;
+  base::Completer<std::string> done;
+  HtmlSession session(make<Later>(done.future()), {});
+  EXPECT_NE(session.bodyHtml().find("Loading"), std::string::npos);
+  done.complete("invoices");
+  for (int i = 0; i < 10 && base::drainPendingTasks(); ++i) {
+  }
+  std::vector<std::string> sent;
+  session.setOnSend([&sent](std::string json) { sent.push_back(std::move(json)); });
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("Loaded invoices"), std::string::npos);
+}
+
+// A subtree of another type under a composite: its new node goes in with the one above it.
+class Switcher : public StatefulWidget {
+ public:
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class SwitcherState : public State<Switcher> {
+ public:
+  Widget build(BuildContext&) override {
+    return Column({.children = {
+                       Text("Stays"),
+                       Builder({.builder = [this](BuildContext&) {
+                         return row_ ? Row({.children = {Text("Now a row")}}) : Text("A text");
+                       }}),
+                       ElevatedButton({.key = ValueKey("switch"),
+                                       .onPressed = [this] { setState([&] { row_ = true; }); },
+                                       .child = Text("Switch")}),
+                   }});
+  }
+  bool row_ = false;
+};
+
+std::shared_ptr<StateBase> Switcher::createState() const {
+  return std::make_shared<SwitcherState>();
+}
+
+TEST(HtmlSession, ANodeOfANewKindReplacesTheOldOneThroughTheNodeAboveIt) {
+  base::FakeClock clock;
+  TestPage page(make<Switcher>());
+  page.click(ValueKey("switch"));
+  ASSERT_FALSE(page.sent.empty());
+  for (const auto& n : page.sent.back()["nodes"]) {
+    std::string id = "data-n=\"" + std::to_string(n["n"].get<std::uint64_t>()) + "\"";
+    EXPECT_TRUE(has(page.body, id)) << "every node a patch replaces is on the page: " << id;
+  }
+  EXPECT_TRUE(has(page.takeHtml(), "Now a row"));
+}
+
 TEST(HtmlSession, TheBrowsersDarkPreferenceAndSizeReachTheTree) {
   base::FakeClock clock;
   auto probe = [] {
@@ -238,7 +373,10 @@ TEST(HtmlSession, TheBrowsersDarkPreferenceAndSizeReachTheTree) {
   ASSERT_NE(lightBg, darkBg);
   EXPECT_TRUE(has(light.body, "background:" + lightBg));
 
+  EXPECT_TRUE(has(light.body, "<div id=\"app\" style=\"--bg:" + lightBg)) << "the page's own colours are the tree's theme";
   light.send({{"t", "resize"}, {"w", 1280}, {"h", 800}, {"dark", true}});
+  ASSERT_FALSE(light.sent.empty());
+  EXPECT_TRUE(has(light.sent.back().value("v", ""), "--bg:" + darkBg)) << "and follow it when it turns dark";
   std::string html = light.takeHtml();
   EXPECT_TRUE(has(html, "dark 1280")) << html;
   EXPECT_TRUE(has(html, "background:" + darkBg)) << "the dark theme's colours";
@@ -278,6 +416,46 @@ TEST(HtmlSession, AGestureDecidedByATimerReachesItsOwnSession) {
   clock.advance(std::chrono::milliseconds(400));
   a.settle();
   EXPECT_EQ(taps, 1);
+}
+
+// A payment button: the address comes from the backend later, and the page that asked goes there.
+class Checkout : public StatefulWidget {
+ public:
+  explicit Checkout(base::Future<std::string> address) : address(std::move(address)) {}
+  base::Future<std::string> address;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class CheckoutState : public State<Checkout> {
+ public:
+  Widget build(BuildContext&) override {
+    return ElevatedButton({.key = ValueKey("pay"), .onPressed = [this] { (void)pay(); }, .child = Text("Pay")});
+  }
+  Task<> pay() {
+    std::string url = co_await widget().address;
+    if (HtmlSession* page = HtmlSession::current()) page->openUrl(url);
+  }
+};
+
+std::shared_ptr<StateBase> Checkout::createState() const {
+  return std::make_shared<CheckoutState>();
+}
+
+TEST(HtmlSession, WorkThatResumesLaterFindsItsOwnPage) {
+  base::FakeClock clock;
+  base::Completer<std::string> address;
+  TestPage paying(make<Checkout>(address.future()));
+  TestPage other(make<Counter>());
+  paying.click(ValueKey("pay"));
+  other.click(ValueKey("add"));
+  other.takeNodes();
+  EXPECT_EQ(HtmlSession::current(), nullptr);
+  address.complete("https://pay.example/checkout/1");
+  paying.settle();
+  ASSERT_FALSE(paying.sent.empty());
+  EXPECT_EQ(paying.sent.back(), (base::Json{{"t", "open"}, {"u", "https://pay.example/checkout/1"}}));
+  EXPECT_TRUE(other.sent.empty());
+  EXPECT_FALSE(paying.session.openUrl("javascript:alert(1)"));
 }
 
 // Strokes drawn on a surface that listens to the pointer arrive as local points.

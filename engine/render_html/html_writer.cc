@@ -225,7 +225,8 @@ std::string constraintsStyle(const BoxConstraints& c) {
 
 std::string sizeStyle(std::optional<double> w, std::optional<double> h) {
   std::string css;
-  if (w) css += bounded(*w) ? "width:" + px(*w) + ";flex-shrink:0;" : "align-self:stretch;";
+  // A parent's limits win over a box's own width, as they do in the engine's layout.
+  if (w) css += bounded(*w) ? "width:" + px(*w) + ";max-width:100%;flex-shrink:0;" : "align-self:stretch;";
   if (h) css += bounded(*h) ? "height:" + px(*h) + ";flex-shrink:0;" : "flex-grow:1;";
   return css;
 }
@@ -269,8 +270,16 @@ bool tappable(const GestureCallbacks* g) {
   return g && (g->onTap || g->onDoubleTap || g->onLongPress || g->onSecondaryTap);
 }
 
-bool drawable(const GestureCallbacks* g) {
-  return g && (g->onPointer || g->onPanStart || g->onPanUpdate || g->onPanEnd);
+// A surface drawn on with the pointer (a signature): a raw listener or a detector of drags.
+// Lists, pages and fields drag too, but the browser scrolls, swipes and selects those itself.
+bool drawable(const RenderElement& e) {
+  const std::string_view kind = e.kind();
+  if (kind != "Listener" && kind != "GestureDetector") return false;
+  const GestureCallbacks* g = e.gestures();
+  if (!g) return false;
+  // A drag that only keeps a swipe from the page around it draws nothing.
+  if (g->panAxis) return false;
+  return g->onPointer || g->onPanStart || g->onPanUpdate || g->onPanEnd;
 }
 
 class Writer {
@@ -328,6 +337,14 @@ class Writer {
     t.slot = slot;
     const RenderElement* parent = e.renderParent();
     const bool inRow = horizontalParent(parent);
+    if (auto* bar = parent ? parent->propsAs<TabBarPrimitiveProps>() : nullptr) {
+      // A tab says whether it is the current one; the sheet draws its indicator.
+      auto tabs = childrenOf(*parent);
+      bool current = false;
+      for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].node == &e) current = static_cast<int>(i) == bar->index;
+      mark_ = current ? " role=\"tab\" aria-selected=\"true\"" : " role=\"tab\" aria-selected=\"false\"";
+    }
 
     if (e.renderWidget().hidesChildren()) {
       open(t, "div", "hide");
@@ -482,7 +499,19 @@ class Writer {
       t.style += "background:" + cssColor(p->backgroundColor) + ";";
       if (p->width) t.style += "width:" + px(*p->width) + ";";
       t.attrs += " open aria-modal=\"true\"";
-      box(t, "dialog", "dlg");
+      open(t, "dialog", "dlg");
+      // The actions share one row at the end, as the dialog lays them out.
+      auto kids = childrenOf(e);
+      bool actions = false;
+      for (const auto& c : kids) {
+        if (c.slot == "action" && !actions) {
+          out_ += "<div class=\"acts\">";
+          actions = true;
+        }
+        node(*c.node, c.slot);
+      }
+      if (actions) out_ += "</div>";
+      close("dialog");
     } else if (auto* p = e.propsAs<BottomSheetProps>()) {
       if (p->backgroundColor) t.style += "background:" + cssColor(*p->backgroundColor) + ";";
       if (p->heightFactor) t.style += "max-height:" + cssNumber(*p->heightFactor * 100) + "vh;";
@@ -505,12 +534,13 @@ class Writer {
     } else if (auto* p = e.propsAs<TabBarPrimitiveProps>()) {
       t.attrs += " role=\"tablist\"";
       t.style += "--ind:" + cssColor(p->indicatorColor) + ";";
-      t.attrs += " data-i=\"" + std::to_string(p->index) + "\"";
+      if (p->labelColor) t.style += "color:" + cssColor(*p->labelColor) + ";";
       box(t, "div", "tabs");
     } else if (auto* p = e.propsAs<TabBarViewPrimitiveProps>()) {
       pages(t, e, p->index);
-    } else if (auto* p = e.propsAs<PageViewPrimitiveProps>()) {
-      pages(t, e, static_cast<int>(std::lround(p->page)));
+    } else if (e.propsAs<PageViewPrimitiveProps>()) {
+      // Its pages out of view are offstage: only the current one shows.
+      box(t, "div", "pages");
     } else if (auto* p = e.propsAs<ErrorProps>()) {
       open(t, "div", "err");
       appendEscaped(out_, p->message);
@@ -523,7 +553,7 @@ class Writer {
                kind == "RefreshIndicator" || kind == "Offstage" || kind == "page" ||
                kind == "dialog" || kind == "bottomSheet" || kind == "popup") {
       // Drawn on: a box of its own, whose corner the strokes' points are measured from.
-      box(t, "div", drawable(e.gestures()) ? "b" : "pass");
+      box(t, "div", drawable(e) || !mark_.empty() ? "b" : "pass");
     } else {
       box(t, "div", "b");
     }
@@ -558,7 +588,9 @@ class Writer {
       out_ += "\"";
     }
     if (tappable(g)) out_ += " data-t";
-    if (drawable(g)) out_ += " data-p";
+    if (drawable(*t.e)) out_ += " data-p";
+    out_ += mark_;
+    mark_.clear();
     out_ += t.attrs;
     if (!t.style.empty()) {
       out_ += " style=\"";
@@ -886,21 +918,21 @@ class Writer {
     box(t, "div", "pass");
   }
 
-  // Tabbed and paged views show their current page only.
+  // A tab view shows its current page only; one that holds a page view leaves that to it.
   void pages(Tag& t, const RenderElement& e, int index) {
     open(t, "div", "pages");
     auto kids = childrenOf(e);
-    if (kids.size() == 1 && e.propsAs<PageViewPrimitiveProps>()) {
-      // The pages sit one level down, under the view's own box.
+    if (kids.size() == 1)
       node(*kids[0].node, kids[0].slot);
-    } else if (index >= 0 && static_cast<std::size_t>(index) < kids.size()) {
+    else if (index >= 0 && static_cast<std::size_t>(index) < kids.size())
       node(*kids[index].node, kids[index].slot);
-    }
     close("div");
   }
 
   std::string& out_;
   const WriteOptions& o_;
+  // Attributes for the next element opened (a tab's selection).
+  std::string mark_;
 };
 
 }  // namespace
@@ -934,7 +966,7 @@ std::size_t signatureOf(const RenderElement& e, const WriteOptions& options) {
 std::string_view baseStyleSheet() {
   return R"CSS(*,*::before,*::after{box-sizing:border-box}
 html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:var(--font);font-size:14px;-webkit-text-size-adjust:100%}
-#app{min-height:100%;height:100%;display:flex;flex-direction:column}
+#app{min-height:100%;height:100%;display:flex;flex-direction:column;background:var(--bg);color:var(--fg);font-family:var(--font)}
 .b,.row,.col,.fx,.al,.scr,.scaf,.bar,.card,.tile,.ink,.chip,.ovl,.dlg,.sheet,.menu,.snack,.drawer,.tabs,.pages,.pos,.wrap,.cp,.btn,.dd,.fld{display:flex;flex-direction:column;position:relative;min-width:0}
 .row{flex-direction:row}.col{flex-direction:column}
 .pass{display:contents}.hide{display:none}
@@ -994,14 +1026,15 @@ hr.vdiv{border:0;margin:0 auto;align-self:stretch}
 dialog{color:inherit;border:0;padding:0}
 .dlg{position:fixed;z-index:11;top:50%;left:50%;transform:translate(-50%,-50%);margin:0;max-width:min(560px,calc(100vw - 48px));max-height:calc(100vh - 48px);overflow:auto;border-radius:16px;padding:24px;gap:16px;box-shadow:0 8px 32px rgba(0,0,0,.3);min-width:min(280px,calc(100vw - 48px))}
 .dlg>[data-slot=title]{font-size:22px}
-.dlg>[data-slot=action]{align-self:flex-end}
+.dlg>.acts{display:flex;flex-direction:row;flex-wrap:wrap;justify-content:flex-end;align-items:center;gap:8px}
 .sheet{position:fixed;z-index:11;left:0;right:0;bottom:0;top:auto;margin:0 auto;width:100%;max-width:640px;max-height:90vh;overflow:auto;border-radius:16px 16px 0 0;background:var(--card);box-shadow:0 -4px 24px rgba(0,0,0,.25)}
 .menu{position:fixed;z-index:12;top:50%;left:50%;transform:translate(-50%,-50%);margin:0;min-width:200px;max-height:70vh;overflow:auto;border-radius:8px;padding:8px 0;box-shadow:0 4px 16px rgba(0,0,0,.3)}
 .snackhost{display:contents}
 .snack{position:fixed;z-index:20;left:50%;bottom:16px;transform:translateX(-50%);width:min(560px,calc(100vw - 32px));color:#fff;border-radius:8px;padding:14px 16px;flex-direction:row;align-items:center;gap:12px;box-shadow:0 4px 16px rgba(0,0,0,.3)}
 .drawer{position:fixed;z-index:11;top:0;bottom:0;left:0;overflow:auto;background:var(--card)}
 .tabs{flex-direction:row;overflow-x:auto;flex-shrink:0;border-bottom:1px solid var(--divider)}
-.tabs>*{flex:1}
+.tabs>*{flex:1;padding:12px 16px;text-align:center;align-items:center;white-space:nowrap}
+.tabs>[aria-selected=true]{box-shadow:inset 0 -2px 0 var(--ind);font-weight:600}
 .pages{flex:1 1 auto;min-height:0}
 .err{color:#fff;background:#b3261e;padding:8px;white-space:pre-wrap}
 .cp>svg{display:block}

@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "engine/render_html/html_session.h"
+#include "engine/core/default_tab_controller.h"
 #include "engine/core/overlay.h"
 #include "engine/core/semantics.h"
 #include "engine/render_html/svg_canvas.h"
@@ -71,7 +72,8 @@ TEST(HtmlWriter, EachPrimitiveBecomesItsElementAndStyle) {
        {"<span>Read </span>", "<a href=\"#\" data-s=\"1\"", ">terms</a>"}},
       {"icon", Icon(Icons::add, {.size = 18}), {"<i ", "&#xe145;", "Material Icons", "font-size:18px", "aria-hidden"}},
       {"text field", TextField({.decoration = {.labelText = "Name", .hintText = "Your name"}}),
-       {"<input", "type=\"text\"", "placeholder=\"Your name\"", ">Name</span>", "data-c=\"text\""}, {"<textarea"}},
+       {"<input", "type=\"text\"", "placeholder=\"Your name\"", ">Name</span>", "data-c=\"text\""},
+       {"<textarea", "data-p"}},
       {"password", TextField({.obscureText = true}), {"type=\"password\""}},
       {"multi-line", TextField({.maxLines = 4}), {"<textarea", "rows=\"3\""}},
       {"field error", TextField({.decoration = {.errorText = "Required"}}), {"aria-invalid=\"true\"", ">Required</span>"}},
@@ -103,6 +105,16 @@ TEST(HtmlWriter, EachPrimitiveBecomesItsElementAndStyle) {
       {"card", Card({.child = Text("a")}), {"<section", "class=\"card\""}},
       {"list tile", ListTile({.title = Text("T"), .subtitle = Text("S"), .onTap = [] {}}),
        {"class=\"tile tap\"", "data-slot=\"title\"", "data-slot=\"subtitle\""}},
+      {"tabs", DefaultTabController({.length = 2, .initialIndex = 1,
+                                     .child = Builder({.builder = [](BuildContext& c) {
+                                       return TabBar({.controller = DefaultTabController::maybeOf(c),
+                                                      .tabs = {{.text = "One"}, {.text = "Two"}}});
+                                     }})}),
+       {"role=\"tablist\"", "role=\"tab\" aria-selected=\"false\"", "role=\"tab\" aria-selected=\"true\""}},
+      {"list", ListViewBuilder({.itemCount = 3, .itemBuilder = [](BuildContext&, int i) { return Text(std::to_string(i)); }}),
+       {"data-sy", "data-lazy", "data-i=\"2\""}, {"data-p", "class=\"gap\""}},
+      {"drawing surface", Listener({.onPointerDown = [](const PointerEvent&) {}, .child = SizedBox({.height = 9})}),
+       {"class=\"b\" data-p"}},
       {"hidden subtree", Offstage(true, Text("secret")), {"class=\"hide\""}, {"secret"}},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -46,14 +47,15 @@ class TestPage {
     return waitFor([&] { return session.bodyHtml().find(text) != std::string::npos; });
   }
 
-  // The data-n of the primitive at or below the widget with key (0 when there is none).
-  std::uint64_t node(const Key& key) {
+  // The data-n of the primitive at or below the widget with key, the first of kind when one is
+  // named (0 when there is none).
+  std::uint64_t node(const Key& key, std::string_view kind = {}) {
     std::uint64_t id = 0;
     if (Element* root = session.binding().rootElement())
       visitTree(*root, [&](Element& e) {
         if (id || !e.widget() || !(e.widget()->key() == key)) return;
         visitTree(e, [&](Element& below) {
-          if (!id && below.asRender()) id = below.id();
+          if (!id && below.asRender() && (kind.empty() || below.asRender()->kind() == kind)) id = below.id();
         });
       });
     return id;

@@ -19,6 +19,7 @@
 #include "engine/layout/icon_fonts.h"
 #include "engine/widgets/text.h"
 #include "web/html_pages.h"
+#include "web/page_links.h"
 #include "web/web_server.h"
 
 namespace {
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   // page's token.
   app::SupaLoom::reinitialize(anonKey, backendUrl);
   ui::ImageLoader::install(app::makeAppImageLoader());
+  const auto channels = web::installPageChannels();
 
   try {
     web::WebServer server(options, web::publicPageSessions());

@@ -194,8 +194,8 @@ TEST_F(PublicPagesBrowserTest, TheMachineStatusPageShowsItsStatus) {
   }
 }
 
-// Waits on the renderer: after a tab is chosen its page view shows no page, so the Quotes tab
-// stays empty in the browser.
+// Waits on the renderer: the quote's sheet shows its lines and totals but not its Sign & Accept
+// button.
 TEST_F(PublicPagesBrowserTest, DISABLED_AQuoteAcceptedWithADrawnSignatureIsRecorded) {
   for (const Width& w : kWidths) {
     SCOPED_TRACE(w.name);
@@ -237,35 +237,54 @@ TEST_F(PublicPagesBrowserTest, DISABLED_AQuoteAcceptedWithADrawnSignatureIsRecor
   }
 }
 
-// Waits on the renderer: clicks on rows of a lazy list (the invoice's Pay button) do not reach
-// the tree, and the app's URL launcher is not yet routed to the page that asked.
-TEST_F(PublicPagesBrowserTest, DISABLED_TheCheckoutButtonReachesThePaymentFunction) {
-  sql("insert into public.invoices (organization_id, client_id, invoice_number, amount, status) "
-      "values ($1::uuid, $2::bigint, 'INV-8001', 45, 'sent')",
-      {org_, client()});
-  const std::string token = portalToken();
-  auto checkouts = [&] {
-    return value("select coalesce(string_agg(body ->> 'url', ',' order by id), '') from "
-                 "public.function_outbox where function_name = 'stripe-portal-checkout' and "
-                 "body ->> 'client_id' = $1",
-                 {client()});
-  };
-  for (const Width& w : kWidths) {
-    SCOPED_TRACE(w.name);
+class CheckoutBrowserTest : public PublicPagesBrowserTest {
+ protected:
+  // Opens the portal, presses Pay on its invoice and waits for the payment function's call;
+  // the checkout address the function answered with.
+  std::string pay(const Width& w) {
+    if (token_.empty()) {
+      sql("insert into public.invoices (organization_id, client_id, invoice_number, amount, "
+          "status) values ($1::uuid, $2::bigint, 'INV-8001', 45, 'sent')",
+          {org_, client()});
+      token_ = portalToken();
+    }
     const std::string before = checkouts();
-    open(w, "/portal/" + token, "INV-8001");
+    open(w, "/portal/" + token_, "INV-8001");
     shot("portal-checkout", w);
     tapText("Pay $45.00");
     eventually([&] { return checkouts() != before; }, "the checkout function's call");
     const std::string urls = checkouts();
-    const std::string url = urls.substr(urls.rfind(',') + 1);
-    ASSERT_FALSE(url.empty());
+    return urls.substr(urls.rfind(',') + 1);
+  }
+  std::string checkouts() {
+    return value("select coalesce(string_agg(body ->> 'url', ',' order by id), '') from "
+                 "public.function_outbox where function_name = 'stripe-portal-checkout' and "
+                 "body ->> 'client_id' = $1",
+                 {client()});
+  }
+  std::string token_;
+};
+
+TEST_F(CheckoutBrowserTest, ThePayButtonReachesThePaymentFunction) {
+  for (const Width& w : kWidths) {
+    SCOPED_TRACE(w.name);
+    EXPECT_TRUE(pay(w).starts_with("https://")) << "the function's checkout address";
+  }
+}
+
+// Waits on the engine: the portal's service opens the checkout after its own await, where no
+// page is at work (HtmlSession::current() is null), so the browser is not sent there yet.
+TEST_F(CheckoutBrowserTest, DISABLED_TheBrowserGoesToTheCheckoutPage) {
+  for (const Width& w : kWidths) {
+    SCOPED_TRACE(w.name);
+    const std::string url = pay(w);
     browser().waitFor("return location.href === arguments[0];", "the checkout page " + url,
                       Json::array({url}));
   }
 }
 
-// Waits on the renderer: after a tab is chosen its page view shows no page (Your Info).
+
+// Waits on the renderer: the Your Info tab's form is not on the page with its Save button.
 TEST_F(PublicPagesBrowserTest, DISABLED_IntakeIsSubmitted) {
   organization(
       "portal_intake_enabled = true, portal_intake_headline = 'About you', portal_intake_fields = "
@@ -313,8 +332,7 @@ TEST_F(PublicPagesBrowserTest, TheQuoteFormCreatesARequestTheLeadBoardShows) {
   }
 }
 
-// Waits on the renderer: typing and clicks inside the booking form's list do not reach the tree.
-TEST_F(PublicPagesBrowserTest, DISABLED_ABookingTakesASlotTheScheduleShows) {
+TEST_F(PublicPagesBrowserTest, ABookingTakesASlotTheScheduleShows) {
   const std::string slug = "shop-" + value("select substr(md5(random()::text), 1, 10)");
   organization("slug = '" + slug + "', booking_timezone = 'UTC', portal_booking_enabled = true, "
                "booking_slot_minutes = 60, booking_default_duration_minutes = 60, "

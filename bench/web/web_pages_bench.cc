@@ -141,7 +141,7 @@ void BM_ClickRoundTrip(benchmark::State& state) {
   std::vector<std::string> tabs;
   for (const char* label : {"Invoices", "Payments"}) {
     const auto at = html.find(std::string(">") + label + "</span>");
-    const auto tap = html.rfind("class=\"pass tap\"", at);
+    const auto tap = html.rfind("role=\"tab\"", at);
     const auto n = html.rfind("data-n=\"", tap);
     if (at == std::string::npos || tap == std::string::npos || n == std::string::npos) {
       state.SkipWithError("no tab to click");

@@ -79,16 +79,22 @@ const std::shared_ptr<detail::TaskScope>& StateBase::taskScope() const {
   return tasks_;
 }
 
+std::shared_ptr<Binding*> StateBase::treeHandle() const {
+  return element_ ? Binding::of(context()).handle() : nullptr;
+}
+
+void StateBase::runInTree(const std::shared_ptr<Binding*>& tree, const std::function<void()>& fn) {
+  if (Binding* b = tree ? *tree : nullptr) {
+    Binding::Scope in(*b);
+    fn();
+  } else {
+    fn();
+  }
+}
+
 std::function<void()> StateBase::inOwnTree(std::function<void()> fn) const {
   if (!element_) return fn;
-  return [home = Binding::of(context()).handle(), fn = std::move(fn)] {
-    if (Binding* b = *home) {
-      Binding::Scope in(*b);
-      fn();
-    } else {
-      fn();
-    }
-  };
+  return [tree = treeHandle(), fn = std::move(fn)] { runInTree(tree, fn); };
 }
 
 detail::OwnedAsync& StateBase::owned() {
@@ -144,7 +150,7 @@ void StateBase::own(base::Subscription subscription) {
 
 void StateBase::listenTo(std::shared_ptr<base::Listenable> listenable, std::function<void()> fn) {
   if (disposed_ || !listenable) return;
-  auto id = listenable->addListener(std::move(fn));
+  auto id = listenable->addListener(inOwnTree(std::move(fn)));
   owned().listeners.emplace_back(std::move(listenable), id);
 }
 

@@ -23,6 +23,7 @@
 
 namespace ui {
 
+class Binding;
 class Element;
 class StatefulElement;
 namespace detail {
@@ -110,7 +111,8 @@ class StateBase : public std::enable_shared_from_this<StateBase>, public TickerP
   void listen(const base::Stream<T>& stream, std::function<void(const T&)> onData,
               std::function<void(std::exception_ptr)> onError = {},
               std::function<void()> onDone = {}) {
-    own(stream.listen(std::move(onData), std::move(onError), std::move(onDone)));
+    auto data = [tree = treeHandle(), f = std::move(onData)](const T& v) { runInTree(tree, [&] { f(v); }); };
+    own(stream.listen(std::move(data), std::move(onError), std::move(onDone)));
   }
   void own(base::Subscription subscription);
   // A listener on a listenable, removed at dispose; the state keeps the listenable meanwhile.
@@ -121,6 +123,10 @@ class StateBase : public std::enable_shared_from_this<StateBase>, public TickerP
   // fn, run later with this state's tree's binding as the instance (its timers and debounced
   // calls), so that several trees in one process each reach their own.
   std::function<void()> inOwnTree(std::function<void()> fn) const;
+  // The binding of this state's tree while mounted (null otherwise), and fn run with it as the
+  // instance when it is still there.
+  std::shared_ptr<Binding*> treeHandle() const;
+  static void runInTree(const std::shared_ptr<Binding*>& tree, const std::function<void()>& fn);
 
  protected:
   const StatefulWidget& widgetBase() const { return *widget_; }

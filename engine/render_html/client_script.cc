@@ -61,12 +61,24 @@ constexpr std::string_view kScript = R"JS((function () {
   };
 
   // Lazy lists: which rows are in view, so the session builds those and a margin.
+  // Along a list's own axis: where a row starts and how long it is, where the view is.
+  function axis(list) {
+    var x = list.hasAttribute('data-sx');
+    return {
+      start: function (el) { return x ? el.offsetLeft - list.offsetLeft : el.offsetTop - list.offsetTop; },
+      length: function (el) { return x ? el.offsetWidth : el.offsetHeight; },
+      at: function () { return x ? list.scrollLeft : list.scrollTop; },
+      view: function () { return x ? list.clientWidth : list.clientHeight; },
+      set: function (v) { if (x) list.scrollLeft = v; else list.scrollTop = v; }
+    };
+  }
   function rowsInView(list) {
-    var top = list.scrollTop, bottom = top + list.clientHeight, a = null, b = null;
+    var ax = axis(list);
+    var top = ax.at(), bottom = top + ax.view(), a = null, b = null;
     var rows = list.querySelectorAll(':scope > [data-i]');
     var ext = Number(list.getAttribute('data-x')) || 56;
     for (var i = 0; i < rows.length; i++) {
-      var r = rows[i], y = r.offsetTop - list.offsetTop, h = r.offsetHeight;
+      var r = rows[i], y = ax.start(r), h = ax.length(r);
       if (y + h > top && y < bottom) {
         var idx = Number(r.getAttribute('data-i'));
         if (a === null) a = idx;
@@ -76,7 +88,7 @@ constexpr std::string_view kScript = R"JS((function () {
     if (a === null) {
       // Scrolled into a gap the rows are not built for: estimate from the row height.
       a = Math.floor(top / ext);
-      b = a + Math.ceil(list.clientHeight / ext) + 1;
+      b = a + Math.ceil(ax.view() / ext) + 1;
     }
     return [a, b];
   }
@@ -213,11 +225,11 @@ constexpr std::string_view kScript = R"JS((function () {
   function scrollOf(el) {
     var s = {n: el.getAttribute('data-n'), top: el.scrollTop, left: el.scrollLeft, row: null};
     if (el.hasAttribute('data-lazy')) {
-      var rows = el.querySelectorAll(':scope > [data-i]');
+      var ax = axis(el), rows = el.querySelectorAll(':scope > [data-i]');
       for (var i = 0; i < rows.length; i++) {
-        var y = rows[i].offsetTop - el.offsetTop;
-        if (y + rows[i].offsetHeight > el.scrollTop) {
-          s.row = {i: rows[i].getAttribute('data-i'), dy: y - el.scrollTop};
+        var y = ax.start(rows[i]);
+        if (y + ax.length(rows[i]) > ax.at()) {
+          s.row = {i: rows[i].getAttribute('data-i'), dy: y - ax.at()};
           break;
         }
       }
@@ -229,8 +241,10 @@ constexpr std::string_view kScript = R"JS((function () {
       var el = document.querySelector('[data-n="' + s.n + '"]');
       if (!el) return;
       el.scrollLeft = s.left;
+      el.scrollTop = s.top;
+      // A lazy list keeps the row that was first in view where it was.
       var row = s.row && el.querySelector(':scope > [data-i="' + s.row.i + '"]');
-      el.scrollTop = row ? row.offsetTop - el.offsetTop - s.row.dy : s.top;
+      if (row) { var ax = axis(el); ax.set(ax.start(row) - s.row.dy); }
     });
     var f = state.focus;
     if (!f) return;
@@ -294,6 +308,11 @@ constexpr std::string_view kScript = R"JS((function () {
     } finally {
       patching = false;
     }
+    (m.s || []).forEach(function (s) {
+      var el = document.querySelector('[data-n="' + s.n + '"]');
+      if (!el) return;
+      if (el.hasAttribute('data-sx')) el.scrollLeft = s.y; else el.scrollTop = s.y;
+    });
     if (typeof m.v === 'string') { var app = document.getElementById('app'); if (app) app.setAttribute('style', m.v); }
     if (m.d > 1 && !pushed) { history.pushState({baltrune: 1}, ''); pushed = true; }
     // A field the tree focused (autofocus, the next field after Enter) takes the caret, once the

@@ -103,6 +103,8 @@ struct HtmlSession::Impl {
   std::unordered_set<std::uint64_t> unsent;
   // The theme's colours the page has (on its #app box).
   std::string vars;
+  // Where each scroll view on the page is, as the page last reported or was told.
+  std::unordered_map<std::uint64_t, double> scrolls;
 };
 
 HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
@@ -160,16 +162,31 @@ void HtmlSession::flush() {
 
 namespace {
 
-int routeDepthOf(Element* root) {
-  int deepest = 0;
-  if (!root) return 0;
+// What the script keeps apart from the nodes: whether a route can pop, and where the scroll
+// views are.
+struct PageState {
+  int routeDepth = 0;
+  std::vector<std::pair<std::uint64_t, double>> scrolls;  // node, offset
+};
+
+PageState pageStateOf(Element* root) {
+  PageState s;
+  if (!root) return s;
   visitTree(*root, [&](Element& e) {
+    if (auto* list = dynamic_cast<LazyListElement*>(&e)) {
+      s.scrolls.emplace_back(e.id(), list->controller().offset());
+      return;
+    }
+    if (auto* view = dynamic_cast<ScrollViewElement*>(&e)) {
+      if (auto c = view->sharedController()) s.scrolls.emplace_back(e.id(), c->offset());
+      return;
+    }
     auto* se = dynamic_cast<StatefulElement*>(&e);
     if (!se) return;
     if (auto* nav = dynamic_cast<NavigatorState*>(se->state()))
-      deepest = std::max(deepest, nav->canPop() ? 2 : 1);
+      s.routeDepth = std::max(s.routeDepth, nav->canPop() ? 2 : 1);
   });
-  return deepest;
+  return s;
 }
 
 }  // namespace
@@ -191,7 +208,7 @@ void HtmlSession::runFrame() {
   }
   for (RenderElement* e : changes.updated)
     if (e) impl_->unsent.insert(e->id());
-  if (!impl_->send || impl_->unsent.empty()) return;
+  if (!impl_->send) return;
   std::vector<RenderElement*> updated;
   for (auto id : impl_->unsent)
     if (RenderElement* e = binding_->buildOwner().renderById(id)) updated.push_back(e);
@@ -224,10 +241,24 @@ void HtmlSession::runFrame() {
     bytes += html.size();
     nodes.push_back({{"n", e->id()}, {"h", std::move(html)}});
   }
-  if (nodes.empty()) return;
+  // A view the tree scrolled itself (back to the top, to a field with an error) is scrolled on
+  // the page too; what the page reported is where it is already.
+  PageState page = pageStateOf(binding_->rootElement());
+  base::Json scrolls = base::Json::array();
+  std::unordered_map<std::uint64_t, double> known;
+  for (const auto& [id, offset] : page.scrolls) {
+    if (!impl_->signatures.count(id)) continue;
+    auto it = impl_->scrolls.find(id);
+    const double was = it == impl_->scrolls.end() ? 0 : it->second;
+    if (std::abs(offset - was) > 0.5) scrolls.push_back({{"n", id}, {"y", offset}});
+    known[id] = offset;
+  }
+  impl_->scrolls = std::move(known);
+  if (nodes.empty() && scrolls.empty()) return;
   impl_->lastSentBytes = bytes;
-  impl_->routeDepth = routeDepthOf(binding_->rootElement());
+  impl_->routeDepth = page.routeDepth;
   base::Json msg = {{"t", "patch"}, {"ack", impl_->lastInputSeq}, {"d", impl_->routeDepth}, {"nodes", std::move(nodes)}};
+  if (!scrolls.empty()) msg["s"] = std::move(scrolls);
   // The theme changed with them (the browser turned dark): the page's own colours follow.
   if (std::string vars = treeVars(binding_->rootElement(), viewport_.dark); vars != impl_->vars) {
     impl_->vars = vars;
@@ -258,6 +289,7 @@ std::string HtmlSession::bodyHtml() {
   std::string out = "<div id=\"app\" style=\"" + escaped(impl_->vars) + "\">";
   impl_->signatures.clear();
   impl_->unsent.clear();
+  impl_->scrolls.clear();
   WriteOptions options{.viewportWidth = viewport_.width,
                        .viewportHeight = viewport_.height,
                        .signatures = &impl_->signatures};
@@ -472,6 +504,7 @@ void HtmlSession::handleMessage(std::string_view json) {
     if (auto* list = dynamic_cast<LazyListElement*>(e)) {
       list->controller().applyDimensions(std::max(0.0, max), std::max(0.0, h));
       list->controller().jumpTo(y);
+      impl_->scrolls[e->id()] = list->controller().offset();
       list->setMeasuredByLayout();
       if (auto a = number(m, "a")) {
         const auto* lp = list->propsAs<ListViewProps>();
@@ -484,6 +517,7 @@ void HtmlSession::handleMessage(std::string_view json) {
       auto c = view->sharedController();
       c->applyDimensions(std::max(0.0, max), std::max(0.0, h));
       c->jumpTo(y);
+      impl_->scrolls[e->id()] = c->offset();
     }
   } else if (*type == "strokes") {
     // Points local to the node's box, one list of x,y pairs per stroke, drawn as pointer moves.

@@ -49,7 +49,8 @@ class HtmlSession {
   // future, a timer, an animation); the argument is one JSON message for the script:
   //   {"t":"patch","ack":q,"d":depth,"nodes":[{"n":id,"h":html}]}: each node replaces the one
   //     with data-n="id"; ack is the last message number ("q") handled, d 2 while a route can pop,
-  //     "v" (when the theme changed) the new style of the page's #app box (its colours);
+  //     "v" (when the theme changed) the new style of the page's #app box (its colours), "s"
+  //     [{"n":id,"y":offset}] the scroll views the tree moved itself;
   //   {"t":"open","u":url}: go to that address.
   // The session must not be destroyed inside this call (end it on a later turn of the loop).
   void setOnSend(std::function<void(std::string json)> send);

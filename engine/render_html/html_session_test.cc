@@ -418,16 +418,42 @@ TEST(HtmlSession, AGestureDecidedByATimerReachesItsOwnSession) {
   EXPECT_EQ(taps, 1);
 }
 
+// A view the page scrolled is not told back where it is; one the tree scrolls itself moves.
+TEST(HtmlSession, AScrollTheTreeMakesReachesThePageAndThePagesOwnIsNotEchoed) {
+  base::FakeClock clock;
+  auto controller = ScrollController::create();
+  TestPage page(Column({.children = {
+      ElevatedButton({.key = ValueKey("top"), .onPressed = [controller] { controller->jumpTo(0); }, .child = Text("Top")}),
+      Expanded({.child = SingleChildScrollView({.key = ValueKey("view"), .controller = controller,
+                                                .child = SizedBox({.height = 3000})})}),
+  }}));
+  const auto view = page.node(ValueKey("view"));
+  page.send({{"t", "scroll"}, {"n", view}, {"y", 300}, {"h", 500}, {"m", 2500}, {"q", 1}});
+  EXPECT_EQ(controller->offset(), 300);
+  for (const auto& m : page.sent) EXPECT_FALSE(m.contains("s")) << m.dump();
+  page.sent.clear();
+  page.click(ValueKey("top"));
+  ASSERT_FALSE(page.sent.empty());
+  EXPECT_EQ(page.sent.back()["s"], (base::Json::array({{{"n", view}, {"y", 0}}})));
+}
+
 // A payment button: the address comes from the backend later, and the page that asked goes there.
 class Checkout : public StatefulWidget {
  public:
-  explicit Checkout(base::Future<std::string> address) : address(std::move(address)) {}
+  Checkout(base::Future<std::string> address, base::Stream<std::string> pushed)
+      : address(std::move(address)), pushed(std::move(pushed)) {}
   base::Future<std::string> address;
+  base::Stream<std::string> pushed;  // addresses the backend pushes (a realtime channel)
   std::shared_ptr<StateBase> createState() const override;
 };
 
 class CheckoutState : public State<Checkout> {
  public:
+  void initState() override {
+    listen<std::string>(widget().pushed, [](const std::string& url) {
+      if (HtmlSession* page = HtmlSession::current()) page->openUrl(url);
+    });
+  }
   Widget build(BuildContext&) override {
     return ElevatedButton({.key = ValueKey("pay"), .onPressed = [this] { (void)pay(); }, .child = Text("Pay")});
   }
@@ -444,7 +470,8 @@ std::shared_ptr<StateBase> Checkout::createState() const {
 TEST(HtmlSession, WorkThatResumesLaterFindsItsOwnPage) {
   base::FakeClock clock;
   base::Completer<std::string> address;
-  TestPage paying(make<Checkout>(address.future()));
+  base::StreamController<std::string> pushed;
+  TestPage paying(make<Checkout>(address.future(), pushed.stream()));
   TestPage other(make<Counter>());
   paying.click(ValueKey("pay"));
   other.click(ValueKey("add"));
@@ -455,6 +482,10 @@ TEST(HtmlSession, WorkThatResumesLaterFindsItsOwnPage) {
   ASSERT_FALSE(paying.sent.empty());
   EXPECT_EQ(paying.sent.back(), (base::Json{{"t", "open"}, {"u", "https://pay.example/checkout/1"}}));
   EXPECT_TRUE(other.sent.empty());
+  pushed.add("https://pay.example/checkout/2");
+  paying.settle();
+  EXPECT_EQ(paying.sent.back(), (base::Json{{"t", "open"}, {"u", "https://pay.example/checkout/2"}}))
+      << "a stream's events too";
   EXPECT_FALSE(paying.session.openUrl("javascript:alert(1)"));
 }
 

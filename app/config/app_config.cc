@@ -74,7 +74,9 @@ std::string AppConfig::shareableOriginFor(std::string_view loadedFrom) {
 }
 
 std::string AppConfig::shareableAppOrigin() {
-  return shareableOriginFor(kAppLoadedFrom);
+  // Where oskendel_web serves the public pages on this machine (scripts/run sets it), else the
+  // hosted web app.
+  return serviceAddress("BALTRUNE_WEB_ORIGIN", shareableOriginFor(kAppLoadedFrom).c_str());
 }
 
 std::string AppConfig::serviceAddress(const char* variable, const char* fallback) {

@@ -20,6 +20,8 @@ class AppConfig {
   static bool isMicrosoftOAuthConfigured();
   static std::string microsoftClientId();
 
+  // The origin of the links customers open (portal, quote, booking, machine status):
+  // $BALTRUNE_WEB_ORIGIN when set, else the hosted web app's.
   static std::string shareableAppOrigin();
   // Where users write for help, and the product's public web site that holds the help guides.
   static std::string supportEmail();

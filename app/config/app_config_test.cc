@@ -60,7 +60,12 @@ TEST(AppConfigTest, GoogleClientIdShape) {
 
 TEST(AppConfigTest, ShareableOrigin) {
   const std::string hosted = AppConfig::shareableOriginFor("file:///opt/app");
+  unsetenv("BALTRUNE_WEB_ORIGIN");
   EXPECT_EQ(AppConfig::shareableAppOrigin(), hosted);
+  // The local page server's address, as scripts/run hands it over.
+  setenv("BALTRUNE_WEB_ORIGIN", "http://127.0.0.1:8790/", 1);
+  EXPECT_EQ(AppConfig::shareableAppOrigin(), "http://127.0.0.1:8790");
+  unsetenv("BALTRUNE_WEB_ORIGIN");
   struct Case {
     const char* loadedFrom;
     std::string want;

@@ -1,0 +1,16 @@
+// The app's URL launcher inside oskendel_web: an address the page's tree opens (a checkout, a
+// document) goes to that page's browser, never to a program on the server.
+#pragma once
+
+#include <memory>
+
+#include "engine/channels/message_endpoint.h"
+
+namespace web {
+
+// Installs the page server's side of the app's channels and returns it (kept for the process).
+// A launch made while a page's tree is at work goes to that page; any other channel, or a launch
+// no page is at work for, is refused.
+std::shared_ptr<ui::MessageEndpoint> installPageChannels();
+
+}  // namespace web

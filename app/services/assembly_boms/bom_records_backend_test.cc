@@ -7,6 +7,7 @@
 #include "app/services/assembly_boms/bom_promotion_service.h"
 #include "app/services/assembly_boms/bom_record_service.h"
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/foundation/analytics_service.h"
 #include "app/services/quality/quality_inspection_service.h"
 #include "app/services/testing/owner_backend_test.h"
 
@@ -32,9 +33,29 @@ TEST(BomTypeTest, KeysAreExactAndInLadderOrder) {
   EXPECT_EQ(tags, (std::vector<std::string>{"eBOM", "mBOM", "qBOM"}));
 }
 
+// Keeps the events instead of writing them.
+struct RecordedEvents : AnalyticsBackend {
+  std::vector<base::Json> rows;
+  std::optional<std::string> organizationId() override { return std::nullopt; }
+  std::optional<std::string> userId() override { return std::nullopt; }
+  base::Future<void> insertEvent(const base::Json& row) override {
+    rows.push_back(row);
+    return base::readyFuture();
+  }
+};
+
 class BomRecordsBackendTest : public testing::OwnerBackendTest {
  protected:
   BomRecordsBackendTest() : OwnerBackendTest({.tag = "bom-records", .organization = "Records"}) {}
+  void SetUp() override {
+    OwnerBackendTest::SetUp();
+    AnalyticsService::instance().setBackend(events_);
+  }
+  void TearDown() override {
+    AnalyticsService::instance().setBackend(nullptr);
+    OwnerBackendTest::TearDown();
+  }
+  std::shared_ptr<RecordedEvents> events_ = std::make_shared<RecordedEvents>();
 
   base::Json record(std::int64_t id) {
     return sql("select bom_type, array_to_json(roles)::text as roles, name, version, notes, "
@@ -89,6 +110,12 @@ TEST_F(BomRecordsBackendTest, SavedRolesOrderAndInspectedItems) {
       {.roles = {BomType::engineering, BomType::quality}, .sourceFileName = "shop.csv"}));
   EXPECT_EQ(record(shop).at("roles"), R"(["engineering","quality","manufacturing"])");
   EXPECT_EQ(items(shop), (std::vector<std::string>{"1 M-1/M-1 x3 inspect"}));
+  ASSERT_EQ(events_->rows.size(), 2u);
+  EXPECT_EQ(events_->rows[1]["event_name"], "bom_saved");
+  EXPECT_EQ(events_->rows[1]["properties"],
+            (base::Json{{"bom_type", "manufacturing"},
+                        {"roles", {"engineering", "quality", "manufacturing"}},
+                        {"line_count", 1}}));
 
   const auto listed = wait(records.listBoms());
   ASSERT_EQ(listed.size(), 2u);

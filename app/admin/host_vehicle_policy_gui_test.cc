@@ -23,9 +23,9 @@ TEST(HostVehiclePolicyGuiTest, AdminAndTechnicianInLightAndDark) {
   registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
   const HostVehiclePolicyActions actions{.load = [] {
-    return base::Future<HostVehiclePolicy>::ready(HostVehiclePolicy{
-        "Customer-furnished chassis must arrive two weeks before the build slot.",
-        HostPrepChargeMode::fixed, 350.0, true});
+    return base::Future<HostVehiclePolicy>::ready(
+        HostVehiclePolicy{"Customer-furnished chassis must arrive two weeks before the build slot.",
+                          HostPrepChargeMode::fixed, 350.0, true});
   }};
   for (const char* role : {"admin", "technician"}) {
     AuthService::instance().setOrganizationContext(

@@ -35,7 +35,8 @@ class HostVehiclePolicyScreenState : public State<HostVehiclePolicyScreen> {
  public:
   void initState() override {
     actions_ = widget().actions;
-    if (!actions_.load) actions_.load = [] { return HostVehiclePolicyService::instance().getPolicy(); };
+    if (!actions_.load)
+      actions_.load = [] { return HostVehiclePolicyService::instance().getPolicy(); };
     if (!actions_.save)
       actions_.save = [](HostVehiclePolicy p) {
         return HostVehiclePolicyService::instance().savePolicy(std::move(p));
@@ -66,8 +67,9 @@ class HostVehiclePolicyScreenState : public State<HostVehiclePolicyScreen> {
     setState([&] {
       disclaimer_->setText(policy.disclaimer.value_or(""));
       mode_ = policy.prepChargeMode == HostPrepChargeMode::inherit ? HostPrepChargeMode::none
-                                                                    : policy.prepChargeMode;
-      if (policy.prepChargeAmount) amount_->setText(hostVehicleAmountText(*policy.prepChargeAmount));
+                                                                   : policy.prepChargeMode;
+      if (policy.prepChargeAmount)
+        amount_->setText(hostVehicleAmountText(*policy.prepChargeAmount));
       allowCustomer_ = policy.allowCustomerSupplied;
       loading_ = false;
     });
@@ -109,16 +111,16 @@ class HostVehiclePolicyScreenState : public State<HostVehiclePolicyScreen> {
                                       "when prep may delay delivery."},
          .maxLines = 6,
          .minLines = 3}));
-    children.push_back(Align(
-        {.alignment = Alignments::centerLeft,
-         .child = TextButton({.key = ValueKey("host-policy-suggested"),
-                              .onPressed =
-                                  [this] {
-                                    setState([&] {
-                                      disclaimer_->setText(kSuggestedHostVehicleDisclaimer);
-                                    });
-                                  },
-                              .child = Text("Use suggested disclaimer")})}));
+    children.push_back(Align({.alignment = Alignments::centerLeft,
+                              .child = TextButton({.key = ValueKey("host-policy-suggested"),
+                                                   .onPressed =
+                                                       [this] {
+                                                         setState([&] {
+                                                           disclaimer_->setText(
+                                                               kSuggestedHostVehicleDisclaimer);
+                                                         });
+                                                       },
+                                                   .child = Text("Use suggested disclaimer")})}));
     const std::pair<HostPrepChargeMode, const char*> modes[] = {
         {HostPrepChargeMode::none, "No prep charge"},
         {HostPrepChargeMode::tbd, "Amount to be determined"},
@@ -126,22 +128,23 @@ class HostVehiclePolicyScreenState : public State<HostVehiclePolicyScreen> {
     std::vector<DropdownMenuItem<std::string>> items;
     for (const auto& [mode, label] : modes)
       items.push_back({.value = std::string(hostPrepChargeModeKey(mode)), .child = Text(label)});
-    children.push_back(DropdownButton<std::string>(
-        {.key = ValueKey("host-policy-mode"),
-         .value = std::string(hostPrepChargeModeKey(mode_)),
-         .items = std::move(items),
-         .onChanged =
-             [this](std::optional<std::string> v) {
-               if (v) setState([&] { mode_ = hostPrepChargeModeFrom(*v); });
-             },
-         .decoration = {.labelText = "Default prep charge"},
-         .isExpanded = true}));
+    children.push_back(
+        DropdownButton<std::string>({.key = ValueKey("host-policy-mode"),
+                                     .value = std::string(hostPrepChargeModeKey(mode_)),
+                                     .items = std::move(items),
+                                     .onChanged =
+                                         [this](std::optional<std::string> v) {
+                                           if (v)
+                                             setState([&] { mode_ = hostPrepChargeModeFrom(*v); });
+                                         },
+                                     .decoration = {.labelText = "Default prep charge"},
+                                     .isExpanded = true}));
     if (mode_ == HostPrepChargeMode::fixed)
-      children.push_back(TextField({.key = ValueKey("host-policy-amount"),
-                                    .controller = amount_,
-                                    .decoration = {.labelText = "Default prep amount",
-                                                   .prefixText = "$ "},
-                                    .inputFormatters = {formatters::allow("0-9.")}}));
+      children.push_back(
+          TextField({.key = ValueKey("host-policy-amount"),
+                     .controller = amount_,
+                     .decoration = {.labelText = "Default prep amount", .prefixText = "$ "},
+                     .inputFormatters = {formatters::allow("0-9.")}}));
     children.push_back(SwitchListTile(
         {.key = ValueKey("host-policy-customer"),
          .value = allowCustomer_,

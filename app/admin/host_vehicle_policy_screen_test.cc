@@ -76,23 +76,28 @@ TEST(HostVehiclePolicyScreenTest, StoredValuesLoadAndSaveAsTheFormHoldsThem) {
     HostPrepChargeMode shownMode;
     const char* amountText;
   } cases[] = {
-      {"inherit shows as none", {"Late", HostPrepChargeMode::inherit, std::nullopt, true},
-       HostPrepChargeMode::none, ""},
-      {"an amount with two decimals", {std::nullopt, HostPrepChargeMode::fixed, 350.0, false},
-       HostPrepChargeMode::fixed, "350.00"},
+      {"inherit shows as none",
+       {"Late", HostPrepChargeMode::inherit, std::nullopt, true},
+       HostPrepChargeMode::none,
+       ""},
+      {"an amount with two decimals",
+       {std::nullopt, HostPrepChargeMode::fixed, 350.0, false},
+       HostPrepChargeMode::fixed,
+       "350.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Harness h("owner");
     h.stored = c.stored;
-    h.t.pumpWidget(App({.home = make<HostVehiclePolicyScreen>(HostVehiclePolicyActions{
-                            .load = [&h] {
-                              return base::Future<HostVehiclePolicy>::ready(h.stored);
-                            },
-                            .save = [&h](HostVehiclePolicy p) -> base::Future<HostVehiclePolicy> {
-                              h.saved.push_back(p);
-                              co_return p;
-                            }}, ValueKey(c.what))}));
+    h.t.pumpWidget(
+        App({.home = make<HostVehiclePolicyScreen>(
+                 HostVehiclePolicyActions{
+                     .load = [&h] { return base::Future<HostVehiclePolicy>::ready(h.stored); },
+                     .save = [&h](HostVehiclePolicy p) -> base::Future<HostVehiclePolicy> {
+                       h.saved.push_back(p);
+                       co_return p;
+                     }},
+                 ValueKey(c.what))}));
     h.t.pumpAndSettle();
     EXPECT_EQ(h.field("host-policy-disclaimer"), c.stored.disclaimer.value_or(""));
     if (c.shownMode == HostPrepChargeMode::fixed)
@@ -107,13 +112,16 @@ TEST(HostVehiclePolicyScreenTest, StoredValuesLoadAndSaveAsTheFormHoldsThem) {
 TEST(HostVehiclePolicyScreenTest, BlankAndUnreadableTextSaveAsNoneAndARefusalIsShown) {
   Harness h("admin");
   h.stored = {std::nullopt, HostPrepChargeMode::fixed, std::nullopt, true};
-  h.t.pumpWidget(App({.home = make<HostVehiclePolicyScreen>(HostVehiclePolicyActions{
-                          .load = [&h] { return base::Future<HostVehiclePolicy>::ready(h.stored); },
-                          .save = [&h](HostVehiclePolicy p) -> base::Future<HostVehiclePolicy> {
-                            if (h.refuse) throw std::runtime_error("permission denied");
-                            h.saved.push_back(p);
-                            co_return p;
-                          }}, ValueKey("second"))}));
+  h.t.pumpWidget(
+      App({.home = make<HostVehiclePolicyScreen>(
+               HostVehiclePolicyActions{
+                   .load = [&h] { return base::Future<HostVehiclePolicy>::ready(h.stored); },
+                   .save = [&h](HostVehiclePolicy p) -> base::Future<HostVehiclePolicy> {
+                     if (h.refuse) throw std::runtime_error("permission denied");
+                     h.saved.push_back(p);
+                     co_return p;
+                   }},
+               ValueKey("second"))}));
   h.t.pumpAndSettle();
   h.t.enterText(byKey(ValueKey("host-policy-disclaimer")), "   ");
   h.t.enterText(byKey(ValueKey("host-policy-amount")), ".");

@@ -44,10 +44,14 @@ std::optional<std::string> trimmedOrNone(const std::string& text) {
 
 const char* prepEntryLabel(HostPrepChargeMode mode) {
   switch (mode) {
-    case HostPrepChargeMode::none: return "No prep charge";
-    case HostPrepChargeMode::tbd: return "Prep charge — amount TBD";
-    case HostPrepChargeMode::fixed: return "Prep charge — set amount";
-    case HostPrepChargeMode::inherit: return "Use company default";
+    case HostPrepChargeMode::none:
+      return "No prep charge";
+    case HostPrepChargeMode::tbd:
+      return "Prep charge — amount TBD";
+    case HostPrepChargeMode::fixed:
+      return "Prep charge — set amount";
+    case HostPrepChargeMode::inherit:
+      return "Use company default";
   }
   return "";
 }
@@ -66,11 +70,11 @@ struct BrandDraft {
 
 Widget BrandFields(const BrandDraft& draft, bool removable, std::function<void()> remove) {
   const std::string n = std::to_string(draft.serial);
-  std::vector<Widget> top{Expanded({.child = TextField(
-                                        {.key = ValueKey("host-brand-name-" + n),
-                                         .controller = draft.brand,
-                                         .decoration = {.labelText = "Brand",
-                                                        .hintText = "Freightliner, John Deere…"}})})};
+  std::vector<Widget> top{Expanded(
+      {.child = TextField(
+           {.key = ValueKey("host-brand-name-" + n),
+            .controller = draft.brand,
+            .decoration = {.labelText = "Brand", .hintText = "Freightliner, John Deere…"}})})};
   if (removable)
     top.push_back(IconButton({.key = ValueKey("host-brand-remove-" + n),
                               .onPressed = std::move(remove),
@@ -83,16 +87,17 @@ Widget BrandFields(const BrandDraft& draft, bool removable, std::function<void()
            {.crossAxisAlignment = CrossAxisAlignment::stretch,
             .mainAxisSize = MainAxisSize::min,
             .spacing = 8,
-            .children = {Row({.children = std::move(top)}),
-                         TextField({.key = ValueKey("host-brand-model-" + n),
-                                    .controller = draft.model,
-                                    .decoration = {.labelText = "Model (optional)",
-                                                   .hintText = "M2 106, 6R 130…"}}),
-                         TextField({.key = ValueKey("host-brand-notes-" + n),
-                                    .controller = draft.notes,
-                                    .decoration = {.labelText = "Notes (optional)",
-                                                   .hintText =
-                                                       "CA, wheelbase, options you already kit for"}})}})});
+            .children = {
+                Row({.children = std::move(top)}),
+                TextField({.key = ValueKey("host-brand-model-" + n),
+                           .controller = draft.model,
+                           .decoration = {.labelText = "Model (optional)",
+                                          .hintText = "M2 106, 6R 130…"}}),
+                TextField({.key = ValueKey("host-brand-notes-" + n),
+                           .controller = draft.notes,
+                           .decoration = {
+                               .labelText = "Notes (optional)",
+                               .hintText = "CA, wheelbase, options you already kit for"}})}})});
 }
 
 class HostVehicleEditorSheet : public StatefulWidget {
@@ -119,8 +124,8 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
                     : v.prepChargeMode;
     minimum_ = TextEditingController::create(v.minimumText.value_or(""));
     disclaimer_ = TextEditingController::create(v.disclaimer.value_or(""));
-    amount_ = TextEditingController::create(v.prepChargeAmount ? hostVehicleAmountText(*v.prepChargeAmount)
-                                                               : std::string());
+    amount_ = TextEditingController::create(
+        v.prepChargeAmount ? hostVehicleAmountText(*v.prepChargeAmount) : std::string());
     for (const auto& b : v.brands) addBrand(b);
     if (brands_.empty()) addBrand({});
   }
@@ -141,12 +146,13 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
                 .child = Column(
                     {.crossAxisAlignment = CrossAxisAlignment::stretch,
                      .children = {
-                         Center(Container({.decoration = BoxDecoration{
-                                               .color = theme.alternate(),
-                                               .borderRadius = BorderRadius::circular(2)},
-                                           .width = 40,
-                                           .height = 4,
-                                           .margin = EdgeInsets::fromLTRB(0, 12, 0, 8)})),
+                         Center(
+                             Container({.decoration = BoxDecoration{.color = theme.alternate(),
+                                                                    .borderRadius =
+                                                                        BorderRadius::circular(2)},
+                                        .width = 40,
+                                        .height = 4,
+                                        .margin = EdgeInsets::fromLTRB(0, 12, 0, 8)})),
                          Expanded({.child = SingleChildScrollView(
                                        {.key = ValueKey("host-vehicle-editor"),
                                         .controller = std::move(scroll),
@@ -197,12 +203,12 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
     out.push_back(note(
         "Farm implement shops can record a minimum tractor spec. Body builders can list preferred "
         "chassis brands. Turn this on to include it on customer quotes."));
-    out.push_back(SwitchListTile(
-        {.key = ValueKey("host-vehicle-included"),
-         .value = included_,
-         .onChanged = [this](bool v) { setState([&] { included_ = v; }); },
-         .title = Text("Include on quotes for this machine"),
-         .subtitle = Text("Leave off if this build does not need a host unit")}));
+    out.push_back(
+        SwitchListTile({.key = ValueKey("host-vehicle-included"),
+                        .value = included_,
+                        .onChanged = [this](bool v) { setState([&] { included_ = v; }); },
+                        .title = Text("Include on quotes for this machine"),
+                        .subtitle = Text("Leave off if this build does not need a host unit")}));
     if (included_) {
       std::vector<DropdownMenuItem<std::string>> kinds;
       for (HostVehicleKind k : {HostVehicleKind::tractor, HostVehicleKind::chassis,
@@ -243,11 +249,12 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
       }
       out.push_back(Align(
           {.alignment = Alignments::centerLeft,
-           .child = TextButton({.key = ValueKey("host-vehicle-add-brand"),
-                                .onPressed = [this] { setState([&] { addBrand({}); }); },
-                                .child = Row({.mainAxisSize = MainAxisSize::min,
-                                              .spacing = 4,
-                                              .children = {Icon(Icons::add), Text("Add brand")}})})}));
+           .child =
+               TextButton({.key = ValueKey("host-vehicle-add-brand"),
+                           .onPressed = [this] { setState([&] { addBrand({}); }); },
+                           .child = Row({.mainAxisSize = MainAxisSize::min,
+                                         .spacing = 4,
+                                         .children = {Icon(Icons::add), Text("Add brand")}})})}));
       out.push_back(SwitchListTile(
           {.key = ValueKey("host-vehicle-customer"),
            .value = allowCustomer_,
@@ -269,8 +276,8 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
       std::vector<DropdownMenuItem<std::string>> modes;
       for (HostPrepChargeMode m : {HostPrepChargeMode::none, HostPrepChargeMode::tbd,
                                    HostPrepChargeMode::fixed, HostPrepChargeMode::inherit})
-        modes.push_back({.value = std::string(hostPrepChargeModeKey(m)),
-                         .child = Text(prepEntryLabel(m))});
+        modes.push_back(
+            {.value = std::string(hostPrepChargeModeKey(m)), .child = Text(prepEntryLabel(m))});
       out.push_back(DropdownButton<std::string>(
           {.key = ValueKey("host-vehicle-prep"),
            .value = std::string(hostPrepChargeModeKey(prepMode_)),
@@ -282,11 +289,11 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
            .decoration = {.labelText = "Chassis / tractor prep charge"},
            .isExpanded = true}));
       if (prepMode_ == HostPrepChargeMode::fixed)
-        out.push_back(TextField({.key = ValueKey("host-vehicle-amount"),
-                                 .controller = amount_,
-                                 .decoration = {.labelText = "Prep charge amount",
-                                                .prefixText = "$ "},
-                                 .inputFormatters = {formatters::allow("0-9.")}}));
+        out.push_back(
+            TextField({.key = ValueKey("host-vehicle-amount"),
+                       .controller = amount_,
+                       .decoration = {.labelText = "Prep charge amount", .prefixText = "$ "},
+                       .inputFormatters = {formatters::allow("0-9.")}}));
       const HostVehiclePolicy& policy = widget().policy;
       if (prepMode_ == HostPrepChargeMode::inherit &&
           policy.prepChargeMode != HostPrepChargeMode::none) {
@@ -374,15 +381,17 @@ class HostVehicleBomSectionState : public State<HostVehicleBomSectionWidget> {
               .child = Row(
                   {.spacing = 12,
                    .children = {
-                       Icon(kTruck, {.color = v.included ? theme.primary() : theme.secondaryText()}),
-                       Expanded({.child = Column(
-                                     {.crossAxisAlignment = CrossAxisAlignment::start,
-                                      .mainAxisSize = MainAxisSize::min,
-                                      .spacing = 2,
-                                      .children = {Text(title, {.style = theme.titleSmall()}),
-                                                   Text(subtitle,
-                                                        {.style = theme.bodySmall().merge(
-                                                             {.color = theme.secondaryText()})})}})}),
+                       Icon(kTruck,
+                            {.color = v.included ? theme.primary() : theme.secondaryText()}),
+                       Expanded(
+                           {.child = Column(
+                                {.crossAxisAlignment = CrossAxisAlignment::start,
+                                 .mainAxisSize = MainAxisSize::min,
+                                 .spacing = 2,
+                                 .children = {Text(title, {.style = theme.titleSmall()}),
+                                              Text(subtitle,
+                                                   {.style = theme.bodySmall().merge(
+                                                        {.color = theme.secondaryText()})})}})}),
                        Icon(Icons::chevron_right, {.color = theme.secondaryText()})}})})});
   }
 

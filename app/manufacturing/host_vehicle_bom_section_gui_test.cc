@@ -30,8 +30,9 @@ TEST(HostVehicleBomSectionGuiTest, TheRowAndTheSheetInLightAndDark) {
   bom.includeHostVehicle = true;
   bom.hostVehicleKind = "chassis";
   bom.hostVehicleSpec = "CA 84, 26k GVWR, diesel";
-  bom.hostVehicleBrands = base::Json::array(
-      {base::Json{{"brand", "Freightliner"}, {"model", "M2 106"}}, base::Json{{"brand", "Kenworth"}}});
+  bom.hostVehicleBrands =
+      base::Json::array({base::Json{{"brand", "Freightliner"}, {"model", "M2 106"}},
+                         base::Json{{"brand", "Kenworth"}}});
   bom.hostPrepChargeMode = "fixed";
   bom.hostPrepChargeAmount = 450;
   const HostVehicleBomSectionProps props{
@@ -39,8 +40,8 @@ TEST(HostVehicleBomSectionGuiTest, TheRowAndTheSheetInLightAndDark) {
       .loadPolicy = [] { return base::Future<HostVehiclePolicy>::ready(HostVehiclePolicy{}); },
       .updateBom = [](std::int64_t, base::Json) -> base::Future<void> { co_return; }};
   auto open = [](Element& root) {
-    auto wells = findAll(root, find::descendant(find::byKey(ValueKey("host-vehicle-row")),
-                                                find::byKind("InkWell")));
+    auto wells = findAll(
+        root, find::descendant(find::byKey(ValueKey("host-vehicle-row")), find::byKind("InkWell")));
     ASSERT_FALSE(wells.empty());
     static_cast<RenderElement*>(wells.front())->propsAs<InkWellPrimitiveProps>()->gestures.onTap();
   };

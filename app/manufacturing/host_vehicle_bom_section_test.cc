@@ -25,22 +25,18 @@ struct Harness {
 
   void show(std::optional<AssemblyBom> bom) {
     t.setWindowSize({900, 1400});
-    t.pumpWidget(App({.home = Scaffold({.body = HostVehicleBomSection(
-                                            {.bom = std::move(bom),
-                                             .onChanged = [this] { ++changed; },
-                                             .loadPolicy =
-                                                 [this] {
-                                                   return base::Future<HostVehiclePolicy>::ready(
-                                                       policy);
-                                                 },
-                                             .updateBom = [this](std::int64_t id,
-                                                                 base::Json fields)
-                                                 -> base::Future<void> {
-                                               EXPECT_EQ(id, 7);
-                                               if (refuse) throw std::runtime_error("offline");
-                                               written.push_back(std::move(fields));
-                                               co_return;
-                                             }})})}));
+    t.pumpWidget(App(
+        {.home = Scaffold(
+             {.body = HostVehicleBomSection(
+                  {.bom = std::move(bom),
+                   .onChanged = [this] { ++changed; },
+                   .loadPolicy = [this] { return base::Future<HostVehiclePolicy>::ready(policy); },
+                   .updateBom = [this](std::int64_t id, base::Json fields) -> base::Future<void> {
+                     EXPECT_EQ(id, 7);
+                     if (refuse) throw std::runtime_error("offline");
+                     written.push_back(std::move(fields));
+                     co_return;
+                   }})})}));
     t.pumpAndSettle();
   }
   void open() {
@@ -140,8 +136,7 @@ TEST(HostVehicleBomSectionTest, AnInheritingBomNamesTheCompanyCharge) {
   h.t.pumpAndSettle();
   h.t.tap(text("Prep charge — set amount").last());
   h.t.pumpAndSettle();
-  EXPECT_EQ(h.t.props<EditableTextProps>(byKey(ValueKey("host-vehicle-amount"))).text,
-            "250.00");
+  EXPECT_EQ(h.t.props<EditableTextProps>(byKey(ValueKey("host-vehicle-amount"))).text, "250.00");
 }
 
 TEST(HostVehicleBomSectionTest, ARefusedWriteKeepsTheSheetAndSaysWhy) {

@@ -104,13 +104,13 @@ BomPromotionService& BomPromotionService::instance() {
 }
 
 BomLineItem BomPromotionService::lineFromRecord(const base::Json& item) {
-  return {.partNumber = text(item, "part_number")
-                            .value_or(text(item, "mfg_part_number").value_or("")),
-          .description = text(item, "description").value_or(""),
-          .quantity = number(item, "quantity"),
-          .unit = text(item, "unit"),
-          .manufacturer = text(item, "manufacturer"),
-          .lineNumber = integer(item, "line_number").value_or(0)};
+  return {
+      .partNumber = text(item, "part_number").value_or(text(item, "mfg_part_number").value_or("")),
+      .description = text(item, "description").value_or(""),
+      .quantity = number(item, "quantity"),
+      .unit = text(item, "unit"),
+      .manufacturer = text(item, "manufacturer"),
+      .lineNumber = integer(item, "line_number").value_or(0)};
 }
 
 base::Future<std::int64_t> BomPromotionService::promoteRecord(std::int64_t recordId) {
@@ -148,14 +148,13 @@ base::Future<std::int64_t> BomPromotionService::promoteRecord(std::int64_t recor
       {.notes = "Promoted from mBOM #" + source, .sourceBomRecordId = recordId});
   int sequence = 10;
   for (const auto& item : items) {
-    const auto partNumber = text(item, "part_number") ? text(item, "part_number")
-                                                      : text(item, "mfg_part_number");
+    const auto partNumber =
+        text(item, "part_number") ? text(item, "part_number") : text(item, "mfg_part_number");
     std::optional<std::int64_t> partId = integer(item, "part_id");
     if (!partId) partId = co_await matchPart(*organizationId, partNumber);
-    co_await builds.addLine(bom.id, text(item, "description"), partNumber,
-                            number(item, "quantity").value_or(1.0),
-                            {.sequence = sequence, .partId = partId,
-                             .unit = text(item, "unit").value_or("ea")});
+    co_await builds.addLine(
+        bom.id, text(item, "description"), partNumber, number(item, "quantity").value_or(1.0),
+        {.sequence = sequence, .partId = partId, .unit = text(item, "unit").value_or("ea")});
     sequence += 10;
   }
   co_await logPromotion(recordId, "manufacturing", *organizationId, "assembly", std::nullopt,

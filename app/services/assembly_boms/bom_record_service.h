@@ -29,8 +29,8 @@ class BomRecordService {
   // The new record's id. Its roles are `extras.roles` in order with `type` appended unless there;
   // every item is inspected when quality is among them. Fails with "Not signed in." before any
   // request; a failure part-way keeps what was written.
-  base::Future<std::int64_t> saveBom(BomType type, std::vector<BomLineItem> lines,
-                                     std::string name, BomRecordExtras extras = {});
+  base::Future<std::int64_t> saveBom(BomType type, std::vector<BomLineItem> lines, std::string name,
+                                     BomRecordExtras extras = {});
   // Every column of the record's items in line order.
   base::Future<std::vector<base::Json>> getItems(std::int64_t recordId);
 

@@ -14,9 +14,13 @@ const std::array<BomTypeInfo, 3>& bomTypes() {
   return types;
 }
 
-const BomTypeInfo& bomTypeInfo(BomType type) { return bomTypes()[static_cast<std::size_t>(type)]; }
+const BomTypeInfo& bomTypeInfo(BomType type) {
+  return bomTypes()[static_cast<std::size_t>(type)];
+}
 
-std::string_view bomTypeKey(BomType type) { return bomTypeInfo(type).key; }
+std::string_view bomTypeKey(BomType type) {
+  return bomTypeInfo(type).key;
+}
 
 std::optional<BomType> bomTypeFromKey(std::string_view text) {
   for (const auto& info : bomTypes())
@@ -28,10 +32,14 @@ base::Json BomLineItem::toJson() const {
   const auto orNull = [](const auto& value) {
     return value ? base::Json(*value) : base::Json(nullptr);
   };
-  return {{"part_number", partNumber},     {"description", description},
-          {"quantity", orNull(quantity)},  {"unit", orNull(unit)},
-          {"manufacturer", orNull(manufacturer)}, {"line_number", lineNumber},
-          {"drawing_url", orNull(drawingUrl)},    {"drawing_rev", orNull(drawingRev)}};
+  return {{"part_number", partNumber},
+          {"description", description},
+          {"quantity", orNull(quantity)},
+          {"unit", orNull(unit)},
+          {"manufacturer", orNull(manufacturer)},
+          {"line_number", lineNumber},
+          {"drawing_url", orNull(drawingUrl)},
+          {"drawing_rev", orNull(drawingRev)}};
 }
 
 }  // namespace app

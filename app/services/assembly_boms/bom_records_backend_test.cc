@@ -95,15 +95,16 @@ class BomRecordsBackendTest : public testing::OwnerBackendTest {
 
 TEST_F(BomRecordsBackendTest, SavedRolesOrderAndInspectedItems) {
   auto& records = BomRecordService::instance();
-  const std::int64_t quality = wait(records.saveBom(
-      BomType::quality,
-      {{.partNumber = "QA-1", .quantity = 2, .lineNumber = 2},
-       {.partNumber = "QA-2", .manufacturer = "Acme", .lineNumber = 1}},
-      "Incoming"));
+  const std::int64_t quality =
+      wait(records.saveBom(BomType::quality,
+                           {{.partNumber = "QA-1", .quantity = 2, .lineNumber = 2},
+                            {.partNumber = "QA-2", .manufacturer = "Acme", .lineNumber = 1}},
+                           "Incoming"));
   EXPECT_EQ(record(quality).at("roles"), R"(["quality"])");
   EXPECT_EQ(record(quality).at("created_by"), ownerId_);
   // Line order; a missing quantity is 1 and the maker's number is the part number.
-  EXPECT_EQ(items(quality), (std::vector<std::string>{"1 QA-2/QA-2 x1 inspect", "2 QA-1/QA-1 x2 inspect"}));
+  EXPECT_EQ(items(quality),
+            (std::vector<std::string>{"1 QA-2/QA-2 x1 inspect", "2 QA-1/QA-1 x2 inspect"}));
 
   const std::int64_t shop = wait(records.saveBom(
       BomType::manufacturing, {{.partNumber = "M-1", .quantity = 3, .lineNumber = 1}}, "Shop",
@@ -135,11 +136,13 @@ TEST_F(BomRecordsBackendTest, TheBackendStampsTheTimesAndKeepsItemsInTheRecordsO
                   "where id = $1::bigint",
                   {std::to_string(id)}),
             value("select extract(year from now())::int::text"));
-  const std::string other = value("insert into public.organizations (name) values ('Other') "
-                                  "returning id");
-  EXPECT_ANY_THROW(sql("insert into public.bom_record_items (organization_id, bom_record_id) "
-                       "values ($1::uuid, $2::bigint)",
-                       {other, std::to_string(id)}));
+  const std::string other = value(
+      "insert into public.organizations (name) values ('Other') "
+      "returning id");
+  EXPECT_ANY_THROW(
+      sql("insert into public.bom_record_items (organization_id, bom_record_id) "
+          "values ($1::uuid, $2::bigint)",
+          {other, std::to_string(id)}));
 }
 
 TEST_F(BomRecordsBackendTest, AnEngineeringRecordBecomesTheShopRecord) {
@@ -164,14 +167,18 @@ TEST_F(BomRecordsBackendTest, AShopRecordBecomesAnAssemblyWithMatchedParts) {
       "insert into public.parts (organization_id, part_number) values ($1::uuid, 'BR-2') "
       "returning id",
       {org_});
-  value("insert into public.parts (organization_id, part_number) values ($1::uuid, 'br-3') "
-        "returning id",
-        {org_});
-  const std::int64_t source = newRecord(
-      "manufacturing", {{.partNumber = "BR-1", .description = "Bracket", .quantity = 4,
-                         .unit = "pc", .lineNumber = 1},
-                        {.partNumber = "  BR-2 ", .lineNumber = 2},
-                        {.partNumber = "BR-3", .lineNumber = 3}});
+  value(
+      "insert into public.parts (organization_id, part_number) values ($1::uuid, 'br-3') "
+      "returning id",
+      {org_});
+  const std::int64_t source =
+      newRecord("manufacturing", {{.partNumber = "BR-1",
+                                   .description = "Bracket",
+                                   .quantity = 4,
+                                   .unit = "pc",
+                                   .lineNumber = 1},
+                                  {.partNumber = "  BR-2 ", .lineNumber = 2},
+                                  {.partNumber = "BR-3", .lineNumber = 3}});
   const std::int64_t bomId = wait(BomPromotionService::instance().promoteRecord(source));
   const auto lines = wait(BuildOrderService::instance().getLinesForBom(bomId));
   ASSERT_EQ(lines.size(), 3u);
@@ -241,12 +248,12 @@ TEST_F(BomRecordsBackendTest, AQualityRecordRaisesReceivingInspections) {
       BomType::engineering, {{.partNumber = "E-1", .lineNumber = 1}}, "Design"));
   wait(QualityInspectionService::instance().createFromQualityBom(id));
   wait(QualityInspectionService::instance().createFromQualityBom(plain));
-  const base::Json rows = sql(
-      "select inspection_type, status, quantity_inspected::text as qty, notes, "
-      "coalesce(part_id::text, '-') as part, bom_record_id::text as rec, "
-      "(bom_record_item_id is not null)::text as item from public.quality_inspections "
-      "where organization_id = $1::uuid order by id",
-      {org_});
+  const base::Json rows =
+      sql("select inspection_type, status, quantity_inspected::text as qty, notes, "
+          "coalesce(part_id::text, '-') as part, bom_record_id::text as rec, "
+          "(bom_record_item_id is not null)::text as item from public.quality_inspections "
+          "where organization_id = $1::uuid order by id",
+          {org_});
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].at("inspection_type"), "receiving");
   EXPECT_EQ(rows[0].at("status"), "pending");

@@ -11,7 +11,6 @@ namespace {
 struct Reader {
   std::vector<Record> records;
   Record record;
-  LineEnds lineEnds;
   // The record just ended at a carriage return, so a line feed straight after it ends nothing.
   bool afterCarriageReturn = false;
 };
@@ -54,7 +53,7 @@ std::vector<Record> readRecords(std::string_view text, ReadOptions options) {
   const bool lineFeed = options.lineEnds == LineEnds::kLineFeed;
   csv_set_term_func(&parser, lineFeed ? lineFeedOnly : anyLineEnd);
   csv_set_space_func(&parser, lineFeed ? carriageReturnOnly : nothing);
-  Reader reader{.lineEnds = options.lineEnds};
+  Reader reader;
   const std::size_t read =
       csv_parse(&parser, text.data(), text.size(), onCell, onRecordEnd, &reader);
   const bool failed = read != text.size();

@@ -55,15 +55,15 @@ BomExportService& BomExportService::instance() {
 std::string BomExportService::buildCsv(const AssemblyBom& bom, const std::vector<BomLine>& lines,
                                        const std::vector<BomOperation>& operations) {
   std::string out = "Section,Field,Value\n";
-  const auto header = [&](const char* name, std::string value) {
-    appendRow(out, {txt("Header"), txt(name), txt(std::move(value))});
+  const auto header = [&](const char* name, std::string value, bool isText = true) {
+    appendRow(out, {txt("Header"), txt(name), {std::move(value), isText}});
   };
   header("Name", bom.name);
   header("Assembly Number", text(bom.assemblyNumber));
   header("Revision", bom.revision);
   header("Category", text(bom.category));
   header("Description", text(bom.description));
-  header("Estimated Hours", bom.estimatedHours ? realToText(*bom.estimatedHours) : "");
+  header("Estimated Hours", bom.estimatedHours ? realToText(*bom.estimatedHours) : "", false);
   out +=
       "\nSection,Sequence,Part Number,Description,Quantity,Unit,Lead Days,Critical,Nested BOM "
       "Id,Phantom,Notes\n";

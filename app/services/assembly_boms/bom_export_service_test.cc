@@ -110,6 +110,10 @@ TEST(BomExportServiceTest, HeaderAndOperationRows) {
   EXPECT_EQ(lines[2], "Header,Assembly Number,ASM 100/B");
   EXPECT_EQ(lines[6], "Header,Estimated Hours,4.0");
   EXPECT_EQ(lines[11], "Operation,20,Weld,,2.04,Bay 2,");
+  AssemblyBom negative = frame();
+  negative.estimatedHours = -1.5;
+  EXPECT_EQ(linesOf(BomExportService::buildCsv(negative, {}, {}))[6], "Header,Estimated Hours,-1.5")
+      << "numbers are not guarded as formulas";
 }
 
 TEST(BomExportServiceTest, FileNames) {

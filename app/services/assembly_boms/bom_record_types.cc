@@ -28,18 +28,4 @@ std::optional<BomType> bomTypeFromKey(std::string_view text) {
   return std::nullopt;
 }
 
-base::Json BomLineItem::toJson() const {
-  const auto orNull = [](const auto& value) {
-    return value ? base::Json(*value) : base::Json(nullptr);
-  };
-  return {{"part_number", partNumber},
-          {"description", description},
-          {"quantity", orNull(quantity)},
-          {"unit", orNull(unit)},
-          {"manufacturer", orNull(manufacturer)},
-          {"line_number", lineNumber},
-          {"drawing_url", orNull(drawingUrl)},
-          {"drawing_rev", orNull(drawingRev)}};
-}
-
 }  // namespace app

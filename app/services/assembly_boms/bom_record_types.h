@@ -1,4 +1,5 @@
-// The kinds of imported BOM record and one line of a BOM as a file or a record item holds it.
+// The kinds of imported BOM record; one line of a BOM as a file or record item holds it is
+// app/models/bom_line_item.h.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/models/bom_line_item.h"
 #include "base/json.h"
 
 namespace app {
@@ -27,19 +29,5 @@ const BomTypeInfo& bomTypeInfo(BomType type);
 std::string_view bomTypeKey(BomType type);
 // The kind whose key is exactly the text (case matters); none otherwise.
 std::optional<BomType> bomTypeFromKey(std::string_view text);
-
-struct BomLineItem {
-  std::string partNumber;  // may be empty
-  std::string description;
-  std::optional<double> quantity;
-  std::optional<std::string> unit;
-  std::optional<std::string> manufacturer;
-  std::int64_t lineNumber = 0;  // 1-based in its source
-  std::optional<std::string> drawingUrl;
-  std::optional<std::string> drawingRev;
-
-  base::Json toJson() const;
-  bool operator==(const BomLineItem&) const = default;
-};
 
 }  // namespace app

@@ -181,6 +181,22 @@ std::string trimmedText(const OptText& text) {
   return text->substr(b, text->find_last_not_of(" \t\r\n\f\v") - b + 1);
 }
 
+std::string replaceRuns(std::string_view text, bool (*keep)(char), char with) {
+  std::string out;
+  out.reserve(text.size());
+  bool inRun = false;
+  for (const char c : text) {
+    if (keep(c)) {
+      out += c;
+      inRun = false;
+    } else if (!inRun) {
+      out += with;
+      inRun = true;
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> splitWords(std::string_view text) {
   std::vector<std::string> out;
   std::string word;

@@ -1,67 +1,67 @@
 #include "platform/csv/csv_reader.h"
 
+#include <csv.h>
+
+#include <new>
+
 namespace csv {
 
-std::vector<Record> readRecords(std::string_view text, ReadOptions options) {
+namespace {
+
+struct Reader {
   std::vector<Record> records;
-  if (text.empty()) return records;
   Record record;
-  std::string cell;
-  bool inQuotes = false;
-  // Only a quote that opens a cell starts quoting; elsewhere it is text (a 6" pipe).
-  bool atCellStart = true;
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const char c = text[i];
-    if (inQuotes) {
-      if (c == options.quote) {
-        if (i + 1 < n && text[i + 1] == options.quote) {
-          cell += options.quote;
-          i += 2;
-          continue;
-        }
-        inQuotes = false;
-        ++i;
-        continue;
-      }
-      // Copy the run up to the next quote at once: long quoted notes are common.
-      const std::size_t next = text.find(options.quote, i);
-      const std::size_t end = next == std::string_view::npos ? n : next;
-      cell.append(text.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    if (c == options.quote && atCellStart) {
-      inQuotes = true;
-      atCellStart = false;
-      ++i;
-    } else if (c == options.separator) {
-      record.push_back(std::move(cell));
-      cell.clear();
-      atCellStart = true;
-      ++i;
-    } else if (c == '\n') {
-      record.push_back(std::move(cell));
-      cell.clear();
-      records.push_back(std::move(record));
-      record.clear();
-      atCellStart = true;
-      ++i;
-    } else {
-      std::size_t end = i + 1;
-      while (end < n && text[end] != options.separator && text[end] != '\n') ++end;
-      cell.append(text.substr(i, end - i));
-      atCellStart = false;
-      i = end;
-    }
+  // The record just ended at a carriage return, so a line feed straight after it ends nothing.
+  bool afterCarriageReturn = false;
+};
+
+void onCell(void* data, std::size_t size, void* out) {
+  auto& reader = *static_cast<Reader*>(out);
+  reader.record.emplace_back(static_cast<const char*>(data), size);
+  reader.afterCarriageReturn = false;
+}
+
+void onRecordEnd(int terminator, void* out) {
+  auto& reader = *static_cast<Reader*>(out);
+  const bool empty = reader.record.empty();
+  if (empty && terminator == '\n' && reader.afterCarriageReturn) {
+    reader.afterCarriageReturn = false;
+    return;
   }
-  // The last record, unless the text ended with its line feed.
-  if (text.back() != '\n' || inQuotes) {
-    record.push_back(std::move(cell));
-    records.push_back(std::move(record));
-  }
-  return records;
+  reader.afterCarriageReturn = terminator == '\r';
+  // libcsv reports a blank line as a record without cells; it has one empty cell here.
+  if (empty) reader.record.emplace_back();
+  reader.records.push_back(std::move(reader.record));
+  reader.record.clear();
+}
+
+int lineFeedOnly(unsigned char c) { return c == '\n'; }
+int anyLineEnd(unsigned char c) { return c == '\n' || c == '\r'; }
+// libcsv drops these at the ends of unquoted cells and after a closing quote: only a carriage
+// return, so that spaces stay as written and CRLF text reads as LF text.
+int carriageReturnOnly(unsigned char c) { return c == '\r'; }
+int nothing(unsigned char) { return 0; }
+
+}  // namespace
+
+std::vector<Record> readRecords(std::string_view text, ReadOptions options) {
+  csv_parser parser;
+  // Not strict: malformed quoting is read as far as it goes.
+  if (csv_init(&parser, CSV_REPALL_NL) != 0) throw std::bad_alloc();
+  csv_set_delim(&parser, static_cast<unsigned char>(options.separator));
+  csv_set_quote(&parser, static_cast<unsigned char>(options.quote));
+  const bool lineFeed = options.lineEnds == LineEnds::kLineFeed;
+  csv_set_term_func(&parser, lineFeed ? lineFeedOnly : anyLineEnd);
+  csv_set_space_func(&parser, lineFeed ? carriageReturnOnly : nothing);
+  Reader reader;
+  const std::size_t read =
+      csv_parse(&parser, text.data(), text.size(), onCell, onRecordEnd, &reader);
+  const bool failed = read != text.size();
+  csv_fini(&parser, onCell, onRecordEnd, &reader);
+  csv_free(&parser);
+  // Without strict mode the only failure left is memory.
+  if (failed) throw std::bad_alloc();
+  return std::move(reader.records);
 }
 
 }  // namespace csv

@@ -10,17 +10,26 @@ namespace csv {
 
 using Record = std::vector<std::string>;
 
+enum class LineEnds {
+  // Records end at a line feed; a carriage return just before it (or before the separator that
+  // ends a cell) is dropped, and one anywhere else in a cell is kept.
+  kLineFeed,
+  // A line feed, a carriage return or the two together each end one record, as files from
+  // Windows, Unix and old Mac tools write them.
+  kAny,
+};
+
 struct ReadOptions {
   char separator = ',';
   char quote = '"';
+  LineEnds lineEnds = LineEnds::kLineFeed;
 };
 
-// Records end at a line feed; a carriage return before it stays in the last cell, for the caller's
-// trimming. A quoted cell may hold separators and line feeds, and a doubled quote inside it is one
-// quote; a quote anywhere else in a cell is text. Malformed input is read as far as it goes and
-// never fails: a quote that is never closed runs to the end of the text, and text after a closing
-// quote joins the cell. An empty line is one record with one empty cell; a line feed at the very
-// end starts no record.
+// A quoted cell may hold separators and line ends, and a doubled quote inside it is one quote; a
+// quote inside an unquoted cell is text. Malformed input is read as far as it goes and never
+// fails: a quote that is never closed runs to the end of the text, and a closing quote followed by
+// more text is kept as a quote in the cell, which goes on as quoted. An empty line is one record
+// with one empty cell; a line end at the very end starts no record.
 std::vector<Record> readRecords(std::string_view text, ReadOptions options = {});
 
 }  // namespace csv

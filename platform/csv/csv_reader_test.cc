@@ -22,15 +22,34 @@ TEST(CsvReaderTest, SplitsRecordsAndCells) {
       {"empty cells", ",,", {{"", "", ""}}},
       {"quoted separator and line feed", "\"a,b\",\"c\nd\"", {{"a,b", "c\nd"}}},
       {"doubled quote", "\"say \"\"hi\"\"\",x", {{"say \"hi\"", "x"}}},
-      {"carriage return stays in the last cell", "a,b\r\n1,2\r\n", {{"a", "b\r"}, {"1", "2\r"}}},
-      {"carriage return after a closing quote", "\"a\"\r\n", {{"a\r"}}},
+      {"carriage return before the line feed dropped", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
+      {"carriage return after a closing quote", "\"a\"\r\n", {{"a"}}},
+      {"carriage return inside a cell kept", "a\rb\n", {{"a\rb"}}},
+      {"blank line with CRLF", "a\r\n\r\nb", {{"a"}, {""}, {"b"}}},
       {"unclosed quote runs to the end", "a,\"b,c\nd", {{"a", "b,c\nd"}}},
       {"unclosed quote ending in a line feed", "\"b\n", {{"b\n"}}},
-      {"text after a closing quote joins the cell", "\"a\"b,c", {{"ab", "c"}}},
+      {"text after a closing quote keeps the quote", "\"a\"b,c\nd", {{"a\"b,c\nd"}}},
       {"a quote inside an unquoted cell is text", "6\" pipe,2\n", {{"6\" pipe", "2"}}},
       {"spaces are kept", " a , b ", {{" a ", " b "}}},
   };
   for (const auto& c : cases) EXPECT_EQ(readRecords(c.text), c.want) << c.name;
+}
+
+TEST(CsvReaderTest, AnyLineEnd) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Record> want;
+  } cases[] = {
+      {"line feed", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
+      {"carriage return and line feed", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
+      {"carriage return", "a,b\r1,2\r", {{"a", "b"}, {"1", "2"}}},
+      {"mixed, blank lines kept", "a\r\n\nb\r\rc", {{"a"}, {""}, {"b"}, {""}, {"c"}}},
+      {"line ends inside quotes stay", "\"x\r\ny\",2\r\n", {{"x\r\ny", "2"}}},
+      {"leading zeros stay text", "00123,2.50\r\n", {{"00123", "2.50"}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(readRecords(c.text, {.lineEnds = LineEnds::kAny}), c.want) << c.name;
 }
 
 TEST(CsvReaderTest, OtherSeparatorAndQuote) {

@@ -14,7 +14,7 @@
 #include "app/backend/supabase/database/tables/payments.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
-#include "app/utils/csv_field.h"
+#include "platform/csv/csv_writer.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/money.h"
 #include "base/async.h"
@@ -108,12 +108,12 @@ QuickBooksCsvFiles buildQuickBooksCsv(const std::vector<QuickBooksCsvInvoice>& i
     if (!invoice.invoiceNumber)
       throw std::runtime_error("Invoice " + id + " has no invoice number.");
     if (!invoice.amount) throw std::runtime_error("Invoice " + id + " has no amount.");
-    const std::string number = csvField(*invoice.invoiceNumber);
-    out.invoices += number + "," + csvField(invoice.customer.value_or("Customer")) + "," +
-                    csvField(dateText(invoice.createdAt)) + "," +
-                    csvField(dateText(invoice.dueDate)) + "," + amountText(*invoice.amount) + "," +
-                    csvField(invoice.status.value_or("draft")) + "," +
-                    csvField(invoice.notes.value_or("")) + "\n";
+    const std::string number = csv::field(*invoice.invoiceNumber);
+    out.invoices += number + "," + csv::field(invoice.customer.value_or("Customer")) + "," +
+                    csv::field(dateText(invoice.createdAt)) + "," +
+                    csv::field(dateText(invoice.dueDate)) + "," + amountText(*invoice.amount) + "," +
+                    csv::field(invoice.status.value_or("draft")) + "," +
+                    csv::field(invoice.notes.value_or("")) + "\n";
     for (const auto& payment : invoice.payments) {
       if (!payment.paymentDate)
         throw std::runtime_error("A payment of invoice " + *invoice.invoiceNumber +
@@ -121,10 +121,10 @@ QuickBooksCsvFiles buildQuickBooksCsv(const std::vector<QuickBooksCsvInvoice>& i
       if (!payment.amount)
         throw std::runtime_error("A payment of invoice " + *invoice.invoiceNumber +
                                  " has no amount.");
-      out.payments += number + "," + csvField(dateText(payment.paymentDate)) + "," +
+      out.payments += number + "," + csv::field(dateText(payment.paymentDate)) + "," +
                       amountText(*payment.amount) + "," +
-                      csvField(payment.method.value_or("Other")) + "," +
-                      csvField(payment.notes.value_or("")) + "\n";
+                      csv::field(payment.method.value_or("Other")) + "," +
+                      csv::field(payment.notes.value_or("")) + "\n";
     }
   }
   return out;

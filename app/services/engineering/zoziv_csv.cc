@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "platform/csv/csv_reader.h"
 
@@ -23,22 +24,9 @@ void ZozivCsvRow::set(std::string header, std::string value) {
 }
 
 std::string ZozivCsv::normalizeHeader(std::string_view header) {
-  const std::string lower = toLowerText(trimText(header));
-  std::string out;
-  out.reserve(lower.size());
-  bool inRun = false;
-  for (const char c : lower) {
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (kept) {
-      out += c;
-      inRun = false;
-    } else if (!inRun) {
-      // Every byte of a multi-byte letter falls here too, so it is one run.
-      out += '_';
-      inRun = true;
-    }
-  }
-  return out;
+  // Every byte of a multi-byte letter is refused too, so it is one run.
+  return replaceRuns(toLowerText(trimText(header)),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 std::vector<ZozivCsvRow> ZozivCsv::parse(std::string_view text) {

@@ -8,7 +8,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
-#include "app/utils/csv_field.h"
+#include "platform/csv/csv_writer.h"
 #include "platform/intl/intl.h"
 #include "platform/supabase/postgrest.h"
 
@@ -289,7 +289,7 @@ base::Future<std::vector<TechnicianSummary>> TimesheetService::buildSummaries(ba
 }
 
 std::string TimesheetService::csvField(const std::string& text) {
-  return app::csvField(text);
+  return csv::field(text);
 }
 
 std::string TimesheetService::buildCsv(const std::vector<TechnicianSummary>& summaries,

@@ -1,8 +1,8 @@
-#include "app/utils/csv_field.h"
+#include "platform/csv/csv_writer.h"
 
-namespace app {
+namespace csv {
 
-std::string csvField(std::string_view text) {
+std::string field(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 3);
   if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) {
@@ -17,4 +17,13 @@ std::string csvField(std::string_view text) {
   return out;
 }
 
-}  // namespace app
+std::string row(const std::vector<std::string>& fields) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ',';
+    out += field(fields[i]);
+  }
+  return out;
+}
+
+}  // namespace csv

@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "app/manufacturing/host_vehicle_bom_section.h"
+#include "app/services/assembly_boms/bom_export_service.h"
 #include "app/services/assembly_boms/bom_revision_service.h"
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/documents/document_navigation.h"
@@ -529,6 +531,7 @@ class BomDesignerState : public State<BomDesignerScreen> {
       column.push_back(Padding({.padding = EdgeInsets::symmetric(4, 12),
                                 .child = Wrap({.spacing = 8, .children = std::move(chips)})}));
     }
+    column.push_back(HostVehicleBomSection({.bom = bom_, .onChanged = [this] { reloadSoon(); }}));
     column.push_back(TabBar({.key = ValueKey("bom-tab-bar"),
                              .controller = tabs_,
                              .tabs = {{.text = "Components (" + std::to_string(lines_.size()) + ")"},
@@ -888,7 +891,8 @@ Task<bool> confirm(std::string title, std::string text, std::string yes,
     const AssemblyBom bom = *bom_;
     const std::int64_t bomId = widget().bomId;
     if (value == "export") {
-      snack(context(), "Export is not available yet.");
+      co_await write("Export failed: ", BomExportService::instance().shareBomCsv(
+                                             bom, lines_, operations_, widget().share));
     } else if (value == "bump") {
       std::optional<AssemblyBom> next;
       try {

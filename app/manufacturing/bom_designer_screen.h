@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/admin/desktop_share.h"
 #include "app/models/assembly_bom.h"
 #include "engine/core/widget.h"
 
@@ -15,9 +16,12 @@ namespace app {
 
 class BomDesignerScreen : public ui::StatefulWidget {
  public:
-  explicit BomDesignerScreen(std::int64_t bomId, ui::Key key = {})
-      : StatefulWidget(std::move(key)), bomId(bomId) {}
+  explicit BomDesignerScreen(std::int64_t bomId, ShareFile share = {}, ui::Key key = {})
+      : StatefulWidget(std::move(key)), bomId(bomId), share(std::move(share)) {}
   std::int64_t bomId;
+  // Where the exported file goes: the save dialog and the mail composer unless a test passes its
+  // own.
+  ShareFile share;
   std::shared_ptr<ui::StateBase> createState() const override;
 };
 

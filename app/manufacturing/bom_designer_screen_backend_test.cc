@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "app/services/assembly_boms/bom_export_service.h"
 #include "app/services/assembly_boms/bom_revision_service.h"
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/testing/owner_backend_test.h"
@@ -272,6 +275,35 @@ TEST_F(BomDesignerTest, ReleaseFreezesTheTabsWithdrawAndBump) {
   menu("Bump revision");
   until(find::text("Frame · Rev B"));
   EXPECT_EQ(t_.snackBarText(), "Frozen Rev A → now Rev B");
+}
+
+TEST_F(BomDesignerTest, ExportHandsTheShownBomToTheShareAndReportsAFailure) {
+  const auto bom = newBom("Frame");
+  auto& service = BuildOrderService::instance();
+  wait(service.addLine(bom, std::string("Tube, 2\""), std::string("T-1"), 4));
+  wait(service.addOperation(bom, "Weld", std::nullopt, 1.5, 10, std::nullopt, false, false));
+  std::string contents, subject;
+  bool refuse = false;
+  const ShareFile share = [&](SharedFile file) -> base::Future<void> {
+    if (refuse) throw std::runtime_error("no mail program");
+    std::ifstream in(file.path, std::ios::binary);
+    contents.assign(std::istreambuf_iterator<char>(in), {});
+    subject = file.subject;
+    co_return;
+  };
+  t_.pumpWidget(App({.home = std::make_shared<BomDesignerScreen>(bom, share)}));
+  loaded();
+  menu("Export CSV");
+  t_.pumpUntil([&] { return !contents.empty(); }, "the shared file");
+  const auto shown = wait(service.getBom(bom));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(contents, BomExportService::buildCsv(*shown, wait(service.getLinesForBom(bom)),
+                                                 wait(service.getOperationsForBom(bom))));
+  EXPECT_EQ(subject, "BOM Frame Rev A");
+  refuse = true;
+  menu("Export CSV");
+  t_.pumpUntil([&] { return !t_.snackBarText().empty(); }, "the failure");
+  EXPECT_EQ(t_.snackBarText(), "Export failed: no mail program");
 }
 
 TEST_F(BomDesignerTest, AFailedFirstLoadOffersRetry) {

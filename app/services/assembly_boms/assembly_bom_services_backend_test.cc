@@ -438,5 +438,43 @@ TEST_F(AssemblyBomServicesBackendTest, ThePolicyIsTheDefaultUntilSavedAndThenAsS
   }
 }
 
+TEST_F(AssemblyBomServicesBackendTest, PolicyRowsAsWrittenAndOnlyByManagers) {
+  auto& service = HostVehiclePolicyService::instance();
+  const struct {
+    const char* what;
+    HostVehiclePolicy saved;
+    const char* mode;
+    const char* disclaimer;  // "-" for null
+    const char* amount;      // "-" for null
+  } cases[] = {
+      {"inherit is written as none", {"Late", HostPrepChargeMode::inherit, 40.0, true}, "none",
+       "Late", "-"},
+      {"a blank disclaimer is null", {"   ", HostPrepChargeMode::fixed, 12.5, true}, "fixed", "-",
+       "12.5"},
+      {"tbd drops the amount", {std::nullopt, HostPrepChargeMode::tbd, 99.0, false}, "tbd", "-",
+       "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wait(service.savePolicy(c.saved));
+    const base::Json row = sql(
+        "select prep_charge_mode, coalesce(disclaimer, '-') as d, "
+        "coalesce(prep_charge_amount::text, '-') as a from "
+        "public.organization_host_vehicle_policies where organization_id = $1::uuid",
+        {orgId_}).at(0);
+    EXPECT_EQ(row.at("prep_charge_mode"), c.mode);
+    EXPECT_EQ(row.at("d"), c.disclaimer);
+    EXPECT_EQ(row.at("a"), c.amount);
+  }
+  signInMember("policy-member", "member");
+  EXPECT_ANY_THROW(wait(service.savePolicy({"Mine", HostPrepChargeMode::none, std::nullopt, true})));
+  EXPECT_EQ(value("select prep_charge_mode from public.organization_host_vehicle_policies "
+                  "where organization_id = $1::uuid",
+                  {orgId_}),
+            "tbd");
+  // A member still reads the defaults.
+  EXPECT_EQ(wait(service.getPolicy()).prepChargeMode, HostPrepChargeMode::tbd);
+}
+
 }  // namespace
 }  // namespace app

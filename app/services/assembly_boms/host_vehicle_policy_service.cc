@@ -1,11 +1,23 @@
 #include "app/services/assembly_boms/host_vehicle_policy_service.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 
 namespace app {
+
+const char* const kSuggestedHostVehicleDisclaimer =
+    "If the customer supplies the chassis, tractor, or truck, delivery may be delayed until that "
+    "unit arrives and is prepared for the body or implement. A chassis prep charge may apply at a "
+    "quoted amount or an amount to be determined.";
+
+std::string hostVehicleAmountText(double amount) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", amount);
+  return text;
+}
 
 namespace {
 constexpr const char* kTable = "organization_host_vehicle_policies";

@@ -1,10 +1,17 @@
 // The organization's host-vehicle defaults, one backend row per organization.
 #pragma once
 
+#include <string>
+
 #include "app/services/assembly_boms/host_vehicle_requirements.h"
 #include "base/future.h"
 
 namespace app {
+
+// Offered as the disclaimer's hint wherever none is set, and by the policy screen's button.
+extern const char* const kSuggestedHostVehicleDisclaimer;
+// A prep amount as its field shows it: two decimals, 350 gives "350.00".
+std::string hostVehicleAmountText(double amount);
 
 class HostVehiclePolicyService {
  public:

@@ -1,6 +1,7 @@
 #include "app/services/quality/quality_inspection_service.h"
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/assembly_boms/bom_record_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
@@ -40,6 +41,20 @@ base::Future<std::optional<std::int64_t>> QualityInspectionService::createInspec
   query.insert(std::move(row)).select("id");
   const base::Json inserted = co_await query.single();
   co_return base::json::optional<std::int64_t>(inserted, "id");
+}
+
+base::Future<void> QualityInspectionService::createFromQualityBom(std::int64_t bomRecordId) {
+  for (const base::Json& item : co_await BomRecordService::instance().getItems(bomRecordId)) {
+    if (!base::json::optional<bool>(item, "inspection_required").value_or(false)) continue;
+    const auto quantity = item.find("quantity");
+    co_await createInspection(
+        "receiving", base::json::optional<std::string>(item, "description").value_or(""),
+        {.partId = base::json::optional<std::int64_t>(item, "part_id"),
+         .bomRecordId = bomRecordId,
+         .bomRecordItemId = base::json::optional<std::int64_t>(item, "id"),
+         .quantityInspected =
+             quantity != item.end() && quantity->is_number() ? quantity->get<double>() : 1.0});
+  }
 }
 
 std::optional<std::string> QualityInspectionService::blockReasonFor(int failed, int pending) {

@@ -35,6 +35,10 @@ class QualityInspectionService {
                                                              std::string notes,
                                                              NewInspection links = {});
 
+  // One pending "receiving" inspection per item of the quality BOM record that asks for one, in
+  // item order; each is skipped without a current organization. A failed insert stops there.
+  base::Future<void> createFromQualityBom(std::int64_t bomRecordId);
+
   // The text that holds the build back while any of its inspections is failed or pending (a
   // missing status counts as pending); none when all have passed or there are none.
   base::Future<std::optional<std::string>> buildBlockReason(std::int64_t buildOrderId);

@@ -24,6 +24,7 @@
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_connect_screen.h"
 #include "app/admin/stripe_return_screen.h"
+#include "app/admin/host_vehicle_policy_screen.h"
 #include "app/admin/tax_settings_screen.h"
 #include "app/admin/team_location_screen.h"
 #include "app/dispatch/dispatch_board_widget.h"
@@ -292,6 +293,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "DebugLogScreen") return make<DebugLogScreen>();
   if (screen == "ShopLocationsScreen") return make<ShopLocationsScreen>();
   if (screen == "TaxSettingsScreen") return make<TaxSettingsScreen>();
+  if (screen == "HostVehiclePolicyScreen") return make<HostVehiclePolicyScreen>();
   if (screen == "BookingAvailabilityScreen") return make<BookingAvailabilityScreen>();
   if (screen == "TeamLocationScreen") return make<TeamLocationScreen>();
   if (screen == "DispatchBoardWidget") return make<DispatchBoardWidget>();

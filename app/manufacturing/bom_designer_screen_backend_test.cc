@@ -18,6 +18,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/material.h"
 
 namespace app {
@@ -275,6 +276,58 @@ TEST_F(BomDesignerTest, ReleaseFreezesTheTabsWithdrawAndBump) {
   menu("Bump revision");
   until(find::text("Frame · Rev B"));
   EXPECT_EQ(t_.snackBarText(), "Frozen Rev A → now Rev B");
+}
+
+TEST_F(BomDesignerTest, ABuyFinishedPartIsConvertedBeforeItTakesOperations) {
+  const auto buy = newPart("FR-9", "Frame", "");
+  const auto bom = newBom("Frame");
+  open(bom);
+  // Linking a Buy part asks to convert it; Cancel there saves nothing.
+  for (const bool convert : {false, true}) {
+    SCOPED_TRACE(convert);
+    t_.tap(keyed("bom-fg-banner"));
+    until(keyed("fg-search"));
+    t_.enterText(keyed("fg-search"), "FR");
+    until(keyed("component-result-" + std::to_string(buy)));
+    t_.tap(keyed("component-result-" + std::to_string(buy)));
+    EXPECT_TRUE(t_.exists(find::text("Selected: FR-9 (will be marked Make)")));
+    t_.tap(keyed("fg-save"));
+    until(find::text("Mark finished part as Make?"));
+    t_.tap(keyed(convert ? "fg-convert-confirm" : "fg-convert-cancel"));
+    t_.pumpAndSettle();
+    if (convert) until(find::text("Make FG: FR-9 — stocked when build completes"));
+    EXPECT_EQ(value("select coalesce(finished_part_id::text, '-') || ' ' || "
+                    "coalesce(p.sourcing, 'buy') from public.assembly_boms b, public.parts p "
+                    "where b.id = $1::bigint and p.id = $2::bigint",
+                    {std::to_string(bom), std::to_string(buy)}),
+              convert ? std::to_string(buy) + " make" : "- buy");
+  }
+  // Back to Buy: adding an operation offers the conversion first, and keeps it when the step is
+  // cancelled.
+  sql("update public.parts set sourcing = 'buy' where id = $1::bigint", {std::to_string(buy)});
+  open(bom);
+  operationsTab();
+  EXPECT_TRUE(t_.exists(find::textContaining("Finished part is still Buy.")));
+  t_.tap(keyed("bom-add-operation"));
+  until(find::text("Operations belong on Make parts"));
+  t_.tap(keyed("fg-ops-confirm"));
+  until(keyed("operation-name"));
+  t_.tap(keyed("operation-cancel"));
+  until(find::text("Make FG: FR-9 — stocked when build completes"));
+  EXPECT_EQ(value("select sourcing from public.parts where id = $1::bigint", {std::to_string(buy)}),
+            "make");
+  EXPECT_EQ(operations(bom), "");
+}
+
+TEST_F(BomDesignerTest, AFailedSearchShowsWhyAndGivesTheButtonBack) {
+  const auto bom = newBom("Frame");
+  open(bom);
+  t_.tap(keyed("bom-add-component"));
+  until(keyed("component-search"));
+  SupaLoom::reinitialize(env_->anonKey, "http://127.0.0.1:9");
+  t_.enterText(keyed("component-search"), "BO");
+  t_.pumpUntil([&] { return t_.snackBarText().rfind("Search failed: ", 0) == 0; }, "the failure");
+  EXPECT_TRUE(t_.props<ButtonProps>(keyed("component-search-button")).enabled);
 }
 
 TEST_F(BomDesignerTest, ExportHandsTheShownBomToTheShareAndReportsAFailure) {

@@ -488,8 +488,8 @@ class BomDesignerState : public State<BomDesignerScreen> {
                         TextButton({.key = ValueKey("bom-release-build"),
                                     .onPressed =
                                         [ctx, bomId] {
-                                          base::unawaited(Router::of(*ctx).push(
-                                              "/build-orders/new?bomId=" + std::to_string(bomId)));
+                                          (void)Router::of(*ctx).push("/build-orders/new?bomId=" +
+                                                                    std::to_string(bomId));
                                         },
                                     .child = Text("Release Build")})},
             .leading = baltruneAppBarLeading(context),
@@ -561,7 +561,7 @@ class BomDesignerState : public State<BomDesignerScreen> {
     BuildContext* ctx = &context();
     if (!opened)
       row.push_back(TextButton({.key = ValueKey("bom-changes"),
-                                .onPressed = [ctx] { base::unawaited(Router::of(*ctx).push("/engineering-changes")); },
+                                .onPressed = [ctx] { (void)Router::of(*ctx).push("/engineering-changes"); },
                                 .child = Text("Changes")}));
     return Container({.key = ValueKey("bom-release-banner"),
                       .padding = EdgeInsets::all(12),
@@ -904,10 +904,10 @@ Task<bool> confirm(std::string title, std::string text, std::string yes,
       snack(context(), "Frozen Rev " + bom.revision + " → now Rev " + next->revision);
       _load();
     } else if (value == "diff") {
-      base::unawaited(Router::of(context()).push("/boms/" + std::to_string(bomId) + "/diff"));
+      (void)Router::of(context()).push("/boms/" + std::to_string(bomId) + "/diff");
     } else if (value == "quote") {
-      base::unawaited(DocumentNavigation::pushDocument(context(), "/create-estimate",
-                                                       {{"bomId", base::Json(bomId)}}));
+      (void)DocumentNavigation::pushDocument(context(), "/create-estimate",
+                                            {{"bomId", base::Json(bomId)}});
     } else if (value == "release") {
       const bool yes = co_await confirm(
           "Release " + bom.name + " rev " + bom.revision + "?",

@@ -15,6 +15,7 @@
 #include "app/services/assembly_boms/bom_revision_service.h"
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/wexloom/nav/router_test_support.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
@@ -117,7 +118,9 @@ class BomDesignerTest : public testing::OwnerBackendTest {
     until(find::text(name));
   }
 
-  WidgetTester t_;
+  // One tester at a time: a test with the app's router drops this one first.
+  std::unique_ptr<WidgetTester> tester_ = std::make_unique<WidgetTester>();
+  WidgetTester& t_ = *tester_;
 };
 
 TEST_F(BomDesignerTest, AFrozenBomsLinesAndOperationsAreRefusedByTheBackend) {
@@ -357,6 +360,37 @@ TEST_F(BomDesignerTest, ExportHandsTheShownBomToTheShareAndReportsAFailure) {
   menu("Export CSV");
   t_.pumpUntil([&] { return !t_.snackBarText().empty(); }, "the failure");
   EXPECT_EQ(t_.snackBarText(), "Export failed: no mail program");
+}
+
+// The screens it opens by path: the build release, the revision diff and a quote of this BOM.
+TEST_F(BomDesignerTest, ItOpensTheReleaseDiffAndQuoteScreensOfThisBom) {
+  const auto bom = newBom("Frame");
+  const std::string id = std::to_string(bom);
+  tester_.reset();
+  struct Case {
+    std::string entry;  // a menu entry, or the key of a button
+    std::string location;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"bom-release-build", "/build-orders/new?bomId=" + id},
+           {"Revision diff", "/boms/" + id + "/diff"},
+           {"Create quote from this machine", "/create-estimate?bomId=" + id}}) {
+    SCOPED_TRACE(c.entry);
+    testing::RouterHarness h;
+    h.go("/boms/" + id);
+    WidgetTester& t = h.t;
+    t.pumpUntil([&] { return t.exists(find::text("Frame · Rev A")); }, "the BOM");
+    if (c.entry.rfind("bom-", 0) == 0) {
+      t.tap(keyed(c.entry));
+    } else {
+      t.tap(keyed("bom-menu"));
+      t.pumpAndSettle();
+      t.tap(find::text(c.entry));
+    }
+    h.settle();
+    ASSERT_EQ(h.stack().size(), 2u);
+    EXPECT_EQ(h.stack().back(), c.location);
+  }
 }
 
 TEST_F(BomDesignerTest, AFailedFirstLoadOffersRetry) {

@@ -8,6 +8,7 @@
 #include "app/estimates/estimate_detail_widget.h"
 #include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
+#include "app/manufacturing/bom_designer_screen.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -81,8 +82,6 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
        {{"bomId", "15"}, {"selectedOptionalLineIds", {4, "4", 5.9, "abc"}}, {"quantity", 2}},
        {{"bomId", "15"}, {"selectedOptionalLineIds", "[4,5]"}, {"quantity", "\"2\""}}},
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
-      {"/boms/x", nullptr, {{"bomId", "0"}}},
-      {"/boms/12", nullptr, {{"bomId", "12"}}},
       {"/build-orders/new", {{"bomId", 15.0}}, {{"bomId", "none"}}},
       {"/build-orders/7/instructions", nullptr, {{"id", "7"}, {"bomId", "0"}}},
       {"/embed/show/acme", nullptr, {{"slug", "\"acme\""}, {"embedded", "true"}, {"cart", "none"}}},
@@ -143,6 +142,15 @@ TEST(RouteTableTest, TheJobPageChangeOrdersTimeAdjustmentsAndInvoiceEditorTakeTh
     const auto* run = dynamic_cast<const MaterialPickRunScreen*>(w.get());
     ASSERT_NE(run, nullptr) << text;
     EXPECT_EQ(run->runId, id) << text;
+  }
+  // The BOM designer: a BOM id that is not a number reads as 0, which finds no BOM.
+  for (const auto& [text, id] : {std::pair<std::string, std::int64_t>{"x", 0}, {"12", 12}}) {
+    WxParameters params(RouterState{.pathParameters = {{"bomId", text}}});
+    const RouteDef d = def("BomDesigner");
+    Widget w = buildScreen(*context, d.screen, readScreenArgs(d.params, params), params);
+    const auto* designer = dynamic_cast<const BomDesignerScreen*>(w.get());
+    ASSERT_NE(designer, nullptr) << text;
+    EXPECT_EQ(designer->bomId, id) << text;
   }
   // The cycle count: a notice's session id, as a number or as text; anything else is absent.
   for (const auto& [text, id] : {std::pair<std::string, std::optional<std::int64_t>>{"15", 15},

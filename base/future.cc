@@ -49,12 +49,16 @@ StateBase::~StateBase() {
   if (ready_ && error_ && !observed_) reportUnhandledError(error_);
 }
 
+namespace {
+thread_local AmbientContext t_ambient;
+}  // namespace
+
 void StateBase::addCallback(std::function<void()> fn) {
   if (ready_) {
     fn();
     return;
   }
-  waiters_.push_back({{}, std::move(fn)});
+  waiters_.push_back({{}, std::move(fn), ambientContext()});
 }
 
 void StateBase::finish() {
@@ -63,6 +67,7 @@ void StateBase::finish() {
   waiters_.clear();
   if (!waiters.empty()) observed_ = true;
   for (auto& w : waiters) {
+    AmbientScope ambient(std::move(w.ambient));
     if (w.handle) {
       w.handle.resume();
     } else {
@@ -76,6 +81,15 @@ void StateBase::finish() {
 }
 
 }  // namespace detail
+
+const AmbientContext& ambientContext() { return detail::t_ambient; }
+
+AmbientScope::AmbientScope(AmbientContext context) : previous_(std::move(detail::t_ambient)) {
+  detail::t_ambient = std::move(context);
+}
+
+AmbientScope::~AmbientScope() { detail::t_ambient = std::move(previous_); }
+
 }  // namespace base
 
 namespace base {

@@ -31,6 +31,22 @@ class Future;
 template <typename T>
 class Completer;
 
+// An opaque context that follows a coroutine across its awaits: captured when it waits on a
+// future, current again while it resumes (the UI engine keeps the binding of the page a piece of
+// work belongs to there, so work resuming later knows its page when several share a process).
+using AmbientContext = std::shared_ptr<void>;
+const AmbientContext& ambientContext();
+class AmbientScope {
+ public:
+  explicit AmbientScope(AmbientContext context);
+  ~AmbientScope();
+  AmbientScope(const AmbientScope&) = delete;
+  AmbientScope& operator=(const AmbientScope&) = delete;
+
+ private:
+  AmbientContext previous_;
+};
+
 namespace detail {
 
 // Runs completions of background work (base/run_loop.h) until done() holds or none is in flight;
@@ -49,7 +65,9 @@ class StateBase {
   const std::exception_ptr& error() const { return error_; }
   void markObserved() { observed_ = true; }
 
-  void addWaiter(std::coroutine_handle<> handle) { waiters_.push_back({handle, {}}); }
+  void addWaiter(std::coroutine_handle<> handle) {
+    waiters_.push_back({handle, {}, ambientContext()});
+  }
   void addCallback(std::function<void()> fn);
 
   void storeError(std::exception_ptr e) { error_ = std::move(e); }
@@ -65,6 +83,7 @@ class StateBase {
   struct Waiter {
     std::coroutine_handle<> handle;
     std::function<void()> callback;
+    AmbientContext ambient;  // current when the waiter was added
   };
   bool ready_ = false;
   bool observed_ = false;

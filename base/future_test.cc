@@ -56,6 +56,38 @@ TEST(FutureTest, OneFutureResumesEachOfThreeWaitersOnce) {
   EXPECT_EQ(seen.back(), 407);
 }
 
+// Work that resumes later runs in the context it waited in, whatever is current when the result
+// arrives; two waiters of one future each get their own.
+TEST(FutureTest, AWaiterResumesInTheContextItWaitedIn) {
+  Completer<int> source;
+  Future<int> shared = source.future();
+  const AmbientContext first = std::make_shared<int>(1), second = std::make_shared<int>(2);
+  std::vector<std::pair<int, const void*>> seen;
+  auto waiter = [&](int tag) -> Future<void> {
+    co_await shared;
+    seen.push_back({tag, ambientContext().get()});
+  };
+  Future<void> a, b;
+  {
+    AmbientScope scope(first);
+    a = waiter(1);
+  }
+  {
+    AmbientScope scope(second);
+    b = waiter(2);
+  }
+  const void* called = nullptr;
+  {
+    AmbientScope scope(first);
+    shared.onComplete([&] { called = ambientContext().get(); });
+  }
+  EXPECT_EQ(ambientContext(), nullptr);
+  source.complete(7);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, const void*>>{{1, first.get()}, {2, second.get()}}));
+  EXPECT_EQ(called, first.get());
+  EXPECT_EQ(ambientContext(), nullptr);
+}
+
 // Counts its copies, so a test sees whether an await copied the result or moved it.
 struct CopyCounted {
   std::shared_ptr<int> copies = std::make_shared<int>(0);

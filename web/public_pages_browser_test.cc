@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/services/booking/booking_availability_service.h"
 #include "app/services/portal/client_portal_service.h"
@@ -272,14 +274,18 @@ TEST_F(CheckoutBrowserTest, ThePayButtonReachesThePaymentFunction) {
   }
 }
 
-// Waits on the engine: the portal's service opens the checkout after its own await, where no
-// page is at work (HtmlSession::current() is null), so the browser is not sent there yet.
-TEST_F(CheckoutBrowserTest, DISABLED_TheBrowserGoesToTheCheckoutPage) {
+// The portal's service opens the checkout after its own await: the page it began in must still
+// be the one the address goes to.
+TEST_F(CheckoutBrowserTest, TheBrowserGoesToTheCheckoutPage) {
   for (const Width& w : kWidths) {
     SCOPED_TRACE(w.name);
     const std::string url = pay(w);
-    browser().waitFor("return location.href === arguments[0];", "the checkout page " + url,
-                      Json::array({url}));
+    // The stand-in's host does not resolve, so the tab shows the browser's own error page for
+    // it: the address the browser went to is what tells.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (browser().currentUrl() != url && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(browser().currentUrl(), url);
   }
 }
 

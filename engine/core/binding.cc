@@ -39,7 +39,7 @@ Binding::~Binding() {
   if (g_instance == this) g_instance = nullptr;
 }
 
-Binding::Scope::Scope(Binding& b) : previous_(g_instance) {
+Binding::Scope::Scope(Binding& b) : previous_(g_instance), ambient_(b.handle_) {
   g_instance = &b;
 }
 
@@ -53,6 +53,10 @@ Binding& Binding::instance() {
 }
 
 Binding* Binding::maybeInstance() {
+  // Work that resumes after an await (a service's coroutine) carries the binding it began in.
+  if (const auto& ambient = base::ambientContext()) {
+    if (Binding* b = *static_cast<Binding**>(ambient.get())) return b;
+  }
   return g_instance;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/change_notifier.h"
+#include "base/future.h"
 #include "engine/core/build_owner.h"
 #include "engine/core/geometry.h"
 #include "engine/core/locale.h"
@@ -108,6 +109,7 @@ class Binding {
 
    private:
     Binding* previous_;
+    base::AmbientScope ambient_;
   };
   Binding(const Binding&) = delete;
   Binding& operator=(const Binding&) = delete;

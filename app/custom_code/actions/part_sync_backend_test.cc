@@ -86,10 +86,11 @@ TEST_F(PartSyncTest, OfflineEditsOnTwoDevicesConvergeAndANoteSurvivesAPull) {
 
 TEST_F(PartSyncTest, APulledPartTakesTheCatalogsIdUnlessTheDeviceHoldsIt) {
   // The catalog's new ids lie above every id the device holds (its sample parts among them), so
-  // only the row made to sit on one below takes it; a fresh backend would number from 1.
+  // only the row made to sit on one below takes it; a fresh backend would number from 1. The
+  // sequence only moves on: tests beside this one hold ids that no count of the table sees yet.
   auto held = b_->db().rawQuery("SELECT COALESCE(MAX(id), 0) AS m FROM local_parts").get();
-  sql("select setval(pg_get_serial_sequence('public.parts', 'id'), greatest($1::bigint, "
-      "(select coalesce(max(id), 0) from public.parts)) + 1)",
+  sql("select setval(pg_get_serial_sequence('public.parts', 'id'), greatest($1::bigint + 1, "
+      "nextval(pg_get_serial_sequence('public.parts', 'id'))))",
       {std::to_string(held.front()["m"].asInteger())});
   Json made =
       sql("insert into public.parts (organization_id, part_id, part_number, description) values "

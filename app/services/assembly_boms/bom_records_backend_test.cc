@@ -223,10 +223,13 @@ TEST_F(BomRecordsBackendTest, RecordsThatGoNoFurtherAreRefused) {
 }
 
 TEST_F(BomRecordsBackendTest, AFailedLogStillPromotes) {
-  sql("alter table public.bom_promotions add constraint refuse_all check (false) not valid");
+  // Refuses only this organization's log rows: tests running beside it keep theirs.
+  const std::string constraint = "refuse_" + org_.substr(0, 8);
+  sql("alter table public.bom_promotions add constraint " + constraint +
+      " check (organization_id <> '" + org_ + "'::uuid) not valid");
   const std::int64_t source = newRecord("engineering", {{.partNumber = "F-1", .lineNumber = 1}});
   const std::int64_t shop = wait(BomPromotionService::instance().promoteRecord(source));
-  sql("alter table public.bom_promotions drop constraint refuse_all");
+  sql("alter table public.bom_promotions drop constraint " + constraint);
   EXPECT_EQ(record(shop).at("name"), "Frame (shop)");
 }
 

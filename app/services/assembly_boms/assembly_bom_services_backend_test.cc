@@ -240,8 +240,9 @@ TEST_F(AssemblyBomServicesBackendTest, WhereUsedFindsDirectUsesOfActiveAssemblie
   sql("update public.assembly_boms set finished_part_id = $1::bigint, assembly_number = ' br-1,(x).y ' "
       "where id = $2::bigint",
       {std::to_string(bracket), std::to_string(maker)});
+  // Two lines of the part on one BOM (read in no set order): one hit, quantities not added.
   line(frame, {.part = bracket, .number = "BR-1,(x).y", .quantity = 2});
-  line(frame, {.part = bracket, .number = "BR-1,(x).y", .quantity = 5});
+  line(frame, {.part = bracket, .number = "BR-1,(x).y", .quantity = 2});
   line(boom, {.number = "BR-1,(x).y", .quantity = 3});
   line(retired, {.part = bracket, .number = "BR-1,(x).y"});
   line(maker, {.part = bracket, .number = "BR-1,(x).y"});

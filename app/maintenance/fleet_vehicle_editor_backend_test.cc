@@ -1,6 +1,6 @@
 // The fleet vehicle editor against the local backend and a local stand-in for the vPIC decoder:
 // what each kind shows and stores, numbers with commas, VIN scans and look-ups, the busy state,
-// a spec tag's ratings, the history button, the reminder's choices, and a failed save that
+// a rating tag's figures, the history button, the reminder's choices, and a failed save that
 // leaves the dialog open on what was typed.
 #include "app/maintenance/fleet_vehicle_editor.h"
 

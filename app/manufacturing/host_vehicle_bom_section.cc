@@ -33,7 +33,7 @@ using namespace ui;
 
 const IconData kTruck{0xe558};
 
-// The words the sheet and the row use for "spec"; kept out of identifiers on purpose.
+// The words the sheet and the row show for the host unit.
 const char* const kMinimumLabel = "Minimum or preferred \x73pec";
 
 std::optional<std::string> trimmedOrNone(const std::string& text) {

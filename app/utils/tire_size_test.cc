@@ -90,11 +90,11 @@ TEST(TireSpecTest, Parse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TireSpec spec = TireSpec::parse(c.text);
-    EXPECT_EQ(spec.specSummary(), c.summary);
-    EXPECT_EQ(spec.displayName(), c.displayName);
-    if (!c.details.empty()) EXPECT_EQ(spec.detailLines(), c.details);
-    if (std::string(c.name).rfind("noise", 0) != 0) EXPECT_EQ(spec.missingFields(), c.missing);
+    const TireSpec tire = TireSpec::parse(c.text);
+    EXPECT_EQ(tire.specSummary(), c.summary);
+    EXPECT_EQ(tire.displayName(), c.displayName);
+    if (!c.details.empty()) EXPECT_EQ(tire.detailLines(), c.details);
+    if (std::string(c.name).rfind("noise", 0) != 0) EXPECT_EQ(tire.missingFields(), c.missing);
   }
 }
 
@@ -125,9 +125,9 @@ TEST(TireSpecTest, SizesAsPrinted) {
       {"LT245/75 120/116Q LOAD RANGE E", std::nullopt, false},
   };
   for (const auto& c : cases) {
-    const TireSpec spec = TireSpec::parse(c.text);
-    EXPECT_EQ(spec.size(), c.size) << c.text;
-    EXPECT_EQ(spec.hasCompleteSize(), c.complete) << c.text;
+    const TireSpec tire = TireSpec::parse(c.text);
+    EXPECT_EQ(tire.size(), c.size) << c.text;
+    EXPECT_EQ(tire.hasCompleteSize(), c.complete) << c.text;
   }
 }
 

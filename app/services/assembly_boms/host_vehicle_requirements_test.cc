@@ -295,7 +295,7 @@ TEST(HostVehicleSpecTest, BomColumnsReadBackThroughTheBomRow) {
     EXPECT_EQ(back.bomName, "Dump body");
   }
 
-  // An empty brand kept in the list still counts for the paragraph that quotes to the spec,
+  // An empty brand kept in the list still counts for the paragraph that quotes to the preferred unit,
   // though it prints no brand line.
   HostVehicleSpec onlyEmpty;
   onlyEmpty.included = true;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 namespace base {
@@ -40,6 +41,33 @@ struct Cursor {
   }
 };
 
+// The instant whose local wall clock reads `wall` (the wall clock's fields counted as if UTC).
+// mktime would do, but glibc's re-reads the zone file's status on every call when TZ is unset,
+// which made reading a page of dated rows cost a file-system lookup per date. This gives
+// mktime's answers (tm_isdst = -1): in an overlap the earlier instant; in a gap the offset of the
+// side that is not summer time, else the one before it.
+std::time_t localInstantOf(std::time_t wall) {
+  const auto at = [](std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+  };
+  const std::time_t guess = wall - at(wall).tm_gmtoff;
+  // Offsets in force half a day either side: a change of offset near the wall clock lies
+  // between them.
+  const std::tm before = at(guess - 43200);
+  const std::tm after = at(guess + 43200);
+  const long offsets[] = {before.tm_gmtoff, at(guess).tm_gmtoff, after.tm_gmtoff};
+  std::optional<std::time_t> best;
+  for (const long offset : offsets) {
+    const std::time_t candidate = wall - offset;
+    if (at(candidate).tm_gmtoff == offset && (!best || candidate < *best)) best = candidate;
+  }
+  if (best) return *best;
+  const bool afterIsStandard = before.tm_isdst > 0 && after.tm_isdst == 0;
+  return wall - (afterIsStandard ? after.tm_gmtoff : before.tm_gmtoff);
+}
+
 }  // namespace
 
 DateTime DateTime::now() { return DateTime(Clock::current().utcMicros(), false); }
@@ -60,8 +88,7 @@ DateTime DateTime::local(int year, int month, int day, int hour, int minute, int
   tm.tm_hour = hour;
   tm.tm_min = minute;
   tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  std::time_t secs = std::mktime(&tm);
+  const std::time_t secs = localInstantOf(timegm(&tm));
   std::int64_t us = static_cast<std::int64_t>(secs) * 1'000'000 +
                     static_cast<std::int64_t>(millisecond) * 1000 + microsecond;
   return DateTime(us, false);

@@ -99,5 +99,32 @@ TEST(DateTimeTest, LocalConversionFollowsDaylightSaving) {
   EXPECT_EQ(DateTime::local(2026, 12, 14).weekday(), 1);  // a Monday
 }
 
+// Every quarter hour of years with gaps, overlaps, half-hour changes and zones whose summer is
+// their standard time reads as the C library's mktime reads it.
+TEST(DateTimeTest, LocalWallClocksResolveAsTheCLibraryDoes) {
+  const char* zones[] = {"America/New_York", "Europe/Dublin",    "Australia/Lord_Howe",
+                         "Pacific/Auckland", "Africa/Casablanca", "Asia/Kolkata"};
+  for (const char* name : zones) {
+    ScopedZone zone(name);
+    for (int year : {2019, 2026}) {
+      int mismatches = 0;
+      for (int minutes = 0; minutes < 366 * 24 * 60 && mismatches < 3; minutes += 15) {
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mday = 1;
+        tm.tm_min = minutes;
+        tm.tm_isdst = -1;
+        const std::int64_t expected = std::mktime(&tm);
+        const auto got = DateTime::local(year, 1, 1, 0, minutes);
+        if (got.millisecondsSinceEpoch() / 1000 != expected) {
+          ++mismatches;
+          ADD_FAILURE() << name << " " << year << " minute " << minutes << ": "
+                        << got.toIso8601String();
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace base

@@ -57,12 +57,13 @@ supabase::PostgrestQuery table(const char* name) {
   return SupaLoom::client()->from(name);
 }
 
-// A backend answer's row read where it lies.
+// A backend answer's row read where it lies. A column's kind is asked before its value, so the
+// last column found is kept rather than searched for twice.
 class AnswerRow : public HouseRow {
  public:
   explicit AnswerRow(const supabase::Row& row) : row_(row) {}
   Kind kind(std::string_view column) const override {
-    const auto v = row_.find(column);
+    const auto v = find(column);
     if (!v) return Kind::kAbsent;
     if (v->isNull()) return Kind::kNull;
     if (v->isBool()) return Kind::kBool;
@@ -71,16 +72,28 @@ class AnswerRow : public HouseRow {
     return Kind::kOther;
   }
   std::string text(std::string_view column) const override {
-    return std::string(row_.find(column)->string());
+    return std::string(find(column)->string());
   }
-  double number(std::string_view column) const override { return row_.find(column)->number(); }
-  bool boolean(std::string_view column) const override { return row_.find(column)->boolean(); }
+  double number(std::string_view column) const override { return find(column)->number(); }
+  bool boolean(std::string_view column) const override { return find(column)->boolean(); }
   std::string json(std::string_view column) const override {
-    return row_.find(column)->toJson().dump();
+    return find(column)->toJson().dump();
   }
 
  private:
+  const std::optional<supabase::JsonView>& find(std::string_view column) const {
+    if (!looked_ || column != column_) {
+      column_.assign(column);
+      value_ = row_.find(column);
+      looked_ = true;
+    }
+    return value_;
+  }
+
   const supabase::Row& row_;
+  mutable bool looked_ = false;
+  mutable std::string column_;
+  mutable std::optional<supabase::JsonView> value_;
 };
 
 // All rows of a house in one table, in the order named (descending).
@@ -232,21 +245,47 @@ base::Future<std::optional<HousePlanBundle>> HousePlanService::loadHouse(std::st
     const auto row = co_await query.maybeSingle();
     if (!row) co_return std::nullopt;
     bundle.house = HouseRecord::fromMap(*row);
-    bundle.phases = co_await listPhases(houseId);
-    bundle.buyItems = co_await listBuyItems(houseId);
   } catch (const std::exception& e) {
     debugLine("loadHouse", e);
     co_return std::nullopt;
   }
-  bundle.homeowner = co_await resolveHomeowner(bundle.house.clientId);
+  // The house's own reads do not depend on each other: all in flight at once, a house costs
+  // about its longest read rather than the sum of ten round trips.
+  auto phasesRead = listPhases(houseId);
+  auto buyItemsRead = listBuyItems(houseId);
+  auto homeownerRead = resolveHomeowner(bundle.house.clientId);
+  auto drawsRead = listDraws(houseId);
+  auto inspectionsRead = listInspections(houseId);
+  auto selectionsRead = listSelections(houseId);
+  auto permitsRead = listPermits(houseId);
+  auto changeOrdersRead = listChangeOrders(houseId);
+  auto dailyLogsRead = listDailyLogs(houseId);
+  auto punchesRead = listPunches(houseId);
+  // Every read is awaited, also after a failure, so none is left running unobserved.
+  std::optional<std::string> failure;
+  try {
+    bundle.phases = co_await phasesRead;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  try {
+    bundle.buyItems = co_await buyItemsRead;
+  } catch (const std::exception& e) {
+    if (!failure) failure = e.what();
+  }
+  bundle.homeowner = co_await homeownerRead;
   if (bundle.homeowner) bundle.house.clientDisplayName = bundle.homeowner->displayName;
-  bundle.draws = co_await listDraws(houseId);
-  bundle.inspections = co_await listInspections(houseId);
-  bundle.selections = co_await listSelections(houseId);
-  bundle.permits = co_await listPermits(houseId);
-  bundle.changeOrders = co_await listChangeOrders(houseId);
-  bundle.dailyLogs = co_await listDailyLogs(houseId);
-  bundle.punches = co_await listPunches(houseId);
+  bundle.draws = co_await drawsRead;
+  bundle.inspections = co_await inspectionsRead;
+  bundle.selections = co_await selectionsRead;
+  bundle.permits = co_await permitsRead;
+  bundle.changeOrders = co_await changeOrdersRead;
+  bundle.dailyLogs = co_await dailyLogsRead;
+  bundle.punches = co_await punchesRead;
+  if (failure) {
+    base::debugConsole("HousePlanService.loadHouse: " + *failure);
+    co_return std::nullopt;
+  }
   co_return bundle;
 }
 

@@ -51,20 +51,4 @@ base::Future<std::optional<std::string>> OrderOnlineSheet::show(
   co_return std::nullopt;
 }
 
-base::Future<void> showStoreMemberships(BuildContext& context) {
-  co_await showModalBottomSheet<bool>(
-      context, {.builder = [](BuildContext& sheet) -> Widget {
-                  const auto& theme = WexloomTheme::of(sheet);
-                  return makeModalSheetSafeArea(
-                      {.child = sheetPanel(theme.secondaryBackground(),
-                                           {Text("Store memberships", {.style = theme.titleLarge()}),
-                                            Text(kNotAvailableYet,
-                                                 {.key = ValueKey("store-memberships-not-available")})},
-                                           8),
-                       .heightFactor = 0.92});
-                },
-                .isScrollControlled = true,
-                .backgroundColor = Colors::transparent});
-}
-
 }  // namespace app

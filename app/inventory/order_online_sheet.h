@@ -37,8 +37,4 @@ class OrderOnlineSheet {
   static StandIn& standInForTesting();
 };
 
-// The store memberships sheet; memberships cannot be kept yet, so it says so. Completes when the
-// sheet closes.
-base::Future<void> showStoreMemberships(ui::BuildContext& context);
-
 }  // namespace app

@@ -1,10 +1,12 @@
 // The product offers sheet drawn by the GTK renderer under the test X server, light and dark: a
-// hit with maker, store and quantity offers and one with none, saved as PNG files
-// (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a developer to look at.
+// hit with maker, store and quantity offers and one with none; and the store memberships sheet
+// with two memberships. Saved as PNG files (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a
+// developer to look at.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include "app/inventory/product_offers_sheet.h"
+#include "app/inventory/store_memberships_sheet.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/testing/build_paths.h"
@@ -15,6 +17,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
+#include "platform/prefs/preferences.h"
 
 namespace app {
 namespace {
@@ -73,6 +76,36 @@ TEST(ProductOffersSheetGuiTest, OffersAndNoneInLightAndDark) {
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
     }
   }
+}
+
+TEST(ProductOffersSheetGuiTest, StoreMembershipsInLightAndDark) {
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>(
+      std::map<std::string, base::Json>{
+          {"store_memberships_device",
+           R"([{"store_id":"costco","member":true,"discount_percent":2,"free_shipping":true},
+               {"store_id":"homedepot","member":true,"discount_percent":10}])"}}));
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string file =
+        std::string("store-memberships") + (b == Brightness::dark ? "-dark" : "-light");
+    SCOPED_TRACE(file);
+    auto shot = ui::testing::capture(
+        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+             .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+             .home = Scaffold({.body = Builder({.builder = [](BuildContext& context) -> Widget {
+                                 BuildContext* ctx = &context;
+                                 return Center(TextButton(
+                                     {.key = ValueKey("open"),
+                                      .onPressed = [ctx] { (void)showStoreMemberships(*ctx); },
+                                      .child = Text("Open")}));
+                               }})})}),
+        ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file + ".png"), {480, 900},
+        [](Element& root) { EXPECT_TRUE(ui::testing::pressButton(root, "open")); });
+    EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+  }
+  prefs::Preferences::setInstanceForTesting(nullptr);
 }
 
 }  // namespace

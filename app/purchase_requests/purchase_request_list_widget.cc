@@ -6,6 +6,7 @@
 
 #include "app/clients/picker_load_error.h"
 #include "app/inventory/order_online_sheet.h"
+#include "app/inventory/store_memberships_sheet.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/online_lookup/part_web_search.h"
 #include "app/services/purchasing/purchase_order_service.h"
@@ -451,7 +452,9 @@ PurchaseRequestDeskServices PurchaseRequestDeskServices::app() {
                       std::string why) -> base::Future<void> {
     co_await OrderOnlineSheet::show(context, name, name, std::move(query), std::move(why));
   };
-  s.showStoreMemberships = [](BuildContext& context) { return app::showStoreMemberships(context); };
+  s.showStoreMemberships = [](BuildContext& context) -> base::Future<void> {
+    co_await app::showStoreMemberships(context);  // the list screen has no use for the result
+  };
   s.openUrl = [](std::string url) { return plugins::launchUrl(std::move(url)); };
   return s;
 }

@@ -1,6 +1,9 @@
 #include "app/services/online_lookup/purchasing_list.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "app/services/online_lookup/store_links.h"
@@ -45,6 +48,127 @@ const StoreCartSettings& PurchasingList::cartSettings() { return mutableCartSett
 
 void PurchasingList::setCartSettings(StoreCartSettings settings) {
   mutableCartSettings() = std::move(settings);
+}
+
+double PurchasingList::comparablePrice(const VendorPrice& price,
+                                       const std::vector<ShopMembership>& memberships) {
+  if (!price.unitPrice) return std::numeric_limits<double>::infinity();
+  if (price.confirmedPrice) return *price.unitPrice;
+  return *StoreMemberships::memberPrice(price.unitPrice, price.supplierName, memberships);
+}
+
+std::vector<VendorPrice> PurchasingList::ranked(const std::vector<VendorPrice>& prices,
+                                                const std::vector<ShopMembership>& memberships) {
+  std::vector<std::pair<double, VendorPrice>> kept;
+  for (const auto& p : prices)
+    if (p.unitPrice && *p.unitPrice > 0) kept.emplace_back(comparablePrice(p, memberships), p);
+  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return a.second.leadTimeDays.value_or(9999) < b.second.leadTimeDays.value_or(9999);
+  });
+  std::vector<VendorPrice> out;
+  for (auto& [comparable, p] : kept) out.push_back(std::move(p));
+  return out;
+}
+
+std::vector<VendorPrice> PurchasingList::approvedVendors(const std::vector<VendorPrice>& prices) {
+  std::vector<VendorPrice> out;
+  for (const auto& p : prices)
+    if ((p.approvedForPart || p.preferred) && p.unitPrice && *p.unitPrice > 0) out.push_back(p);
+  return out;
+}
+
+std::optional<VendorPrice> PurchasingList::savedVendor(const std::vector<VendorPrice>& prices) {
+  for (const auto& p : prices)
+    if (p.preferred && p.unitPrice && *p.unitPrice > 0) return p;
+  return std::nullopt;
+}
+
+std::optional<VendorPrice> PurchasingList::bestPrice(
+    const std::vector<VendorPrice>& prices, const std::vector<ShopMembership>& memberships) {
+  auto all = ranked(prices, memberships);
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+std::optional<VendorPrice> PurchasingList::defaultChoice(
+    const std::vector<VendorPrice>& prices, const std::vector<ShopMembership>& memberships) {
+  if (auto saved = savedVendor(prices)) return saved;
+  if (auto approved = bestPrice(approvedVendors(prices), memberships)) return approved;
+  return bestPrice(prices, memberships);
+}
+
+std::vector<VendorPrice> PurchasingList::alternatives(
+    const std::vector<VendorPrice>& prices, const std::vector<ShopMembership>& memberships,
+    std::optional<std::int64_t> chosenSupplierId) {
+  std::vector<VendorPrice> out;
+  for (auto& p : ranked(prices, memberships))
+    if (!chosenSupplierId || p.supplierId != *chosenSupplierId) out.push_back(std::move(p));
+  return out;
+}
+
+std::string PurchasingList::vendorLabel(const VendorPrice& price,
+                                        const std::vector<ShopMembership>& memberships) {
+  std::string label = price.choiceLabel();
+  const auto member = StoreMemberships::memberPrice(price.unitPrice, price.supplierName, memberships);
+  if (member && price.unitPrice && std::abs(*member - *price.unitPrice) > 0.009) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Member $%.2f", *member);
+    label += std::string(" · ") + text;
+  }
+  if (StoreMemberships::freeShipping(price.supplierName, memberships))
+    label += " · Member free shipping";
+  if (price.preferred)
+    label += " · Saved for this part";
+  else if (price.approvedForPart)
+    label += " · Approved for this part";
+  return label;
+}
+
+std::optional<std::string> PurchasingList::shippingHint(const std::optional<std::string>& notes) {
+  std::string flat;
+  bool space = false;
+  for (const char c : trimText(notes.value_or(""))) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      space = true;
+      continue;
+    }
+    if (space && !flat.empty()) flat += ' ';
+    space = false;
+    flat += c;
+  }
+  if (flat.empty()) return std::nullopt;
+  std::string lower = flat;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  bool mentions = false;
+  for (const char* phrase : {"free shipping", "membership", "member", "freight"})
+    mentions = mentions || lower.find(phrase) != std::string::npos;
+  if (!mentions) return std::nullopt;
+  const auto points = codePoints(flat);
+  if (points.size() <= 80) return flat;
+  std::string cut;
+  for (std::size_t i = 0; i < 77; ++i) cut += points[i];
+  return cut + "...";
+}
+
+std::optional<PurchaseLine> PurchasingList::fromVendor(
+    const VendorPrice& price, const std::string& description, std::optional<double> typedPrice,
+    const std::vector<ShopMembership>& memberships, std::optional<std::int64_t> partId,
+    std::optional<std::string> partNumber) {
+  if (!price.unitPrice || !(*price.unitPrice > 0)) return std::nullopt;
+  double unit = *price.unitPrice;
+  if (typedPrice && *typedPrice > 0)
+    unit = *typedPrice;
+  else if (!price.confirmedPrice)
+    unit = *StoreMemberships::memberPrice(price.unitPrice, price.supplierName, memberships);
+  const std::string given = trimText(description);
+  return PurchaseLine{.description = given.empty() ? price.supplierName : given,
+                      .quantity = 1,
+                      .unitPrice = Money::fromDouble(unit),
+                      .partId = partId,
+                      .partNumber = std::move(partNumber),
+                      .supplierId = price.supplierId};
 }
 
 std::optional<std::string> PurchasingList::amazonCartUrl(const std::vector<PurchaseLine>& lines) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/services/online_lookup/store_memberships.h"
+#include "app/services/online_lookup/vendor_price.h"
 #include "app/utils/money.h"
 
 namespace app {
@@ -35,6 +37,34 @@ struct StoreCartSettings {
 
 class PurchasingList {
  public:
+  // Vendor prices worth showing (a price above 0), best comparable price first, then the
+  // shorter lead time (none counts as 9999 days).
+  static std::vector<VendorPrice> ranked(const std::vector<VendorPrice>& prices,
+                                         const std::vector<ShopMembership>& memberships = {});
+  // A confirmed price as it stands; any other less the membership discount. None is highest.
+  static double comparablePrice(const VendorPrice& price,
+                                const std::vector<ShopMembership>& memberships);
+  static std::vector<VendorPrice> approvedVendors(const std::vector<VendorPrice>& prices);
+  static std::optional<VendorPrice> savedVendor(const std::vector<VendorPrice>& prices);
+  static std::optional<VendorPrice> bestPrice(const std::vector<VendorPrice>& prices,
+                                              const std::vector<ShopMembership>& memberships);
+  // The saved vendor, else the best approved one, else the best of all.
+  static std::optional<VendorPrice> defaultChoice(const std::vector<VendorPrice>& prices,
+                                                  const std::vector<ShopMembership>& memberships);
+  static std::vector<VendorPrice> alternatives(const std::vector<VendorPrice>& prices,
+                                               const std::vector<ShopMembership>& memberships,
+                                               std::optional<std::int64_t> chosenSupplierId);
+  static std::string vendorLabel(const VendorPrice& price,
+                                 const std::vector<ShopMembership>& memberships);
+  // The supplier's note when it speaks of shipping or membership, at most 80 characters.
+  static std::optional<std::string> shippingHint(const std::optional<std::string>& notes);
+  static std::optional<PurchaseLine> fromVendor(const VendorPrice& price,
+                                                const std::string& description,
+                                                std::optional<double> typedPrice,
+                                                const std::vector<ShopMembership>& memberships,
+                                                std::optional<std::int64_t> partId,
+                                                std::optional<std::string> partNumber);
+
   static const StoreCartSettings& cartSettings();
   static void setCartSettings(StoreCartSettings settings);
 

@@ -1,5 +1,6 @@
-// Purchasing-list lines and store links: the cart link, product links, the numbers and coupons
-// read back from stored lines, and the tracking parameters of outgoing links.
+// Purchasing-list lines and store links: vendor ranking, choices and labels, the cart link,
+// product links, the numbers and coupons read back from stored lines, and the tracking
+// parameters of outgoing links.
 #include "app/services/online_lookup/purchasing_list.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,116 @@ PurchaseLine storeLine(std::optional<std::string> asin, double quantity,
   line.asin = std::move(asin);
   line.affiliateUrl = std::move(link);
   return line;
+}
+
+VendorPrice vendor(std::int64_t id, std::string name, std::optional<double> price,
+                   std::optional<std::int64_t> lead = std::nullopt) {
+  return {.supplierId = id, .supplierName = std::move(name), .unitPrice = price,
+          .leadTimeDays = lead};
+}
+
+std::vector<std::int64_t> idsOf(const std::vector<VendorPrice>& prices) {
+  std::vector<std::int64_t> ids;
+  for (const auto& p : prices) ids.push_back(p.supplierId);
+  return ids;
+}
+
+TEST(PurchasingListTest, VendorsRankByComparablePriceThenLeadTime) {
+  const std::vector<ShopMembership> sams = {{.storeId = "sams", .member = true,
+                                             .discountPercent = 10}};
+  auto confirmed = vendor(5, "Sam's Club", 21);
+  confirmed.confirmedPrice = true;
+  const struct {
+    const char* what;
+    std::vector<VendorPrice> prices;
+    std::vector<ShopMembership> memberships;
+    std::vector<std::int64_t> order;
+  } cases[] = {
+      {"equal prices: a lead time before none",
+       {vendor(1, "A", 20), vendor(2, "B", 20, 3), vendor(3, "C", 0), vendor(4, "D", {})},
+       {}, {2, 1}},
+      {"a member price of 18.90 before 19.00",
+       {vendor(1, "Other", 19), vendor(5, "Sam's Club", 21)}, sams, {5, 1}},
+      {"a confirmed price is not discounted", {vendor(1, "Other", 19), confirmed}, sams, {1, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(idsOf(PurchasingList::ranked(c.prices, c.memberships)), c.order);
+  }
+  EXPECT_EQ(idsOf(PurchasingList::alternatives(cases[0].prices, {}, 2)), std::vector<std::int64_t>{1});
+  EXPECT_EQ(PurchasingList::bestPrice({vendor(3, "C", 0)}, {}), std::nullopt);
+}
+
+TEST(PurchasingListTest, TheDefaultChoiceIsTheSavedThenTheBestApprovedVendor) {
+  auto saved = vendor(1, "Saved", 25);
+  saved.preferred = true;
+  auto approved = vendor(2, "Approved", 20);
+  approved.approvedForPart = true;
+  auto cheaper = vendor(3, "Cheaper", 15);
+  auto savedUnpriced = vendor(4, "Saved, no price", {});
+  savedUnpriced.preferred = true;
+  const struct {
+    const char* what;
+    std::vector<VendorPrice> prices;
+    std::optional<std::int64_t> choice;
+  } cases[] = {
+      {"saved wins over cheaper", {cheaper, approved, saved}, 1},
+      {"approved wins over cheaper", {cheaper, approved}, 2},
+      {"a saved vendor without a price does not count", {savedUnpriced, cheaper}, 3},
+      {"nothing priced", {savedUnpriced}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto choice = PurchasingList::defaultChoice(c.prices, {});
+    EXPECT_EQ(choice ? std::optional(choice->supplierId) : std::nullopt, c.choice);
+  }
+}
+
+TEST(PurchasingListTest, ChoiceLabelsAndShippingHints) {
+  auto plain = vendor(1, "Harbor", 18.5, 1);
+  plain.approved = true;
+  plain.shippingHint = " Freight included ";
+  plain.approvedForPart = true;
+  EXPECT_EQ(PurchasingList::vendorLabel(plain, {}),
+            "Harbor · $18.50 · 1 days · Approved · Freight included · Approved for this part");
+  auto member = vendor(2, "Costco Business", 40);
+  member.preferred = true;
+  EXPECT_EQ(PurchasingList::vendorLabel(
+                member, {{.storeId = "costco", .member = true, .discountPercent = 12.5,
+                          .freeShipping = true}}),
+            "Costco Business · $40.00 · Member $35.00 · Member free shipping · "
+            "Saved for this part");
+  EXPECT_EQ(vendor(3, "Free", 0).choiceLabel(), "Free");
+
+  const std::string longNote = "Ships by freight " + std::string(83, 'x');
+  const struct {
+    std::optional<std::string> notes, hint;
+  } hints[] = {
+      {"  Free\t shipping\n over $50 ", "Free shipping over $50"},
+      {"MEMBERSHIP pricing", "MEMBERSHIP pricing"},
+      {"Net 30 terms", std::nullopt},
+      {"   ", std::nullopt},
+      {std::nullopt, std::nullopt},
+      {longNote, longNote.substr(0, 77) + "..."},
+  };
+  for (const auto& h : hints) EXPECT_EQ(PurchasingList::shippingHint(h.notes), h.hint);
+}
+
+TEST(PurchasingListTest, ALineFromAVendorPrice) {
+  const std::vector<ShopMembership> sams = {{.storeId = "sams", .member = true,
+                                             .discountPercent = 10}};
+  const auto price = vendor(7, "Sam's Club", 21);
+  auto line = PurchasingList::fromVendor(price, "  ", std::nullopt, sams, 42, "P-1");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->description, "Sam's Club");
+  EXPECT_EQ(line->unitPrice, Money::fromDouble(18.9));
+  EXPECT_EQ(line->supplierId, 7);
+  EXPECT_EQ(line->partId, 42);
+  EXPECT_EQ(line->partNumber, "P-1");
+  line = PurchasingList::fromVendor(price, " Pump seal ", 18.5, sams, std::nullopt, std::nullopt);
+  EXPECT_EQ(line->description, "Pump seal");
+  EXPECT_EQ(line->unitPrice, Money::fromDouble(18.5));
+  EXPECT_FALSE(PurchasingList::fromVendor(vendor(7, "X", 0), "d", 5, {}, {}, {}));
 }
 
 TEST(PurchasingListTest, CartLinkTakesEveryNumberedLineWithWholeQuantitiesOfAtLeastOne) {

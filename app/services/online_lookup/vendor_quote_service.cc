@@ -1,9 +1,11 @@
 #include "app/services/online_lookup/vendor_quote_service.h"
 
 #include <exception>
+#include <set>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/online_lookup/purchasing_list.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
 #include "platform/supabase/supabase_client.h"
@@ -61,6 +63,75 @@ base::Future<std::optional<std::int64_t>> VendorQuoteService::partIdForNumber(
     if (same) co_return row["id"].get<std::int64_t>();
   }
   co_return std::nullopt;
+}
+
+base::Future<VendorQuotes> VendorQuoteService::forPartNumber(std::optional<std::string> partNumber) {
+  const auto org = AuthService::instance().currentOrganizationId();
+  if (!org) co_return VendorQuotes{};
+  try {
+    const auto partId = co_await partIdForNumber(partNumber.value_or(""));
+    if (!partId) co_return VendorQuotes{};
+
+    std::set<std::int64_t> approved;
+    auto approvedQuery = SupaLoom::client()->from("approved_suppliers");
+    approvedQuery.select("supplier_id").eq("organization_id", *org);
+    for (const auto& row : co_await approvedQuery.execute())
+      if (row.contains("supplier_id") && row["supplier_id"].is_number_integer())
+        approved.insert(row["supplier_id"].get<std::int64_t>());
+
+    const auto suppliersOf = [&](bool withPriceSource) {
+      auto query = SupaLoom::client()->from("part_suppliers");
+      query
+          .select(std::string("supplier_id, unit_price, lead_time_days, preferred, ") +
+                  (withPriceSource ? "price_source, " : "") +
+                  "supplier:supplier_id(supplier_name, supplier_notes)")
+          .eq("part_id", *partId);
+      return query.execute();
+    };
+    base::Json rows;
+    bool withPriceSource = true;
+    try {
+      rows = co_await suppliersOf(true);
+    } catch (...) {
+      withPriceSource = false;
+    }
+    // An older backend without the price's source: every price counts as unconfirmed.
+    if (!withPriceSource) rows = co_await suppliersOf(false);
+
+    std::vector<VendorPrice> prices;
+    for (const auto& row : rows) {
+      if (!row.contains("supplier_id") || !row["supplier_id"].is_number_integer()) continue;
+      VendorPrice p;
+      p.supplierId = row["supplier_id"].get<std::int64_t>();
+      const base::Json none;
+      const base::Json& supplier = row.contains("supplier") && row["supplier"].is_object()
+                                       ? row["supplier"]
+                                       : none;
+      const auto textIn = [&](const char* key) -> std::optional<std::string> {
+        if (!supplier.is_object() || !supplier.contains(key) || !supplier[key].is_string())
+          return std::nullopt;
+        return supplier[key].get<std::string>();
+      };
+      const std::string name = trimText(textIn("supplier_name").value_or(""));
+      p.supplierName = name.empty() ? "Vendor " + std::to_string(p.supplierId) : name;
+      p.approved = approved.contains(p.supplierId);
+      if (row.contains("unit_price") && row["unit_price"].is_number())
+        p.unitPrice = row["unit_price"].get<double>();
+      if (row.contains("lead_time_days") && row["lead_time_days"].is_number_integer())
+        p.leadTimeDays = row["lead_time_days"].get<std::int64_t>();
+      p.preferred = row.contains("preferred") && row["preferred"].is_boolean() &&
+                    row["preferred"].get<bool>();
+      p.confirmedPrice = row.contains("price_source") && row["price_source"] == "confirmed";
+      p.approvedForPart = p.confirmedPrice || p.preferred;
+      p.shippingHint = PurchasingList::shippingHint(textIn("supplier_notes"));
+      prices.push_back(std::move(p));
+    }
+    co_return VendorQuotes{.partId = partId, .prices = PurchasingList::ranked(prices)};
+  } catch (...) {
+    base::debugConsole("VendorQuoteService.forPartNumber: " +
+                       base::describeError(std::current_exception()));
+    co_return VendorQuotes{};
+  }
 }
 
 base::Future<bool> VendorQuoteService::remember(std::optional<std::int64_t> partId,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/services/online_lookup/vendor_price.h"
 #include "app/utils/money.h"
 #include "base/future.h"
 
@@ -20,6 +21,9 @@ class VendorQuoteService {
   base::Future<bool> remember(std::optional<std::int64_t> partId,
                               std::optional<std::string> partNumber, std::int64_t supplierId,
                               Money unitPrice);
+  // The part with that number and its suppliers' prices, ranked; the empty result without an
+  // organization, for a part not found and on any error.
+  base::Future<VendorQuotes> forPartNumber(std::optional<std::string> partNumber);
   // The organization's part with that number in any letter case; none when there is none.
   base::Future<std::optional<std::int64_t>> partIdForNumber(std::string partNumber);
 };

@@ -183,6 +183,53 @@ TEST_F(PurchaseRequestServiceBackendTest, AVendorIsRememberedByPartNumberInAnyCa
             "1");
 }
 
+TEST_F(PurchaseRequestServiceBackendTest, VendorPricesOfAPartReadRankedWithTheirMarks) {
+  const std::int64_t part = newPart("Pump-7");
+  const std::int64_t acme = newSupplier("  Acme Supply ");
+  const std::int64_t unnamed = newSupplier("");
+  const std::int64_t harbor = newSupplier("Harbor");
+  const std::int64_t free = newSupplier("Gratis");
+  sql("update public.supplier set supplier_name = null where id = $1", {std::to_string(unnamed)});
+  sql("update public.supplier set supplier_notes = 'Free   shipping for\nmembers over $50' "
+      "where id = $1",
+      {std::to_string(harbor)});
+  sql("insert into public.approved_suppliers (organization_id, supplier_id) values ($1, $2)",
+      {org_, std::to_string(unnamed)});
+  const auto link = [&](std::int64_t supplier, const char* price, const char* lead) {
+    sql("insert into public.part_suppliers (organization_id, part_id, supplier_id, unit_price, "
+        "lead_time_days) values ($1, $2, $3, $4::numeric, nullif($5, '')::bigint)",
+        {org_, std::to_string(part), std::to_string(supplier), price, lead});
+  };
+  link(unnamed, "20", "3");
+  link(harbor, "20", "");
+  link(free, "0", "1");
+  link(acme, "25", "9");
+  auto& quotes = VendorQuoteService::instance();
+  ASSERT_TRUE(wait(quotes.remember(part, std::nullopt, acme, m("25"))));
+
+  const auto found = wait(quotes.forPartNumber(" pump-7 "));
+  EXPECT_EQ(found.partId, part);
+  ASSERT_EQ(found.prices.size(), 3u);  // a price of 0 is not offered
+  const auto& first = found.prices[0];
+  EXPECT_EQ(first.supplierName, "Vendor " + std::to_string(unnamed));
+  EXPECT_TRUE(first.approved);
+  EXPECT_EQ(first.leadTimeDays, 3);
+  // Demoted by the remembered choice: still approved for the part, at a confirmed price.
+  EXPECT_TRUE(first.confirmedPrice && first.approvedForPart && !first.preferred);
+  EXPECT_EQ(found.prices[1].supplierName, "Harbor");
+  EXPECT_EQ(found.prices[1].shippingHint, "Free shipping for members over $50");
+  const auto& saved = found.prices[2];
+  EXPECT_EQ(saved.supplierName, "Acme Supply");
+  EXPECT_TRUE(saved.preferred && saved.confirmedPrice && saved.approvedForPart);
+  EXPECT_EQ(PurchasingList::defaultChoice(found.prices, {})->supplierId, acme);
+
+  const std::int64_t bare = newPart("Bare-1");
+  EXPECT_EQ(wait(quotes.forPartNumber("Nope-1")).partId, std::nullopt);
+  const auto unpriced = wait(quotes.forPartNumber("bare-1"));
+  EXPECT_EQ(unpriced.partId, bare);
+  EXPECT_TRUE(unpriced.prices.empty());
+}
+
 TEST_F(PurchaseRequestServiceBackendTest, TheListCarriesACartLinkElseTheFirstProductLink) {
   wait(service().addToPurchasingList(line("Plain", 1, "1", std::nullopt, std::nullopt,
                                           "https://shop.test/plain")));

@@ -171,6 +171,57 @@ std::optional<PurchaseLine> PurchasingList::fromVendor(
                       .supplierId = price.supplierId};
 }
 
+std::optional<PurchaseLine> PurchasingList::fromWebListing(
+    const InvestigatedPart& listing, std::optional<std::string> partNumber,
+    std::optional<std::int64_t> partId, std::optional<double> memberPriceOverride) {
+  if (!listing.isListing) return std::nullopt;
+  const std::string link =
+      listing.affiliateUrl && !listing.affiliateUrl->empty() ? *listing.affiliateUrl
+                                                             : listing.url.value_or("");
+  if (link.empty() || StoreProductLinks::isSearchPage(link)) return std::nullopt;
+  double unit = 0;
+  if (memberPriceOverride && *memberPriceOverride > 0)
+    unit = *memberPriceOverride;
+  else if (listing.priceAfterCoupon)
+    unit = *listing.priceAfterCoupon;
+  else if (listing.price)
+    unit = *listing.price;
+  const std::string title = trimText(listing.title);
+  PurchaseLine line{.description = title.empty() ? listing.source : listing.title,
+                    .quantity = 1,
+                    .unitPrice = Money::fromDouble(unit),
+                    .partId = partId,
+                    .partNumber = std::move(partNumber),
+                    .affiliateUrl = link,
+                    .asin = asinIn(link)};
+  if (listing.hasCouponCode()) line.couponCode = listing.couponCode;
+  return line;
+}
+
+InvestigatedPart PurchasingList::applyMembership(const InvestigatedPart& listing,
+                                                 const std::vector<ShopMembership>& memberships) {
+  const auto member = StoreMemberships::memberPrice(listing.price, listing.source, memberships);
+  if (!listing.price || !member) return listing;
+  if (std::abs(*member - *listing.price) < 0.009) return listing;
+  const double ratio = *listing.price == 0 ? 1 : *member / *listing.price;
+  const double after = listing.priceAfterCoupon ? *listing.priceAfterCoupon * ratio : *member;
+  return listing.withCoupon({.priceAfterCoupon = std::optional<double>(after)});
+}
+
+InvestigatedPart PurchasingList::applyCoupon(const InvestigatedPart& listing,
+                                             const std::optional<CouponOffer>& offer) {
+  if (!offer) return listing;
+  if (offer->hasCode()) {
+    InvestigatedPart::CouponChange change{.couponCode = offer->code,
+                                          .couponUrl = offer->url ? offer->url : listing.couponUrl};
+    if (listing.price) change.priceAfterCoupon = CouponLookup::priceAfter(listing.price, *offer);
+    return listing.withCoupon(change);
+  }
+  if (!listing.couponUrl || listing.couponUrl->empty())
+    return listing.withCoupon({.couponUrl = offer->url});
+  return listing;
+}
+
 std::optional<std::string> PurchasingList::amazonCartUrl(const std::vector<PurchaseLine>& lines) {
   ui::QueryParams query = {{"AssociateTag", cartSettings().associateTag}};
   int n = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/services/online_lookup/coupon_lookup.h"
+#include "app/services/online_lookup/part_web_search.h"
 #include "app/services/online_lookup/store_memberships.h"
 #include "app/services/online_lookup/vendor_price.h"
 #include "app/utils/money.h"
@@ -68,6 +70,16 @@ class PurchasingList {
   static const StoreCartSettings& cartSettings();
   static void setCartSettings(StoreCartSettings settings);
 
+  // A buyable listing with a product page as a line; none for a search or a search page.
+  static std::optional<PurchaseLine> fromWebListing(const InvestigatedPart& listing,
+                                                    std::optional<std::string> partNumber,
+                                                    std::optional<std::int64_t> partId = {},
+                                                    std::optional<double> memberPriceOverride = {});
+  // The listing's price after coupon lowered by the store membership; its own price kept.
+  static InvestigatedPart applyMembership(const InvestigatedPart& listing,
+                                          const std::vector<ShopMembership>& memberships);
+  static InvestigatedPart applyCoupon(const InvestigatedPart& listing,
+                                      const std::optional<CouponOffer>& offer);
   // One add-to-cart link for the lines with a store item number, none when no line has one.
   static std::optional<std::string> amazonCartUrl(const std::vector<PurchaseLine>& lines);
   // The product links of lines without a store item number, search pages left out.

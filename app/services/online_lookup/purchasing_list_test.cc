@@ -132,6 +132,52 @@ TEST(PurchasingListTest, ALineFromAVendorPrice) {
   EXPECT_FALSE(PurchasingList::fromVendor(vendor(7, "X", 0), "d", 5, {}, {}, {}));
 }
 
+TEST(PurchasingListTest, ListingsTakeCouponsThenMembershipsAndBecomeLines) {
+  const InvestigatedPart listing{.source = "Sam's Club",
+                                 .title = " Pipe wrench ",
+                                 .url = "https://www.samsclub.com/ip/1",
+                                 .affiliateUrl = "https://www.amazon.com/dp/b00abc1234?tag=x",
+                                 .isListing = true,
+                                 .price = 50};
+  const std::vector<ShopMembership> sams = {{.storeId = "sams", .member = true,
+                                             .discountPercent = 10}};
+  const auto coupon = PurchasingList::applyCoupon(
+      listing, CouponOffer{.code = "TAKE20", .url = "https://c.example/t", .percentOff = 20});
+  EXPECT_EQ(coupon.priceAfterCoupon, 40);
+  EXPECT_EQ(coupon.couponCode, "TAKE20");
+  const auto both = PurchasingList::applyMembership(coupon, sams);
+  EXPECT_NEAR(*both.priceAfterCoupon, 36, 1e-9);
+  EXPECT_EQ(both.price, 50);
+  EXPECT_NEAR(*PurchasingList::applyMembership(listing, sams).priceAfterCoupon, 45, 1e-9);
+  EXPECT_EQ(PurchasingList::applyMembership(listing, {}), listing);
+
+  auto linked = listing;
+  linked.couponUrl = "https://c.example/own";
+  EXPECT_EQ(PurchasingList::applyCoupon(linked, CouponOffer{.url = "https://c.example/site"}),
+            linked);
+  EXPECT_EQ(PurchasingList::applyCoupon(listing, CouponOffer{.url = "https://c.example/site"})
+                .couponUrl,
+            "https://c.example/site");
+  EXPECT_EQ(PurchasingList::applyCoupon(listing, std::nullopt), listing);
+
+  const auto line = PurchasingList::fromWebListing(both, "P-1", 9);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->description, " Pipe wrench ");
+  EXPECT_EQ(line->unitPrice, Money::fromDouble(36));
+  EXPECT_EQ(line->asin, "B00ABC1234");
+  EXPECT_EQ(line->couponCode, "TAKE20");
+  EXPECT_EQ(line->partId, 9);
+  EXPECT_EQ(PurchasingList::fromWebListing(both, {}, {}, 30.0)->unitPrice, Money::fromDouble(30));
+
+  auto search = listing;
+  search.affiliateUrl.reset();
+  search.url = "https://www.amazon.com/s?k=wrench";
+  EXPECT_FALSE(PurchasingList::fromWebListing(search, {}));
+  auto web = listing;
+  web.isListing = false;
+  EXPECT_FALSE(PurchasingList::fromWebListing(web, {}));
+}
+
 TEST(PurchasingListTest, CartLinkTakesEveryNumberedLineWithWholeQuantitiesOfAtLeastOne) {
   const auto link = PurchasingList::amazonCartUrl({storeLine("B000000001", 2.4),
                                                    storeLine(std::nullopt, 7),

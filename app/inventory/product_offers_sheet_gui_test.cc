@@ -1,11 +1,12 @@
 // The product offers sheet drawn by the GTK renderer under the test X server, light and dark: a
-// hit with maker, store and quantity offers and one with none; and the store memberships sheet
-// with two memberships. Saved as PNG files (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a
+// hit with maker, store and quantity offers and one with none; the store memberships sheet with
+// two memberships; the purchase choice with a saved vendor, a cheaper one and a membership. Saved as PNG files (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a
 // developer to look at.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include "app/inventory/product_offers_sheet.h"
+#include "app/inventory/purchase_choice_dialog.h"
 #include "app/inventory/store_memberships_sheet.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -102,6 +103,49 @@ TEST(ProductOffersSheetGuiTest, StoreMembershipsInLightAndDark) {
                                       .child = Text("Open")}));
                                }})})}),
         ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file + ".png"), {480, 900},
+        [](Element& root) { EXPECT_TRUE(ui::testing::pressButton(root, "open")); });
+    EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+  }
+  prefs::Preferences::setInstanceForTesting(nullptr);
+}
+
+TEST(ProductOffersSheetGuiTest, PurchaseChoiceInLightAndDark) {
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>(
+      std::map<std::string, base::Json>{
+          {"store_memberships_device",
+           R"([{"store_id":"homedepot","member":true,"discount_percent":5,"free_shipping":true}])"}}));
+  const InvestigatedPart listing{.source = "Home Depot",
+                                 .title = "Ridge pipe wrench, 14 in, cast iron",
+                                 .url = "https://www.homedepot.com/p/1",
+                                 .isListing = true,
+                                 .price = 24.97};
+  const std::vector<VendorPrice> prices = {
+      {.supplierId = 1, .supplierName = "Harbor Supply", .approved = true, .unitPrice = 21.4,
+       .leadTimeDays = 3},
+      {.supplierId = 2, .supplierName = "Home Depot Pro", .approved = true, .unitPrice = 23.5,
+       .leadTimeDays = 1, .preferred = true, .approvedForPart = true, .confirmedPrice = true,
+       .shippingHint = "Free shipping for members"},
+      {.supplierId = 3, .supplierName = "Ferro Tools", .unitPrice = 26, .leadTimeDays = 7}};
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string file =
+        std::string("purchase-choice") + (b == Brightness::dark ? "-dark" : "-light");
+    SCOPED_TRACE(file);
+    auto shot = ui::testing::capture(
+        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+             .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+             .home = Scaffold({.body = Builder({.builder = [=](BuildContext& context) -> Widget {
+                                 BuildContext* ctx = &context;
+                                 return Center(TextButton(
+                                     {.key = ValueKey("open"),
+                                      .onPressed = [=] {
+                                        (void)showPurchaseChoice(*ctx, listing, 7, "PW-14", prices);
+                                      },
+                                      .child = Text("Open")}));
+                               }})})}),
+        ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file + ".png"), {720, 900},
         [](Element& root) { EXPECT_TRUE(ui::testing::pressButton(root, "open")); });
     EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/utils/text_format.h"
+#include "app/utils/unicode_text.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/task.h"

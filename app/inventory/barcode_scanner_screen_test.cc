@@ -193,8 +193,15 @@ TEST_F(BarcodeScannerScreenTest, FixtureFramesGiveOneResult) {
   CameraSourceScope frames(camera::testing::writeFixtureFrames(
       (dir_ / "frames").string(), {"", "4006381333931", "4006381333931", ""}));
   open();
-  EXPECT_TRUE(t_.exists(byKey(ValueKey("scanner-preview"))));
-  t_.pumpUntil([&] { return done_; }, "a code from the frames");
+  // The camera starts in the background: its preview may come a few frames after the page.
+  bool previewShown = false;
+  t_.pumpUntil(
+      [&] {
+        previewShown = previewShown || t_.exists(byKey(ValueKey("scanner-preview")));
+        return done_;
+      },
+      "a code from the frames");
+  EXPECT_TRUE(previewShown);
   t_.pumpAndSettle();
   EXPECT_EQ(result_, "4006381333931");
   EXPECT_EQ(results_, 1);

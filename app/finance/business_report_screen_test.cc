@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <stdexcept>
 
 #include "app/wexloom/nav/router_test_support.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/text.h"
@@ -202,6 +204,24 @@ TEST(BusinessReportScreenTest, ARefreshKeepsTheReportShownUntilTheNewOneOrItsFai
   EXPECT_DOUBLE_EQ(h.bar(1), 50);
   h.t.pump(milliseconds(700));
   EXPECT_DOUBLE_EQ(h.bar(1), 100);
+}
+
+// Pictures of a full report in both themes, painted by the engine's layout for a developer to look
+// at (BALTRUNE_SHOTS_DIR, else a temporary folder).
+TEST(BusinessReportScreenTest, PicturesOfAReport) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    ReportHarness h;
+    h.t.setBrightness(b);
+    h.t.setWindowSize({1000, 1250});
+    h.answer(sample());
+    h.t.pump(milliseconds(700));
+    const std::string name = b == Brightness::dark ? "dark" : "light";
+    EXPECT_TRUE(EngineLayout::of(h.t.binding())
+                    ->tree()
+                    .writePng(folder + "/business-report-" + name + ".png"));
+  }
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "app/wexloom/nav/router_test_support.h"
 #include "base/testing/scoped_time_zone.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/toggles.h"
@@ -316,6 +318,36 @@ TEST(CommissionsScreenTest, RecordingWithoutLinkedTechniciansSaysSo) {
   h.tapKey("commissions-record");
   EXPECT_EQ(h.t.snackBarText(), "Add technicians with linked user accounts first.");
   EXPECT_FALSE(h.shows("Record commission") && h.has("record-submit"));
+}
+
+// Pictures of the payout run, the plans and the plan editor in both themes, painted by the
+// engine's layout for a developer to look at (BALTRUNE_SHOTS_DIR, else a temporary folder).
+TEST(CommissionsScreenTest, PicturesOfThePayoutRunAndThePlans) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string name = b == Brightness::dark ? "dark" : "light";
+    CommissionsHarness h([](Fakes& f) {
+      f.techs = {{"u-ann", "Ann Lee"}, {"u-bo", "Bo Diaz"}};
+      f.plans = {{.id = 1, .name = "Standard", .rate = 8},
+                 {.id = 2,
+                  .name = "Spiff",
+                  .basis = CommissionBasis::flatPerJob,
+                  .rate = 50,
+                  .isActive = false}};
+      f.entries = {entry("u-ann", 98800, "pending", 1), entry("u-bo", 45000, "approved", 1),
+                   entry("u-ann", 12500, "paid", 1)};
+    });
+    h.t.setBrightness(b);
+    h.t.setWindowSize({900, 700});
+    h.settle();
+    auto& tree = EngineLayout::of(h.t.binding())->tree();
+    EXPECT_TRUE(tree.writePng(folder + "/commissions-payout-" + name + ".png"));
+    h.plansTab();
+    EXPECT_TRUE(tree.writePng(folder + "/commissions-plans-" + name + ".png"));
+    h.tapKey("commission-plan-1");
+    EXPECT_TRUE(tree.writePng(folder + "/commissions-plan-editor-" + name + ".png"));
+  }
 }
 
 }  // namespace

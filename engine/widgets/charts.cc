@@ -387,32 +387,43 @@ class ColumnBarChartWidget : public StatelessWidget {
     std::vector<Widget> columns, labels;
     for (std::size_t i = 0; i < o.bars.size(); ++i) {
       const double value = o.bars[i].value;
-      std::vector<Widget> stack;
-      if (value > 0)
-        stack.push_back(
-            Text(valueText(o.formatValue, value), {.style = valueStyle,
-                                                   .textAlign = TextAlign::center,
-                                                   .maxLines = 1,
-                                                   .overflow = TextOverflow::ellipsis}));
+      const std::string text = value > 0 ? valueText(o.formatValue, value) : std::string();
       const double full = o.fullHeight;
-      // Each bar keeps its own run, so a new value starts from the height shown.
-      stack.push_back(TweenAnimationBuilder<double>(
-          {.key = ValueKey("bar-" + std::to_string(i)),
-           .tween = {0, shares[i]},
-           .duration = o.duration,
-           .curve = Curves::easeOut,
-           .builder = [color, full](BuildContext&, const double& share, const Widget&) {
-             return Container(
-                 {.decoration =
-                      BoxDecoration{.color = color, .borderRadius = BorderRadius{4, 4, 0, 0}},
-                  .height = std::max(0.0, share) * full});
-           }}));
+      // Each bar keeps its own run, so a new value starts from the height shown; its value rides
+      // on top of it.
       columns.push_back(Expanded(
-          {.child = Padding({.padding = EdgeInsets::symmetric(0, 3),
-                             .child = Column({.mainAxisAlignment = MainAxisAlignment::end,
-                                              .crossAxisAlignment = CrossAxisAlignment::stretch,
-                                              .spacing = 2,
-                                              .children = std::move(stack)})})}));
+          {.child =
+               Padding({.padding = EdgeInsets::symmetric(3, 0),
+                        .child = TweenAnimationBuilder<double>(
+                            {.key = ValueKey("bar-" + std::to_string(i)),
+                             .tween = {0, shares[i]},
+                             .duration = o.duration,
+                             .curve = Curves::easeOut,
+                             .builder = [color, full, text, valueStyle](
+                                            BuildContext&, const double& share, const Widget&) {
+                               const double height = std::max(0.0, share) * full;
+                               std::vector<Widget> parts{Positioned(
+                                   {.left = 0,
+                                    .right = 0,
+                                    .bottom = 0,
+                                    .child = Container(
+                                        {.decoration = BoxDecoration{.color = color,
+                                                                     .borderRadius =
+                                                                         BorderRadius{4, 4, 0, 0}},
+                                         .height = height})})};
+                               if (!text.empty())
+                                 parts.push_back(Positioned(
+                                     {.left = 0,
+                                      .right = 0,
+                                      .bottom = height + 2,
+                                      .child = Text(text, {.style = valueStyle,
+                                                           .textAlign = TextAlign::center,
+                                                           .maxLines = 1,
+                                                           .overflow = TextOverflow::ellipsis})}));
+                               return Stack({.fit = StackFit::expand,
+                                             .clipBehavior = Clip::none,
+                                             .children = std::move(parts)});
+                             }})})}));
       labels.push_back(
           Expanded({.child = Text(o.bars[i].label, {.style = labelStyle,
                                                     .textAlign = TextAlign::center,

@@ -126,16 +126,22 @@ base::Future<Rows> reportJobs(Window w) {
 
 base::Future<Rows> windowPayments(Window w) {
   auto q = table("payments");
-  q.select("id, amount, payment_date")
+  q.select("id, invoice_id, amount, method, payment_date")
       .eq("organization_id", w.organization)
       .gte("payment_date", w.startText);
   return q.listByKeyRanges("id");
 }
 
-base::Future<Rows> paymentsOf(std::string organization, std::set<std::int64_t> invoices) {
-  return readByIds(std::move(invoices), "invoice_id", [organization] {
+// The invoices' payments; with `before`, only those dated before it or not dated, since the
+// window's payments are read already.
+base::Future<Rows> paymentsOf(std::string organization, std::set<std::int64_t> invoices,
+                              std::optional<std::string> before) {
+  return readByIds(std::move(invoices), "invoice_id", [organization, before] {
     auto q = table("payments");
     q.select("id, invoice_id, amount, method").eq("organization_id", organization);
+    if (before)
+      q.or_({supabase::Condition::lt("payment_date", *before),
+             supabase::Condition::is("payment_date", nullptr)});
     return q;
   });
 }
@@ -375,10 +381,13 @@ base::Future<BusinessReport> buildReport(Window w, base::DateTime now) {
   for (const Row& job : jobs) jobIds.insert(requiredId(job, "id", "jobs.id"));
 
   const std::string org = w.organization;
-  auto paymentsRead = paymentsOf(org, invoiceIds);
+  auto earlierRead = paymentsOf(org, invoiceIds, w.startText);
+  // Only lines that may be write-offs; the exact test is made on each.
   auto linesRead = readByIds(invoiceIds, "invoice_id", [org] {
     auto q = table("invoice_items");
-    q.select("id, invoice_id, description, quantity, unit_price").eq("organization_id", org);
+    q.select("id, invoice_id, description, quantity, unit_price")
+        .eq("organization_id", org)
+        .ilike("description", "%write-off%");
     return q;
   });
   auto assignmentsRead = readByIds(jobIds, "job_id", [org] {
@@ -396,7 +405,12 @@ base::Future<BusinessReport> buildReport(Window w, base::DateTime now) {
     q.select("id, first_name, last_name, company_name").eq("organization_id", org);
     return q;
   });
-  const Rows payments = co_await reads.settle(std::move(paymentsRead));
+  // Every payment of the window's invoices: those of the window, then the earlier ones.
+  Rows payments;
+  for (const Row& p : income)
+    if (const auto inv = idOf(p, "invoice_id"); inv && invoiceIds.count(*inv))
+      payments.rows().push_back(p);
+  payments.append(co_await reads.settle(std::move(earlierRead)));
   Rows lines;
   try {
     lines = co_await linesRead;
@@ -427,7 +441,7 @@ base::Future<BusinessReport> buildReport(Window w, base::DateTime now) {
     if (id && assigned && !invoiceIds.count(*id)) older.insert(*id);
   }
   if (!older.empty())
-    for (const Row& p : co_await paymentsOf(org, older)) {
+    for (const Row& p : co_await paymentsOf(org, older, std::nullopt)) {
       const Money amount = requiredMoney(p, "amount", "payments.amount");
       if (const auto inv = idOf(p, "invoice_id")) paidByInvoice[*inv] += amount;
     }

@@ -63,7 +63,7 @@ class BusinessReportService {
   static base::DateTime windowStart(base::DateTime now);
 
   // Ids per request: a few kilobytes of request line at most.
-  static constexpr std::size_t kIdsPerRequest = 200;
+  static constexpr std::size_t kIdsPerRequest = 500;
 
  private:
   BusinessReportService() = default;

@@ -95,6 +95,7 @@ TEST_F(BusinessReportBackendTest,
        InvoiceHealthCountsExactStatusesAndLeavesDraftsAndOlderInvoicesOut) {
   const std::string paid = invoice(100, "paid", "2025-10-01 08:00");
   payment(paid, 100, "Cash", "2025-10-02 08:00");
+  payment(paid, 5, "Cash", "2025-08-15 08:00");  // dated before the window, still collected
   const std::string pending = invoice(40, "pending", "2025-11-01 08:00");
   payment(pending, 40, "Write Off", "2025-11-03 08:00");
   const std::string overdue = invoice(60, "overdue", "2025-12-01 08:00");
@@ -116,7 +117,7 @@ TEST_F(BusinessReportBackendTest,
   EXPECT_EQ(s.paidCount, 1);
   EXPECT_EQ(s.overdueCount, 1);
   EXPECT_DOUBLE_EQ(s.totalInvoiced, 100 + 40 + 65 + 70);
-  EXPECT_DOUBLE_EQ(s.totalCollected, 100);
+  EXPECT_DOUBLE_EQ(s.totalCollected, 105);
   EXPECT_DOUBLE_EQ(s.totalWrittenOff, 40 + 5);
   EXPECT_DOUBLE_EQ(r.avgTicket, (100 + 40 + 60 + 70) / 4.0);
   EXPECT_EQ(r.jobCompletion.totalJobs, 5);

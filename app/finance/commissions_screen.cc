@@ -101,10 +101,21 @@ class CommissionsState : public State<CommissionsScreen> {
       body = BaltruneLoadFailure(
           "Could not load commissions.", *loadError_, [this] { _load(); }, "commissions-retry");
     } else {
-      body = TabBarView({.controller = tabs_, .children = {payoutTab(theme), plansTab(theme)}});
+      // A pull, F5 or Ctrl+R on either tab loads everything again.
+      auto refreshing = [this](Widget page) {
+        return RefreshIndicator(
+            {.onRefresh = [this]() -> base::Future<void> { return _load().future(); },
+             .child = std::move(page)});
+      };
+      body = TabBarView({.controller = tabs_,
+                         .children = {refreshing(payoutTab(theme)), refreshing(plansTab(theme))}});
     }
     return Scaffold({
-        .appBar = BaltruneAppBar({.title = "Commissions"}),
+        .appBar = BaltruneAppBar({.title = "Commissions",
+                                  .actions = {IconButton({.key = ValueKey("commissions-refresh"),
+                                                          .onPressed = [this] { _load(); },
+                                                          .tooltip = "Refresh",
+                                                          .child = Icon(Icons::refresh)})}}),
         .body = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                         .children = {TabBar({.key = ValueKey("commissions-tabs"),
                                              .controller = tabs_,

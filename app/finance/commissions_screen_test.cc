@@ -173,6 +173,10 @@ TEST(CommissionsScreenTest, WithoutPlansTheRecordButtonIsOffAndMonthsStepAcrossT
   EXPECT_EQ(h.fakes.monthsRead,
             (std::vector<std::string>{"2026-01-01", "2025-12-01", "2026-01-01", "2026-02-01"}));
 
+  h.tapKey("commissions-refresh");
+  EXPECT_EQ(h.fakes.monthsRead.back(), "2026-02-01") << "the month shown, read again";
+  EXPECT_EQ(h.fakes.monthsRead.size(), 5u);
+
   h.plansTab();
   EXPECT_TRUE(h.has("commissions-no-plans"));
 }

@@ -83,6 +83,13 @@ begin
     if new.status <> 'pending' and not admin then
       raise exception 'Only owners and admins can change commission status.' using errcode = '42501';
     end if;
+    -- Commission is earned by someone of the organization: a member or a linked technician.
+    if not exists (select 1 from public.organization_members m
+                    where m.organization_id = new.organization_id and m.user_id = new.user_id)
+       and not exists (select 1 from public.technicians t
+                        where t.organization_id = new.organization_id and t.user_id = new.user_id) then
+      raise exception 'The technician is not in this organization.' using errcode = '42501';
+    end if;
   else
     if not admin then
       raise exception 'Only owners and admins can change commission status.' using errcode = '42501';

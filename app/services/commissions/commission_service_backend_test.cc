@@ -159,7 +159,15 @@ TEST_F(CommissionBackendTest, AnUpsertCarryingAnotherOrganizationsPlanIdIsRefuse
                   {theirs}),
             otherOrg_ + " Theirs 5");
   EXPECT_TRUE(wait(commissions().listPlans()).empty());
-  // Nor does an entry name it.
+  // Nor is commission recorded for someone of another organization.
+  const std::string stranger = value(
+      "select user_id::text from public.organization_members where organization_id = "
+      "$1::uuid limit 1",
+      {otherOrg_});
+  const CommissionPlan mine = plan("Mine", CommissionBasis::flatPerJob, 10);
+  EXPECT_EQ(refusal([&] { wait(commissions().addEntry(stranger, mine, 0, march_)); }),
+            "42501 The technician is not in this organization.");
+  // Nor does an entry name their plan.
   EXPECT_NE(
       refusal([&] {
         wait(commissions().addEntry(ownerId_, {.id = std::stoll(theirs), .rate = 5}, 100, march_));

@@ -92,6 +92,26 @@ std::vector<std::string> rowTexts(PGconn* pg, const std::string& query,
   return rows;
 }
 
+std::size_t readEveryValue(PGconn* pg, const std::string& statements) {
+  if (!PQsendQuery(pg, statements.c_str())) throw std::runtime_error(PQerrorMessage(pg));
+  std::size_t rows = 0;
+  std::string error;
+  volatile std::size_t touched = 0;
+  while (PGresult* res = PQgetResult(pg)) {
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+      if (error.empty()) error = PQresultErrorMessage(res);
+    } else {
+      const int n = PQntuples(res), columns = PQnfields(res);
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < columns; ++c) touched = touched + PQgetlength(res, r, c);
+      rows += static_cast<std::size_t>(n);
+    }
+    PQclear(res);
+  }
+  if (!error.empty()) throw std::runtime_error(error);
+  return rows;
+}
+
 std::string arrayOf(const std::vector<std::string>& values) {
   std::string out = "{";
   for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + values[i];

@@ -38,6 +38,10 @@ std::string scalar(PGconn* pg, const std::string& query);
 std::vector<std::string> rowTexts(PGconn* pg, const std::string& query,
                                   const std::vector<std::string>& shown);
 
+// The statements (one or several, ";"-separated) sent in one round trip and every value of every
+// result touched; gives the number of rows. Throws with the error when one fails.
+std::size_t readEveryValue(PGconn* pg, const std::string& statements);
+
 // "{a,b,...}": a PostgreSQL array literal of the values.
 std::string arrayOf(const std::vector<std::string>& values);
 

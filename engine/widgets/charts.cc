@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/text_measure.h"
+#include "engine/widgets/animated.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/text.h"
 
@@ -349,7 +350,158 @@ class DonutChartWidget : public StatelessWidget {
   }
 };
 
+std::vector<double> sharesOf(const std::vector<ValueBar>& bars) {
+  double scale = 0;
+  for (const auto& b : bars)
+    if (std::isfinite(b.value)) scale = std::max(scale, b.value);
+  std::vector<double> shares;
+  for (const auto& b : bars)
+    shares.push_back(scale > 0 && std::isfinite(b.value) ? std::clamp(b.value / scale, 0.0, 1.0)
+                                                         : 0.0);
+  return shares;
+}
+
+std::string valueText(const std::function<std::string(double)>& format, double v) {
+  if (format) return format(v);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+class ColumnBarChartWidget : public StatelessWidget {
+ public:
+  explicit ColumnBarChartWidget(ColumnBarChartOptions o)
+      : StatelessWidget(o.key), options(std::move(o)) {}
+  ColumnBarChartOptions options;
+
+  Widget build(BuildContext& context) const override {
+    const ColumnBarChartOptions& o = options;
+    if (o.bars.empty()) return emptyChart(context, o.emptyText, std::nullopt, o.bandHeight);
+    const ThemeData& theme = Theme::of(context);
+    const Color color = o.color.value_or(theme.colorScheme.primary);
+    const TextStyle valueStyle =
+        theme.textTheme.labelSmall.merge({.color = theme.colorScheme.onSurface.withOpacity(0.7)});
+    const TextStyle labelStyle =
+        theme.textTheme.bodySmall.merge({.color = theme.colorScheme.onSurface.withOpacity(0.7)});
+    const std::vector<double> shares = sharesOf(o.bars);
+    std::vector<Widget> columns, labels;
+    for (std::size_t i = 0; i < o.bars.size(); ++i) {
+      const double value = o.bars[i].value;
+      const std::string text = value > 0 ? valueText(o.formatValue, value) : std::string();
+      const double full = o.fullHeight;
+      // Each bar keeps its own run, so a new value starts from the height shown; its value rides
+      // on top of it.
+      columns.push_back(Expanded(
+          {.child =
+               Padding({.padding = EdgeInsets::symmetric(3, 0),
+                        .child = TweenAnimationBuilder<double>(
+                            {.key = ValueKey("bar-" + std::to_string(i)),
+                             .tween = {0, shares[i]},
+                             .duration = o.duration,
+                             .curve = Curves::easeOut,
+                             .builder = [color, full, text, valueStyle](
+                                            BuildContext&, const double& share, const Widget&) {
+                               const double height = std::max(0.0, share) * full;
+                               std::vector<Widget> parts{Positioned(
+                                   {.left = 0,
+                                    .right = 0,
+                                    .bottom = 0,
+                                    .child = Container(
+                                        {.decoration = BoxDecoration{.color = color,
+                                                                     .borderRadius =
+                                                                         BorderRadius{4, 4, 0, 0}},
+                                         .height = height})})};
+                               if (!text.empty())
+                                 parts.push_back(Positioned(
+                                     {.left = 0,
+                                      .right = 0,
+                                      .bottom = height + 2,
+                                      .child = Text(text, {.style = valueStyle,
+                                                           .textAlign = TextAlign::center,
+                                                           .maxLines = 1,
+                                                           .overflow = TextOverflow::ellipsis})}));
+                               return Stack({.fit = StackFit::expand,
+                                             .clipBehavior = Clip::none,
+                                             .children = std::move(parts)});
+                             }})})}));
+      labels.push_back(
+          Expanded({.child = Text(o.bars[i].label, {.style = labelStyle,
+                                                    .textAlign = TextAlign::center,
+                                                    .maxLines = 1,
+                                                    .overflow = TextOverflow::ellipsis})}));
+    }
+    return Column(
+        {.crossAxisAlignment = CrossAxisAlignment::stretch,
+         .mainAxisSize = MainAxisSize::min,
+         .spacing = 6,
+         .children = {SizedBox({.height = o.bandHeight,
+                                .child = Row({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                              .children = std::move(columns)})}),
+                      Row({.children = std::move(labels)})}});
+  }
+};
+
+// A rounded track with its filled share.
+class ShareBarPainter : public CustomPainter {
+ public:
+  ShareBarPainter(double share, Color fill, Color track)
+      : share_(share), fill_(fill), track_(track) {}
+  void paint(Canvas& canvas, Size size) override {
+    double r = size.height / 2;
+    canvas.drawRRect({0, 0, size.width, size.height}, r, {.color = track_});
+    if (share_ > 0) canvas.drawRRect({0, 0, size.width * share_, size.height}, r, {.color = fill_});
+  }
+
+ private:
+  double share_;
+  Color fill_, track_;
+};
+
+class HorizontalBarChartWidget : public StatelessWidget {
+ public:
+  explicit HorizontalBarChartWidget(HorizontalBarChartOptions o)
+      : StatelessWidget(o.key), options(std::move(o)) {}
+  HorizontalBarChartOptions options;
+
+  Widget build(BuildContext& context) const override {
+    const HorizontalBarChartOptions& o = options;
+    if (o.bars.empty()) return emptyChart(context, o.emptyText, std::nullopt, 48);
+    const ThemeData& theme = Theme::of(context);
+    const Color color = o.color.value_or(theme.colorScheme.primary);
+    const Color track = theme.colorScheme.outline.withOpacity(0.2);
+    const std::vector<double> shares = sharesOf(o.bars);
+    std::vector<Widget> rows;
+    for (std::size_t i = 0; i < o.bars.size(); ++i) {
+      rows.push_back(Row(
+          {.key = ValueKey("bar-" + std::to_string(i)),
+           .spacing = 8,
+           .children = {
+               SizedBox({.width = o.labelWidth,
+                         .child = Text(o.bars[i].label, {.style = theme.textTheme.bodySmall,
+                                                         .maxLines = 1,
+                                                         .overflow = TextOverflow::ellipsis})}),
+               Expanded({.child = SizedBox(
+                             {.height = o.barThickness,
+                              .child = CustomPaint({.painter = std::make_shared<ShareBarPainter>(
+                                                        shares[i], color, track)})})}),
+               Text(valueText(o.formatValue, o.bars[i].value),
+                    {.style = theme.textTheme.bodySmall.merge({.fontWeight = 600})})}}));
+    }
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .mainAxisSize = MainAxisSize::min,
+                   .spacing = 10,
+                   .children = std::move(rows)});
+  }
+};
+
 }  // namespace
+
+Widget ColumnBarChart(ColumnBarChartOptions options) {
+  return make<ColumnBarChartWidget>(std::move(options));
+}
+Widget HorizontalBarChart(HorizontalBarChartOptions options) {
+  return make<HorizontalBarChartWidget>(std::move(options));
+}
 
 Widget BarChart(ChartOptions options) {
   return make<AxisChartWidget>(std::move(options), true);

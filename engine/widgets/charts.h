@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/time.h"
 #include "engine/core/geometry.h"
 #include "engine/core/theme.h"
 #include "engine/core/widget.h"
@@ -55,6 +56,41 @@ struct DonutChartOptions {
   std::string emptyText = "No data";
 };
 Widget DonutChart(DonutChartOptions options);
+
+// One bar of the value bar charts below: its name and its value.
+struct ValueBar {
+  std::string label;
+  double value = 0;
+};
+
+// Value bar charts scale to the largest value (at least 0): a bar's share is its value over
+// that, within 0..1, and 0 when the largest is 0. Without bars the empty text stands instead.
+struct ColumnBarChartOptions {
+  Key key;
+  std::vector<ValueBar> bars;
+  // The text above a bar of a value above 0; the others have none. Default: the value's digits.
+  std::function<std::string(double)> formatValue;
+  double bandHeight = 120;  // the bars stand at the bottom of a band this high
+  double fullHeight = 100;  // a full bar's height
+  base::Duration duration = std::chrono::milliseconds(600);  // to a new height
+  std::optional<Color> color;                                // else the theme's primary
+  std::string emptyText = "No data";
+};
+// Bars side by side in equal widths, each growing from its shown height to a new one, with its
+// value above it and its label centred under the band.
+Widget ColumnBarChart(ColumnBarChartOptions options);
+
+struct HorizontalBarChartOptions {
+  Key key;
+  std::vector<ValueBar> bars;
+  std::function<std::string(double)> formatValue;  // the value after the bar
+  double labelWidth = 80;  // the label column; a longer label is cut with an ellipsis
+  double barThickness = 10;
+  std::optional<Color> color;
+  std::string emptyText = "No data";
+};
+// One row a bar: the label in its fixed column, a track filled to the bar's share, the value.
+Widget HorizontalBarChart(HorizontalBarChartOptions options);
 
 // Series colours in order: the theme's primary, then hues that read on its surface and stand
 // apart from it (the secondary is too close to the primary to come second).

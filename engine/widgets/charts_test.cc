@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/binding.h"
+#include "engine/core/builders.h"
 #include "engine/core/text_measure.h"
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/text.h"
 
 namespace ui {
 namespace {
@@ -327,6 +331,8 @@ TEST(Charts, NothingToShowShowsTheEmptyText) {
        "Nothing yet"},
       {"donut of zeros", DonutChart({.segments = {{"a", 0}, {"b", -1}}}), "No data"},
       {"donut without segments", DonutChart({}), "No data"},
+      {"columns without bars", ColumnBarChart({}), "No data"},
+      {"rows without bars", HorizontalBarChart({}), "No data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,6 +347,95 @@ TEST(Charts, NothingToShowShowsTheEmptyText) {
   t.pumpWidget(CenteredInApp(BarChart({.labels = {"a"}, .series = {{.values = {1}}}})));
   EXPECT_FALSE(t.exists(find::text("No data")));
   EXPECT_TRUE(t.exists(find::byKind("CustomPaint")));
+}
+
+double columnHeight(WidgetTester& t, int i) {
+  return *t
+              .props<ContainerProps>(find::descendant(
+                  find::byKey(ValueKey("bar-" + std::to_string(i))), find::byKind("Container")))
+              .height;
+}
+
+TEST(ColumnBarChart, BarsGrowFromNothingToTheirShareAndCarryTheirValueAbove) {
+  WidgetTester t;
+  std::vector<ValueBar> bars{{"Jan", 50}, {"Feb", 0}, {"Mar", 200}, {"Apr", -10}};
+  StateSetter setBars;
+  t.pumpWidget(CenteredInApp(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& s) {
+    setBars = s;
+    return SizedBox(
+        {.width = 400, .child = ColumnBarChart({.bars = bars, .formatValue = [](double v) {
+                                                  return "$" + std::to_string(int(v));
+                                                }})});
+  }})));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(columnHeight(t, i), 0) << "bar " << i << " starts flat";
+  t.pump(std::chrono::milliseconds(300));
+  EXPECT_GT(columnHeight(t, 2), 0);
+  EXPECT_LT(columnHeight(t, 2), 100) << "still growing halfway";
+  t.pump(std::chrono::milliseconds(300));
+  // The largest value fills the 100 px; the others in proportion, none below zero.
+  EXPECT_DOUBLE_EQ(columnHeight(t, 0), 25);
+  EXPECT_DOUBLE_EQ(columnHeight(t, 1), 0);
+  EXPECT_DOUBLE_EQ(columnHeight(t, 2), 100);
+  EXPECT_DOUBLE_EQ(columnHeight(t, 3), 0);
+  EXPECT_TRUE(t.exists(find::text("$50")));
+  EXPECT_TRUE(t.exists(find::text("$200")));
+  EXPECT_FALSE(t.exists(find::text("$0"))) << "a bar of 0 has no amount";
+  EXPECT_FALSE(t.exists(find::text("$-10")));
+  for (const char* label : {"Jan", "Feb", "Mar", "Apr"}) EXPECT_TRUE(t.exists(find::text(label)));
+  // The labels sit under the band, the value over its bar.
+  auto rect = [&](const Finder& f) { return *laidOutRect(t.findOne(f)); };
+  const Rect tall =
+      rect(find::descendant(find::byKey(ValueKey("bar-2")), find::byKind("Container")));
+  EXPECT_LE(rect(find::text("$200")).top + rect(find::text("$200")).height, tall.top + 1e-6);
+  EXPECT_GE(rect(find::text("Mar")).top, tall.top + tall.height);
+
+  // New values: each bar moves from the height shown, over 600 ms.
+  setBars([&] { bars[0].value = 400; });
+  t.pump();
+  EXPECT_DOUBLE_EQ(columnHeight(t, 0), 25) << "no jump";
+  EXPECT_DOUBLE_EQ(columnHeight(t, 2), 100);
+  t.pump(std::chrono::milliseconds(300));
+  EXPECT_GT(columnHeight(t, 0), 25);
+  EXPECT_LT(columnHeight(t, 2), 100);
+  t.pump(std::chrono::milliseconds(300));
+  EXPECT_DOUBLE_EQ(columnHeight(t, 0), 100);
+  EXPECT_DOUBLE_EQ(columnHeight(t, 2), 50);
+}
+
+TEST(HorizontalBarChart, LabelsTakeAFixedColumnAndTracksFillToTheirShare) {
+  WidgetTester t;
+  t.pumpWidget(CenteredInApp(
+      SizedBox({.width = 400,
+                .child = HorizontalBarChart(
+                    {.bars = {{"Ann", 300}, {"Bartholomew-Alexander", 150}, {"Cy", 0}},
+                     .formatValue = [](double v) { return std::to_string(int(v)) + " USD"; }})})));
+  std::vector<Rect> labels;
+  for (const char* name : {"Ann", "Bartholomew-Alexander", "Cy"}) {
+    const auto& text = t.props<RawTextProps>(find::text(name));
+    EXPECT_EQ(text.overflow, TextOverflow::ellipsis);
+    EXPECT_EQ(text.maxLines, 1);
+    labels.push_back(*laidOutRect(t.findOne(find::text(name))));
+  }
+  EXPECT_LE(labels[1].width, 80) << "a long name is cut at the column";
+  std::vector<double> fills, lefts;
+  for (int i = 0; i < 3; ++i) {
+    const auto track = find::descendant(find::byKey(ValueKey("bar-" + std::to_string(i))),
+                                        find::byKind("CustomPaint"));
+    const Rect r = *laidOutRect(t.findOne(track));
+    lefts.push_back(r.left);
+    ShapeLog log;
+    t.props<CustomPaintProps>(track).painter->paint(log, {r.width, r.height});
+    ASSERT_FALSE(log.bars.empty());
+    EXPECT_DOUBLE_EQ(log.bars[0].rect.width, r.width) << "the track runs the full width";
+    fills.push_back(log.bars.size() > 1 ? log.bars[1].rect.width / r.width : 0);
+  }
+  EXPECT_EQ(fills, (std::vector<double>{1, 0.5, 0}));
+  // Every track starts after the same 80 px column, whatever its label's length.
+  EXPECT_EQ(lefts, (std::vector<double>(3, lefts[0])));
+  const double trackLeft = lefts[0];
+  EXPECT_NEAR(trackLeft - labels[0].left, 80 + 8, 1e-6);
+  EXPECT_TRUE(t.exists(find::text("150 USD")));
+  EXPECT_TRUE(t.exists(find::text("0 USD")));
 }
 
 TEST(Charts, ASizeTooSmallForThePlotPaintsNothing) {

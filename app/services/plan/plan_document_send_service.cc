@@ -224,23 +224,4 @@ base::Future<PlanQueueResult> PlanDocumentSendService::queueInvoiceSend(std::int
       {.documentTrusted = trust.trusted});
 }
 
-std::string titleCaseStatus(const std::optional<std::string>& status, const std::string& fallback) {
-  const std::string s = trimText(status.value_or(""));
-  if (s.empty()) return fallback;
-  const auto points = codePoints(s);
-  std::string out = toUpperText(points[0]);
-  for (std::size_t i = 1; i < points.size(); ++i) out += points[i] == "_" ? " " : points[i];
-  return out;
-}
-
-std::string estimateStatusLabel(const std::optional<std::string>& status) {
-  const std::string s = toLowerText(trimText(status.value_or("draft")));
-  if (s == "draft") return "Draft";
-  if (s == "sent") return "Sent";
-  if (s == "accepted") return "Accepted";
-  if (s == "declined") return "Declined";
-  if (s == "expired") return "Expired";
-  return titleCaseStatus(status);
-}
-
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/services/plan/plan_confirmation_service.h"
+#include "app/services/plan/plan_labels.h"
 #include "base/future.h"
 #include "base/time.h"
 
@@ -63,11 +64,5 @@ class PlanDocumentSendService {
   PlanDocumentTrust trust_;
   PlanEmailDrafts drafts_;
 };
-
-// Display label of an estimate status ("Draft" for none).
-std::string estimateStatusLabel(const std::optional<std::string>& status);
-// First character upper-cased, "_" as blanks; the fallback for a blank status.
-std::string titleCaseStatus(const std::optional<std::string>& status,
-                            const std::string& fallback = "Draft");
 
 }  // namespace app

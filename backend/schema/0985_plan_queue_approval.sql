@@ -33,6 +33,7 @@ create table if not exists public.supplier_ndas (
 );
 create index if not exists supplier_ndas_latest_idx
   on public.supplier_ndas (organization_id, supplier_id, created_at desc);
+select app_private.keep_reference_in_organization('public.supplier_ndas', 'supplier_id');
 select app_private.enable_org_rls('public.supplier_ndas'::regclass);
 
 -- Rows written before the check are left as they are.

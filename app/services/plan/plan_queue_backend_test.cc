@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "app/services/identity/permission_group.h"
+#include "app/services/identity/role_access_service.h"
 #include "app/services/invoice_mail/invoice_reminder_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/plan/plan_document_send_service.h"
@@ -630,6 +632,54 @@ TEST_F(PlanQueueBackendTest, OnlyApproversOfTheOrganizationReview) {
       "plan-send-email", base::Json{{"confirmation_id", id}, {"organization_id", org_}}));
   EXPECT_EQ(answer.data["error"], "Confirmation not found.");
   EXPECT_EQ(outboxCount(id), "0");
+}
+
+// The backend's approve right and the app's, which greys the buttons, give the same answer.
+TEST_F(PlanQueueBackendTest, TheBackendAndTheAppAgreeOnWhoMayApprove) {
+  const std::string member = signInMember("approver", "member");
+  struct Case {
+    const char* role;
+    const char* baseRole;      // nullptr: no group
+    const char* capabilities;  // the group's, as stored
+    bool may;
+  } cases[] = {
+      {"owner", nullptr, nullptr, true},
+      {"admin", "member", R"({"approve_plan_outbound": false})", true},
+      {"member", nullptr, nullptr, true},
+      {"dispatcher", nullptr, nullptr, true},
+      {"technician", nullptr, nullptr, false},
+      {"member", "member", R"({"approve_plan_outbound": false})", false},
+      {"member", "member", R"({"approve_plan_outbound": null})", false},
+      {"technician", "technician", R"({"approve_plan_outbound": true})", true},
+      {"member", "technician", "{}", false},
+      {"member", "", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + " / " + (c.baseRole ? c.baseRole : "no group") + " / " +
+                 (c.capabilities ? c.capabilities : "null"));
+    std::string group;
+    if (c.baseRole)
+      group = value(
+          "insert into public.permission_groups (organization_id, name, base_role, capabilities) "
+          "values ($1::uuid, 'Group', nullif($2, ''), nullif($3, '')::jsonb) returning id::text",
+          {org_, c.baseRole, c.capabilities ? c.capabilities : ""});
+    sql("update public.organization_members set role = $3, permission_group_id = nullif($4, "
+        "'')::uuid where organization_id = $1::uuid and user_id = $2::uuid",
+        {org_, member, c.role, group});
+    const std::string backend = value(
+        "select public.can_approve_plan_outbound($2::uuid)::text from (select "
+        "set_config('request.jwt.claim.sub', $1, true)) as caller",
+        {member, org_});
+    EXPECT_EQ(backend, c.may ? "true" : "false");
+    std::optional<PermissionGroup> app;
+    if (c.baseRole)
+      app = PermissionGroup::fromRow(
+          {{"id", group},
+           {"base_role", *c.baseRole ? base::Json(c.baseRole) : base::Json()},
+           {"capabilities", c.capabilities ? base::Json::parse(c.capabilities) : base::Json()}});
+    const AccessSubject subject{.group = app ? &*app : nullptr, .role = c.role};
+    EXPECT_EQ(subject.canApprovePlanOutbound(), c.may);
+  }
 }
 
 // Each organization runs on its own settings: a switch or a sign-out forgets the last one's.

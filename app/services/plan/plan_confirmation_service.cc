@@ -14,6 +14,7 @@
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/notify/sms_service.h"
 #include "app/services/portal/client_portal_service.h"
+#include "app/services/purchasing/purchase_order_service.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -27,13 +28,6 @@ base::Json currentUserId() {
 
 std::string nowText() {
   return base::DateTime::nowUtc().toIso8601String();
-}
-
-const base::Json& recipientsOf(const base::Json& payload) {
-  static const base::Json none = base::Json::array();
-  if (!payload.is_object()) return none;
-  const auto it = payload.find("recipients");
-  return it != payload.end() && it->is_array() ? *it : none;
 }
 
 // The payload's id under key, when present and not null.
@@ -69,37 +63,6 @@ PlanConfirmation PlanConfirmation::fromRow(const base::Json& row) {
   return c;
 }
 
-PlanTrustDecision PlanTrustPolicy::canBypass(const std::string& kind, const PlanQueueOptions& o,
-                                             bool hasRecipientEmail,
-                                             const PlanSettingsSnapshot& settings) const {
-  if (!settings.bypassConfirmWhenTrusted)
-    return {false,
-            "Confirm is on. Turn on \xE2\x80\x9CSend trusted picks without confirm\xE2\x80\x9D in "
-            "Plan settings if the recommendations are accurate."};
-  if (!hasRecipientEmail && kind != "ot")
-    return {false, "No supplier email \xE2\x80\x94 still needs a person."};
-  if (o.hasControlledAttachment && !o.controlledHeldForNda && !o.ndaAccepted)
-    return {false, "Controlled documents require an accepted NDA before send."};
-  if (kind == "rfq" || kind == "nda")
-    return {true, "Trusted: template send with a complete recipient."};
-  if (kind == "po") {
-    if (!o.quotePick || *o.quotePick == PlanQuotePickKind::cannotHitDate)
-      return {false, "Quote does not hit the need-by date \xE2\x80\x94 confirm the send."};
-    return {true, "Trusted: on-time landed-cost (or preferred-in-band) pick."};
-  }
-  if (kind == "ot") {
-    if (o.capacityLever == PlanCapacityLever::hire || o.capacityLever == PlanCapacityLever::slip)
-      return {false, "Hire / slip is a judgment call \xE2\x80\x94 leave it on Confirm."};
-    return {true, "Trusted: straight time or OT from the capacity engine."};
-  }
-  if (kind != "invoice" && kind != "estimate")
-    return {false, "Unknown action still needs confirm."};
-  if (!o.documentTrusted)
-    return {false, "Invoice or quote is incomplete \xE2\x80\x94 confirm the send."};
-  if (kind == "invoice") return {true, "Trusted: complete invoice with a client email."};
-  return {true, "Trusted: complete quote with a client email."};
-}
-
 PlanConfirmationService& PlanConfirmationService::instance() {
   static PlanConfirmationService* service = new PlanConfirmationService();
   return *service;
@@ -118,10 +81,8 @@ base::Future<PlanQueueResult> PlanConfirmationService::queueOrSend(std::string k
                                                                    std::string title,
                                                                    PlanQueueOptions options) {
   const PlanSettingsSnapshot settings = co_await PlanSettingsService::instance().load();
-  bool hasRecipientEmail = kind == "ot";
-  for (const auto& r : recipientsOf(payload))
-    if (textOf(r, "email").find('@') != std::string::npos) hasRecipientEmail = true;
-  const PlanTrustDecision decision = policy_.canBypass(kind, options, hasRecipientEmail, settings);
+  const PlanTrustDecision decision =
+      policy_.canBypass(kind, options, planHasRecipientEmail(kind, payload), settings);
   base::Json copy = payload.is_object() ? payload : base::Json::object();
   copy["trusted_bypass"] = decision.trustedBypass;
   copy["trust_reason"] = decision.trustReason;
@@ -169,10 +130,12 @@ base::Future<std::vector<PlanConfirmation>> PlanConfirmationService::list() {
 }
 
 base::Future<void> PlanConfirmationService::_fail(std::int64_t id, std::string text) {
+  // Only an item still approved: one the function already marked sent stays sent.
   co_await SupaLoom::client()
       ->from("plan_confirmations")
       .update(base::Json{{"status", "failed"}, {"error_text", text}})
       .eq("id", id)
+      .eq("status", "approved")
       .execute();
 }
 
@@ -184,39 +147,30 @@ base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend
   const base::Json& row = *found;
   const std::string status = textOf(row, "status");
   if (status != "pending" && status != "failed") co_return std::string("Already reviewed.");
-  const base::Json payload =
-      row.contains("payload") && row["payload"].is_object() ? row["payload"] : base::Json::object();
   const std::string kind = textOf(row, "kind");
-  const base::Json user = currentUserId();
-  const std::string organization = AuthService::instance().currentOrganizationId().value_or("");
-  if (recipientsOf(payload).empty()) {
-    if (kind != "ot") co_return std::string("Nothing to send.");
-    co_await client->from("plan_confirmations")
-        .update(base::Json{{"status", "approved"},
-                           {"reviewed_by", user},
-                           {"reviewed_at", nowText()},
-                           {"sent_at", nowText()}})
-        .eq("id", id)
-        .execute();
-    co_return std::nullopt;
-  }
-  // Only an item still open is approved, so a rejection made meanwhile on another device stands.
-  const auto approved =
-      co_await client->from("plan_confirmations")
-          .update(
-              base::Json{{"status", "approved"}, {"reviewed_by", user}, {"reviewed_at", nowText()}})
-          .eq("id", id)
-          .in("status", {"pending", "failed"})
-          .select("id")
-          .list();
-  if (approved.empty()) co_return std::string("Already reviewed.");
+  const base::Json stored =
+      row.contains("payload") && row["payload"].is_object() ? row["payload"] : base::Json::object();
+  if (planRecipientsOf(stored).empty() && kind != "ot") co_return std::string("Nothing to send.");
+  // The backend checks the right to approve and takes the item in one step, so of two approvers
+  // only one sends it.
+  const base::Json approval =
+      co_await client->rpc("approve_plan_confirmation", base::Json{{"p_id", id}});
+  if (!approval.is_object()) throw std::runtime_error("The approval was not answered.");
+  if (approval.contains("error") && approval["error"].is_string())
+    co_return approval["error"].get<std::string>();
+  if (approval.value("status", "") == "recorded") co_return std::nullopt;
+  // What was approved, should the row have changed since it was read.
+  const base::Json payload = approval.contains("payload") && approval["payload"].is_object()
+                                 ? approval["payload"]
+                                 : stored;
 
   std::optional<std::string> refusal;
   std::optional<std::string> raised;
   bool delivered = false;
   try {
     const auto answer = co_await client->functions().invoke(
-        "plan-send-email", base::Json{{"confirmation_id", id}, {"organization_id", organization}});
+        "plan-send-email",
+        base::Json{{"confirmation_id", id}, {"organization_id", textOf(row, "organization_id")}});
     if (answer.data.is_object() && answer.data.contains("error") &&
         !answer.data["error"].is_null()) {
       const auto& e = answer.data["error"];
@@ -234,7 +188,6 @@ base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend
   }
   if (raised) {
     base::debugConsole("PlanConfirmationService.approveAndSend: " + *raised);
-    // Once delivered the item stays sent: offering it again would mail the recipients twice.
     if (!delivered) co_await _fail(id, *raised);
     co_return _friendlySendError(*raised);
   }
@@ -242,16 +195,28 @@ base::Future<std::optional<std::string>> PlanConfirmationService::approveAndSend
 }
 
 base::Future<void> PlanConfirmationService::reject(std::int64_t id) {
-  co_await SupaLoom::client()
-      ->from("plan_confirmations")
-      .update(base::Json{
-          {"status", "rejected"}, {"reviewed_by", currentUserId()}, {"reviewed_at", nowText()}})
-      .eq("id", id)
-      .execute();
+  co_await SupaLoom::client()->rpc("reject_plan_confirmation", base::Json{{"p_id", id}});
 }
 
 base::Future<void> PlanConfirmationService::_afterSend(std::string kind, base::Json payload) {
-  if (kind == "invoice") {
+  if (kind == "rfq") {
+    if (const auto rfqId = idIn(payload, "rfq_id"))
+      co_await SupaLoom::client()
+          ->from("plan_rfqs")
+          .update(base::Json{{"status", "sent"}, {"updated_at", nowText()}})
+          .eq("id", *rfqId)
+          .execute();
+  } else if (kind == "nda") {
+    if (const auto ndaId = idIn(payload, "nda_id"))
+      co_await SupaLoom::client()
+          ->from("supplier_ndas")
+          .update(base::Json{{"status", "sent"}, {"sent_at", nowText()}, {"updated_at", nowText()}})
+          .eq("id", *ndaId)
+          .execute();
+  } else if (kind == "po") {
+    if (const auto poId = idIn(payload, "po_id"))
+      (void)co_await PurchaseOrderService::instance().updatePurchaseOrderStatus(*poId, "sent");
+  } else if (kind == "invoice") {
     if (const auto invoiceId = idIn(payload, "invoice_id")) {
       co_await markInvoiceSent(*invoiceId);
       if (auto row = co_await InvoiceService::instance().getInvoice(*invoiceId))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/services/plan/plan_settings_service.h"
+#include "app/services/plan/plan_trust_policy.h"
 #include "base/future.h"
 #include "base/json.h"
 
@@ -32,29 +33,6 @@ struct PlanConfirmation {
   bool isFailed() const { return status == "failed"; }
   bool hasControlled() const;
   static PlanConfirmation fromRow(const base::Json& row);
-};
-
-enum class PlanCapacityLever { straightTime, overtime, hire, slip };
-enum class PlanQuotePickKind { onTimeLandedCost, preferredInBand, cannotHitDate };
-
-struct PlanTrustDecision {
-  bool trustedBypass = false;
-  std::string trustReason;
-};
-
-struct PlanQueueOptions {
-  std::optional<PlanCapacityLever> capacityLever;
-  bool controlledHeldForNda = true;
-  bool documentTrusted = false;
-  bool hasControlledAttachment = false;
-  bool ndaAccepted = false;
-  std::optional<PlanQuotePickKind> quotePick;
-};
-
-class PlanTrustPolicy {
- public:
-  PlanTrustDecision canBypass(const std::string& kind, const PlanQueueOptions& options,
-                              bool hasRecipientEmail, const PlanSettingsSnapshot& settings) const;
 };
 
 class PlanConfirmationService {

@@ -1,6 +1,5 @@
 #include "app/services/plan/plan_document_send_service.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "app/backend/supabase/database/tables/estimates.h"
@@ -8,28 +7,12 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/portal/client_portal_service.h"
-#include "app/utils/money.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
 
 namespace app {
 
 namespace {
-
-std::string statusKey(const std::optional<std::string>& status) {
-  return toLowerText(trimText(status.value_or("")));
-}
-
-std::string amountText(double amount) {
-  return Money::fromDouble(amount).toString(2);
-}
-
-std::string dateText(const base::DateTime& date) {
-  const base::DateTime local = date.toLocal();
-  char out[16];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02d", local.year(), local.month(), local.day());
-  return out;
-}
 
 std::string organizationName() {
   const auto& context = AuthService::instance().organizationContext();
@@ -38,16 +21,11 @@ std::string organizationName() {
   return *context->organizationName;
 }
 
-std::string greetingName(const std::optional<std::string>& name) {
-  const std::string trimmed = trimText(name.value_or(""));
-  return trimmed.empty() ? "there" : trimmed;
-}
-
 std::string summaryOf(const std::optional<ClientsRow>& client, double amount,
                       const PlanDocumentTrustResult& trust) {
   std::optional<std::string> name;
   if (client) name = client->displayName();
-  std::string summary = name.value_or("Client") + " \xC2\xB7 $" + amountText(amount);
+  std::string summary = name.value_or("Client") + " \xC2\xB7 $" + planAmountText(amount);
   if (!trust.trusted) summary += " \xC2\xB7 " + trust.reason;
   return summary;
 }
@@ -59,81 +37,6 @@ std::optional<std::string> trimmedEmail(const std::optional<ClientsRow>& client)
 
 }  // namespace
 
-bool PlanDocumentTrust::hasEmail(const std::optional<std::string>& email) {
-  const std::string e = trimText(email.value_or(""));
-  return e.find('@') != std::string::npos && e.find('.') != std::string::npos;
-}
-
-PlanDocumentTrustResult PlanDocumentTrust::evaluateEstimate(
-    const std::optional<std::string>& email, int itemCount,
-    const std::optional<std::string>& status, double amount) const {
-  const std::string s = statusKey(status);
-  if (s == "accepted") return {false, "Quote is already accepted."};
-  if (s == "declined") return {false, "Quote was declined and should not be sent."};
-  if (!hasEmail(email)) return {false, "No client email \xE2\x80\x94 still needs a person."};
-  if (itemCount < 1)
-    return {false, "No line items \xE2\x80\x94 confirm before sending an empty quote."};
-  if (amount > 0) return {true, "Trusted: quote has a client email, line items, and a total."};
-  return {false, "Amount is $0 \xE2\x80\x94 confirm before sending."};
-}
-
-PlanDocumentTrustResult PlanDocumentTrust::evaluateInvoice(int lineCount,
-                                                           const std::optional<std::string>& email,
-                                                           const std::optional<std::string>& status,
-                                                           double amount) const {
-  const std::string s = statusKey(status);
-  if (s == "paid") return {false, "Invoice is already paid."};
-  if (s == "void" || s == "cancelled" || s == "canceled")
-    return {false, "Invoice is void and should not be sent."};
-  if (!hasEmail(email)) return {false, "No client email \xE2\x80\x94 still needs a person."};
-  if (lineCount < 1)
-    return {false, "No line items \xE2\x80\x94 confirm before sending an empty invoice."};
-  if (amount > 0) return {true, "Trusted: invoice has a client email, line items, and a balance."};
-  return {false, "Amount is $0 \xE2\x80\x94 confirm before sending."};
-}
-
-std::string PlanEmailDrafts::estimateSubject(const std::string& number) const {
-  return "Quote " + number;
-}
-
-std::string PlanEmailDrafts::invoiceSubject(const std::string& number) const {
-  return "Invoice " + number;
-}
-
-std::string PlanEmailDrafts::estimateBody(const std::optional<std::string>& clientName,
-                                          const std::string& number,
-                                          const std::optional<std::string>& portalUrl,
-                                          const std::string& companyName,
-                                          const std::optional<base::DateTime>& validUntil,
-                                          double amount) const {
-  std::string body = "Hello " + greetingName(clientName) + ",\n\n";
-  body += "Quote " + number + " from " + companyName + " is ready. Total: $" + amountText(amount) +
-          ".\n";
-  if (validUntil) body += "Valid until: " + dateText(*validUntil) + ".\n";
-  if (portalUrl)
-    body += "\nReview and accept:\n" + *portalUrl + "\n";
-  else
-    body += "\nReply to this email if you need a PDF copy.\n";
-  body += "\nThank you,\n" + companyName + "\n";
-  return body;
-}
-
-std::string PlanEmailDrafts::invoiceBody(const std::optional<std::string>& clientName,
-                                         const std::optional<base::DateTime>& dueDate,
-                                         const std::string& number,
-                                         const std::optional<std::string>& portalUrl,
-                                         const std::string& companyName, double amount) const {
-  std::string body = "Hello " + greetingName(clientName) + ",\n\n";
-  body += "Invoice " + number + " from " + companyName + " is ready. Amount due: $" +
-          amountText(amount) + ".\n";
-  if (dueDate) body += "Due: " + dateText(*dueDate) + ".\n";
-  if (portalUrl)
-    body += "\nView and pay:\n" + *portalUrl + "\n";
-  else
-    body += "\nReply to this email if you need a PDF or a payment link.\n";
-  body += "\nThank you,\n" + companyName + "\n";
-  return body;
-}
 
 PlanDocumentSendService& PlanDocumentSendService::instance() {
   static PlanDocumentSendService* service = new PlanDocumentSendService();
@@ -222,25 +125,6 @@ base::Future<PlanQueueResult> PlanDocumentSendService::queueInvoiceSend(std::int
   co_return co_await PlanConfirmationService::instance().queueOrSend(
       "invoice", std::move(payload), summaryOf(client, amount, trust), "Send invoice " + number,
       {.documentTrusted = trust.trusted});
-}
-
-std::string titleCaseStatus(const std::optional<std::string>& status, const std::string& fallback) {
-  const std::string s = trimText(status.value_or(""));
-  if (s.empty()) return fallback;
-  const auto points = codePoints(s);
-  std::string out = toUpperText(points[0]);
-  for (std::size_t i = 1; i < points.size(); ++i) out += points[i] == "_" ? " " : points[i];
-  return out;
-}
-
-std::string estimateStatusLabel(const std::optional<std::string>& status) {
-  const std::string s = toLowerText(trimText(status.value_or("draft")));
-  if (s == "draft") return "Draft";
-  if (s == "sent") return "Sent";
-  if (s == "accepted") return "Accepted";
-  if (s == "declined") return "Declined";
-  if (s == "expired") return "Expired";
-  return titleCaseStatus(status);
 }
 
 }  // namespace app

@@ -8,41 +8,13 @@
 
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/services/plan/plan_confirmation_service.h"
+#include "app/services/plan/plan_document_trust.h"
+#include "app/services/plan/plan_email_drafts.h"
+#include "app/services/plan/plan_labels.h"
 #include "base/future.h"
 #include "base/time.h"
 
 namespace app {
-
-struct PlanDocumentTrustResult {
-  bool trusted = false;
-  std::string reason;
-};
-
-class PlanDocumentTrust {
- public:
-  // Trimmed, holding both "@" and ".".
-  static bool hasEmail(const std::optional<std::string>& email);
-  PlanDocumentTrustResult evaluateEstimate(const std::optional<std::string>& email, int itemCount,
-                                           const std::optional<std::string>& status,
-                                           double amount) const;
-  PlanDocumentTrustResult evaluateInvoice(int lineCount, const std::optional<std::string>& email,
-                                          const std::optional<std::string>& status,
-                                          double amount) const;
-};
-
-class PlanEmailDrafts {
- public:
-  std::string estimateSubject(const std::string& number) const;
-  std::string estimateBody(const std::optional<std::string>& clientName, const std::string& number,
-                           const std::optional<std::string>& portalUrl,
-                           const std::string& companyName,
-                           const std::optional<base::DateTime>& validUntil, double amount) const;
-  std::string invoiceSubject(const std::string& number) const;
-  std::string invoiceBody(const std::optional<std::string>& clientName,
-                          const std::optional<base::DateTime>& dueDate, const std::string& number,
-                          const std::optional<std::string>& portalUrl,
-                          const std::string& companyName, double amount) const;
-};
 
 class PlanDocumentSendService {
  public:
@@ -63,11 +35,5 @@ class PlanDocumentSendService {
   PlanDocumentTrust trust_;
   PlanEmailDrafts drafts_;
 };
-
-// Display label of an estimate status ("Draft" for none).
-std::string estimateStatusLabel(const std::optional<std::string>& status);
-// First character upper-cased, "_" as blanks; the fallback for a blank status.
-std::string titleCaseStatus(const std::optional<std::string>& status,
-                            const std::string& fallback = "Draft");
 
 }  // namespace app

@@ -3,6 +3,10 @@
 // approval paths with their after-send steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "app/services/identity/permission_group.h"
+#include "app/services/identity/role_access_service.h"
 #include "app/services/invoice_mail/invoice_reminder_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/plan/plan_document_send_service.h"
@@ -12,6 +16,9 @@ namespace app {
 namespace {
 
 using supabase::testing::wait;
+using testing::FaultProxy;
+using testing::ProxyAnswer;
+using testing::ProxyRequest;
 
 constexpr const char* kConfirmOn =
     "Confirm is on. Turn on \xE2\x80\x9CSend trusted picks without confirm\xE2\x80\x9D in Plan "
@@ -72,6 +79,36 @@ class PlanQueueBackendTest : public testing::ProxiedOwnerBackendTest {
         "select coalesce(string_agg(body->>'to', ','), '') from public.function_outbox where "
         "function_name = 'plan-send-email' and body->>'confirmation_id' = $1",
         {std::to_string(confirmationId)});
+  }
+  std::string outboxCount(std::int64_t confirmationId) {
+    return count("public.function_outbox where function_name = 'plan-send-email' and "
+                 "body->>'confirmation_id' = $1",
+                 std::to_string(confirmationId));
+  }
+  std::string rowState(std::int64_t id) {
+    return value(
+        "select status || coalesce(': ' || error_text, '') from public.plan_confirmations where id "
+        "= $1::bigint",
+        {std::to_string(id)});
+  }
+  // An invoice item waiting for review, mailed to the client on file.
+  std::int64_t pendingInvoiceItem(const std::string& email = "ann@example.com") {
+    const auto invoice = newInvoice();
+    return wait(queue().queue(
+        "invoice",
+        {{"invoice_id", invoice.id()},
+         {"recipients",
+          base::Json::array({{{"email", email}, {"subject", "Invoice"}, {"body", "b"}}})}},
+        "s", "t"));
+  }
+  std::int64_t supplier(const std::string& name, const std::string& email) {
+    return std::stoll(value(
+        "insert into public.supplier (organization_id, supplier_name, supplier_email) values "
+        "($1::uuid, $2, $3) returning id::text",
+        {org_, name, email}));
+  }
+  base::Json recipient(const std::string& email, std::int64_t supplierId) {
+    return {{"email", email}, {"subject", "Hello"}, {"body", "b"}, {"supplier_id", supplierId}};
   }
   base::Json newestRow() {
     const auto rows = sql(
@@ -162,20 +199,34 @@ TEST_F(PlanQueueBackendTest, RefusedSendsQueueNothing) {
   const auto paid = newInvoice();
   sql("update public.invoices set status = 'paid' where id = $1::bigint",
       {std::to_string(paid.id())});
+  const auto estimate = [&](const char* number, const char* status) {
+    return std::stoll(
+        value("insert into public.estimates (organization_id, client_id, amount, estimate_number, "
+              "status) values ($1::uuid, $2::bigint, 420, $3, $4) returning id::text",
+              {org_, std::to_string(client_), number, status}));
+  };
   struct Case {
-    std::int64_t invoiceId;
+    bool quote;
+    std::int64_t id;
     const char* email;
     std::string want;
   } cases[] = {
-      {invoice.id() + 1000000, "ann@example.com", "Invoice not found."},
-      {invoice.id(), "", "Add a client email before sending invoice " + number + "."},
-      {invoice.id(), "ann@example", "Add a client email before sending invoice " + number + "."},
-      {paid.id(), "ann@example.com", "Invoice " + *paid.invoiceNumber() + " is already paid."},
+      {false, invoice.id() + 1000000, "ann@example.com", "Invoice not found."},
+      {false, invoice.id(), "", "Add a client email before sending invoice " + number + "."},
+      {false, invoice.id(), "ann@example",
+       "Add a client email before sending invoice " + number + "."},
+      {false, paid.id(), "ann@example.com",
+       "Invoice " + *paid.invoiceNumber() + " is already paid."},
+      {true, estimate("EST-R-1", "draft"), "", "Add a client email before sending quote EST-R-1."},
+      {true, estimate("EST-R-2", "accepted"), "ann@example.com",
+       "Quote EST-R-2 is already accepted."},
+      {true, estimate("EST-R-3", "declined"), "ann@example.com", "Quote EST-R-3 was declined."},
+      {true, 999999999, "ann@example.com", "Quote not found."},
   };
   for (const auto& c : cases) {
     setEmail(client_, c.email);
     try {
-      wait(sends().queueInvoiceSend(c.invoiceId));
+      wait(c.quote ? sends().queueEstimateSend(c.id) : sends().queueInvoiceSend(c.id));
       ADD_FAILURE() << "not refused: " << c.want;
     } catch (const std::logic_error& e) {
       EXPECT_EQ(std::string(e.what()), c.want);
@@ -236,10 +287,12 @@ TEST_F(PlanQueueBackendTest, TheMailFunctionSendsOnlyAnApprovedItemOnce) {
         "plan-send-email", base::Json{{"confirmation_id", id}, {"organization_id", org_}}));
     return answer.data.is_object() && answer.data.contains("error");
   };
+  const auto invoice = newInvoice();
   const auto item = [&](const std::string& email, const std::string& subject) {
     return wait(queue().queue(
         "invoice",
-        {{"recipients",
+        {{"invoice_id", invoice.id()},
+         {"recipients",
           base::Json::array({{{"email", email}, {"subject", subject}, {"body", "b"}}})}},
         "s", "t"));
   };
@@ -369,6 +422,277 @@ TEST_F(PlanQueueBackendTest, SettingsTakeTheOrganizationsRateAndStayCached) {
   EXPECT_EQ(wait(PlanSettingsService::instance().load()).quoteQuietMonths, 0) << "cached";
   PlanSettingsService::instance()._forget();
   EXPECT_EQ(wait(PlanSettingsService::instance().load()).quoteQuietMonths, 1);
+}
+
+// Each supplier send marks its source sent once the mail is out.
+TEST_F(PlanQueueBackendTest, SupplierSendsMarkTheirSourceSent) {
+  const auto acme = supplier("Acme", "sales@acme.test");
+  const std::string rfq = value(
+      "insert into public.plan_rfqs (organization_id, rfq_number, status) values ($1::uuid, "
+      "'RFQ-2026-0001', 'pending_confirm') returning id::text",
+      {org_});
+  const std::string nda = value(
+      "insert into public.supplier_ndas (organization_id, supplier_id, status, document_name) "
+      "values ($1::uuid, $2::bigint, 'draft', 'NDA') returning id::text",
+      {org_, std::to_string(acme)});
+  const std::string po = value(
+      "insert into public.purchase_orders (organization_id, po_number, status, supplier_id) "
+      "values ($1::uuid, 'PO-77', 'draft', $2::bigint) returning id::text",
+      {org_, std::to_string(acme)});
+  struct Case {
+    const char* kind;
+    base::Json source;
+    std::string statusQuery;
+  } cases[] = {
+      {"rfq",
+       {{"rfq_id", std::stoll(rfq)}, {"has_controlled", false}},
+       "select status from public.plan_rfqs where id = " + rfq},
+      {"nda",
+       {{"nda_id", std::stoll(nda)}, {"supplier_id", acme}},
+       "select status || ' ' || (sent_at is not null)::text from public.supplier_ndas where id = " +
+           nda},
+      {"po", {{"po_id", std::stoll(po)}}, "select status from public.purchase_orders where id = " + po},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    base::Json payload = c.source;
+    payload["recipients"] = base::Json::array({recipient("Sales@Acme.test", acme)});
+    const auto id = wait(queue().queue(c.kind, payload, "s", "t"));
+    EXPECT_EQ(wait(queue().approveAndSend(id)), std::nullopt);
+    EXPECT_EQ(mailedTo(id), "Sales@Acme.test") << "the address on file, in any letter case";
+    EXPECT_EQ(rowState(id), "sent");
+    EXPECT_EQ(value(c.statusQuery), std::string(c.kind) == "nda" ? "sent true" : "sent");
+  }
+}
+
+// Only the addresses on file for the item's source are mailed, and nothing of an item that names
+// any other.
+TEST_F(PlanQueueBackendTest, AnAddressNotOnFileIsRefused) {
+  const auto acme = supplier("Acme", "sales@acme.test");
+  const auto other = supplier("Other", "eve@evil.test");
+  const std::string po = value(
+      "insert into public.purchase_orders (organization_id, po_number, status, supplier_id) "
+      "values ($1::uuid, 'PO-78', 'draft', $2::bigint) returning id::text",
+      {org_, std::to_string(acme)});
+  const auto invoice = newInvoice();
+  struct Case {
+    const char* what;
+    const char* kind;
+    base::Json payload;
+  } cases[] = {
+      {"another address for the client",
+       "invoice",
+       {{"invoice_id", invoice.id()},
+        {"recipients", base::Json::array({recipient("eve@evil.test", 0)})}}},
+      {"a second recipient beside the client",
+       "invoice",
+       {{"invoice_id", invoice.id()},
+        {"recipients", base::Json::array({recipient("ann@example.com", 0),
+                                          recipient("eve@evil.test", 0)})}}},
+      {"no source", "invoice", {{"recipients", base::Json::array({recipient("ann@example.com", 0)})}}},
+      {"another supplier's address on an order",
+       "po",
+       {{"po_id", std::stoll(po)}, {"recipients", base::Json::array({recipient("eve@evil.test", other)})}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto id = wait(queue().queue(c.kind, c.payload, "s", "t"));
+    const auto refusal = wait(queue().approveAndSend(id));
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind("Not the address on file: ", 0), 0u) << *refusal;
+    EXPECT_EQ(rowState(id), "failed: " + *refusal);
+    EXPECT_EQ(outboxCount(id), "0");
+  }
+  EXPECT_EQ(value("select status from public.purchase_orders where id = " + po), "draft");
+}
+
+// The function's error leaves the item failed with it; the retry mails once. A function that is
+// not there is told in words, and the row keeps the raw error.
+TEST_F(PlanQueueBackendTest, FailedSendsAndTheirRetry) {
+  const auto answer = [&](int status, const std::string& body) {
+    proxy_->intercept = [=](const ProxyRequest& r) -> std::optional<ProxyAnswer> {
+      if (r.target.starts_with("/functions/v1/plan-send-email")) return ProxyAnswer{status, body};
+      return std::nullopt;
+    };
+  };
+  const auto id = pendingInvoiceItem();
+  answer(200, R"({"error": "Mailbox full"})");
+  EXPECT_EQ(wait(queue().approveAndSend(id)), "Mailbox full");
+  EXPECT_EQ(rowState(id), "failed: Mailbox full");
+  ASSERT_EQ(wait(queue().list()).front().errorText, "Mailbox full");
+  allowUpdates();
+  EXPECT_EQ(wait(queue().approveAndSend(id)), std::nullopt);
+  EXPECT_EQ(outboxCount(id), "1");
+  EXPECT_EQ(wait(queue().approveAndSend(id)), "Already reviewed.");
+
+  const auto missing = pendingInvoiceItem();
+  answer(404, R"({"code": "NOT_FOUND", "message": "Requested function was not found"})");
+  EXPECT_EQ(wait(queue().approveAndSend(missing)),
+            "Email function is not deployed yet. The item is approved \xE2\x80\x94 deploy "
+            "plan-send-email to deliver.");
+  allowUpdates();
+  const std::string state = rowState(missing);
+  EXPECT_EQ(state.rfind("failed: ", 0), 0u) << state;
+  EXPECT_NE(state.find("404"), std::string::npos) << state;
+  EXPECT_EQ(outboxCount(missing), "0");
+}
+
+// A retry after a send that stopped part-way mails only the recipients not yet mailed.
+TEST_F(PlanQueueBackendTest, ARetryMailsOnlyTheRecipientsLeft) {
+  const auto acme = supplier("Acme", "sales@acme.test");
+  const auto bolt = supplier("Bolt", "quotes@bolt.test");
+  const auto rfq = value(
+      "insert into public.plan_rfqs (organization_id, rfq_number, status) values ($1::uuid, "
+      "'RFQ-2026-0002', 'pending_confirm') returning id::text",
+      {org_});
+  const auto id = wait(queue().queue(
+      "rfq",
+      {{"rfq_id", std::stoll(rfq)},
+       {"recipients", base::Json::array({recipient("sales@acme.test", acme),
+                                         recipient("quotes@bolt.test", bolt)})}},
+      "s", "t"));
+  // The first went out before the send stopped.
+  const std::string first = value(
+      "insert into public.function_outbox (function_name, body, caller_role) values "
+      "('plan-send-email', jsonb_build_object('confirmation_id', $1::bigint, 'to', "
+      "'sales@acme.test'), 'authenticated') returning id::text",
+      {std::to_string(id)});
+  sql("update public.plan_confirmations set status = 'failed', error_text = 'timeout', delivered = "
+      "jsonb_build_object('0', $2::bigint) where id = $1::bigint",
+      {std::to_string(id), first});
+  EXPECT_EQ(wait(queue().approveAndSend(id)), std::nullopt);
+  EXPECT_EQ(mailedTo(id), "sales@acme.test,quotes@bolt.test");
+}
+
+// Two people approving at the same moment: one sends, the other is told, the mail goes once.
+TEST_F(PlanQueueBackendTest, TwoApprovalsAtOnceDeliverOnce) {
+  const auto id = pendingInvoiceItem();
+  proxy_->policy = [](const ProxyRequest& r) {
+    return r.target.find("approve_plan_confirmation") != std::string::npos
+               ? FaultProxy::Step::kHold
+               : FaultProxy::Step::kForward;
+  };
+  const auto a = queue().approveAndSend(id);
+  const auto b = queue().approveAndSend(id);
+  while (proxy_->heldCount() < 2) g_main_context_iteration(nullptr, TRUE);
+  proxy_->policy = nullptr;
+  proxy_->releaseHeld();
+  std::vector<std::optional<std::string>> results{wait(a), wait(b)};
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results[0], std::nullopt);
+  EXPECT_EQ(results[1], "Already reviewed.");
+  EXPECT_EQ(outboxCount(id), "1");
+
+  // The function called twice at once for one approved item mails it once.
+  const auto again = pendingInvoiceItem();
+  sql("update public.plan_confirmations set status = 'approved' where id = $1::bigint",
+      {std::to_string(again)});
+  const base::Json body{{"confirmation_id", again}, {"organization_id", org_}};
+  const auto c = SupaLoom::client()->functions().invoke("plan-send-email", body);
+  const auto d = SupaLoom::client()->functions().invoke("plan-send-email", body);
+  wait(c);
+  wait(d);
+  EXPECT_EQ(outboxCount(again), "1");
+}
+
+// A technician may neither approve nor reject, nor move an item's status by hand; with trusted
+// sends on, their own trusted item still goes out. Another organization's user finds nothing.
+TEST_F(PlanQueueBackendTest, OnlyApproversOfTheOrganizationReview) {
+  bypass(true);
+  const auto id = pendingInvoiceItem();
+  const auto later = newInvoice();
+  signInMember("tech", "technician");
+  EXPECT_EQ(wait(queue().approveAndSend(id)),
+            "An owner or someone with Approve Plan outbound can send these.");
+  EXPECT_THROW(wait(queue().reject(id)), std::exception);
+  EXPECT_THROW(wait(SupaLoom::client()
+                        ->from("plan_confirmations")
+                        .update(base::Json{{"status", "approved"}})
+                        .eq("id", id)
+                        .execute()),
+               std::exception);
+  EXPECT_EQ(rowState(id), "pending");
+  EXPECT_EQ(outboxCount(id), "0");
+  // Trusted sends stay the approvers' switch.
+  PlanSettingsSnapshot off = wait(PlanSettingsService::instance().load());
+  off.bypassConfirmWhenTrusted = false;
+  EXPECT_THROW(wait(PlanSettingsService::instance().save(off)), std::exception);
+
+  const auto own = wait(sends().queueInvoiceSend(later.id()));
+  EXPECT_TRUE(own.sent) << own.message;
+  EXPECT_EQ(status(later.id()), "sent");
+
+  // Someone of another organization, even with the item approved and its organization named.
+  supabase::testing::organizationOwnedBy(*env_, signUp("outsider"), "Outside Co");
+  sql("update public.plan_confirmations set status = 'approved' where id = $1::bigint",
+      {std::to_string(id)});
+  EXPECT_EQ(wait(SupaLoom::client()->rpc("approve_plan_confirmation", base::Json{{"p_id", id}})),
+            (base::Json{{"error", "Confirmation not found."}}));
+  const auto answer = wait(SupaLoom::client()->functions().invoke(
+      "plan-send-email", base::Json{{"confirmation_id", id}, {"organization_id", org_}}));
+  EXPECT_EQ(answer.data["error"], "Confirmation not found.");
+  EXPECT_EQ(outboxCount(id), "0");
+}
+
+// The backend's approve right and the app's, which greys the buttons, give the same answer.
+TEST_F(PlanQueueBackendTest, TheBackendAndTheAppAgreeOnWhoMayApprove) {
+  const std::string member = signInMember("approver", "member");
+  struct Case {
+    const char* role;
+    const char* baseRole;      // nullptr: no group
+    const char* capabilities;  // the group's, as stored
+    bool may;
+  } cases[] = {
+      {"owner", nullptr, nullptr, true},
+      {"admin", "member", R"({"approve_plan_outbound": false})", true},
+      {"member", nullptr, nullptr, true},
+      {"dispatcher", nullptr, nullptr, true},
+      {"technician", nullptr, nullptr, false},
+      {"member", "member", R"({"approve_plan_outbound": false})", false},
+      {"member", "member", R"({"approve_plan_outbound": null})", false},
+      {"technician", "technician", R"({"approve_plan_outbound": true})", true},
+      {"member", "technician", "{}", false},
+      {"member", "", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + " / " + (c.baseRole ? c.baseRole : "no group") + " / " +
+                 (c.capabilities ? c.capabilities : "null"));
+    std::string group;
+    if (c.baseRole)
+      group = value(
+          "insert into public.permission_groups (organization_id, name, base_role, capabilities) "
+          "values ($1::uuid, 'Group', nullif($2, ''), nullif($3, '')::jsonb) returning id::text",
+          {org_, c.baseRole, c.capabilities ? c.capabilities : ""});
+    sql("update public.organization_members set role = $3, permission_group_id = nullif($4, "
+        "'')::uuid where organization_id = $1::uuid and user_id = $2::uuid",
+        {org_, member, c.role, group});
+    const std::string backend = value(
+        "select public.can_approve_plan_outbound($2::uuid)::text from (select "
+        "set_config('request.jwt.claim.sub', $1, true)) as caller",
+        {member, org_});
+    EXPECT_EQ(backend, c.may ? "true" : "false");
+    std::optional<PermissionGroup> app;
+    if (c.baseRole)
+      app = PermissionGroup::fromRow(
+          {{"id", group},
+           {"base_role", *c.baseRole ? base::Json(c.baseRole) : base::Json()},
+           {"capabilities", c.capabilities ? base::Json::parse(c.capabilities) : base::Json()}});
+    const AccessSubject subject{.group = app ? &*app : nullptr, .role = c.role};
+    EXPECT_EQ(subject.canApprovePlanOutbound(), c.may);
+  }
+}
+
+// Each organization runs on its own settings: a switch or a sign-out forgets the last one's.
+TEST_F(PlanQueueBackendTest, SwitchingOrganizationReloadsSettings) {
+  bypass(true);
+  const std::string second = supabase::testing::organizationOwnedBy(*env_, ownerEmail_, "Second Co");
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = second, .role = "owner"});
+  EXPECT_FALSE(wait(PlanSettingsService::instance().load()).bypassConfirmWhenTrusted);
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  EXPECT_FALSE(wait(PlanSettingsService::instance().load()).bypassConfirmWhenTrusted);
+  actAs("owner");
+  EXPECT_TRUE(wait(PlanSettingsService::instance().load()).bypassConfirmWhenTrusted);
 }
 
 }  // namespace

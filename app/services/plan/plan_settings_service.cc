@@ -82,10 +82,19 @@ PlanSettingsService& PlanSettingsService::instance() {
   return *service;
 }
 
+PlanSettingsService::PlanSettingsService() {
+  AuthService::instance().addListener([this] { forgetOnOrganizationChange(); });
+}
+
+void PlanSettingsService::forgetOnOrganizationChange() {
+  if (cached_ && AuthService::instance().currentOrganizationId() != cached_->organizationId)
+    cached_.reset();
+}
+
 base::Future<PlanSettingsSnapshot> PlanSettingsService::load() {
-  if (cached_) co_return *cached_;
   const auto organization = AuthService::instance().currentOrganizationId();
   if (!organization) co_return PlanSettingsSnapshot{};
+  if (cached_ && cached_->organizationId == *organization) co_return cached_->snapshot;
   const auto client = SupaLoom::client();
   const auto row = co_await client->from("plan_settings")
                        .select("*")
@@ -103,7 +112,9 @@ base::Future<PlanSettingsSnapshot> PlanSettingsService::load() {
   PlanSettingsSnapshot snapshot;
   snapshot.hourlyRate = fallbackRate;
   if (row) snapshot = PlanSettingsSnapshot::fromRow(*row, fallbackRate);
-  cached_ = snapshot;
+  // Kept only for the organization it was read for, should the user have switched meanwhile.
+  if (AuthService::instance().currentOrganizationId() == organization)
+    cached_ = Cached{*organization, snapshot};
   co_return snapshot;
 }
 
@@ -117,7 +128,8 @@ base::Future<void> PlanSettingsService::save(PlanSettingsSnapshot snapshot) {
       ->from("plan_settings")
       .upsert(std::move(row), "organization_id")
       .execute();
-  cached_ = snapshot;
+  if (AuthService::instance().currentOrganizationId() == organization)
+    cached_ = Cached{*organization, snapshot};
 }
 
 }  // namespace app

@@ -1,8 +1,10 @@
 // The plan hub's tuning values, one backend row per organization (plan_settings), with a fixed
-// default for every missing value. Loaded once per process and kept until a save replaces it.
+// default for every missing value. Kept per organization until a save replaces it; a switch of
+// organization or a sign-out empties it.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "base/future.h"
 #include "base/json.h"
@@ -46,8 +48,13 @@ class PlanSettingsService {
   void _forget() { cached_.reset(); }
 
  private:
-  PlanSettingsService() = default;
-  std::optional<PlanSettingsSnapshot> cached_;
+  struct Cached {
+    std::string organizationId;
+    PlanSettingsSnapshot snapshot;
+  };
+  PlanSettingsService();
+  void forgetOnOrganizationChange();
+  std::optional<Cached> cached_;
 };
 
 }  // namespace app

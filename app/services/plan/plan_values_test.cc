@@ -2,7 +2,10 @@
 // without a backend.
 #include <gtest/gtest.h>
 
+#include "app/services/identity/auth_service.h"
 #include "app/services/plan/plan_document_send_service.h"
+#include "app/services/plan/plan_labels.h"
+#include "app/services/plan/plan_models.h"
 
 namespace app {
 namespace {
@@ -65,7 +68,7 @@ TEST(PlanTrustPolicyTest, FirstMatchingRuleDecides) {
        false,
        "Quote does not hit the need-by date \xE2\x80\x94 confirm the send."},
       {"po",
-       {.quotePick = Q::preferredInBand},
+       {.quotePick = Q::cheapestOnTime},
        true,
        &on,
        true,
@@ -256,6 +259,92 @@ TEST(PlanSettingsRowTest, NullsTakeDefaultsAndScalesChangeOnlyForTheWinRate) {
   const auto written = saved.toRow();
   EXPECT_DOUBLE_EQ(written["default_win_percent"].get<double>(), 42.0);
   EXPECT_EQ(written["quote_quiet_months"], 1);
+}
+
+TEST(PlanRecipientEmailTest, OneAddressWithAnAtSignIsEnough) {
+  const auto to = [](std::initializer_list<base::Json> emails) {
+    base::Json recipients = base::Json::array();
+    for (const auto& e : emails) recipients.push_back({{"email", e}, {"subject", "s"}});
+    return base::Json{{"recipients", recipients}};
+  };
+  struct Case {
+    const char* kind;
+    base::Json payload;
+    bool want;
+  } cases[] = {
+      {"ot", base::Json::object(), true},
+      {"rfq", base::Json::object(), false},
+      {"rfq", {{"recipients", "a@b.co"}}, false},
+      {"rfq", to({"", "sales"}), false},
+      {"rfq", to({nullptr, 7}), false},
+      {"rfq", to({"sales", "a@b"}), true},
+      {"invoice", to({"ann@example.com"}), true},
+      {"OT", base::Json::object(), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(planHasRecipientEmail(c.kind, c.payload), c.want) << c.kind << " " << c.payload;
+}
+
+TEST(PlanLabelsTest, KindsStatusesAndTheFirstRecipient) {
+  const std::pair<const char*, const char*> kinds[] = {
+      {"rfq", "RFQ"},         {" NDA ", "NDA"},     {"po", "Purchase order"},
+      {"ot", "Capacity"},     {"invoice", "Invoice"}, {"estimate", "Quote"},
+      {"rework_order", "Rework order"}, {"  ", "Item"},
+  };
+  for (const auto& [kind, want] : kinds) EXPECT_EQ(planConfirmationKindLabel(kind), want);
+  const std::pair<const char*, const char*> statuses[] = {
+      {"pending", "Needs review"}, {"FAILED", "Send failed"}, {"approved", "Approved"},
+      {"sent", "Sent"},            {"rejected", "Rejected"},  {"on_hold", "On hold"},
+      {"", "Needs review"},
+  };
+  for (const auto& [status, want] : statuses) EXPECT_EQ(planConfirmationStatusLabel(status), want);
+
+  const auto first = [](base::Json recipient) {
+    return base::Json{{"recipients", base::Json::array({recipient, {{"email", "b@x.co"}}})}};
+  };
+  struct Case {
+    base::Json payload;
+    std::optional<std::string> want;
+  } previews[] = {
+      {first({{"email", " a@x.co "}, {"subject", " RFQ-2025-0007 "}}),
+       "To a@x.co \xC2\xB7 RFQ-2025-0007"},
+      {first({{"email", "a@x.co"}}), "To a@x.co"},
+      {first({{"subject", "Quote 7"}, {"email", nullptr}}), "Quote 7"},
+      {first({{"email", " "}, {"subject", ""}}), std::nullopt},
+      {{{"recipients", base::Json::array({"a@x.co"})}}, std::nullopt},
+      {{{"recipients", base::Json::array()}}, std::nullopt},
+      {base::Json::object(), std::nullopt},
+  };
+  for (const auto& c : previews) EXPECT_EQ(planRecipientPreview(c.payload), c.want) << c.payload;
+}
+
+TEST(PlanKindsTest, NamesTextFormsAndStoredNdaStatuses) {
+  EXPECT_EQ(planTextForm(PlanCapacityLever::overtime), "PlanCapacityLever.overtime");
+  EXPECT_EQ(planName(PlanCapacityLever::overtime), "overtime");
+  EXPECT_EQ(planTextForm(PlanQuotePickKind::cheapestOnTime), "PlanQuotePickKind.cheapestOnTime");
+  EXPECT_EQ(planTextForm(PlanDemandKind::buildOrder), "PlanDemandKind.buildOrder");
+  EXPECT_EQ(planTextForm(PlanNdaStatus::declined), "PlanNdaStatus.declined");
+  const std::pair<std::optional<std::string>, PlanNdaStatus> stored[] = {
+      {"draft", PlanNdaStatus::draft},       {"sent", PlanNdaStatus::sent},
+      {"accepted", PlanNdaStatus::accepted}, {"expired", PlanNdaStatus::expired},
+      {"declined", PlanNdaStatus::declined}, {"Accepted", PlanNdaStatus::none},
+      {"none", PlanNdaStatus::none},         {"", PlanNdaStatus::none},
+      {std::nullopt, PlanNdaStatus::none},
+  };
+  for (const auto& [text, want] : stored)
+    EXPECT_EQ(planNdaStatusFromText(text), want) << text.value_or("(none)");
+}
+
+// Signed out there is nothing to read: the defaults, without reaching for a backend.
+TEST(PlanSettingsLoadTest, SignedOutGivesTheDefaults) {
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  const auto loaded = PlanSettingsService::instance().load();
+  ASSERT_TRUE(loaded.isReady());
+  const PlanSettingsSnapshot s = loaded.get();
+  EXPECT_EQ(s, PlanSettingsSnapshot{});
+  EXPECT_DOUBLE_EQ(s.hourlyRate, 85.0);
+  EXPECT_DOUBLE_EQ(s.defaultWinRate, 0.35);
+  EXPECT_EQ(s.quoteQuietMonths, 6);
 }
 
 }  // namespace

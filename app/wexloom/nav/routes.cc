@@ -87,6 +87,7 @@
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
+#include "app/plan/plan_hub_screen.h"
 #include "app/portal/client_portal_widget.h"
 #include "app/portal/machine_status_portal_widget.h"
 #include "app/portal/portal_intake_settings_screen.h"
@@ -498,6 +499,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "AvailabilityCalendarScreen") return make<AvailabilityCalendarScreen>();
   if (screen == "MileageLogWidget") return make<MileageLogWidget>();
   if (screen == "VinHistoryConfigScreen") return make<VinHistoryConfigScreen>();
+  if (screen == "PlanHubScreen") return make<PlanHubScreen>(params.getString("tab"));
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -18,17 +18,17 @@ FunctionRegistration::FunctionRegistration(const char* name, FunctionHandler han
 long long FunctionCall::recordInOutbox(const base::Json& payload) const {
   Caller service = serviceCaller();
   long long id = 0;
-  inTransaction(db, &service, [&] {
-    base::Json row = queryJson(
-        db,
-        "insert into public.function_outbox (function_name, body, caller, caller_role) values ($1, "
-        "$2::jsonb, "
-        "$3::uuid, $4) returning to_json(id)",
-        {name, payload.dump(), caller.subject.empty() ? Param() : Param(caller.subject),
-         caller.role});
-    id = row.get<long long>();
-  });
+  inTransaction(db, &service, [&] { id = recordInOutboxWithin(payload); });
   return id;
+}
+
+long long FunctionCall::recordInOutboxWithin(const base::Json& payload) const {
+  return queryJson(db,
+                   "insert into public.function_outbox (function_name, body, caller, caller_role) "
+                   "values ($1, $2::jsonb, $3::uuid, $4) returning to_json(id)",
+                   {name, payload.dump(), caller.subject.empty() ? Param() : Param(caller.subject),
+                    caller.role})
+      .get<long long>();
 }
 
 Response refused(int status, const std::string& sentence) {

@@ -28,6 +28,9 @@ struct FunctionCall {
   long long recordInOutbox() const { return recordInOutbox(body); }
   // The same with what the outside service would have been sent instead of the request body.
   long long recordInOutbox(const base::Json& payload) const;
+  // The same inside a transaction the function holds as the service, so the record commits or
+  // rolls back with the function's own writes.
+  long long recordInOutboxWithin(const base::Json& payload) const;
 };
 
 using FunctionHandler = std::function<Response(FunctionCall&)>;

@@ -23,7 +23,8 @@ std::string RowFactory::sampleValue(const rest::Column& c) {
   if (t == "uuid") return randomUuid();
   if (c.category == 'N') return "1";
   if (c.category == 'B') return "false";
-  if (t == "date") return "2024-01-02";
+  // The first of a month: some tables keep a month as its first day.
+  if (t == "date") return "2024-01-01";
   if (t.rfind("timestamp", 0) == 0) return "2024-01-02T03:04:05Z";
   if (t.rfind("time", 0) == 0) return "03:04:05";
   if (t == "json" || t == "jsonb") return "{}";

@@ -196,9 +196,7 @@ TEST_F(PublicPagesBrowserTest, TheMachineStatusPageShowsItsStatus) {
   }
 }
 
-// Waits on the renderer: the quote's sheet shows its lines and totals but not its Sign & Accept
-// button.
-TEST_F(PublicPagesBrowserTest, DISABLED_AQuoteAcceptedWithADrawnSignatureIsRecorded) {
+TEST_F(PublicPagesBrowserTest, AQuoteAcceptedWithADrawnSignatureIsRecorded) {
   for (const Width& w : kWidths) {
     SCOPED_TRACE(w.name);
     const std::string number = std::string("Q-") + w.name;
@@ -290,8 +288,7 @@ TEST_F(CheckoutBrowserTest, TheBrowserGoesToTheCheckoutPage) {
 }
 
 
-// Waits on the renderer: the Your Info tab's form is not on the page with its Save button.
-TEST_F(PublicPagesBrowserTest, DISABLED_IntakeIsSubmitted) {
+TEST_F(PublicPagesBrowserTest, IntakeIsSubmitted) {
   organization(
       "portal_intake_enabled = true, portal_intake_headline = 'About you', portal_intake_fields = "
       "'[{\"key\":\"first_name\",\"label\":\"First Name\",\"type\":\"text\",\"enabled\":true,"
@@ -303,12 +300,14 @@ TEST_F(PublicPagesBrowserTest, DISABLED_IntakeIsSubmitted) {
     open(w, "/portal/" + token, "Your Invoices");
     tapText("Your Info");
     see("About you");
-    browser().run("const i = arguments[0]; i.select();", Json::array({browser().waitFor(
-                                                              kField, "First Name",
-                                                              Json::array({"First Name *"}))}));
-    typeInto("First Name *", name);
+    // The field holds the name the client has; what is typed replaces it.
+    browser().clickFound(kField, "the field First Name *", Json::array({"First Name *"}));
+    browser().waitFor(std::string("const f = (function () {") + kField + "}).apply(null, arguments);"
+                      "if (!f || document.activeElement !== f) return null; f.select(); return true;",
+                      "the field's text selected", Json::array({"First Name *"}));
+    browser().typeKeys(name);
     shot("portal-intake", w);
-    tapText("Save");
+    tapText("Save my information");
     see("Your information was saved.");
     eventually([&] {
       return value("select first_name from public.clients where id = $1::bigint", {client()}) ==

@@ -270,6 +270,23 @@ bool tappable(const GestureCallbacks* g) {
   return g && (g->onTap || g->onDoubleTap || g->onLongPress || g->onSecondaryTap);
 }
 
+// Something the person presses, types into or scrolls.
+bool control(const RenderElement& e) {
+  return tappable(e.gestures()) || e.propsAs<ButtonProps>() || e.propsAs<EditableTextProps>() ||
+         e.propsAs<ToggleProps>() || e.propsAs<DropdownProps>() || e.propsAs<SliderProps>() ||
+         e.propsAs<ListViewProps>() || e.propsAs<SingleChildScrollViewProps>();
+}
+
+bool holdsControl(const Element& e) {
+  bool found = false;
+  e.visitChildren([&](Element& child) {
+    if (found) return;
+    if (auto* r = child.asRender(); r && control(*r)) found = true;
+    else found = holdsControl(child);
+  });
+  return found;
+}
+
 // A surface drawn on with the pointer (a signature): a raw listener or a detector of drags.
 // Lists, pages and fields drag too, but the browser scrolls, swipes and selects those itself.
 bool drawable(const RenderElement& e) {
@@ -279,7 +296,10 @@ bool drawable(const RenderElement& e) {
   if (!g) return false;
   // A drag that only keeps a swipe from the page around it draws nothing.
   if (g->panAxis) return false;
-  return g->onPointer || g->onPanStart || g->onPanUpdate || g->onPanEnd;
+  if (!g->onPointer && !g->onPanStart && !g->onPanUpdate && !g->onPanEnd) return false;
+  // A drag around controls moves what holds them (a sheet's height): the page's clicks and
+  // scrolls go to the controls.
+  return !holdsControl(e);
 }
 
 class Writer {
@@ -553,7 +573,8 @@ class Writer {
                kind == "RefreshIndicator" || kind == "Offstage" || kind == "page" ||
                kind == "dialog" || kind == "bottomSheet" || kind == "popup") {
       // Drawn on: a box of its own, whose corner the strokes' points are measured from.
-      box(t, "div", drawable(e) || !mark_.empty() ? "b" : "pass");
+      drawing_ = drawable(e);
+      box(t, "div", drawing_ || !mark_.empty() ? "b" : "pass");
     } else {
       box(t, "div", "b");
     }
@@ -588,7 +609,8 @@ class Writer {
       out_ += "\"";
     }
     if (tappable(g)) out_ += " data-t";
-    if (drawable(*t.e)) out_ += " data-p";
+    if (drawing_) out_ += " data-p";
+    drawing_ = false;
     out_ += mark_;
     mark_.clear();
     out_ += t.attrs;
@@ -933,6 +955,8 @@ class Writer {
   const WriteOptions& o_;
   // Attributes for the next element opened (a tab's selection).
   std::string mark_;
+  // The next element opened is drawn on (its strokes are sent).
+  bool drawing_ = false;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/render_html/html_session.h"
+#include "platform/http/http_client.h"
 #include "web/public_pages.h"
 
 namespace web {
@@ -23,6 +24,8 @@ class HtmlPage : public PageSession {
     session_.setOnSend(std::move(send));
   }
   std::size_t approximateBytes() const override { return session_.approximateBytes(); }
+  bool loading() const override { return session_.loading(); }
+  void setOnLoaded(std::function<void()> onLoaded) override { session_.setOnLoaded(std::move(onLoaded)); }
 
  private:
   ui::html::HtmlSession session_;
@@ -31,6 +34,12 @@ class HtmlPage : public PageSession {
 }  // namespace
 
 SessionFactory publicPageSessions() {
+  // The backend client is shared by every page: a request counts as a load of the page whose
+  // tree is at work as it is sent (its coroutines carry the page across their awaits).
+  http::HttpClient::setRequestObserver([]() -> std::function<void()> {
+    auto* page = ui::html::HtmlSession::current();
+    return page ? page->beginLoad() : std::function<void()>();
+  });
   return [](const PageRequest& request) -> std::unique_ptr<PageSession> {
     if (!isPublicPagePath(request.path)) return nullptr;
     ui::html::Viewport viewport;

@@ -269,6 +269,13 @@ TEST_F(CheckoutBrowserTest, ThePayButtonReachesThePaymentFunction) {
   for (const Width& w : kWidths) {
     SCOPED_TRACE(w.name);
     EXPECT_TRUE(pay(w).starts_with("https://")) << "the function's checkout address";
+    // The customer comes back to the page server the portal was opened from.
+    const Json body = Json::parse(value("select body::text from public.function_outbox where "
+                                        "function_name = 'stripe-portal-checkout' and body ->> "
+                                        "'client_id' = $1 order by id desc limit 1",
+                                        {client()}));
+    EXPECT_EQ(body.value("success_url", ""), origin_ + "/portal/" + token_ + "?paid=1");
+    EXPECT_EQ(body.value("cancel_url", ""), origin_ + "/portal/" + token_ + "?cancelled=1");
   }
 }
 

@@ -105,6 +105,8 @@ struct HtmlSession::Impl {
   std::string vars;
   // Where each scroll view on the page is, as the page last reported or was told.
   std::unordered_map<std::uint64_t, double> scrolls;
+  int loads = 0;
+  std::function<void()> onLoaded;
 };
 
 HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
@@ -277,6 +279,40 @@ bool HtmlSession::openUrl(std::string_view url) {
   if (!lower("https://") && !lower("http://")) return false;
   if (impl_->send) impl_->send(base::Json{{"t", "open"}, {"u", std::string(url)}}.dump(-1, ' ', false, base::Json::error_handler_t::replace));
   return true;
+}
+
+std::function<void()> HtmlSession::beginLoad() {
+  ++impl_->loads;
+  std::weak_ptr<bool> alive = impl_->alive;
+  return [this, alive, ended = false]() mutable {
+    auto a = alive.lock();
+    if (ended || !a || !*a) return;
+    ended = true;
+    if (--impl_->loads == 0) checkLoaded(0);
+  };
+}
+
+bool HtmlSession::loading() const {
+  return impl_->loads > 0;
+}
+
+void HtmlSession::setOnLoaded(std::function<void()> loaded) {
+  impl_->onLoaded = std::move(loaded);
+}
+
+// What the answer led to (the next request of a sequence, the frame showing the data) happens
+// on the loop's next turns: told only when nothing followed.
+void HtmlSession::checkLoaded(int turns) {
+  std::weak_ptr<bool> alive = impl_->alive;
+  base::postTask([this, alive, turns] {
+    auto a = alive.lock();
+    if (!a || !*a || impl_->loads > 0) return;
+    if (impl_->framePosted && turns < 8) {
+      checkLoaded(turns + 1);
+      return;
+    }
+    if (impl_->onLoaded) impl_->onLoaded();
+  });
 }
 
 std::string HtmlSession::bodyHtml() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "base/clock.h"
 #include "engine/render_html/test_page.h"
 #include "engine/core/default_tab_controller.h"
@@ -508,6 +510,87 @@ TEST(HtmlSession, StrokesReachAListenerAsPointerDownMovesAndUp) {
   page.send({{"t", "strokes"}, {"n", page.node(ValueKey("pad"))}, {"strokes", {{1, 2, 10, 20, 30, 40}, {5, 5}}}});
   EXPECT_EQ(events, (std::vector<std::string>{"down 1,2", "move 10,20", "move 30,40", "up 30,40",
                                               "down 5,5", "up 5,5"}));
+}
+
+}  // namespace
+}  // namespace ui::html
+
+namespace ui::html {
+namespace {
+
+// Stands in for the shared backend client: a request counts as a load of the page at work as it
+// is sent, and ends once its answer has been handed on.
+struct FakeBackend {
+  struct Request {
+    base::Completer<std::string> answer;
+    std::function<void()> end;
+  };
+  std::deque<Request> inFlight;
+  base::Future<std::string> request() {
+    HtmlSession* page = HtmlSession::current();
+    inFlight.push_back({{}, page ? page->beginLoad() : std::function<void()>()});
+    return inFlight.back().answer.future();
+  }
+  void answer(std::string value) {
+    Request r = std::move(inFlight.front());
+    inFlight.pop_front();
+    r.answer.complete(std::move(value));
+    if (r.end) r.end();
+  }
+};
+
+// Asks for its client, then (after that await) for the client's invoices.
+class Loads : public StatefulWidget {
+ public:
+  explicit Loads(FakeBackend* backend) : backend(backend) {}
+  FakeBackend* backend;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class LoadsState : public State<Loads> {
+ public:
+  void initState() override { (void)load(); }
+  Widget build(BuildContext&) override { return Text(shown_); }
+  Task<> load() {
+    std::string client = co_await widget().backend->request();
+    std::string invoices = co_await widget().backend->request();
+    setState([&] { shown_ = client + ": " + invoices; });
+  }
+
+ private:
+  std::string shown_ = "Loading";
+};
+
+std::shared_ptr<StateBase> Loads::createState() const {
+  return std::make_shared<LoadsState>();
+}
+
+TEST(HtmlSession, APageIsLoadedOnceTheRequestsItsTreeSentAreBack) {
+  base::FakeClock clock;
+  FakeBackend backend;
+  TestPage page(make<Loads>(&backend));
+  std::vector<std::string> answers;
+  page.session.setOnLoaded([&] { answers.push_back(page.session.bodyHtml()); });
+  TestPage other(make<Loads>(&backend));
+  EXPECT_TRUE(page.session.loading());
+  EXPECT_TRUE(other.session.loading());
+
+  backend.answer("Robin");
+  page.settle();
+  EXPECT_TRUE(page.session.loading()) << "its second request, sent after the first's await";
+  EXPECT_TRUE(answers.empty());
+  // The other page's first request was sent second: it is answered next, and counts for it only.
+  backend.answer("Ann");
+  other.settle();
+  backend.answer("2 invoices");
+  page.settle();
+  EXPECT_FALSE(page.session.loading());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(has(answers[0], "Robin: 2 invoices")) << answers[0];
+  EXPECT_TRUE(other.session.loading());
+
+  TestPage still(make<Counter>());
+  EXPECT_FALSE(still.session.loading()) << "a page that loads nothing";
 }
 
 }  // namespace

@@ -368,6 +368,17 @@ TEST_F(PublicPagesBrowserTest, ABookingTakesASlotTheScheduleShows) {
         if (/^\d{1,2}:\d{2}\s?[AP]M$/.test(n.data.trim())) return n.parentElement;
       return null;)";
     browser().waitFor(kFirstTime, "a time to book");
+    // The days keep their width and scroll along their strip; the form is no wider than the page.
+    EXPECT_TRUE(browser().run(R"(
+      const strip = document.querySelector('[data-sx]');
+      const form = strip.closest('[data-sy]');
+      const lines = [...strip.querySelectorAll('.txt')].map(t => {
+        const r = document.createRange();
+        r.selectNodeContents(t);
+        return r.getClientRects().length;
+      });
+      return lines.length > 0 && lines.every(n => n === 1) && strip.scrollWidth > strip.clientWidth &&
+             form.scrollWidth <= form.clientWidth + 1;)").get<bool>());
     typeInto("What service do you need?", "A visit");
     typeInto("Full name *", std::string("Bo ") + w.name);
     typeInto("Phone number *", "555-0100");

@@ -993,6 +993,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 #app{min-height:100%;height:100%;display:flex;flex-direction:column;background:var(--bg);color:var(--fg);font-family:var(--font)}
 .b,.row,.col,.fx,.al,.scr,.scaf,.bar,.card,.tile,.ink,.chip,.ovl,.dlg,.sheet,.menu,.snack,.drawer,.tabs,.pages,.pos,.wrap,.cp,.btn,.dd,.fld{display:flex;flex-direction:column;position:relative;min-width:0}
 .row{flex-direction:row}.col{flex-direction:column}
+.row>:not(.fx),.row>.pass>:not(.fx),.row>.pass>.pass>:not(.fx){flex-shrink:0}
 .pass{display:contents}.hide{display:none}
 .stk{display:grid;position:relative;min-width:0}.stk>*,.stk>.pass>*,.stk>.pass>.pass>*{grid-area:1/1}.stk>.pos{position:absolute}
 .wrap{flex-wrap:wrap}
@@ -1020,6 +1021,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .dd{gap:4px}.dd select{font:inherit;font-size:16px;padding:8px;border:1px solid var(--outline);border-radius:8px;background:var(--bg);color:var(--fg)}
 .scr{overflow:auto;flex:1 1 auto;min-height:0;-webkit-overflow-scrolling:touch}
 .scr>*{flex-shrink:0}
+[data-sx]{max-width:100%}
 .lst[data-shrink]{flex:0 0 auto}
 .gap{flex-shrink:0}
 .scaf{flex:1 1 auto;height:100%;min-height:0}

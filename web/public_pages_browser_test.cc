@@ -439,7 +439,10 @@ TEST_F(PublicPagesBrowserTest, APortalLinkOpensTheClientsInvoicesWithTheirNameAs
 TEST_F(PublicPagesBrowserTest, AFloodOfPageLoadsGetsTheBusyPageAndTheServerStaysUp) {
   std::vector<base::Future<http::Response>> loads;
   const std::string token = portalToken();
-  for (int i = 0; i < 500; ++i) loads.push_back(http_.get(origin_ + "/portal/" + token));
+  // Each answer waits for its page's data, and 500 pages' data share one backend and one loop
+  // (slow in a sanitizer build on a busy machine): the limit is the server staying up, not speed.
+  for (int i = 0; i < 500; ++i)
+    loads.push_back(http_.get(origin_ + "/portal/" + token, {}, std::chrono::seconds(90)));
   int answered = 0;
   for (auto& f : loads) {
     http::Response r = base::runUntil(f);

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/run_loop.h"
+#include "engine/core/animation_jump.h"
 #include "engine/core/binding.h"
 #include "engine/core/element.h"
 #include "engine/core/focus.h"
@@ -107,6 +108,7 @@ struct HtmlSession::Impl {
   std::unordered_map<std::uint64_t, double> scrolls;
   int loads = 0;
   std::function<void()> onLoaded;
+  std::int64_t lastFrameMicros = 0;
 };
 
 HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
@@ -114,6 +116,7 @@ HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
       binding_(std::make_unique<Binding>(Binding::Detached{})),
       impl_(std::make_unique<Impl>()) {
   sessions()[binding_.get()] = this;
+  setAnimationsJumpToEnd(*binding_, true);
   Binding::Scope scope(*binding_);
   binding_->setMetrics(metricsFor(viewport_));
   binding_->setFrameRequestHandler([this] { requestFrame(); });
@@ -126,6 +129,7 @@ HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
 HtmlSession::~HtmlSession() {
   *impl_->alive = false;
   impl_->animationTimer.cancel();
+  setAnimationsJumpToEnd(*binding_, false);
   {
     Binding::Scope scope(*binding_);
     binding_.reset();
@@ -148,10 +152,12 @@ void HtmlSession::requestFrame() {
     impl_->framePosted = false;
     runFrame();
   };
-  // An animation ticks at a steady pace; anything else is built on the loop's next turn, so the
-  // changes of one event (or one completed request) go out as one patch.
-  if (binding_->hasActiveTickers())
-    impl_->animationTimer = base::Timer::oneShot(kAnimationFrame, run);
+  // Frames are built on the loop's next turn, so the changes of one event (or one completed
+  // request) go out as one patch; while something repeats (a spinner) at most one per
+  // kAnimationFrame.
+  const auto since = base::Duration(base::Clock::current().monotonicMicros() - impl_->lastFrameMicros);
+  if (binding_->hasActiveTickers() && since < kAnimationFrame)
+    impl_->animationTimer = base::Timer::oneShot(kAnimationFrame - since, run);
   else
     base::postTask(run);
 }
@@ -201,6 +207,7 @@ void HtmlSession::setOnSend(std::function<void(std::string json)> send) {
 }
 
 void HtmlSession::runFrame() {
+  impl_->lastFrameMicros = base::Clock::current().monotonicMicros();
   Binding::Scope scope(*binding_);
   binding_->drawFrame();
   FrameChanges changes = binding_->takeFrameChanges();

@@ -190,6 +190,30 @@ TEST(HtmlSession, ATabShowsItsPage) {
       << "the third tab is the current one";
 }
 
+// The tab's page comes in the click's own patch: a page's animations go to their end at once,
+// so neither a frame's pace nor the tab's slide keeps it waiting.
+TEST(HtmlSession, ATabsPageComesWithTheClickWithoutWaitingForItsSlide) {
+  base::FakeClock clock;
+  TestPage page(DefaultTabController(
+      {.length = 2,
+       .child = Builder({.builder = [](BuildContext& c) {
+         return Column({.children = {
+                            TabBar({.controller = DefaultTabController::maybeOf(c),
+                                    .tabs = {{.text = "Invoices"}, {.text = "Work"}}}),
+                            Expanded({.child = TabBarView({.children = {Text("Invoice list"), Text("Work list")}})}),
+                        }});
+       }})}));
+  std::uint64_t second = 0;
+  visitTree(*page.session.binding().rootElement(), [&](Element& e) {
+    auto* r = e.asRender();
+    if (r && r->renderParent() && r->renderParent()->propsAs<TabBarPrimitiveProps>()) second = r->id();
+  });
+  ASSERT_NE(second, 0u);
+  page.send({{"t", "click"}, {"n", second}, {"q", 1}});
+  EXPECT_TRUE(has(page.takeHtml(), "Work list")) << "with the clock where it was";
+  EXPECT_FALSE(page.session.binding().hasActiveTickers());
+}
+
 // A page with a button that opens a dialog whose buttons close it.
 Widget DialogPage() {
   return App({.home = Builder({.builder = [](BuildContext& c) {

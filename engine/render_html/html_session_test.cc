@@ -154,10 +154,8 @@ TEST(HtmlSession, ChoicesFromSelectsTogglesAndSlidersReachTheirHandlers) {
   }
 }
 
-// Tabs over a tab view: a click on a tab shows its page and hides the one before.
-TEST(HtmlSession, ATabShowsItsPage) {
-  base::FakeClock clock;
-  TestPage page(DefaultTabController(
+Widget ThreeTabs() {
+  return DefaultTabController(
       {.length = 3,
        .child = Builder({.builder = [](BuildContext& c) {
          return Column({.children = {
@@ -167,16 +165,27 @@ TEST(HtmlSession, ATabShowsItsPage) {
                             Expanded({.child = TabBarView({.children = {Text("Invoice list"), Text("Quote list"),
                                                                         Text("Work list")}})}),
                         }});
-       }})}));
-  EXPECT_TRUE(has(page.body, "Invoice list"));
-  EXPECT_FALSE(has(page.body, "Work list"));
-  // The third tab's own box (the tab strip's third child).
+       }})});
+}
+
+// The third tab's own box (the tab strip's third child).
+std::uint64_t thirdTab(TestPage& page) {
   std::uint64_t third = 0;
   int seen = 0;
   visitTree(*page.session.binding().rootElement(), [&](Element& e) {
     auto* r = e.asRender();
     if (r && r->renderParent() && r->renderParent()->propsAs<TabBarPrimitiveProps>() && ++seen == 3) third = r->id();
   });
+  return third;
+}
+
+// Tabs over a tab view: a click on a tab shows its page and hides the one before.
+TEST(HtmlSession, ATabShowsItsPage) {
+  base::FakeClock clock;
+  TestPage page(ThreeTabs());
+  EXPECT_TRUE(has(page.body, "Invoice list"));
+  EXPECT_FALSE(has(page.body, "Work list"));
+  const std::uint64_t third = thirdTab(page);
   ASSERT_NE(third, 0u);
   page.send({{"t", "click"}, {"n", third}});
   clock.advance(std::chrono::seconds(1));
@@ -194,22 +203,10 @@ TEST(HtmlSession, ATabShowsItsPage) {
 // so neither a frame's pace nor the tab's slide keeps it waiting.
 TEST(HtmlSession, ATabsPageComesWithTheClickWithoutWaitingForItsSlide) {
   base::FakeClock clock;
-  TestPage page(DefaultTabController(
-      {.length = 2,
-       .child = Builder({.builder = [](BuildContext& c) {
-         return Column({.children = {
-                            TabBar({.controller = DefaultTabController::maybeOf(c),
-                                    .tabs = {{.text = "Invoices"}, {.text = "Work"}}}),
-                            Expanded({.child = TabBarView({.children = {Text("Invoice list"), Text("Work list")}})}),
-                        }});
-       }})}));
-  std::uint64_t second = 0;
-  visitTree(*page.session.binding().rootElement(), [&](Element& e) {
-    auto* r = e.asRender();
-    if (r && r->renderParent() && r->renderParent()->propsAs<TabBarPrimitiveProps>()) second = r->id();
-  });
-  ASSERT_NE(second, 0u);
-  page.send({{"t", "click"}, {"n", second}, {"q", 1}});
+  TestPage page(ThreeTabs());
+  const std::uint64_t third = thirdTab(page);
+  ASSERT_NE(third, 0u);
+  page.send({{"t", "click"}, {"n", third}, {"q", 1}});
   EXPECT_TRUE(has(page.takeHtml(), "Work list")) << "with the clock where it was";
   EXPECT_FALSE(page.session.binding().hasActiveTickers());
 }

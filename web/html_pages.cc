@@ -14,11 +14,8 @@ class HtmlPage : public PageSession {
  public:
   HtmlPage(ui::Widget root, ui::html::Viewport viewport) : session_(std::move(root), viewport) {}
   std::string headHtml() const override { return session_.headHtml(); }
-  std::string bodyHtml() override {
-    // What is pending (a frame asked for and not run yet) goes into this answer.
-    session_.flush();
-    return session_.bodyHtml();
-  }
+  // What is pending (a frame asked for and not run yet) goes into this answer.
+  std::string bodyHtml() override { return session_.bodyHtml(); }
   void handleMessage(std::string_view json) override { session_.handleMessage(json); }
   void setOnSend(std::function<void(std::string)> send) override {
     session_.setOnSend(std::move(send));

@@ -317,11 +317,6 @@ void WebServer::openPage(SoupServerMessage* msg, const std::string& path) {
       }),
       new Tag{this, s.id}, freeTag, GConnectFlags(0));
   const std::string id = s.id;
-  s.page->setOnSend([this, id, alive = std::weak_ptr<bool>(alive_)](std::string json) {
-    if (alive.expired()) return;
-    auto it = sessions_.find(id);
-    if (it != sessions_.end()) send(*it->second, std::move(json));
-  });
   s.page->setOnLoaded([this, id, alive = std::weak_ptr<bool>(alive_)] {
     if (!alive.expired()) settle(id);
   });
@@ -358,9 +353,13 @@ void WebServer::answerPage(Session& s) {
     end(s.id, SOUP_WEBSOCKET_CLOSE_SERVER_ERROR, "render failed");
     return;
   }
-  // What the page rendered before this answer is in it; only later changes go to the socket.
-  s.queued.clear();
-  s.queuedBytes = 0;
+  // What the page rendered before this answer is in it; only later changes go to the socket
+  // (so none is written for nobody while the page loads).
+  s.page->setOnSend([this, id = s.id, alive = std::weak_ptr<bool>(alive_)](std::string json) {
+    if (alive.expired()) return;
+    auto it = sessions_.find(id);
+    if (it != sessions_.end()) send(*it->second, std::move(json));
+  });
   s.lastActive = Clock::now();
   SoupMessageHeaders* h = soup_server_message_get_response_headers(msg);
   soup_message_headers_replace(h, "Content-Security-Policy", kPagePolicy);
@@ -374,8 +373,6 @@ void WebServer::answerPage(Session& s) {
 
 void WebServer::send(Session& s, std::string json) {
   if (s.ending) return;
-  // Before the first answer, what changed is in it.
-  if (s.pending) return;
   if (s.socket &&
       soup_websocket_connection_get_state(s.socket) == SOUP_WEBSOCKET_STATE_OPEN) {
     soup_websocket_connection_send_text(s.socket, json.c_str());

@@ -1,5 +1,6 @@
 #include "engine/render_html/html_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,11 +56,15 @@ std::string escaped(std::string_view text) {
 
 std::string cssNumber(double v) {
   if (!std::isfinite(v)) return "0";
+  // Every length of every node goes through here: no locale, no format string.
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  std::string s(buf);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
+  auto [end, error] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  if (error != std::errc()) return "0";
+  std::string s(buf, end);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
   if (s == "-0") s = "0";
   return s;
 }

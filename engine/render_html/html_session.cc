@@ -65,13 +65,18 @@ std::string themeVars(const ThemeData& t) {
 }
 
 // The theme the tree shows: its outermost Theme, else the engine's for the brightness.
-std::string treeVars(Element* root, bool dark) {
+// The first Theme in the tree's order, found without walking the rest (it sits near the root).
+const ThemeData* outermostTheme(Element& e) {
+  if (auto* t = dynamic_cast<const class Theme*>(e.widget().get())) return &t->value();
   const ThemeData* found = nullptr;
-  if (root)
-    visitTree(*root, [&](Element& e) {
-      if (!found)
-        if (auto* t = dynamic_cast<const class Theme*>(e.widget().get())) found = &t->value();
-    });
+  e.visitChildren([&](Element& child) {
+    if (!found) found = outermostTheme(child);
+  });
+  return found;
+}
+
+std::string treeVars(Element* root, bool dark) {
+  const ThemeData* found = root ? outermostTheme(*root) : nullptr;
   if (found) return themeVars(*found);
   return themeVars(dark ? ThemeData::dark() : ThemeData::light());
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/render_html/html_session.h"
+#include "platform/http/http_client.h"
 #include "web/public_pages.h"
 
 namespace web {
@@ -13,16 +14,15 @@ class HtmlPage : public PageSession {
  public:
   HtmlPage(ui::Widget root, ui::html::Viewport viewport) : session_(std::move(root), viewport) {}
   std::string headHtml() const override { return session_.headHtml(); }
-  std::string bodyHtml() override {
-    // What is pending (a frame asked for and not run yet) goes into this answer.
-    session_.flush();
-    return session_.bodyHtml();
-  }
+  // What is pending (a frame asked for and not run yet) goes into this answer.
+  std::string bodyHtml() override { return session_.bodyHtml(); }
   void handleMessage(std::string_view json) override { session_.handleMessage(json); }
   void setOnSend(std::function<void(std::string)> send) override {
     session_.setOnSend(std::move(send));
   }
   std::size_t approximateBytes() const override { return session_.approximateBytes(); }
+  bool loading() const override { return session_.loading(); }
+  void setOnLoaded(std::function<void()> onLoaded) override { session_.setOnLoaded(std::move(onLoaded)); }
 
  private:
   ui::html::HtmlSession session_;
@@ -31,6 +31,12 @@ class HtmlPage : public PageSession {
 }  // namespace
 
 SessionFactory publicPageSessions() {
+  // The backend client is shared by every page: a request counts as a load of the page whose
+  // tree is at work as it is sent (its coroutines carry the page across their awaits).
+  http::HttpClient::setRequestObserver([]() -> std::function<void()> {
+    auto* page = ui::html::HtmlSession::current();
+    return page ? page->beginLoad() : std::function<void()>();
+  });
   return [](const PageRequest& request) -> std::unique_ptr<PageSession> {
     if (!isPublicPagePath(request.path)) return nullptr;
     ui::html::Viewport viewport;

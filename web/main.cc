@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     const std::string script(ui::html::clientScript());
     server.serveFile("/_/client.js", "text/javascript; charset=utf-8", script);
     server.serveFonts(ui::fontFolders());
+    // The pages' links and a checkout's return addresses name this server.
+    setenv("BALTRUNE_WEB_ORIGIN", server.origin().c_str(), 1);
     std::printf("WEB_ORIGIN=%s\n", server.origin().c_str());
     std::fflush(stdout);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -196,9 +196,7 @@ TEST_F(PublicPagesBrowserTest, TheMachineStatusPageShowsItsStatus) {
   }
 }
 
-// Waits on the renderer: the quote's sheet shows its lines and totals but not its Sign & Accept
-// button.
-TEST_F(PublicPagesBrowserTest, DISABLED_AQuoteAcceptedWithADrawnSignatureIsRecorded) {
+TEST_F(PublicPagesBrowserTest, AQuoteAcceptedWithADrawnSignatureIsRecorded) {
   for (const Width& w : kWidths) {
     SCOPED_TRACE(w.name);
     const std::string number = std::string("Q-") + w.name;
@@ -271,6 +269,13 @@ TEST_F(CheckoutBrowserTest, ThePayButtonReachesThePaymentFunction) {
   for (const Width& w : kWidths) {
     SCOPED_TRACE(w.name);
     EXPECT_TRUE(pay(w).starts_with("https://")) << "the function's checkout address";
+    // The customer comes back to the page server the portal was opened from.
+    const Json body = Json::parse(value("select body::text from public.function_outbox where "
+                                        "function_name = 'stripe-portal-checkout' and body ->> "
+                                        "'client_id' = $1 order by id desc limit 1",
+                                        {client()}));
+    EXPECT_EQ(body.value("success_url", ""), origin_ + "/portal/" + token_ + "?paid=1");
+    EXPECT_EQ(body.value("cancel_url", ""), origin_ + "/portal/" + token_ + "?cancelled=1");
   }
 }
 
@@ -290,8 +295,7 @@ TEST_F(CheckoutBrowserTest, TheBrowserGoesToTheCheckoutPage) {
 }
 
 
-// Waits on the renderer: the Your Info tab's form is not on the page with its Save button.
-TEST_F(PublicPagesBrowserTest, DISABLED_IntakeIsSubmitted) {
+TEST_F(PublicPagesBrowserTest, IntakeIsSubmitted) {
   organization(
       "portal_intake_enabled = true, portal_intake_headline = 'About you', portal_intake_fields = "
       "'[{\"key\":\"first_name\",\"label\":\"First Name\",\"type\":\"text\",\"enabled\":true,"
@@ -303,12 +307,14 @@ TEST_F(PublicPagesBrowserTest, DISABLED_IntakeIsSubmitted) {
     open(w, "/portal/" + token, "Your Invoices");
     tapText("Your Info");
     see("About you");
-    browser().run("const i = arguments[0]; i.select();", Json::array({browser().waitFor(
-                                                              kField, "First Name",
-                                                              Json::array({"First Name *"}))}));
-    typeInto("First Name *", name);
+    // The field holds the name the client has; what is typed replaces it.
+    browser().clickFound(kField, "the field First Name *", Json::array({"First Name *"}));
+    browser().waitFor(std::string("const f = (function () {") + kField + "}).apply(null, arguments);"
+                      "if (!f || document.activeElement !== f) return null; f.select(); return true;",
+                      "the field's text selected", Json::array({"First Name *"}));
+    browser().typeKeys(name);
     shot("portal-intake", w);
-    tapText("Save");
+    tapText("Save my information");
     see("Your information was saved.");
     eventually([&] {
       return value("select first_name from public.clients where id = $1::bigint", {client()}) ==
@@ -362,6 +368,17 @@ TEST_F(PublicPagesBrowserTest, ABookingTakesASlotTheScheduleShows) {
         if (/^\d{1,2}:\d{2}\s?[AP]M$/.test(n.data.trim())) return n.parentElement;
       return null;)";
     browser().waitFor(kFirstTime, "a time to book");
+    // The days keep their width and scroll along their strip; the form is no wider than the page.
+    EXPECT_TRUE(browser().run(R"(
+      const strip = document.querySelector('[data-sx]');
+      const form = strip.closest('[data-sy]');
+      const lines = [...strip.querySelectorAll('.txt')].map(t => {
+        const r = document.createRange();
+        r.selectNodeContents(t);
+        return r.getClientRects().length;
+      });
+      return lines.length > 0 && lines.every(n => n === 1) && strip.scrollWidth > strip.clientWidth &&
+             form.scrollWidth <= form.clientWidth + 1;)").get<bool>());
     typeInto("What service do you need?", "A visit");
     typeInto("Full name *", std::string("Bo ") + w.name);
     typeInto("Phone number *", "555-0100");
@@ -422,7 +439,10 @@ TEST_F(PublicPagesBrowserTest, APortalLinkOpensTheClientsInvoicesWithTheirNameAs
 TEST_F(PublicPagesBrowserTest, AFloodOfPageLoadsGetsTheBusyPageAndTheServerStaysUp) {
   std::vector<base::Future<http::Response>> loads;
   const std::string token = portalToken();
-  for (int i = 0; i < 500; ++i) loads.push_back(http_.get(origin_ + "/portal/" + token));
+  // Each answer waits for its page's data, and 500 pages' data share one backend and one loop
+  // (slow in a sanitizer build on a busy machine): the limit is the server staying up, not speed.
+  for (int i = 0; i < 500; ++i)
+    loads.push_back(http_.get(origin_ + "/portal/" + token, {}, std::chrono::seconds(90)));
   int answered = 0;
   for (auto& f : loads) {
     http::Response r = base::runUntil(f);

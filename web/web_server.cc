@@ -94,7 +94,6 @@ struct WebServer::Session {
   std::size_t queuedBytes = 0;
   Clock::time_point opened;
   Clock::time_point lastActive;
-  Clock::time_point lastChange;
   base::Timer settleTimer;
   bool ending = false;
   gulong messageHandler = 0;
@@ -305,7 +304,7 @@ void WebServer::openPage(SoupServerMessage* msg, const std::string& path) {
   Session& s = *session;
   s.id = newSessionId();
   s.page = std::move(page);
-  s.opened = s.lastActive = s.lastChange = Clock::now();
+  s.opened = s.lastActive = Clock::now();
   s.pending = msg;
   g_object_ref(msg);
   soup_server_message_pause(msg);
@@ -318,32 +317,22 @@ void WebServer::openPage(SoupServerMessage* msg, const std::string& path) {
       }),
       new Tag{this, s.id}, freeTag, GConnectFlags(0));
   const std::string id = s.id;
-  s.page->setOnSend([this, id, alive = std::weak_ptr<bool>(alive_)](std::string json) {
-    if (alive.expired()) return;
-    auto it = sessions_.find(id);
-    if (it != sessions_.end()) send(*it->second, std::move(json));
+  s.page->setOnLoaded([this, id, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired()) settle(id);
   });
   sessions_.emplace(id, std::move(session));
+  s.settleTimer = base::Timer::oneShot(options_.settleLimit, [this, id, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
+    if (auto it = sessions_.find(id); it != sessions_.end() && it->second->pending) answerPage(*it->second);
+  });
   settle(id);
 }
 
-// Answers the page load once nothing has changed for settleQuiet, or at settleLimit.
+// Answers the page load once its loads are in (at the latest when the settle timer fires).
 void WebServer::settle(const std::string& id) {
   auto it = sessions_.find(id);
   if (it == sessions_.end() || !it->second->pending) return;
-  Session& s = *it->second;
-  const auto now = Clock::now();
-  const auto quietAt = s.lastChange + options_.settleQuiet;
-  const auto limitAt = s.opened + options_.settleLimit;
-  if (now >= quietAt || now >= limitAt) {
-    answerPage(s);
-    return;
-  }
-  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::min(quietAt, limitAt) - now + std::chrono::milliseconds(1));
-  s.settleTimer = base::Timer::oneShot(wait, [this, id, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.expired()) settle(id);
-  });
+  if (!it->second->page->loading()) answerPage(*it->second);
 }
 
 void WebServer::answerPage(Session& s) {
@@ -364,9 +353,13 @@ void WebServer::answerPage(Session& s) {
     end(s.id, SOUP_WEBSOCKET_CLOSE_SERVER_ERROR, "render failed");
     return;
   }
-  // What the page rendered before this answer is in it; only later changes go to the socket.
-  s.queued.clear();
-  s.queuedBytes = 0;
+  // What the page rendered before this answer is in it; only later changes go to the socket
+  // (so none is written for nobody while the page loads).
+  s.page->setOnSend([this, id = s.id, alive = std::weak_ptr<bool>(alive_)](std::string json) {
+    if (alive.expired()) return;
+    auto it = sessions_.find(id);
+    if (it != sessions_.end()) send(*it->second, std::move(json));
+  });
   s.lastActive = Clock::now();
   SoupMessageHeaders* h = soup_server_message_get_response_headers(msg);
   soup_message_headers_replace(h, "Content-Security-Policy", kPagePolicy);
@@ -380,11 +373,6 @@ void WebServer::answerPage(Session& s) {
 
 void WebServer::send(Session& s, std::string json) {
   if (s.ending) return;
-  if (s.pending) {
-    s.lastChange = Clock::now();
-    settle(s.id);
-    return;
-  }
   if (s.socket &&
       soup_websocket_connection_get_state(s.socket) == SOUP_WEBSOCKET_STATE_OPEN) {
     soup_websocket_connection_send_text(s.socket, json.c_str());

@@ -30,6 +30,10 @@ class PageSession {
   // Where the session's messages to the page go; called on the main loop.
   virtual void setOnSend(std::function<void(std::string json)> send) = 0;
   virtual std::size_t approximateBytes() const = 0;
+  // The page's data still on its way (the first answer waits for it); onLoaded is called when
+  // the last of it is in. A page that loads nothing answers at once.
+  virtual bool loading() const { return false; }
+  virtual void setOnLoaded(std::function<void()> /*onLoaded*/) {}
 };
 
 struct PageRequest {
@@ -55,9 +59,7 @@ struct ServerOptions {
   std::chrono::milliseconds connectTimeout = std::chrono::seconds(30);
   std::size_t maxRequestBytes = 16u << 10;  // request line and headers; pages take no body
   std::size_t maxMessageBytes = 64u << 10;  // one websocket message
-  // The first answer waits for the page to settle (its data loaded): this long without a change,
-  // at most settleLimit.
-  std::chrono::milliseconds settleQuiet = std::chrono::milliseconds(120);
+  // The first answer waits for the page's loads, at most this long.
   std::chrono::milliseconds settleLimit = std::chrono::seconds(4);
   // The page's language and title shown in the browser's tab.
   std::string language = "en";

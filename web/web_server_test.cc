@@ -33,13 +33,34 @@ class EchoPage : public PageSession {
   std::function<void(std::string)> send_;
 };
 
+// Its data comes when the test says so.
+class LatePage : public EchoPage {
+ public:
+  using EchoPage::EchoPage;
+  std::string bodyHtml() override { return "<p>" + WebServer::escape(shown_) + "</p>"; }
+  bool loading() const override { return shown_ == "Loading"; }
+  void setOnLoaded(std::function<void()> loaded) override { loaded_ = std::move(loaded); }
+  void arrive(std::string shown) {
+    shown_ = std::move(shown);
+    loaded_();
+  }
+
+ private:
+  std::string shown_ = "Loading";
+  std::function<void()> loaded_;
+};
+
 class WebServerTest : public ::testing::Test {
  protected:
   void start(ServerOptions options = {}) {
-    options.settleQuiet = std::chrono::milliseconds(5);
     server_ = std::make_unique<WebServer>(std::move(options), [this](const PageRequest& r) {
       std::unique_ptr<PageSession> page;
       if (r.path.starts_with("/portal/")) page = std::make_unique<EchoPage>(r.path.substr(8), &bytes_);
+      if (r.path.starts_with("/late/")) {
+        auto late = std::make_unique<LatePage>(r.path, &bytes_);
+        late_.push_back(late.get());
+        page = std::move(late);
+      }
       return page;
     });
     server_->serveFile("/_/client.js", "text/javascript", "console.log(1)");
@@ -68,6 +89,7 @@ class WebServerTest : public ::testing::Test {
   }
 
   std::size_t bytes_ = 1000;
+  std::vector<LatePage*> late_;
   http::HttpClient http_;
   std::unique_ptr<WebServer> server_;
 };
@@ -120,6 +142,18 @@ TEST_F(WebServerTest, APageLoadIsTheWholeDocumentWithAnEscapedBodyAndItsSocket) 
     ids.insert(path);
   }
   EXPECT_EQ(ids.size(), 5u);
+}
+
+TEST_F(WebServerTest, APageLoadIsAnsweredOnceItsDataIsInOrAtTheLimit) {
+  start({.settleLimit = std::chrono::milliseconds(400)});
+  auto answer = http_.get(url("/late/a"));
+  pumpUntil([&] { return late_.size() == 1; });
+  for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_FALSE(answer.isReady()) << "answered before its data";
+  late_[0]->arrive("Robin's invoices");
+  EXPECT_NE(base::runUntil(answer).text().find("<p>Robin&#39;s invoices</p>"), std::string::npos);
+  // Data that never comes: the page as it is, at the limit.
+  EXPECT_NE(get("/late/b").text().find("<p>Loading</p>"), std::string::npos);
 }
 
 TEST_F(WebServerTest, RequestsBeyondTheLimitsAreRefused) {

@@ -98,12 +98,20 @@ std::string AppConfig::helpSiteUrl() {
   return kPublicWebOrigin;
 }
 
+namespace {
+// The portal a payment returns to: where oskendel_web serves it when it is named (it names
+// itself), else the build's public web origin.
+std::string portalReturnOrigin() {
+  return AppConfig::serviceAddress("BALTRUNE_WEB_ORIGIN", kPublicWebOrigin);
+}
+}  // namespace
+
 std::string AppConfig::portalCheckoutSuccessUrl(std::string_view token) {
-  return std::string(kPublicWebOrigin) + "/portal/" + std::string(token) + "?paid=1";
+  return portalReturnOrigin() + "/portal/" + std::string(token) + "?paid=1";
 }
 
 std::string AppConfig::portalCheckoutCancelUrl(std::string_view token) {
-  return std::string(kPublicWebOrigin) + "/portal/" + std::string(token) + "?cancelled=1";
+  return portalReturnOrigin() + "/portal/" + std::string(token) + "?cancelled=1";
 }
 
 }  // namespace app

@@ -85,6 +85,18 @@ TEST(AppConfigTest, PortalAddressesKeepTheTokenAsIs) {
   EXPECT_TRUE(AppConfig::portalCheckoutCancelUrl("t1").ends_with("/portal/t1?cancelled=1"));
 }
 
+// A checkout started from a page that oskendel_web serves returns to that server.
+TEST(AppConfigTest, PortalCheckoutsReturnToThePageServerWhenThereIsOne) {
+  unsetenv("BALTRUNE_WEB_ORIGIN");
+  const std::string built = AppConfig::portalCheckoutSuccessUrl("t1");
+  EXPECT_TRUE(built.starts_with("http")) << built;
+  setenv("BALTRUNE_WEB_ORIGIN", "http://127.0.0.1:8790/", 1);
+  EXPECT_EQ(AppConfig::portalCheckoutSuccessUrl("t1"), "http://127.0.0.1:8790/portal/t1?paid=1");
+  EXPECT_EQ(AppConfig::portalCheckoutCancelUrl("t1"), "http://127.0.0.1:8790/portal/t1?cancelled=1");
+  unsetenv("BALTRUNE_WEB_ORIGIN");
+  EXPECT_EQ(AppConfig::portalCheckoutSuccessUrl("t1"), built);
+}
+
 TEST(PricingConfigTest, ProcessingEstimate) {
   struct Case {
     std::int64_t amount;

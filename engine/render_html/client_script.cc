@@ -89,6 +89,16 @@ constexpr std::string_view kScript = R"JS((function () {
       // Scrolled into a gap the rows are not built for: estimate from the row height.
       a = Math.floor(top / ext);
       b = a + Math.ceil(ax.view() / ext) + 1;
+      return [a, b];
+    }
+    // Rows shorter than the estimate leave part of a gap in view: ask for enough rows to fill it.
+    var gaps = list.querySelectorAll(':scope > .gap');
+    for (var g = 0; g < gaps.length; g++) {
+      var gy = ax.start(gaps[g]), gh = ax.length(gaps[g]);
+      if (gy + gh <= top || gy >= bottom) continue;
+      var shown = Math.min(bottom, gy + gh) - Math.max(top, gy);
+      if (gy >= ax.start(rows[rows.length - 1])) b += Math.ceil(shown / ext) + 1;
+      else a = Math.max(0, a - Math.ceil(shown / ext) - 1);
     }
     return [a, b];
   }
@@ -98,8 +108,24 @@ constexpr std::string_view kScript = R"JS((function () {
              y: across ? el.scrollLeft : el.scrollTop,
              h: across ? el.clientWidth : el.clientHeight,
              m: across ? el.scrollWidth - el.clientWidth : el.scrollHeight - el.clientHeight};
-    if (el.hasAttribute('data-lazy')) { var r = rowsInView(el); m.a = r[0]; m.b = r[1]; }
+    if (el.hasAttribute('data-lazy')) {
+      var r = rowsInView(el);
+      m.a = r[0]; m.b = r[1];
+      asked[m.n] = r[0] + ',' + r[1];
+    }
     send(m);
+  }
+  // A list that came in a patch (a sheet opening) or whose rows changed says which rows it
+  // shows, once the browser has laid it out; one that shows what it last asked for says nothing.
+  var asked = {};
+  function reportNewRows(root) {
+    var lists = Array.prototype.slice.call(root.querySelectorAll('[data-lazy]'));
+    if (root.matches('[data-lazy]')) lists.push(root);
+    lists.forEach(function (el) {
+      if (!el.isConnected) return;
+      var r = rowsInView(el);
+      if (asked[el.getAttribute('data-n')] !== r[0] + ',' + r[1]) reportScroll(el);
+    });
   }
   var scrolled = new Set(), scrollPosted = false;
   document.addEventListener('scroll', function (ev) {
@@ -291,6 +317,7 @@ constexpr std::string_view kScript = R"JS((function () {
   }
   function patch(m) {
     patching = true;
+    var replaced = [];
     try {
       (m.nodes || []).forEach(function (p) {
         var old = document.querySelector('[data-n="' + p.n + '"]');
@@ -304,6 +331,7 @@ constexpr std::string_view kScript = R"JS((function () {
         old.replaceWith(next);
         next.querySelectorAll('[data-mixed]').forEach(function (c) { c.indeterminate = true; });
         restoreState(state, m.ack || 0);
+        replaced.push(next);
       });
     } finally {
       patching = false;
@@ -320,6 +348,7 @@ constexpr std::string_view kScript = R"JS((function () {
     var want = document.querySelector('label[data-focused] [data-c=text]');
     var now = document.activeElement;
     if (want && want !== now && (m.ack || 0) >= lastFocus) want.focus();
+    if (open) replaced.forEach(reportNewRows);
   }
   document.querySelectorAll('[data-mixed]').forEach(function (c) { c.indeterminate = true; });
 })();

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/run_loop.h"
+#include "engine/core/animation_jump.h"
 #include "engine/core/binding.h"
 #include "engine/core/element.h"
 #include "engine/core/focus.h"
@@ -64,13 +65,18 @@ std::string themeVars(const ThemeData& t) {
 }
 
 // The theme the tree shows: its outermost Theme, else the engine's for the brightness.
-std::string treeVars(Element* root, bool dark) {
+// The first Theme in the tree's order, found without walking the rest (it sits near the root).
+const ThemeData* outermostTheme(Element& e) {
+  if (auto* t = dynamic_cast<const class Theme*>(e.widget().get())) return &t->value();
   const ThemeData* found = nullptr;
-  if (root)
-    visitTree(*root, [&](Element& e) {
-      if (!found)
-        if (auto* t = dynamic_cast<const class Theme*>(e.widget().get())) found = &t->value();
-    });
+  e.visitChildren([&](Element& child) {
+    if (!found) found = outermostTheme(child);
+  });
+  return found;
+}
+
+std::string treeVars(Element* root, bool dark) {
+  const ThemeData* found = root ? outermostTheme(*root) : nullptr;
   if (found) return themeVars(*found);
   return themeVars(dark ? ThemeData::dark() : ThemeData::light());
 }
@@ -105,6 +111,9 @@ struct HtmlSession::Impl {
   std::string vars;
   // Where each scroll view on the page is, as the page last reported or was told.
   std::unordered_map<std::uint64_t, double> scrolls;
+  int loads = 0;
+  std::function<void()> onLoaded;
+  std::int64_t lastFrameMicros = 0;
 };
 
 HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
@@ -112,6 +121,7 @@ HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
       binding_(std::make_unique<Binding>(Binding::Detached{})),
       impl_(std::make_unique<Impl>()) {
   sessions()[binding_.get()] = this;
+  setAnimationsJumpToEnd(*binding_, true);
   Binding::Scope scope(*binding_);
   binding_->setMetrics(metricsFor(viewport_));
   binding_->setFrameRequestHandler([this] { requestFrame(); });
@@ -124,6 +134,7 @@ HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
 HtmlSession::~HtmlSession() {
   *impl_->alive = false;
   impl_->animationTimer.cancel();
+  setAnimationsJumpToEnd(*binding_, false);
   {
     Binding::Scope scope(*binding_);
     binding_.reset();
@@ -146,10 +157,12 @@ void HtmlSession::requestFrame() {
     impl_->framePosted = false;
     runFrame();
   };
-  // An animation ticks at a steady pace; anything else is built on the loop's next turn, so the
-  // changes of one event (or one completed request) go out as one patch.
-  if (binding_->hasActiveTickers())
-    impl_->animationTimer = base::Timer::oneShot(kAnimationFrame, run);
+  // Frames are built on the loop's next turn, so the changes of one event (or one completed
+  // request) go out as one patch; while something repeats (a spinner) at most one per
+  // kAnimationFrame.
+  const auto since = base::Duration(base::Clock::current().monotonicMicros() - impl_->lastFrameMicros);
+  if (binding_->hasActiveTickers() && since < kAnimationFrame)
+    impl_->animationTimer = base::Timer::oneShot(kAnimationFrame - since, run);
   else
     base::postTask(run);
 }
@@ -199,6 +212,7 @@ void HtmlSession::setOnSend(std::function<void(std::string json)> send) {
 }
 
 void HtmlSession::runFrame() {
+  impl_->lastFrameMicros = base::Clock::current().monotonicMicros();
   Binding::Scope scope(*binding_);
   binding_->drawFrame();
   FrameChanges changes = binding_->takeFrameChanges();
@@ -277,6 +291,40 @@ bool HtmlSession::openUrl(std::string_view url) {
   if (!lower("https://") && !lower("http://")) return false;
   if (impl_->send) impl_->send(base::Json{{"t", "open"}, {"u", std::string(url)}}.dump(-1, ' ', false, base::Json::error_handler_t::replace));
   return true;
+}
+
+std::function<void()> HtmlSession::beginLoad() {
+  ++impl_->loads;
+  std::weak_ptr<bool> alive = impl_->alive;
+  return [this, alive, ended = false]() mutable {
+    auto a = alive.lock();
+    if (ended || !a || !*a) return;
+    ended = true;
+    if (--impl_->loads == 0) checkLoaded(0);
+  };
+}
+
+bool HtmlSession::loading() const {
+  return impl_->loads > 0;
+}
+
+void HtmlSession::setOnLoaded(std::function<void()> loaded) {
+  impl_->onLoaded = std::move(loaded);
+}
+
+// What the answer led to (the next request of a sequence, the frame showing the data) happens
+// on the loop's next turns: told only when nothing followed.
+void HtmlSession::checkLoaded(int turns) {
+  std::weak_ptr<bool> alive = impl_->alive;
+  base::postTask([this, alive, turns] {
+    auto a = alive.lock();
+    if (!a || !*a || impl_->loads > 0) return;
+    if (impl_->framePosted && turns < 8) {
+      checkLoaded(turns + 1);
+      return;
+    }
+    if (impl_->onLoaded) impl_->onLoaded();
+  });
 }
 
 std::string HtmlSession::bodyHtml() {

@@ -57,6 +57,15 @@ class HtmlSession {
   // For the per-session memory cap.
   std::size_t approximateBytes() const;
 
+  // The page's loads: a request its tree sent (the host counts them, finding the page with
+  // current()) that has not come back. beginLoad counts one; the function it answers ends it
+  // (once; harmless after the session is gone).
+  std::function<void()> beginLoad();
+  bool loading() const;
+  // Called on a later turn of the loop whenever the last load has ended and the frame it led to
+  // is built: the first answer need wait no longer.
+  void setOnLoaded(std::function<void()> loaded);
+
   // Sends the browser to url (a payment page, a document) in place of this page; only http and
   // https addresses go, false for any other.
   bool openUrl(std::string_view url);
@@ -76,6 +85,7 @@ class HtmlSession {
   struct Impl;
   void requestFrame();
   void runFrame();
+  void checkLoaded(int turns);
 
   Viewport viewport_;
   std::unique_ptr<ui::Binding> binding_;

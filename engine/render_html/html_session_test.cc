@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "base/clock.h"
 #include "engine/render_html/test_page.h"
 #include "engine/core/default_tab_controller.h"
@@ -152,10 +154,8 @@ TEST(HtmlSession, ChoicesFromSelectsTogglesAndSlidersReachTheirHandlers) {
   }
 }
 
-// Tabs over a tab view: a click on a tab shows its page and hides the one before.
-TEST(HtmlSession, ATabShowsItsPage) {
-  base::FakeClock clock;
-  TestPage page(DefaultTabController(
+Widget ThreeTabs() {
+  return DefaultTabController(
       {.length = 3,
        .child = Builder({.builder = [](BuildContext& c) {
          return Column({.children = {
@@ -165,16 +165,27 @@ TEST(HtmlSession, ATabShowsItsPage) {
                             Expanded({.child = TabBarView({.children = {Text("Invoice list"), Text("Quote list"),
                                                                         Text("Work list")}})}),
                         }});
-       }})}));
-  EXPECT_TRUE(has(page.body, "Invoice list"));
-  EXPECT_FALSE(has(page.body, "Work list"));
-  // The third tab's own box (the tab strip's third child).
+       }})});
+}
+
+// The third tab's own box (the tab strip's third child).
+std::uint64_t thirdTab(TestPage& page) {
   std::uint64_t third = 0;
   int seen = 0;
   visitTree(*page.session.binding().rootElement(), [&](Element& e) {
     auto* r = e.asRender();
     if (r && r->renderParent() && r->renderParent()->propsAs<TabBarPrimitiveProps>() && ++seen == 3) third = r->id();
   });
+  return third;
+}
+
+// Tabs over a tab view: a click on a tab shows its page and hides the one before.
+TEST(HtmlSession, ATabShowsItsPage) {
+  base::FakeClock clock;
+  TestPage page(ThreeTabs());
+  EXPECT_TRUE(has(page.body, "Invoice list"));
+  EXPECT_FALSE(has(page.body, "Work list"));
+  const std::uint64_t third = thirdTab(page);
   ASSERT_NE(third, 0u);
   page.send({{"t", "click"}, {"n", third}});
   clock.advance(std::chrono::seconds(1));
@@ -186,6 +197,18 @@ TEST(HtmlSession, ATabShowsItsPage) {
   ASSERT_NE(selected, std::string::npos);
   EXPECT_TRUE(has(body.substr(selected, body.find("</div></div></div>", selected) - selected), ">Work<"))
       << "the third tab is the current one";
+}
+
+// The tab's page comes in the click's own patch: a page's animations go to their end at once,
+// so neither a frame's pace nor the tab's slide keeps it waiting.
+TEST(HtmlSession, ATabsPageComesWithTheClickWithoutWaitingForItsSlide) {
+  base::FakeClock clock;
+  TestPage page(ThreeTabs());
+  const std::uint64_t third = thirdTab(page);
+  ASSERT_NE(third, 0u);
+  page.send({{"t", "click"}, {"n", third}, {"q", 1}});
+  EXPECT_TRUE(has(page.takeHtml(), "Work list")) << "with the clock where it was";
+  EXPECT_FALSE(page.session.binding().hasActiveTickers());
 }
 
 // A page with a button that opens a dialog whose buttons close it.
@@ -508,6 +531,87 @@ TEST(HtmlSession, StrokesReachAListenerAsPointerDownMovesAndUp) {
   page.send({{"t", "strokes"}, {"n", page.node(ValueKey("pad"))}, {"strokes", {{1, 2, 10, 20, 30, 40}, {5, 5}}}});
   EXPECT_EQ(events, (std::vector<std::string>{"down 1,2", "move 10,20", "move 30,40", "up 30,40",
                                               "down 5,5", "up 5,5"}));
+}
+
+}  // namespace
+}  // namespace ui::html
+
+namespace ui::html {
+namespace {
+
+// Stands in for the shared backend client: a request counts as a load of the page at work as it
+// is sent, and ends once its answer has been handed on.
+struct FakeBackend {
+  struct Request {
+    base::Completer<std::string> answer;
+    std::function<void()> end;
+  };
+  std::deque<Request> inFlight;
+  base::Future<std::string> request() {
+    HtmlSession* page = HtmlSession::current();
+    inFlight.push_back({{}, page ? page->beginLoad() : std::function<void()>()});
+    return inFlight.back().answer.future();
+  }
+  void answer(std::string value) {
+    Request r = std::move(inFlight.front());
+    inFlight.pop_front();
+    r.answer.complete(std::move(value));
+    if (r.end) r.end();
+  }
+};
+
+// Asks for its client, then (after that await) for the client's invoices.
+class Loads : public StatefulWidget {
+ public:
+  explicit Loads(FakeBackend* backend) : backend(backend) {}
+  FakeBackend* backend;
+  std::shared_ptr<StateBase> createState() const override;
+};
+
+class LoadsState : public State<Loads> {
+ public:
+  void initState() override { (void)load(); }
+  Widget build(BuildContext&) override { return Text(shown_); }
+  Task<> load() {
+    std::string client = co_await widget().backend->request();
+    std::string invoices = co_await widget().backend->request();
+    setState([&] { shown_ = client + ": " + invoices; });
+  }
+
+ private:
+  std::string shown_ = "Loading";
+};
+
+std::shared_ptr<StateBase> Loads::createState() const {
+  return std::make_shared<LoadsState>();
+}
+
+TEST(HtmlSession, APageIsLoadedOnceTheRequestsItsTreeSentAreBack) {
+  base::FakeClock clock;
+  FakeBackend backend;
+  TestPage page(make<Loads>(&backend));
+  std::vector<std::string> answers;
+  page.session.setOnLoaded([&] { answers.push_back(page.session.bodyHtml()); });
+  TestPage other(make<Loads>(&backend));
+  EXPECT_TRUE(page.session.loading());
+  EXPECT_TRUE(other.session.loading());
+
+  backend.answer("Robin");
+  page.settle();
+  EXPECT_TRUE(page.session.loading()) << "its second request, sent after the first's await";
+  EXPECT_TRUE(answers.empty());
+  // The other page's first request was sent second: it is answered next, and counts for it only.
+  backend.answer("Ann");
+  other.settle();
+  backend.answer("2 invoices");
+  page.settle();
+  EXPECT_FALSE(page.session.loading());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(has(answers[0], "Robin: 2 invoices")) << answers[0];
+  EXPECT_TRUE(other.session.loading());
+
+  TestPage still(make<Counter>());
+  EXPECT_FALSE(still.session.loading()) << "a page that loads nothing";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/render_html/html_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,11 +56,15 @@ std::string escaped(std::string_view text) {
 
 std::string cssNumber(double v) {
   if (!std::isfinite(v)) return "0";
+  // Every length of every node goes through here: no locale, no format string.
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  std::string s(buf);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
+  auto [end, error] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  if (error != std::errc()) return "0";
+  std::string s(buf, end);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
   if (s == "-0") s = "0";
   return s;
 }
@@ -270,6 +275,30 @@ bool tappable(const GestureCallbacks* g) {
   return g && (g->onTap || g->onDoubleTap || g->onLongPress || g->onSecondaryTap);
 }
 
+// e's props when it is a primitive of kind P: its kind, a short name, is compared before the
+// cast, which across libraries compares type names and ran for every kind of every node.
+template <typename P>
+const P* as(const RenderElement& e) {
+  return std::strcmp(e.kind(), P::kind) == 0 ? e.propsAs<P>() : nullptr;
+}
+
+// Something the person presses, types into or scrolls.
+bool control(const RenderElement& e) {
+  return tappable(e.gestures()) || as<ButtonProps>(e) || as<EditableTextProps>(e) ||
+         as<ToggleProps>(e) || as<DropdownProps>(e) || as<SliderProps>(e) ||
+         as<ListViewProps>(e) || as<SingleChildScrollViewProps>(e);
+}
+
+bool holdsControl(const Element& e) {
+  bool found = false;
+  e.visitChildren([&](Element& child) {
+    if (found) return;
+    if (auto* r = child.asRender(); r && control(*r)) found = true;
+    else found = holdsControl(child);
+  });
+  return found;
+}
+
 // A surface drawn on with the pointer (a signature): a raw listener or a detector of drags.
 // Lists, pages and fields drag too, but the browser scrolls, swipes and selects those itself.
 bool drawable(const RenderElement& e) {
@@ -279,7 +308,10 @@ bool drawable(const RenderElement& e) {
   if (!g) return false;
   // A drag that only keeps a swipe from the page around it draws nothing.
   if (g->panAxis) return false;
-  return g->onPointer || g->onPanStart || g->onPanUpdate || g->onPanEnd;
+  if (!g->onPointer && !g->onPanStart && !g->onPanUpdate && !g->onPanEnd) return false;
+  // A drag around controls moves what holds them (a sheet's height): the page's clicks and
+  // scrolls go to the controls.
+  return !holdsControl(e);
 }
 
 class Writer {
@@ -352,7 +384,7 @@ class Writer {
       return;
     }
 
-    if (auto* p = e.propsAs<FlexProps>()) {
+    if (auto* p = as<FlexProps>(e)) {
       bool row = p->direction == Axis::horizontal;
       t.style += row ? "flex-direction:row;" : "flex-direction:column;";
       t.style += std::string("justify-content:") + justify(p->mainAxisAlignment) + ";";
@@ -360,37 +392,37 @@ class Writer {
       if (p->spacing > 0) t.style += "gap:" + px(p->spacing) + ";";
       if (p->mainAxisSize == MainAxisSize::max) t.style += row == inRow ? "flex-grow:1;" : "align-self:stretch;";
       box(t, "div", row ? "row" : "col");
-    } else if (auto* p = e.propsAs<FlexibleProps>()) {
+    } else if (auto* p = as<FlexibleProps>(e)) {
       t.style += "flex:" + std::to_string(p->flex) + (p->fit == FlexFit::tight ? " 1 0;" : " 1 auto;");
       if (inRow) t.style += "min-width:0;"; else t.style += "min-height:0;";
       box(t, "div", "fx");
-    } else if (auto* p = e.propsAs<StackProps>()) {
+    } else if (auto* p = as<StackProps>(e)) {
       t.style += std::string("justify-items:") + along(p->alignment.x) + ";align-items:" + along(p->alignment.y) + ";";
       if (p->fit == StackFit::expand) t.style += "justify-items:stretch;align-items:stretch;flex-grow:1;";
       if (p->clipBehavior != Clip::none) t.style += "overflow:hidden;";
       box(t, "div", "stk");
-    } else if (auto* p = e.propsAs<PositionedProps>()) {
+    } else if (auto* p = as<PositionedProps>(e)) {
       auto edge = [&](const char* n, const std::optional<double>& v) {
         if (v) t.style += std::string(n) + ":" + px(*v) + ";";
       };
       edge("left", p->left); edge("top", p->top); edge("right", p->right); edge("bottom", p->bottom);
       edge("width", p->width); edge("height", p->height);
       box(t, "div", "pos");
-    } else if (auto* p = e.propsAs<AlignProps>()) {
+    } else if (auto* p = as<AlignProps>(e)) {
       // Laid along a row, so the first keyword places the child across and the second down.
       t.style += std::string("justify-content:") + along(p->alignment.x) + ";align-items:" + along(p->alignment.y) + ";";
       box(t, "div", "al");
-    } else if (auto* p = e.propsAs<PaddingProps>()) {
+    } else if (auto* p = as<PaddingProps>(e)) {
       if (anyInsets(p->padding)) t.style += "padding:" + boxInsets(p->padding) + ";";
       box(t, "div", "b");
-    } else if (auto* p = e.propsAs<SizedBoxProps>()) {
+    } else if (auto* p = as<SizedBoxProps>(e)) {
       t.style += sizeStyle(p->width, p->height);
       box(t, "div", "b");
-    } else if (auto* p = e.propsAs<ConstrainedBoxProps>()) {
+    } else if (auto* p = as<ConstrainedBoxProps>(e)) {
       t.style += constraintsStyle(p->constraints);
       if (bounded(p->constraints.maxWidth)) t.style += "width:100%;";
       box(t, "div", "b");
-    } else if (auto* p = e.propsAs<ContainerProps>()) {
+    } else if (auto* p = as<ContainerProps>(e)) {
       if (anyInsets(p->margin)) t.style += "margin:" + boxInsets(p->margin) + ";";
       if (anyInsets(p->padding)) t.style += "padding:" + boxInsets(p->padding) + ";";
       if (p->color) t.style += "background:" + cssColor(*p->color) + ";";
@@ -401,20 +433,20 @@ class Writer {
         t.style += std::string("justify-content:") + along(p->alignment->y) + ";align-items:" + along(p->alignment->x) + ";";
       if (p->clipBehavior != Clip::none) t.style += "overflow:hidden;";
       box(t, "div", "b");
-    } else if (auto* p = e.propsAs<WrapProps>()) {
+    } else if (auto* p = as<WrapProps>(e)) {
       bool row = p->direction == Axis::horizontal;
       t.style += row ? "flex-direction:row;" : "flex-direction:column;";
       t.style += "column-gap:" + px(row ? p->spacing : p->runSpacing) + ";row-gap:" + px(row ? p->runSpacing : p->spacing) + ";";
       static const char* wrapJustify[] = {"flex-start", "flex-end", "center", "space-between", "space-around", "space-evenly"};
       t.style += std::string("justify-content:") + wrapJustify[static_cast<int>(p->alignment)] + ";";
       box(t, "div", "wrap");
-    } else if (auto* p = e.propsAs<ClipRRectProps>()) {
+    } else if (auto* p = as<ClipRRectProps>(e)) {
       t.style += "border-radius:" + radius(p->borderRadius) + ";overflow:hidden;";
       box(t, "div", "b");
-    } else if (auto* p = e.propsAs<OpacityProps>()) {
+    } else if (auto* p = as<OpacityProps>(e)) {
       t.style += "opacity:" + cssNumber(p->opacity) + ";";
       box(t, "div", "b");
-    } else if (auto* p = e.propsAs<TransformProps>()) {
+    } else if (auto* p = as<TransformProps>(e)) {
       std::string tr;
       if (p->translate.dx != 0 || p->translate.dy != 0) tr += "translate(" + px(p->translate.dx) + "," + px(p->translate.dy) + ") ";
       if (p->fractionalTranslate.dx != 0 || p->fractionalTranslate.dy != 0)
@@ -422,80 +454,80 @@ class Writer {
       if (p->scale != 1) tr += "scale(" + cssNumber(p->scale) + ")";
       if (!tr.empty()) t.style += "transform:" + tr + ";";
       box(t, "div", "b");
-    } else if (auto* p = e.propsAs<IgnorePointerProps>()) {
+    } else if (auto* p = as<IgnorePointerProps>(e)) {
       if (p->ignoring) t.style += "pointer-events:none;";
       box(t, "div", "pass");
-    } else if (auto* p = e.propsAs<RawTextProps>()) {
+    } else if (auto* p = as<RawTextProps>(e)) {
       text(t, *p);
-    } else if (auto* p = e.propsAs<IconProps>()) {
+    } else if (auto* p = as<IconProps>(e)) {
       icon(t, *p);
-    } else if (auto* p = e.propsAs<ImageProps>()) {
+    } else if (auto* p = as<ImageProps>(e)) {
       image(t, *p);
-    } else if (auto* p = e.propsAs<ButtonProps>()) {
+    } else if (auto* p = as<ButtonProps>(e)) {
       button(t, *p);
-    } else if (auto* p = e.propsAs<ToggleProps>()) {
+    } else if (auto* p = as<ToggleProps>(e)) {
       toggle(t, *p);
-    } else if (auto* p = e.propsAs<DropdownProps>()) {
+    } else if (auto* p = as<DropdownProps>(e)) {
       dropdown(t, *p);
-    } else if (auto* p = e.propsAs<EditableTextProps>()) {
+    } else if (auto* p = as<EditableTextProps>(e)) {
       field(t, *p);
-    } else if (auto* p = e.propsAs<SliderProps>()) {
+    } else if (auto* p = as<SliderProps>(e)) {
       slider(t, *p);
-    } else if (auto* p = e.propsAs<SingleChildScrollViewProps>()) {
+    } else if (auto* p = as<SingleChildScrollViewProps>(e)) {
       t.attrs += p->scrollDirection == Axis::horizontal ? " data-sx" : " data-sy";
       t.style += p->scrollDirection == Axis::horizontal ? "overflow-x:auto;flex-direction:row;" : "overflow-y:auto;";
       if (anyInsets(p->padding)) t.style += "padding:" + boxInsets(p->padding) + ";";
       box(t, "div", "scr");
-    } else if (auto* p = e.propsAs<ListViewProps>()) {
+    } else if (auto* p = as<ListViewProps>(e)) {
       list(t, e, *p);
-    } else if (auto* p = e.propsAs<CustomPaintProps>()) {
+    } else if (auto* p = as<CustomPaintProps>(e)) {
       paint(t, *p);
-    } else if (auto* p = e.propsAs<ScaffoldPrimitiveProps>()) {
+    } else if (auto* p = as<ScaffoldPrimitiveProps>(e)) {
       t.style += "background:" + cssColor(p->backgroundColor) + ";";
       box(t, "div", "scaf");
-    } else if (auto* p = e.propsAs<AppBarPrimitiveProps>()) {
+    } else if (auto* p = as<AppBarPrimitiveProps>(e)) {
       t.style += "background:" + cssColor(p->backgroundColor) + ";color:" + cssColor(p->foregroundColor) + ";";
       t.style += elevationShadow(p->elevation);
       if (p->centerTitle) t.attrs += " data-center";
       box(t, "header", "bar");
-    } else if (auto* p = e.propsAs<CardPrimitiveProps>()) {
+    } else if (auto* p = as<CardPrimitiveProps>(e)) {
       t.style += "background:" + cssColor(p->color) + ";";
       if (anyRadius(p->borderRadius)) t.style += "border-radius:" + radius(p->borderRadius) + ";";
       if (anyInsets(p->margin)) t.style += "margin:" + boxInsets(p->margin) + ";";
       t.style += elevationShadow(p->elevation);
       box(t, "section", "card");
-    } else if (auto* p = e.propsAs<DividerProps>()) {
+    } else if (auto* p = as<DividerProps>(e)) {
       bool across = p->axis == Axis::vertical;
       std::string colour = p->color ? cssColor(*p->color) : "var(--divider)";
       t.style += across ? "width:" + px(p->height) + ";border-left:" + px(p->thickness) + " solid " + colour + ";"
                         : "margin:" + px((p->height - p->thickness) / 2) + " 0;border-top:" + px(p->thickness) + " solid " + colour + ";";
       open(t, "hr", across ? "vdiv" : "div");
-    } else if (auto* p = e.propsAs<ListTilePrimitiveProps>()) {
+    } else if (auto* p = as<ListTilePrimitiveProps>(e)) {
       if (p->selected) t.attrs += " aria-selected=\"true\"";
       if (!p->enabled) t.attrs += " aria-disabled=\"true\"";
       if (p->dense) t.attrs += " data-dense";
       box(t, "div", "tile");
-    } else if (auto* p = e.propsAs<InkWellPrimitiveProps>()) {
+    } else if (auto* p = as<InkWellPrimitiveProps>(e)) {
       if (anyRadius(p->borderRadius)) t.style += "border-radius:" + radius(p->borderRadius) + ";";
       box(t, "div", p->clickable ? "ink" : "pass");
-    } else if (auto* p = e.propsAs<ChipPrimitiveProps>()) {
+    } else if (auto* p = as<ChipPrimitiveProps>(e)) {
       t.style += "background:" + cssColor(p->backgroundColor) + ";border-color:" + cssColor(p->borderColor) + ";";
       if (p->selected) t.attrs += " aria-pressed=\"true\"";
       box(t, "span", "chip");
-    } else if (auto* p = e.propsAs<ProgressProps>()) {
+    } else if (auto* p = as<ProgressProps>(e)) {
       progress(t, *p);
-    } else if (auto* p = e.propsAs<TooltipPrimitiveProps>()) {
+    } else if (auto* p = as<TooltipPrimitiveProps>(e)) {
       if (!p->message.empty()) attr(t, "title", p->message);
       box(t, "div", "pass");
-    } else if (auto* p = e.propsAs<SemanticsProps>()) {
+    } else if (auto* p = as<SemanticsProps>(e)) {
       semantics(t, *p);
-    } else if (auto* p = e.propsAs<ModalBarrierProps>()) {
+    } else if (auto* p = as<ModalBarrierProps>(e)) {
       t.style += "background:" + cssColor(p->color) + ";";
       if (!p->semanticsLabel.empty()) attr(t, "aria-label", p->semanticsLabel);
       box(t, "div", "barrier");
-    } else if (e.propsAs<OverlayProps>()) {
+    } else if (as<OverlayProps>(e)) {
       box(t, "div", "ovl");
-    } else if (auto* p = e.propsAs<AlertDialogPrimitiveProps>()) {
+    } else if (auto* p = as<AlertDialogPrimitiveProps>(e)) {
       t.style += "background:" + cssColor(p->backgroundColor) + ";";
       if (p->width) t.style += "width:" + px(*p->width) + ";";
       t.attrs += " open aria-modal=\"true\"";
@@ -512,40 +544,40 @@ class Writer {
       }
       if (actions) out_ += "</div>";
       close("dialog");
-    } else if (auto* p = e.propsAs<BottomSheetProps>()) {
+    } else if (auto* p = as<BottomSheetProps>(e)) {
       if (p->backgroundColor) t.style += "background:" + cssColor(*p->backgroundColor) + ";";
       if (p->heightFactor) t.style += "max-height:" + cssNumber(*p->heightFactor * 100) + "vh;";
       t.attrs += " open aria-modal=\"true\"";
       box(t, "dialog", "sheet");
-    } else if (auto* p = e.propsAs<PopupMenuProps>()) {
+    } else if (auto* p = as<PopupMenuProps>(e)) {
       t.style += "background:" + cssColor(p->backgroundColor) + ";";
       t.attrs += " open role=\"menu\"";
       box(t, "dialog", "menu");
-    } else if (e.propsAs<SnackBarHostProps>()) {
+    } else if (as<SnackBarHostProps>(e)) {
       box(t, "div", "snackhost");
-    } else if (auto* p = e.propsAs<SnackBarPrimitiveProps>()) {
+    } else if (auto* p = as<SnackBarPrimitiveProps>(e)) {
       t.style += "background:" + cssColor(p->backgroundColor) + ";";
       t.attrs += " role=\"status\"";
       box(t, "div", "snack");
-    } else if (auto* p = e.propsAs<DrawerProps>()) {
+    } else if (auto* p = as<DrawerProps>(e)) {
       t.style += "width:" + px(p->width) + ";";
       if (p->backgroundColor) t.style += "background:" + cssColor(*p->backgroundColor) + ";";
       box(t, "nav", "drawer");
-    } else if (auto* p = e.propsAs<TabBarPrimitiveProps>()) {
+    } else if (auto* p = as<TabBarPrimitiveProps>(e)) {
       t.attrs += " role=\"tablist\"";
       t.style += "--ind:" + cssColor(p->indicatorColor) + ";";
       if (p->labelColor) t.style += "color:" + cssColor(*p->labelColor) + ";";
       box(t, "div", "tabs");
-    } else if (auto* p = e.propsAs<TabBarViewPrimitiveProps>()) {
+    } else if (auto* p = as<TabBarViewPrimitiveProps>(e)) {
       pages(t, e, p->index);
-    } else if (e.propsAs<PageViewPrimitiveProps>()) {
+    } else if (as<PageViewPrimitiveProps>(e)) {
       // Its pages out of view are offstage: only the current one shows.
       box(t, "div", "pages");
-    } else if (auto* p = e.propsAs<ErrorProps>()) {
+    } else if (auto* p = as<ErrorProps>(e)) {
       open(t, "div", "err");
       appendEscaped(out_, p->message);
       close("div");
-    } else if (auto* p = e.propsAs<ListItemProps>()) {
+    } else if (auto* p = as<ListItemProps>(e)) {
       // A real box, so the script can tell which rows are in view.
       if (!p->separator) t.attrs += " data-i=\"" + std::to_string(p->index) + "\"";
       box(t, "div", "b");
@@ -553,7 +585,8 @@ class Writer {
                kind == "RefreshIndicator" || kind == "Offstage" || kind == "page" ||
                kind == "dialog" || kind == "bottomSheet" || kind == "popup") {
       // Drawn on: a box of its own, whose corner the strokes' points are measured from.
-      box(t, "div", drawable(e) || !mark_.empty() ? "b" : "pass");
+      drawing_ = drawable(e);
+      box(t, "div", drawing_ || !mark_.empty() ? "b" : "pass");
     } else {
       box(t, "div", "b");
     }
@@ -588,7 +621,8 @@ class Writer {
       out_ += "\"";
     }
     if (tappable(g)) out_ += " data-t";
-    if (drawable(*t.e)) out_ += " data-p";
+    if (drawing_) out_ += " data-p";
+    drawing_ = false;
     out_ += mark_;
     mark_.clear();
     out_ += t.attrs;
@@ -933,6 +967,8 @@ class Writer {
   const WriteOptions& o_;
   // Attributes for the next element opened (a tab's selection).
   std::string mark_;
+  // The next element opened is drawn on (its strokes are sent).
+  bool drawing_ = false;
 };
 
 }  // namespace
@@ -969,6 +1005,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 #app{min-height:100%;height:100%;display:flex;flex-direction:column;background:var(--bg);color:var(--fg);font-family:var(--font)}
 .b,.row,.col,.fx,.al,.scr,.scaf,.bar,.card,.tile,.ink,.chip,.ovl,.dlg,.sheet,.menu,.snack,.drawer,.tabs,.pages,.pos,.wrap,.cp,.btn,.dd,.fld{display:flex;flex-direction:column;position:relative;min-width:0}
 .row{flex-direction:row}.col{flex-direction:column}
+.row>:not(.fx),.row>.pass>:not(.fx),.row>.pass>.pass>:not(.fx){flex-shrink:0}
 .pass{display:contents}.hide{display:none}
 .stk{display:grid;position:relative;min-width:0}.stk>*,.stk>.pass>*,.stk>.pass>.pass>*{grid-area:1/1}.stk>.pos{position:absolute}
 .wrap{flex-wrap:wrap}
@@ -996,6 +1033,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .dd{gap:4px}.dd select{font:inherit;font-size:16px;padding:8px;border:1px solid var(--outline);border-radius:8px;background:var(--bg);color:var(--fg)}
 .scr{overflow:auto;flex:1 1 auto;min-height:0;-webkit-overflow-scrolling:touch}
 .scr>*{flex-shrink:0}
+[data-sx]{max-width:100%}
 .lst[data-shrink]{flex:0 0 auto}
 .gap{flex-shrink:0}
 .scaf{flex:1 1 auto;height:100%;min-height:0}

@@ -115,6 +115,12 @@ TEST(HtmlWriter, EachPrimitiveBecomesItsElementAndStyle) {
        {"data-sy", "data-lazy", "data-i=\"2\""}, {"data-p", "class=\"gap\""}},
       {"drawing surface", Listener({.onPointerDown = [](const PointerEvent&) {}, .child = SizedBox({.height = 9})}),
        {"class=\"b\" data-p"}},
+      {"drag around controls (a sheet's handle)",
+       GestureDetector({.onPanUpdate = [](DragUpdateDetails) {},
+                        .child = Column({.children = {Text("Total"), ElevatedButton({.onPressed = [] {}, .child = Text("Accept")})}})}),
+       {"<button"}, {"data-p"}},
+      {"drag around a list", GestureDetector({.onPanUpdate = [](DragUpdateDetails) {}, .child = ListView({.children = {Text("a")}})}),
+       {"data-lazy"}, {"data-p"}},
       {"hidden subtree", Offstage(true, Text("secret")), {"class=\"hide\""}, {"secret"}},
   };
   for (const auto& c : cases) {

@@ -41,8 +41,10 @@ struct Pending {
   std::string body;
   std::string url;
   base::Duration limit{};
+  std::function<void()> over;
 
   ~Pending() {
+    if (over) over();
     if (timerSource) g_source_remove(timerSource);
     if (msg) g_signal_handlers_disconnect_by_data(msg, this);
     g_clear_object(&stream);
@@ -336,6 +338,17 @@ void HttpClient::abortAll() {
   soup_session_abort(impl_->session);
 }
 
+namespace {
+HttpClient::RequestObserver& requestObserver() {
+  static HttpClient::RequestObserver observer;
+  return observer;
+}
+}  // namespace
+
+void HttpClient::setRequestObserver(RequestObserver observer) {
+  requestObserver() = std::move(observer);
+}
+
 base::Future<Response> HttpClient::send(Request request) {
   GError* error = nullptr;
   GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
@@ -374,6 +387,7 @@ base::Future<Response> HttpClient::send(Request request) {
   p->url = std::move(request.url);
   p->limit = request.timeLimit;
   p->maxBody = request.maxBodyBytes;
+  if (const auto& observer = requestObserver()) p->over = observer();
   auto future = handOn(p->completer.future());
   // The limit runs on GLib's own clock, not base::Clock: a test's fake clock must not time out
   // real network I/O.

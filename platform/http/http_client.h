@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -127,6 +128,13 @@ class HttpClient {
 
   // Aborts every request in flight; later sends still work.
   void abortAll();
+
+  // Told as each request of any client starts, on the main thread; the function it answers (may
+  // be empty) is called once that request is over (answered, failed, timed out or aborted), after
+  // whoever awaited the answer has had it. A host counts there the requests of the work at hand
+  // (the loads of one browser page). Empty: none is told.
+  using RequestObserver = std::function<std::function<void()>()>;
+  static void setRequestObserver(RequestObserver observer);
 
  private:
   struct Impl;

@@ -10,6 +10,7 @@
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/services/assembly_boms/bom_revision_service.h"
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/engineering/cad_bom_import_service.h"
 #include "app/services/engineering/eco_service.h"
 #include "app/services/engineering/ecr_service.h"
 #include "app/services/testing/owner_backend_test.h"
@@ -358,6 +359,58 @@ TEST_F(EngineeringChangeBackendTest, PromotionCreatesOneOrderAndLinksTheRequest)
   wait(ecrs.setStatus(other.id, "rejected", ""));
   EXPECT_EQ(wait(ecrs.getById(other.id))->resolution, "");
   EXPECT_EQ(wait(ecrs.list()).size(), 3u);
+}
+
+TEST_F(EngineeringChangeBackendTest, ACadDiffBecomesADraftWithPartIdsLookedUp) {
+  auto& boms = BuildOrderService::instance();
+  auto& cad = CadBomImportService::instance();
+  const std::int64_t bom = newBom("Dump body");
+  const std::int64_t a2 = newPart("A-2");
+  const std::int64_t b1 = newPart("B-1");
+  const std::int64_t c9 = newPart("C-9");
+  wait(boms.addLine(bom, "Base", "A-1", 1, {}));
+  wait(boms.addLine(bom, "Gone", "B-1", 2, {}));
+  wait(boms.addLine(bom, "Pin", "C-9", 4, {.partId = c9}));
+  const auto& tmpl = CadBomTemplates::byId("fusion360");
+  const auto lines =
+      cad.parseWithTemplate("Part Number,Description,Quantity\nC-9,Pin,5\nA-1,Base,1\n"
+                            "A-2,New plate,3\n",
+                            "dump.csv", tmpl);
+  const auto diff = wait(cad.diffAgainstBom(bom, lines));
+  ASSERT_EQ(diff.size(), 4u);
+
+  const EngineeringChangeOrder eco =
+      wait(cad.createEcoDraftFromDiff(bom, diff, tmpl.label, "Fusion import"));
+  EXPECT_EQ(eco.status, "draft");
+  EXPECT_EQ(eco.description, "CAD import (Fusion 360) → ECO draft");
+  EXPECT_EQ(eco.bomName, "Dump body");
+  const auto rows = sql(
+      "select sequence::text as s, action, part_number, part_id::text as p, "
+      "coalesce(qty_per::text, '') as q, coalesce(old_qty_per::text, '') as o from "
+      "public.engineering_change_lines where eco_id = $1::bigint order by sequence",
+      {std::to_string(eco.id)});
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::vector<std::string>> expected{
+      {"10", "add", "A-2", std::to_string(a2), "3", ""},
+      {"20", "remove", "B-1", std::to_string(b1), "", "2"},
+      {"30", "change_qty", "C-9", std::to_string(c9), "5", "4"},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ((std::vector<std::string>{rows[i].at("s"), rows[i].at("action"),
+                                        rows[i].at("part_number"), rows[i].at("p"),
+                                        rows[i].at("q"), rows[i].at("o")}),
+              expected[i]);
+
+  // Only unchanged lines: refused before anything is written.
+  const std::string before = value("select count(*)::text from public.engineering_change_orders "
+                                   "where organization_id = $1::uuid",
+                                   {org_});
+  expectFailure([&] { wait(cad.createEcoDraftFromDiff(bom, {diff.back()}, "X", "Nothing")); },
+                "No BOM differences to import into an ECO.");
+  EXPECT_EQ(value("select count(*)::text from public.engineering_change_orders where "
+                  "organization_id = $1::uuid",
+                  {org_}),
+            before);
 }
 
 }  // namespace

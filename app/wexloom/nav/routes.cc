@@ -83,6 +83,7 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/eco_list_screen.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/portal/client_portal_widget.h"
@@ -410,6 +411,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<PurchaseOrderDetailWidget>(intArg("purchaseOrderId").value_or(0));
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
+  if (screen == "EcoListScreen") return make<EcoListScreen>();
+  if (screen == "EcoDetailScreen") return make<EcoDetailScreen>(intArg("id").value_or(0));
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
   }

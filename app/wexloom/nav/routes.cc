@@ -84,6 +84,7 @@
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/eco_list_screen.h"
+#include "app/manufacturing/ecr_list_screen.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/portal/client_portal_widget.h"
@@ -413,6 +414,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
   if (screen == "EcoListScreen") return make<EcoListScreen>();
   if (screen == "EcoDetailScreen") return make<EcoDetailScreen>(intArg("id").value_or(0));
+  if (screen == "EcrListScreen") return make<EcrListScreen>();
+  if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
   }

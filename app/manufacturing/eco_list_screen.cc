@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/identity/auth_service.h"
 #include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -440,12 +441,14 @@ class EcoDetailScreenState : public State<EcoDetailScreen> {
 
   Widget build(BuildContext& context) override {
     std::vector<Widget> actions;
-    if (eco_ && eco_->status == "draft")
+    // The backend refuses both to anyone but owners and admins.
+    const bool decides = AuthService::instance().canManageOrganization();
+    if (decides && eco_ && eco_->status == "draft")
       actions.push_back(TextButton({.key = ValueKey("eco-approve"),
                                     .onPressed = busy_ ? std::function<void()>()
                                                        : [this] { _approve(); },
                                     .child = Text("Approve")}));
-    if (eco_ && (eco_->status == "draft" || eco_->status == "approved"))
+    if (decides && eco_ && (eco_->status == "draft" || eco_->status == "approved"))
       actions.push_back(TextButton({.key = ValueKey("eco-cut-in"),
                                     .onPressed = busy_ ? std::function<void()>()
                                                        : [this] { _apply(); },

@@ -136,13 +136,17 @@ TEST_F(EcoScreensTest, TheDetailOffersWhatTheStatusAllows) {
   wait(ecos.addLine("remove", draft.id, std::nullopt, std::nullopt, {.sequence = 5}));
   struct Case {
     const char* status;
+    const char* role;
     bool approve, cutIn, addLine;
-  } cases[] = {{"draft", true, true, true},
-               {"approved", false, true, true},
-               {"applied", false, false, false},
-               {"in_review", false, false, true}};
+  } cases[] = {{"draft", "owner", true, true, true},
+               {"draft", "admin", true, true, true},
+               {"draft", "member", false, false, true},
+               {"approved", "owner", false, true, true},
+               {"applied", "owner", false, false, false},
+               {"in_review", "owner", false, false, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(std::string(c.status) + " " + c.role);
+    actAs(c.role);
     sql("update public.engineering_change_orders set status = $2 where id = $1::bigint",
         {std::to_string(draft.id), c.status});
     app::testing::RouterHarness h;
@@ -156,6 +160,7 @@ TEST_F(EcoScreensTest, TheDetailOffersWhatTheStatusAllows) {
     EXPECT_TRUE(h.shows("remove · ?"));
   }
 
+  actAs("owner");
   app::testing::RouterHarness h;
   h.go("/engineering-changes/999999999");
   until(h, find::text("ECO not found"));

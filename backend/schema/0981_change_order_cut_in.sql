@@ -101,7 +101,7 @@ declare
   eco public.engineering_change_orders;
   bom public.assembly_boms;
   line public.engineering_change_lines;
-  before_ids bigint[];
+  last_before bigint;
 begin
   select * into eco from public.engineering_change_orders
    where id = p_eco_id and public.is_org_member(organization_id) for update;
@@ -133,8 +133,10 @@ begin
 
   perform app_private.snapshot_bom_revision(bom.id, 'Pre-cut-in ' || eco.eco_number);
 
-  -- Every match is made against the lines as they were before the first change.
-  select coalesce(array_agg(l.id), '{}') into before_ids
+  -- Every match is made against the lines as they were before the first change: those up to
+  -- the highest id now. No line of this BOM can be added meanwhile, since adding one takes a
+  -- share lock on the BOM row that ours excludes, so the added lines are the ones after it.
+  select coalesce(max(l.id), 0) into last_before
     from public.assembly_bom_lines l where l.bom_id = bom.id;
   for line in select * from public.engineering_change_lines
                where eco_id = eco.id order by sequence desc, id loop
@@ -150,21 +152,38 @@ begin
               coalesce(line.qty_per, 1), 'ea', 0, null, false, null, false, false, null, null,
               true, false, line.drawing_url, line.drawing_rev);
     elsif line.action = 'remove' then
-      delete from public.assembly_bom_lines l
-       where l.id = any (before_ids)
-         and ((line.part_id is not null and l.part_id = line.part_id)
-              or (line.part_number is not null and l.part_number = line.part_number));
+      -- By part id and by part number apart, so that each reads its own index.
+      if line.part_id is not null then
+        delete from public.assembly_bom_lines l
+         where l.organization_id = bom.organization_id and l.part_id = line.part_id
+           and l.bom_id = bom.id and l.id <= last_before;
+      end if;
+      if line.part_number is not null then
+        delete from public.assembly_bom_lines l
+         where l.organization_id = bom.organization_id and l.part_number = line.part_number
+           and l.bom_id = bom.id and l.id <= last_before;
+      end if;
     elsif line.action = 'change_qty' then
       if line.qty_per is null and line.drawing_url is null and line.drawing_rev is null then
         continue;
       end if;
-      update public.assembly_bom_lines l
-         set quantity = coalesce(line.qty_per, l.quantity),
-             drawing_url = coalesce(line.drawing_url, l.drawing_url),
-             drawing_rev = coalesce(line.drawing_rev, l.drawing_rev)
-       where l.id = any (before_ids)
-         and ((line.part_id is not null and l.part_id = line.part_id)
-              or (line.part_number is not null and l.part_number = line.part_number));
+      -- A line matched both ways takes the same change twice, to the same effect.
+      if line.part_id is not null then
+        update public.assembly_bom_lines l
+           set quantity = coalesce(line.qty_per, l.quantity),
+               drawing_url = coalesce(line.drawing_url, l.drawing_url),
+               drawing_rev = coalesce(line.drawing_rev, l.drawing_rev)
+         where l.organization_id = bom.organization_id and l.part_id = line.part_id
+           and l.bom_id = bom.id and l.id <= last_before;
+      end if;
+      if line.part_number is not null then
+        update public.assembly_bom_lines l
+           set quantity = coalesce(line.qty_per, l.quantity),
+               drawing_url = coalesce(line.drawing_url, l.drawing_url),
+               drawing_rev = coalesce(line.drawing_rev, l.drawing_rev)
+         where l.organization_id = bom.organization_id and l.part_number = line.part_number
+           and l.bom_id = bom.id and l.id <= last_before;
+      end if;
     end if;
   end loop;
 

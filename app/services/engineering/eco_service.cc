@@ -152,9 +152,12 @@ base::Future<std::vector<EngineeringChangeOrder>> EcoService::listEcos() {
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) co_return out;
   auto query = SupaLoom::client()->from("engineering_change_orders");
-  query.select(kColumns).eq("organization_id", *organizationId).order("created_at", false);
-  for (const auto& row : co_await query.execute())
-    out.push_back(EngineeringChangeOrder::fromMap(row));
+  query.select(kColumns)
+      .eq("organization_id", *organizationId)
+      .order("created_at", false)
+      .order("id", false);
+  const Json rows = co_await query.listAll();
+  for (const auto& row : rows) out.push_back(EngineeringChangeOrder::fromMap(row));
   co_return out;
 }
 
@@ -172,7 +175,9 @@ base::Future<std::vector<EngineeringChangeLine>> EcoService::getLines(std::int64
   auto query = SupaLoom::client()->from("engineering_change_lines");
   query.select("*").eq("eco_id", ecoId).order("sequence", false).order("id", true);
   std::vector<EngineeringChangeLine> out;
-  for (const auto& row : co_await query.execute()) out.push_back(EngineeringChangeLine::fromMap(row));
+  // A CAD import writes an order of thousands of lines, past the server's row cap.
+  const Json rows = co_await query.listAll();
+  for (const auto& row : rows) out.push_back(EngineeringChangeLine::fromMap(row));
   co_return out;
 }
 

@@ -159,9 +159,10 @@ base::Future<std::vector<EngineeringChangeRequest>> EcrService::list() {
   query.select(kColumns)
       .eq("organization_id", *organizationId)
       .order("created_at", false)
+      .order("id", false)
       .order("id", true, false, "engineering_change_request_photos");
-  for (const auto& row : co_await query.execute())
-    out.push_back(EngineeringChangeRequest::fromMap(row));
+  const Json rows = co_await query.listAll();
+  for (const auto& row : rows) out.push_back(EngineeringChangeRequest::fromMap(row));
   co_return out;
 }
 

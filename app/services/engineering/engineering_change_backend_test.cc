@@ -361,6 +361,18 @@ TEST_F(EngineeringChangeBackendTest, PromotionCreatesOneOrderAndLinksTheRequest)
   EXPECT_EQ(wait(ecrs.list()).size(), 3u);
 }
 
+TEST_F(EngineeringChangeBackendTest, ADiffReadsEveryLineOfABomPastTheServersRowCap) {
+  const std::int64_t bom = newBom("Long");
+  sql("insert into public.assembly_bom_lines (bom_id, sequence, part_number, quantity) select "
+      "$1::bigint, g, 'L-' || g, 1 from generate_series(1, 1100) g",
+      {std::to_string(bom)});
+  std::vector<CadBomLine> lines;
+  for (int i = 1; i <= 1100; ++i) lines.push_back({.partNumber = "L-" + std::to_string(i), .qty = 1});
+  const auto diff = wait(CadBomImportService::instance().diffAgainstBom(bom, lines));
+  ASSERT_EQ(diff.size(), 1100u);
+  for (const auto& line : diff) ASSERT_EQ(line.action, CadBomDiffAction::unchanged) << line.partNumber;
+}
+
 TEST_F(EngineeringChangeBackendTest, ACadDiffBecomesADraftWithPartIdsLookedUp) {
   auto& boms = BuildOrderService::instance();
   auto& cad = CadBomImportService::instance();

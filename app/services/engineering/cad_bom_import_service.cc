@@ -10,7 +10,6 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/assembly_boms/bom_parser_service.h"
-#include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
@@ -393,10 +392,34 @@ std::vector<CadBomDiffLine> CadBomImportService::diffLines(
 
 base::Future<std::vector<CadBomDiffLine>> CadBomImportService::diffAgainstBom(
     std::int64_t bomId, std::vector<CadBomLine> lines) const {
+  // Only the columns the diff reads, in key ranges read at once: the BOM's own line order
+  // (by sequence, then id) is restored here.
+  auto query = SupaLoom::client()->from("assembly_bom_lines");
+  query.select("id, sequence, part_id, part_number, description, quantity, drawing_url, drawing_rev")
+      .eq("bom_id", bomId);
+  const base::Json rows = co_await query.listByKeyRanges("id");
+  struct Placed {
+    int sequence;
+    std::int64_t id;
+    CadBomTargetLine line;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(rows.size());
+  for (const base::Json& row : rows)
+    placed.push_back({base::json::optional<int>(row, "sequence").value_or(10),
+                      base::json::optional<std::int64_t>(row, "id").value_or(0),
+                      {base::json::optional<std::int64_t>(row, "part_id"),
+                       base::json::optional<std::string>(row, "part_number"),
+                       base::json::optional<std::string>(row, "description"),
+                       base::json::optional<double>(row, "quantity").value_or(0),
+                       base::json::optional<std::string>(row, "drawing_url"),
+                       base::json::optional<std::string>(row, "drawing_rev")}});
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    return a.sequence != b.sequence ? a.sequence < b.sequence : a.id < b.id;
+  });
   std::vector<CadBomTargetLine> bomLines;
-  for (const BomLine& line : co_await BuildOrderService::instance().getLinesForBom(bomId))
-    bomLines.push_back({line.partId, line.partNumber, line.description, line.quantity,
-                        line.drawingUrl, line.drawingRev});
+  bomLines.reserve(placed.size());
+  for (Placed& p : placed) bomLines.push_back(std::move(p.line));
   co_return diffLines(bomLines, lines);
 }
 

@@ -62,9 +62,10 @@ class CadImportScreenTest : public app::testing::OwnerBackendTest {
     h.go("/cad-import");
     h.t.pumpUntil([&] { return !h.t.exists(cadKey("cad-loading")); }, "the BOMs");
   }
-  void upload(app::testing::RouterHarness& h) {
+  // Uploads the next file and waits for what it shows.
+  void upload(app::testing::RouterHarness& h, const Finder& shown) {
     h.tapKey("cad-upload");
-    h.t.pumpUntil([&] { return !h.t.exists(find::text("Reading…")); }, "the file");
+    h.t.pumpUntil([&] { return h.t.exists(shown); }, shown.description);
     h.settle();
   }
 
@@ -90,7 +91,7 @@ TEST_F(CadImportScreenTest, ItReadsDiffsAndDraftsAChangeOrder) {
   EXPECT_TRUE(h.t.props<ChipPrimitiveProps>(cadKey("cad-chip-fusion360")).selected);
   EXPECT_TRUE(h.shows("Upload CAD export"));
 
-  upload(h);
+  upload(h, find::textContaining("change(s) vs current BOM"));
   EXPECT_TRUE(h.shows("Parsed 95 line(s) from Fusion 360"));
   EXPECT_TRUE(h.shows("5 change(s) vs current BOM"));
   EXPECT_TRUE(h.shows("…and 15 more"));
@@ -99,12 +100,13 @@ TEST_F(CadImportScreenTest, ItReadsDiffsAndDraftsAChangeOrder) {
   EXPECT_TRUE(h.shows("Re-upload (skid.csv)"));
 
   // A file it cannot read says why and keeps nothing.
-  upload(h);
+  upload(h, cadKey("cad-error"));
   EXPECT_TRUE(h.t.exists(find::textContaining("This file is not well-formed XML")));
   EXPECT_FALSE(h.t.exists(find::textContaining("Parsed ")));
 
   // A cancelled pick empties the result but keeps the last name.
-  upload(h);
+  h.tapKey("cad-upload");
+  h.t.pumpUntil([&] { return !h.t.exists(cadKey("cad-error")); }, "the error to go");
   EXPECT_TRUE(h.shows("Re-upload (broken.xml)"));
 
   // Another template drops the file.
@@ -113,7 +115,7 @@ TEST_F(CadImportScreenTest, ItReadsDiffsAndDraftsAChangeOrder) {
   EXPECT_TRUE(h.shows("SolidWorks"));
 
   files_.push_back({"skid.csv", csv});
-  upload(h);
+  upload(h, cadKey("cad-create"));
   h.tapKey("cad-create");
   h.t.pumpUntil([&] { return h.t.exists(cadKey("cad-title")); }, "the title dialog");
   EXPECT_EQ(h.field("cad-title"), "CAD SW → Skid");

@@ -142,8 +142,8 @@ TEST_F(EcoScreensTest, TheDetailOffersWhatTheStatusAllows) {
                {"draft", "admin", true, true, true},
                {"draft", "member", false, false, true},
                {"approved", "owner", false, true, true},
-               {"applied", "owner", false, false, false},
-               {"in_review", "owner", false, false, true}};
+               {"in_review", "owner", false, false, true},
+               {"applied", "owner", false, false, false}};  // last: applied is final
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.status) + " " + c.role);
     actAs(c.role);

@@ -168,7 +168,7 @@ select app_private.keep_reference_in_organization('public.engineering_change_req
 select app_private.enable_org_rls('public.engineering_change_request_photos'::regclass);
 
 -- A change order's request is one of its organization's; approving or applying it is for owners
--- and admins, also when a row is written that way directly.
+-- and admins, also when a row is written that way directly; an applied order stays applied.
 create or replace function app_private.guard_engineering_change_order() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -178,6 +178,10 @@ begin
                       where r.id = new.ecr_id and r.organization_id = new.organization_id) then
     raise exception 'a row of public.engineering_change_requests % belongs to its organization',
       new.ecr_id using errcode = '42501';
+  end if;
+  -- Applied is final: an order approved again could be cut in a second time.
+  if tg_op = 'UPDATE' and old.status = 'applied' and new.status is distinct from old.status then
+    raise exception 'An applied change order keeps its status.' using errcode = '55000';
   end if;
   if auth.uid() is not null and new.status in ('approved', 'applied')
      and (tg_op = 'INSERT' or new.status is distinct from old.status)

@@ -129,8 +129,10 @@ TEST_F(EngineeringChangeBackendTest, CutInAppliesTheLinesBetweenTwoSnapshots) {
   EXPECT_EQ(snaps[1].linesJson[0].at("part_id"), frame);
   EXPECT_EQ(snaps[1].linesJson[0].at("unit"), "ea");
 
-  // A second run finds it applied and writes nothing.
+  // A second run finds it applied and writes nothing, and approving it again cannot reopen it.
   EXPECT_EQ(wait(ecos.applyCutIn(eco.id)), "ECO must be draft or approved to apply.");
+  expectFailure([&] { wait(ecos.approve(eco.id)); }, "An applied change order keeps its status.");
+  EXPECT_EQ(ecoStatus(eco.id), "applied");
   EXPECT_EQ(bomLines(bom), expected);
   EXPECT_EQ(snapshotCount(bom), "2");
 }

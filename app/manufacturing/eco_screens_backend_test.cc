@@ -210,5 +210,28 @@ TEST_F(EcoScreensTest, LinesCutInAndEffectivityFromTheDetail) {
             "PIN-4 x3");
 }
 
+TEST_F(EcoScreensTest, AFailedLoadShowsWhyAndRetries) {
+  wait(EcoService::instance().createEco("Reachable", std::nullopt, newBom("Frame")));
+  struct Case {
+    const char* location;
+    const char* retry;
+    const char* loaded;
+  } cases[] = {{"/engineering-changes", "eco-retry", "ECO-0001 · Reachable"},
+               {"/engineering-changes/0", "eco-detail-retry", "ECO not found"},
+               {"/engineering-change-requests", "ecr-retry", "No change requests yet."},
+               {"/cad-import", "cad-retry", "Upload CAD export"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    SupaLoom::reinitialize(env_->anonKey, "http://127.0.0.1:9");
+    app::testing::RouterHarness h;
+    h.go(c.location);
+    until(h, keyed(c.retry));
+    SupaLoom::reinitialize(env_->anonKey, env_->url);
+    signInOwner();
+    h.tapKey(c.retry);
+    until(h, find::text(c.loaded));
+  }
+}
+
 }  // namespace
 }  // namespace app

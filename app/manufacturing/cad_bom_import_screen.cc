@@ -139,13 +139,8 @@ class CadBomImportScreenState : public State<CadBomImportScreen> {
   Widget body(BuildContext& context) {
     if (loadingBoms_) {
       if (bomsError_)
-        return Center(Padding({.padding = EdgeInsets::all(24),
-                               .child = Column({.mainAxisSize = MainAxisSize::min,
-                                                .spacing = 12,
-                                                .children = {Text(*bomsError_, {.textAlign = TextAlign::center}),
-                                                             FilledButton({.key = ValueKey("cad-retry"),
-                                                                           .onPressed = [this] { _loadBoms(); },
-                                                                           .child = Text("Retry")})}})}));
+        return BaltruneLoadFailure("Could not load the BOMs.", *bomsError_,
+                                   [this] { _loadBoms(); }, "cad-retry");
       return Center(CircularProgressIndicator({.key = ValueKey("cad-loading")}));
     }
     const auto& theme = WexloomTheme::of(context);

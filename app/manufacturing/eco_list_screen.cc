@@ -62,18 +62,6 @@ void showSnack(BuildContext& context, const std::string& text) {
 
 std::string errorText() { return base::describeError(std::current_exception()); }
 
-Widget loadFailure(const std::string& key, const std::string& retryKey, const std::string& error,
-                   std::function<void()> retry) {
-  return Center(Padding({.padding = EdgeInsets::all(24),
-                         .child = Column({.key = ValueKey(key),
-                                          .mainAxisSize = MainAxisSize::min,
-                                          .spacing = 12,
-                                          .children = {Text(error, {.textAlign = TextAlign::center}),
-                                                       FilledButton({.key = ValueKey(retryKey),
-                                                                     .onPressed = std::move(retry),
-                                                                     .child = Text("Retry")})}})}));
-}
-
 }  // namespace
 
 std::string ecoShortDate(const base::DateTime& date) {
@@ -319,7 +307,9 @@ class EcoListScreenState : public State<EcoListScreen> {
  private:
   Widget body(BuildContext& context) {
     if (loading_) return Center(CircularProgressIndicator({.key = ValueKey("eco-loading")}));
-    if (error_) return loadFailure("eco-load-error", "eco-retry", *error_, [this] { _load(); });
+    if (error_)
+      return BaltruneLoadFailure("Could not load the change orders.", *error_, [this] { _load(); },
+                                 "eco-retry");
     if (ecos_.empty()) return Center(Text("No ECOs yet."));
     BuildContext* ctx = &context;
     auto ecos = std::make_shared<std::vector<EngineeringChangeOrder>>(ecos_);
@@ -471,7 +461,8 @@ class EcoDetailScreenState : public State<EcoDetailScreen> {
   Widget body(BuildContext& context) {
     if (loading_) return Center(CircularProgressIndicator({.key = ValueKey("eco-detail-loading")}));
     if (error_)
-      return loadFailure("eco-detail-error", "eco-detail-retry", *error_, [this] { _load(); });
+      return BaltruneLoadFailure("Could not load the change order.", *error_, [this] { _load(); },
+                                 "eco-detail-retry");
     if (!eco_) return Center(Text("ECO not found"));
     const auto& theme = WexloomTheme::of(context);
     std::vector<std::string> facts{eco_->status};

@@ -33,7 +33,7 @@ std::optional<std::string> engineeringChangeDraftRefusal(const EngineeringChange
 // "Dec 19, 2026".
 std::string ecoShortDate(const base::DateTime& date);
 
-// Keys: "eco-import", "eco-refresh", "eco-add", "eco-loading", "eco-load-error", "eco-retry",
+// Keys: "eco-import", "eco-refresh", "eco-add", "eco-loading", "eco-retry",
 // "eco-row-<id>".
 class EcoListScreen : public ui::StatefulWidget {
  public:
@@ -62,7 +62,7 @@ class PartPickerField : public ui::StatefulWidget {
   std::shared_ptr<ui::StateBase> createState() const override;
 };
 
-// Keys: "eco-detail-loading", "eco-detail-error", "eco-detail-retry", "eco-approve", "eco-cut-in",
+// Keys: "eco-detail-loading", "eco-detail-retry", "eco-approve", "eco-cut-in",
 // "eco-add-line", "eco-effectivity", "eco-line-action", "eco-line-part", "eco-line-qty",
 // "eco-line-cancel", "eco-line-add".
 class EcoDetailScreen : public ui::StatefulWidget {

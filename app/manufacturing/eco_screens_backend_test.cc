@@ -219,6 +219,7 @@ TEST_F(EcoScreensTest, AFailedLoadShowsWhyAndRetries) {
   } cases[] = {{"/engineering-changes", "eco-retry", "ECO-0001 · Reachable"},
                {"/engineering-changes/0", "eco-detail-retry", "ECO not found"},
                {"/engineering-change-requests", "ecr-retry", "No change requests yet."},
+               {"/engineering-change-requests/0", "ecr-detail-retry", "Not found."},
                {"/cad-import", "cad-retry", "Upload CAD export"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);
@@ -226,6 +227,7 @@ TEST_F(EcoScreensTest, AFailedLoadShowsWhyAndRetries) {
     app::testing::RouterHarness h;
     h.go(c.location);
     until(h, keyed(c.retry));
+    EXPECT_TRUE(h.t.exists(find::textContaining("Could not load the ")));
     SupaLoom::reinitialize(env_->anonKey, env_->url);
     signInOwner();
     h.tapKey(c.retry);

@@ -303,13 +303,8 @@ class EcrListScreenState : public State<EcrListScreen> {
     if (loading_) return Center(CircularProgressIndicator({.key = ValueKey("ecr-loading")}));
     const auto& theme = WexloomTheme::of(context);
     if (error_)
-      return Center(Padding({.padding = EdgeInsets::all(24),
-                             .child = Column({.mainAxisSize = MainAxisSize::min,
-                                              .spacing = 12,
-                                              .children = {Text(*error_, {.textAlign = TextAlign::center}),
-                                                           FilledButton({.key = ValueKey("ecr-retry"),
-                                                                         .onPressed = [this] { _load(); },
-                                                                         .child = Text("Retry")})}})}));
+      return BaltruneLoadFailure("Could not load the change requests.", *error_,
+                                 [this] { _load(); }, "ecr-retry");
     const auto shown = visible();
     std::vector<Widget> rows;
     if (shown.empty()) {
@@ -424,13 +419,8 @@ class EcrDetailScreenState : public State<EcrDetailScreen> {
   Widget body(BuildContext& context) {
     if (loading_) return Center(CircularProgressIndicator({.key = ValueKey("ecr-detail-loading")}));
     if (error_)
-      return Center(Padding({.padding = EdgeInsets::all(24),
-                             .child = Column({.mainAxisSize = MainAxisSize::min,
-                                              .spacing = 12,
-                                              .children = {Text(*error_, {.textAlign = TextAlign::center}),
-                                                           FilledButton({.key = ValueKey("ecr-detail-retry"),
-                                                                         .onPressed = [this] { _load(); },
-                                                                         .child = Text("Retry")})}})}));
+      return BaltruneLoadFailure("Could not load the change request.", *error_,
+                                 [this] { _load(); }, "ecr-detail-retry");
     if (!request_) return Center(Text("Not found."));
     const auto& theme = WexloomTheme::of(context);
     const EngineeringChangeRequest& r = *request_;

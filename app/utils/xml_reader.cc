@@ -39,6 +39,14 @@ std::optional<XmlElement> XmlElement::firstChild(std::string_view name) const {
   return std::nullopt;
 }
 
+std::vector<XmlElement> XmlElement::children(std::string_view name) const {
+  std::vector<XmlElement> out;
+  for (xmlNode* child = nodeOf(node_)->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE && qualifiedName(child) == name)
+      out.push_back(XmlElement(document_, child));
+  return out;
+}
+
 std::string XmlElement::text() const { return taken(xmlNodeGetContent(nodeOf(node_))); }
 
 std::optional<std::string> XmlElement::attribute(std::string_view name) const {

@@ -16,6 +16,8 @@ class XmlElement {
   std::string name() const;
   // The first direct child element of exactly that name.
   std::optional<XmlElement> firstChild(std::string_view name) const;
+  // Every direct child element of exactly that name, in document order.
+  std::vector<XmlElement> children(std::string_view name) const;
   // All text and character data beneath the element, joined in document order.
   std::string text() const;
   // The attribute of exactly that name.

@@ -35,6 +35,12 @@ TEST(XmlReaderTest, ChildTextAndAttributes) {
   EXPECT_FALSE(row.attribute("partnumber"));
   EXPECT_FALSE(row.firstChild("Name")) << "only direct children";
   EXPECT_EQ(row.attribute("Missing"), std::nullopt);
+
+  const auto list = XmlDocument::parse("<r><a>1</a><b><a>deep</a></b><a>2</a><A>3</A></r>");
+  ASSERT_TRUE(list);
+  std::vector<std::string> texts;
+  for (const XmlElement& a : list->root().children("a")) texts.push_back(a.text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"1", "2"}));
 }
 
 TEST(XmlReaderTest, LoadsNothingFromOutside) {

@@ -154,9 +154,11 @@ base::Future<void> BuildOrderService::deleteLine(std::int64_t lineId) {
 
 base::Future<std::vector<BomLine>> BuildOrderService::getLinesForBom(std::int64_t bomId) {
   auto query = SupaLoom::client()->from("assembly_bom_lines");
-  query.select("*").eq("bom_id", bomId).order("sequence", /*ascending=*/true);
+  // Paged past the server's row cap: a large BOM has thousands of lines.
+  query.select("*").eq("bom_id", bomId).order("sequence", /*ascending=*/true).order("id", true);
   std::vector<BomLine> out;
-  for (const auto& row : co_await query.execute()) out.push_back(BomLine::fromMap(row));
+  const base::Json rows = co_await query.listAll();
+  for (const auto& row : rows) out.push_back(BomLine::fromMap(row));
   co_return out;
 }
 

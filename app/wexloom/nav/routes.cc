@@ -85,6 +85,9 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/cad_bom_import_screen.h"
+#include "app/manufacturing/eco_list_screen.h"
+#include "app/manufacturing/ecr_list_screen.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/plan/plan_hub_screen.h"
@@ -413,6 +416,11 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<PurchaseOrderDetailWidget>(intArg("purchaseOrderId").value_or(0));
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
+  if (screen == "EcoListScreen") return make<EcoListScreen>();
+  if (screen == "EcoDetailScreen") return make<EcoDetailScreen>(intArg("id").value_or(0));
+  if (screen == "EcrListScreen") return make<EcrListScreen>();
+  if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();
+  if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
   }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/admin/accept_invite_screen.h"
 #include "app/admin/admin_widget.h"
@@ -83,6 +84,7 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/build_order_screen.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/portal/client_portal_widget.h"
@@ -410,6 +412,21 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<PurchaseOrderDetailWidget>(intArg("purchaseOrderId").value_or(0));
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
+  if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
+  if (screen == "ReleaseBuildOrderScreen") {
+    ReleaseBuildOrderArgs a{.bomId = intArg("bomId")};
+    for (const auto& [key, value] : args) {
+      if (!value || value->is_null()) continue;
+      if (key == "quantity" && value->is_string()) a.quantity = value->get<std::string>();
+      if (key == "selectedOptionalLineIds" && value->is_array()) {
+        std::set<std::int64_t> ids;
+        for (const auto& id : *value)
+          if (id.is_number_integer()) ids.insert(id.get<std::int64_t>());
+        if (!ids.empty()) a.selectedOptionalLineIds = std::move(ids);
+      }
+    }
+    return make<ReleaseBuildOrderScreen>(std::move(a));
+  }
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
   }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/clients/picker_load_error.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/real_text.h"
 #include "app/utils/text_format.h"
@@ -129,18 +130,10 @@ class BuildOrderListState : public State<BuildOrderListScreen> {
     BuildContext* ctx = &context;
     if (loading_) {
       if (loadError_) {
-        return Center(Padding(
-            {.padding = EdgeInsets::all(24),
-             .child = Column({.key = ValueKey("build-orders-error"),
-                              .mainAxisSize = MainAxisSize::min,
-                              .spacing = 12,
-                              .children = {Text(*loadError_, {.textAlign = TextAlign::center}),
-                                           FilledButton({.key = ValueKey("build-orders-retry"),
-                                                         .onPressed = [this] {
-                                                           setState([&] { loadError_.reset(); });
-                                                           _load();
-                                                         },
-                                                         .child = Text("Retry")})}})}));
+        return PickerLoadError("build-orders", "Could not load build orders.", *loadError_, [this] {
+          setState([&] { loadError_.reset(); });
+          _load();
+        });
       }
       return Center(CircularProgressIndicator({.key = ValueKey("build-orders-loading")}));
     }
@@ -301,18 +294,10 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
     const auto& theme = WexloomTheme::of(context);
     if (loading_) {
       if (loadError_) {
-        return Center(Padding(
-            {.padding = EdgeInsets::all(24),
-             .child = Column({.key = ValueKey("release-error"),
-                              .mainAxisSize = MainAxisSize::min,
-                              .spacing = 12,
-                              .children = {Text(*loadError_, {.textAlign = TextAlign::center}),
-                                           FilledButton({.key = ValueKey("release-retry"),
-                                                         .onPressed = [this] {
-                                                           setState([&] { loadError_.reset(); });
-                                                           _load();
-                                                         },
-                                                         .child = Text("Retry")})}})}));
+        return PickerLoadError("release", "Could not load assembly BOMs.", *loadError_, [this] {
+          setState([&] { loadError_.reset(); });
+          _load();
+        });
       }
       return Center(CircularProgressIndicator({.key = ValueKey("release-loading")}));
     }

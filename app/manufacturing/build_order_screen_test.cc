@@ -38,6 +38,7 @@ BomLine option(std::int64_t id, std::optional<std::string> group, bool byDefault
 struct Fakes {
   std::vector<BuildOrder> orders;
   int listReads = 0;
+  std::exception_ptr listFailure;
   std::vector<AssemblyBom> boms;
   std::map<std::int64_t, std::vector<BomLine>> lines;
   struct Release {
@@ -57,6 +58,7 @@ struct Fakes {
     BuildOrderScreenServices s = BuildOrderScreenServices::app();
     s.listBuildOrders = [this] {
       ++listReads;
+      if (listFailure) return base::Future<std::vector<BuildOrder>>::failed(listFailure);
       return base::Future<std::vector<BuildOrder>>::ready(orders);
     };
     s.listBoms = [this] { return base::Future<std::vector<AssemblyBom>>::ready(boms); };
@@ -159,9 +161,15 @@ TEST(BuildOrderListScreen, CardsShowNumberBomDueDateAndStatusAndAPullReadsAgain)
   EXPECT_EQ(h.fakes.listReads, 2) << "coming back does not read again";
 }
 
-TEST(BuildOrderListScreen, NoOrdersLeadToTheBoms) {
+TEST(BuildOrderListScreen, AFailedFirstLoadOffersRetryAndNoOrdersLeadToTheBoms) {
   Harness h;
+  h.fakes.listFailure = std::make_exception_ptr(std::runtime_error("backend unreachable"));
   h.show("/build-orders");
+  EXPECT_TRUE(h.shows("Could not load build orders."));
+  EXPECT_TRUE(h.shows("backend unreachable"));
+  h.fakes.listFailure = nullptr;
+  BuildOrderScreenServices::setForTesting(h.fakes.services());
+  h.tapKey("build-orders-retry");
   EXPECT_TRUE(h.shows("No build orders"));
   EXPECT_TRUE(h.shows("Create a BOM first, then release a build order."));
   h.tapKey("build-orders-go-boms");

@@ -90,7 +90,7 @@ base::Future<void> QualityInspectionService::recordResult(std::int64_t inspectio
 base::Future<void> QualityInspectionService::markCorrectedPassed(std::int64_t inspectionId,
                                                                  std::string notes) {
   const std::string trimmed = trimmedText(notes);
-  if (trimmed.empty()) throw std::invalid_argument(kBlankCorrection);
+  if (trimmed.empty()) throw std::runtime_error(kBlankCorrection);
   const std::string now = nowStamp();
   co_await updateInspection(inspectionId, {{"status", "passed"},
                                            {"correction_notes", trimmed},

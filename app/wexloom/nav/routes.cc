@@ -85,6 +85,7 @@
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/build_order_screen.h"
+#include "app/quality/quality_inspection_screen.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/portal/client_portal_widget.h"
@@ -413,6 +414,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
   if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
+  if (screen == "QualityInspectionScreen") return make<QualityInspectionScreen>(intArg("bo"));
   if (screen == "ReleaseBuildOrderScreen") {
     ReleaseBuildOrderArgs a{.bomId = intArg("bomId")};
     for (const auto& [key, value] : args) {

@@ -103,18 +103,7 @@ class BuildOrderListState : public State<BuildOrderListScreen> {
                                     .onPressed = [open] { open("/build-orders/new"); },
                                     .tooltip = "New build order",
                                     .child = Icon(Icons::add)})},
-            .leading = IconButton({.key = ValueKey("build-orders-back"),
-                                   .onPressed =
-                                       [ctx] {
-                                         auto& router = Router::of(*ctx);
-                                         if (router.canPop()) {
-                                           Navigator::pop(*ctx);
-                                         } else {
-                                           router.go("/");
-                                         }
-                                       },
-                                   .tooltip = "Back",
-                                   .child = Icon(Icons::arrow_back)}),
+            .leading = baltruneAppBarBack(context, "/"),
         }),
         .body = NetworkAccessGate({.child = body(context)}),
         .floatingActionButton = FloatingActionButton({.key = ValueKey("build-orders-fab"),

@@ -85,6 +85,7 @@
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/build_order_screen.h"
+#include "app/manufacturing/chassis_receive_screen.h"
 #include "app/quality/quality_inspection_screen.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
@@ -414,6 +415,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
   if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
+  if (screen == "ChassisReceiveScreen") return make<ChassisReceiveScreen>(intArg("buildOrderId"));
   if (screen == "QualityInspectionScreen") return make<QualityInspectionScreen>(intArg("bo"));
   if (screen == "ReleaseBuildOrderScreen") {
     ReleaseBuildOrderArgs a{.bomId = intArg("bomId")};

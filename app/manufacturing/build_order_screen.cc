@@ -146,11 +146,14 @@ class BuildOrderListState : public State<BuildOrderListScreen> {
                                                        [ctx] { (void)Router::of(*ctx).push("/boms"); },
                                                    .child = Text("Go to BOMs")})}})})}});
     } else {
-      std::vector<Widget> cards;
-      for (const auto& order : orders_) cards.push_back(card(context, order));
-      list = ListView({.key = ValueKey("build-orders-list"),
-                       .padding = EdgeInsets::fromLTRB(12, 12, 12, 88),
-                       .children = std::move(cards)});
+      list = ListViewBuilder({.key = ValueKey("build-orders-list"),
+                              .padding = EdgeInsets::fromLTRB(12, 12, 12, 88),
+                              .itemCount = static_cast<int>(orders_.size()),
+                              .itemBuilder =
+                                  [this](BuildContext& c, int i) {
+                                    return card(c, orders_[static_cast<std::size_t>(i)]);
+                                  },
+                              .itemExtent = 80});
     }
     // A pressed button that a reload removes takes the focus with it; the page takes it back so
     // that the refresh keys keep working.

@@ -412,10 +412,14 @@ base::Future<std::vector<BuildOrder>> BuildOrderService::listBuildOrders() {
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) co_return out;
   auto query = SupaLoom::client()->from("build_orders");
+  // In pages: the backend's row cap would cut a long list short.
   query.select(kBuildOrderColumns)
       .eq("organization_id", *organizationId)
-      .order("created_at", /*ascending=*/false);
-  for (const auto& row : co_await query.execute()) out.push_back(BuildOrder::fromMap(row));
+      .order("created_at", /*ascending=*/false)
+      .order("id", /*ascending=*/false);
+  const supabase::Rows rows = co_await query.listAll();
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.push_back(BuildOrder::fromMap(row.toJson()));
   co_return out;
 }
 

@@ -68,10 +68,10 @@ base::Future<std::vector<base::Json>> QualityInspectionService::listInspections(
       .eq("organization_id", *organizationId);
   if (buildOrderId) query.eq("build_order_id", *buildOrderId);
   query.order("created_at", /*ascending=*/false).order("id", /*ascending=*/false);
-  const base::Json rows = co_await query.execute();
+  const supabase::Rows rows = co_await query.listAll();
   std::vector<base::Json> out;
-  if (rows.is_array())
-    for (const auto& row : rows) out.push_back(row);
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.push_back(row.toJson());
   co_return out;
 }
 

@@ -412,14 +412,28 @@ base::Future<std::vector<BuildOrder>> BuildOrderService::listBuildOrders() {
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) co_return out;
   auto query = SupaLoom::client()->from("build_orders");
-  // In pages: the backend's row cap would cut a long list short.
-  query.select(kBuildOrderColumns)
-      .eq("organization_id", *organizationId)
-      .order("created_at", /*ascending=*/false)
-      .order("id", /*ascending=*/false);
-  const supabase::Rows rows = co_await query.listAll();
-  out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back(BuildOrder::fromMap(row.toJson()));
+  // In ranges of ids read at once (the backend's row cap would cut one read short), then put
+  // newest first here: created_at descending, then id descending.
+  query.select(kBuildOrderColumns).eq("organization_id", *organizationId);
+  const supabase::Rows rows = co_await query.listByKeyRanges("id");
+  struct Keyed {
+    std::int64_t createdUs;
+    BuildOrder order;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows.size());
+  for (const auto& row : rows) {
+    std::int64_t createdUs = 0;
+    if (const auto created = row.find("created_at"); created && created->isString())
+      if (const auto at = base::DateTime::tryParse(created->string()))
+        createdUs = at->microsecondsSinceEpoch();
+    keyed.push_back({createdUs, BuildOrder::fromMap(row.toJson())});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.createdUs != b.createdUs ? a.createdUs > b.createdUs : a.order.id > b.order.id;
+  });
+  out.reserve(keyed.size());
+  for (auto& k : keyed) out.push_back(std::move(k.order));
   co_return out;
 }
 

@@ -1,5 +1,6 @@
 #include "app/services/chassis/chassis_intake_service.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -178,30 +179,23 @@ base::Future<std::vector<ChassisStockItem>> ChassisIntakeService::listChassisSto
   if (!partId) co_return std::vector<ChassisStockItem>{};
 
   auto lotsQuery = SupaLoom::client()->from("inventory_lots");
-  lotsQuery.select("*")
-      .eq("organization_id", *org)
-      .eq("part_id", *partId)
-      .gt("qty_on_hand", 0)
-      .order("updated_at", /*ascending=*/false)
-      .order("id", /*ascending=*/false);
+  lotsQuery.select("*").eq("organization_id", *org).eq("part_id", *partId).gt("qty_on_hand", 0);
   auto holdersQuery = SupaLoom::client()->from("build_orders");
   holdersQuery.select("id, order_number, chassis_vin, chassis_lot_id, status")
       .eq("organization_id", *org)
       .not_("chassis_vin", "is", nullptr)
-      .neq("status", "cancelled")
-      .order("id", /*ascending=*/true);
+      .neq("status", "cancelled");
   auto descriptionsQuery = SupaLoom::client()->from("build_orders");
   descriptionsQuery
       .select("id, chassis_vin, chassis_year, chassis_make, chassis_model, chassis_trim, "
               "chassis_color, chassis_received_at")
       .eq("organization_id", *org)
-      .not_("chassis_vin", "is", nullptr)
-      .order("chassis_received_at", /*ascending=*/false)
-      .order("id", /*ascending=*/false);
-  // The three reads travel together.
-  auto lotsRead = lotsQuery.listAll();
-  auto holdersRead = holdersQuery.listAll();
-  auto descriptionsRead = descriptionsQuery.listAll();
+      .not_("chassis_vin", "is", nullptr);
+  // The three reads travel together, each in ranges of ids read at once; the orders the list
+  // needs are made here.
+  auto lotsRead = lotsQuery.listByKeyRanges("id");
+  auto holdersRead = holdersQuery.listByKeyRanges("id");
+  auto descriptionsRead = descriptionsQuery.listByKeyRanges("id");
   const supabase::Rows lots = co_await std::move(lotsRead);
   const supabase::Rows holders = co_await std::move(holdersRead);
   const supabase::Rows descriptions = co_await std::move(descriptionsRead);
@@ -221,23 +215,61 @@ base::Future<std::vector<ChassisStockItem>> ChassisIntakeService::listChassisSto
     if (const auto lot = field<std::int64_t>(row, "chassis_lot_id"))
       byLot.insert_or_assign(*lot, holder);
   }
-  std::unordered_map<std::string, ChassisDescription> described;
+  // Per VIN the build that received it last (builds without a time count as oldest, then the
+  // higher id wins) describes it.
+  struct Described {
+    std::optional<std::int64_t> receivedUs;
+    std::int64_t id;
+    ChassisDescription description;
+  };
+  std::unordered_map<std::string, Described> newest;
   for (const auto& row : descriptions) {
     const auto vin = field<std::string>(row, "chassis_vin");
     if (!vin) continue;
+    std::optional<std::int64_t> receivedUs;
+    if (const auto at = field<std::string>(row, "chassis_received_at"))
+      if (const auto parsed = base::DateTime::tryParse(*at)) receivedUs = parsed->microsecondsSinceEpoch();
+    const std::int64_t id = field<std::int64_t>(row, "id").value_or(0);
     const auto year = field<std::int64_t>(row, "chassis_year");
-    described.try_emplace(
-        toUpperText(*vin),
-        ChassisDescription{year ? std::optional<int>(static_cast<int>(*year)) : std::nullopt,
-                           field<std::string>(row, "chassis_make"),
-                           field<std::string>(row, "chassis_model"),
-                           field<std::string>(row, "chassis_trim"),
-                           field<std::string>(row, "chassis_color")});
+    Described candidate{receivedUs, id,
+                        ChassisDescription{year ? std::optional<int>(static_cast<int>(*year)) : std::nullopt,
+                                           field<std::string>(row, "chassis_make"),
+                                           field<std::string>(row, "chassis_model"),
+                                           field<std::string>(row, "chassis_trim"),
+                                           field<std::string>(row, "chassis_color")}};
+    auto [at, inserted] = newest.try_emplace(toUpperText(*vin), candidate);
+    if (inserted) continue;
+    const Described& held = at->second;
+    const bool newer = candidate.receivedUs != held.receivedUs
+                           ? (candidate.receivedUs && (!held.receivedUs || *candidate.receivedUs > *held.receivedUs))
+                           : candidate.id > held.id;
+    if (newer) at->second = std::move(candidate);
   }
+  std::unordered_map<std::string, ChassisDescription> described;
+  described.reserve(newest.size());
+  for (auto& [vin, d] : newest) described.emplace(vin, std::move(d.description));
 
+  // Newest updated_at first, then the higher id.
+  struct LotOrder {
+    std::int64_t updatedUs;
+    std::int64_t id;
+    const supabase::Row* row;
+  };
+  std::vector<LotOrder> ordered;
+  ordered.reserve(lots.size());
+  for (const auto& row : lots) {
+    std::int64_t updatedUs = 0;
+    if (const auto at = field<std::string>(row, "updated_at"))
+      if (const auto parsed = base::DateTime::tryParse(*at)) updatedUs = parsed->microsecondsSinceEpoch();
+    ordered.push_back({updatedUs, field<std::int64_t>(row, "id").value_or(0), &row});
+  }
+  std::sort(ordered.begin(), ordered.end(), [](const LotOrder& a, const LotOrder& b) {
+    return a.updatedUs != b.updatedUs ? a.updatedUs > b.updatedUs : a.id > b.id;
+  });
   std::vector<ChassisStockItem> items;
   items.reserve(lots.size());
-  for (const auto& row : lots) {
+  for (const LotOrder& at : ordered) {
+    const supabase::Row& row = *at.row;
     const auto serial = nonEmpty(field<std::string>(row, "serial_number"));
     const auto lotId = field<std::int64_t>(row, "id");
     if (!serial || !lotId) continue;

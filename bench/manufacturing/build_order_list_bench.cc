@@ -14,6 +14,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/manufacturing/build_order_screen.h"
+#include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/foundation/network_access_service.h"
 #include "bench/backend_writes.h"
 #include "bench/bench_ratio.h"
@@ -128,11 +129,20 @@ void BM_BuildOrderListFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildOrderListFirstFrame)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
+// Where the first frame's time goes: the service's read alone.
+void BM_ListBuildOrdersRead(benchmark::State& state) {
+  fixture();
+  std::size_t read = 0;
+  for (auto _ : state) read = bench::wait(app::BuildOrderService::instance().listBuildOrders()).size();
+  if (read != kOrders) state.SkipWithError("the service missed rows");
+}
+BENCHMARK(BM_ListBuildOrdersRead)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_BuildOrderListFirstFrame/min_warmup_time:1.000", "BM_RawReadPlainRows/min_warmup_time:1.000", 2.0}}, 5);
+  return bench::runAndReport({{"BM_ListBuildOrdersRead", "BM_RawReadPlainRows/min_warmup_time:1.000", 100}}, {{"BM_BuildOrderListFirstFrame/min_warmup_time:1.000", "BM_RawReadPlainRows/min_warmup_time:1.000", 2.0}}, 5);
 }

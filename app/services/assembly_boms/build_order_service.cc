@@ -404,6 +404,15 @@ base::Future<void> BuildOrderService::markPartSourcingMake(std::int64_t partId) 
 namespace {
 
 constexpr const char* kBuildOrderColumns = "*, assembly_boms(name, assembly_number, finished_part_id)";
+// The columns a BuildOrder holds, for the list: a row of every column costs several times more to
+// read and decode.
+constexpr const char* kBuildOrderListColumns =
+    "id, bom_id, order_number, quantity, status, required_date, created_at, material_cost, "
+    "labor_cost, wip_total, estimated_material_cost, estimated_labor_cost, finished_part_id, "
+    "fg_posted_at, fg_unit_cost, fg_qty, client_id, job_ref, machine_serial, customer_name, "
+    "chassis_vin, chassis_part_id, chassis_lot_id, chassis_year, chassis_make, chassis_model, "
+    "chassis_trim, chassis_color, chassis_received_at, chassis_issued_at, machine_id, "
+    "assembly_boms(name, assembly_number, finished_part_id)";
 
 }  // namespace
 
@@ -414,7 +423,7 @@ base::Future<std::vector<BuildOrder>> BuildOrderService::listBuildOrders() {
   auto query = SupaLoom::client()->from("build_orders");
   // In ranges of ids read at once (the backend's row cap would cut one read short), then put
   // newest first here: created_at descending, then id descending.
-  query.select(kBuildOrderColumns).eq("organization_id", *organizationId);
+  query.select(kBuildOrderListColumns).eq("organization_id", *organizationId);
   const supabase::Rows rows = co_await query.listByKeyRanges("id");
   struct Keyed {
     std::int64_t createdUs;

@@ -95,6 +95,9 @@ ReadSlip readBack(const ChassisSlip& slip, const std::string& name) {
   for (std::size_t i = images.find('\n'); i != std::string::npos; i = images.find('\n', i + 1))
     ++read.images;
   read.images = std::max(0, read.images - 2);  // two heading lines
+  if (const char* keep = std::getenv("BALTRUNE_SHOTS_DIR"))
+    std::filesystem::copy_file(path, std::filesystem::path(keep) / ("chassis-slip-" + name + ".pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(path);
   return read;
 }

@@ -26,17 +26,17 @@ bool routerCanPop(BuildContext& c) {
   return router && router->canPop();
 }
 
-Widget backButton(BuildContext& c) {
+Widget backButton(BuildContext& c, std::string fallback = "/") {
   const auto& theme = WexloomTheme::of(c);
   Router* router = Router::maybeOf(c);
   return IconButton({.key = ValueKey("app-bar-back"),
                      .onPressed =
-                         [router] {
+                         [router, fallback] {
                            if (!router) return;
                            if (router->canPop())
                              router->safePop();
                            else
-                             router->go("/");
+                             router->go(fallback);
                          },
                      .tooltip = "Back",
                      .child = Icon(Icons::arrow_back, {.color = theme.primaryText()})});
@@ -69,6 +69,10 @@ Widget baltruneAppBarLeading(BuildContext& context, std::optional<bool> canPop) 
   if (canPop.value_or(routerCanPop(context))) return backButton(context);
   return Padding(
       {.padding = EdgeInsets::fromLTRB(12, 0, 0, 0), .child = Center(BaltruneMarkBadge(28))});
+}
+
+Widget baltruneAppBarBack(BuildContext& context, std::string fallback) {
+  return backButton(context, std::move(fallback));
 }
 
 Widget BaltruneLoadFailure(const std::string& heading, const std::string& error,

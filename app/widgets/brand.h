@@ -31,6 +31,8 @@ inline constexpr double kBaltruneAppBarHeight = 56;
 
 // The back button when the page can pop, else the 28-wide mark badge; `canPop` overrides.
 ui::Widget baltruneAppBarLeading(ui::BuildContext& context, std::optional<bool> canPop = {});
+// A back arrow that pops the page, or goes to `fallback` when there is nothing to pop.
+ui::Widget baltruneAppBarBack(ui::BuildContext& context, std::string fallback);
 
 struct BaltruneEmptyStateProps {
   ui::Key key;

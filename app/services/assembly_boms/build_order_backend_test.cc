@@ -163,6 +163,10 @@ TEST_F(BuildOrderBackendTest, NumbersStayUniqueWhenReleasesOverlapOrOrdersAreDel
       "$2::bigint, 'OLD-' || i from generate_series(1, 9997) i",
       {orgId_, std::to_string(bom)});
   EXPECT_EQ(release(bom).orderNumber, "BO-" + year() + "-10000");
+  // The list reads past the backend's cap on a read's rows, newest first.
+  const auto listed = wait(service.listBuildOrders());
+  ASSERT_EQ(listed.size(), 10000u);
+  EXPECT_EQ(listed.front().orderNumber, "BO-" + year() + "-10000");
 }
 
 TEST_F(BuildOrderBackendTest, AnInspectionIsPendingWithItsLinksAndNeedsAnOrganization) {

@@ -406,6 +406,15 @@ base::Future<void> BuildOrderService::markPartSourcingMake(std::int64_t partId) 
 namespace {
 
 constexpr const char* kBuildOrderColumns = "*, assembly_boms(name, assembly_number, finished_part_id)";
+// The columns a BuildOrder holds, for the list: a row of every column costs several times more to
+// read and decode.
+constexpr const char* kBuildOrderListColumns =
+    "id, bom_id, order_number, quantity, status, required_date, created_at, material_cost, "
+    "labor_cost, wip_total, estimated_material_cost, estimated_labor_cost, finished_part_id, "
+    "fg_posted_at, fg_unit_cost, fg_qty, client_id, job_ref, machine_serial, customer_name, "
+    "chassis_vin, chassis_part_id, chassis_lot_id, chassis_year, chassis_make, chassis_model, "
+    "chassis_trim, chassis_color, chassis_received_at, chassis_issued_at, machine_id, "
+    "assembly_boms(name, assembly_number, finished_part_id)";
 
 }  // namespace
 
@@ -414,10 +423,28 @@ base::Future<std::vector<BuildOrder>> BuildOrderService::listBuildOrders() {
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) co_return out;
   auto query = SupaLoom::client()->from("build_orders");
-  query.select(kBuildOrderColumns)
-      .eq("organization_id", *organizationId)
-      .order("created_at", /*ascending=*/false);
-  for (const auto& row : co_await query.execute()) out.push_back(BuildOrder::fromMap(row));
+  // In ranges of ids read at once (the backend's row cap would cut one read short), then put
+  // newest first here: created_at descending, then id descending.
+  query.select(kBuildOrderListColumns).eq("organization_id", *organizationId);
+  const supabase::Rows rows = co_await query.listByKeyRanges("id");
+  struct Keyed {
+    std::int64_t createdUs;
+    BuildOrder order;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows.size());
+  for (const auto& row : rows) {
+    std::int64_t createdUs = 0;
+    if (const auto created = row.find("created_at"); created && created->isString())
+      if (const auto at = base::DateTime::tryParse(created->string()))
+        createdUs = at->microsecondsSinceEpoch();
+    keyed.push_back({createdUs, BuildOrder::fromMap(row.toJson())});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.createdUs != b.createdUs ? a.createdUs > b.createdUs : a.order.id > b.order.id;
+  });
+  out.reserve(keyed.size());
+  for (auto& k : keyed) out.push_back(std::move(k.order));
   co_return out;
 }
 

@@ -78,11 +78,7 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
   } cases[] = {
       {"/where-used?partId=3", {{"partId", 9}}, {{"partId", "9"}}},
       {"/where-used?partId=3", nullptr, {{"partId", "3"}, {"partNumber", "none"}}},
-      {"/build-orders/new",
-       {{"bomId", "15"}, {"selectedOptionalLineIds", {4, "4", 5.9, "abc"}}, {"quantity", 2}},
-       {{"bomId", "15"}, {"selectedOptionalLineIds", "[4,5]"}, {"quantity", "\"2\""}}},
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
-      {"/build-orders/new", {{"bomId", 15.0}}, {{"bomId", "none"}}},
       {"/build-orders/7/instructions", nullptr, {{"id", "7"}, {"bomId", "0"}}},
       {"/embed/show/acme", nullptr, {{"slug", "\"acme\""}, {"embedded", "true"}, {"cart", "none"}}},
       {"/s/acme/p/bolt", nullptr, {{"productSlug", "\"bolt\""}, {"cart", "\"the store's cart\""}}},
@@ -91,6 +87,37 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
     SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
     h.go(c.location, c.extra);
     for (const auto& [name, value] : c.want) EXPECT_EQ(h.arg(name), line(name, value));
+  }
+}
+
+// The release screen's parameters as its route reads them: a text id parsed, a real one not, list
+// entries cut to integers, parsed or dropped, and an empty list as no list.
+TEST(RouteTableTest, TheReleaseRouteReadsItsBomOptionIdsAndQuantity) {
+  const RouteDef* release = nullptr;
+  for (const RouteDef& d : routeDefs())
+    if (d.name == "ReleaseBuildOrder") release = &d;
+  ASSERT_NE(release, nullptr);
+  struct Case {
+    std::map<std::string, std::string> query;
+    base::Json extra;
+    std::string bomId, ids, quantity;
+  } cases[] = {
+      {{}, {{"bomId", "15"}, {"selectedOptionalLineIds", {4, "4", 5.9, "abc"}}, {"quantity", 2}},
+       "15", "[4,5]", "\"2\""},
+      {{}, {{"bomId", 15.0}}, "null", "null", "null"},
+      {{{"bomId", "9"}}, {{"selectedOptionalLineIds", base::Json::array()}}, "9", "null", "null"},
+      {{{"bomId", "abc"}}, {{"quantity", " 3 "}}, "null", "null", "\" 3 \""},
+      {{{"bomId", ""}}, nullptr, "null", "null", "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra.dump());
+    WxParameters params(RouterState{.queryParameters = c.query, .extra = c.extra});
+    std::map<std::string, std::string> read;
+    for (const auto& [name, value] : readScreenArgs(release->params, params))
+      read[name] = value ? value->dump() : "null";
+    EXPECT_EQ(read["bomId"], c.bomId);
+    EXPECT_EQ(read["selectedOptionalLineIds"], c.ids);
+    EXPECT_EQ(read["quantity"], c.quantity);
   }
 }
 

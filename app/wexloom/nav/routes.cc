@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/admin/accept_invite_screen.h"
 #include "app/admin/admin_widget.h"
@@ -85,7 +86,9 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
+#include "app/manufacturing/chassis_receive_screen.h"
 #include "app/manufacturing/eco_list_screen.h"
 #include "app/manufacturing/ecr_list_screen.h"
 #include "app/mileage/mileage_log_widget.h"
@@ -103,6 +106,7 @@
 #include "app/purchase_orders/create_purchase_order_widget.h"
 #include "app/purchase_orders/purchase_order_screens.h"
 #include "app/purchase_requests/purchase_request_list_widget.h"
+#include "app/quality/quality_inspection_screen.h"
 #include "app/schedule/availability_calendar_screen.h"
 #include "app/schedule/employee_pto_screen.h"
 #include "app/schedule/schedule_approvals_screen.h"
@@ -421,6 +425,23 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "EcrListScreen") return make<EcrListScreen>();
   if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
+  if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
+  if (screen == "ChassisReceiveScreen") return make<ChassisReceiveScreen>(intArg("buildOrderId"));
+  if (screen == "QualityInspectionScreen") return make<QualityInspectionScreen>(intArg("bo"));
+  if (screen == "ReleaseBuildOrderScreen") {
+    ReleaseBuildOrderArgs a{.bomId = intArg("bomId")};
+    for (const auto& [key, value] : args) {
+      if (!value || value->is_null()) continue;
+      if (key == "quantity" && value->is_string()) a.quantity = value->get<std::string>();
+      if (key == "selectedOptionalLineIds" && value->is_array()) {
+        std::set<std::int64_t> ids;
+        for (const auto& id : *value)
+          if (id.is_number_integer()) ids.insert(id.get<std::int64_t>());
+        if (!ids.empty()) a.selectedOptionalLineIds = std::move(ids);
+      }
+    }
+    return make<ReleaseBuildOrderScreen>(std::move(a));
+  }
   if (screen == "CreateEstimateWidget") {
     return make<CreateEstimateWidget>(intArg("clientId"), intArg("estimateId"), intArg("bomId"));
   }

@@ -173,6 +173,51 @@ TEST_F(ExpenseScreenTest, LooseReceiptsAndWhoMayReviewThem) {
   EXPECT_FALSE(t_.exists(byKey(ValueKey("expense-receipt-menu-" + owner))));
 }
 
+TEST_F(ExpenseScreenTest, AProjectTakesItsJobAndATripDropsIt) {
+  open();
+  tapKey("expense-new-report");
+  tapKey("report-kind-project");
+  EXPECT_FALSE(t_.exists(byKey(ValueKey("report-job")))) << "no jobs loaded";
+  tapKey("report-cancel");
+
+  const std::string job = value(
+      "insert into public.jobs (organization_id, job_id, title) values ($1::uuid, "
+      "gen_random_uuid()::text, 'Kitchen remodel') returning id::text",
+      {org_});
+  t_.pumpWidget(App({.home = make<ExpenseReceiptListWidget>(hooks(), Key(ValueKey("jobs")))}));
+  t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("expense-list"))); }, "the load with a job");
+  t_.pumpAndSettle();
+  const auto newReport = [&](const std::string& name, bool backToTrip) {
+    tapKey("expense-new-report");
+    type("report-name", name);
+    tapKey("report-kind-project");
+    tapKey("report-job");
+    t_.tap(text("Kitchen remodel").last());
+    t_.pumpAndSettle();
+    if (backToTrip) tapKey("report-kind-trip");
+    EXPECT_EQ(t_.exists(byKey(ValueKey("report-job"))), !backToTrip);
+    tapKey("report-create");
+    t_.pumpUntil([&] { return t_.exists(text("This receipt goes on " + name + ".")); }, name);
+    t_.pumpAndSettle();
+  };
+  newReport("Remodel", false);
+  newReport("Supply run", true);
+  const Json reports = Json::parse(value(
+      "select jsonb_agg(jsonb_build_object('title', title, 'kind', kind, 'job', job_id) order by "
+      "id)::text from public.expense_reports where organization_id = $1::uuid",
+      {org_}));
+  EXPECT_EQ(reports, Json::parse(R"([{"title": "Remodel", "kind": "project", "job": )" + job +
+                                 R"(}, {"title": "Supply run", "kind": "trip", "job": null}])"));
+  // A receipt on the project carries its job.
+  tapKey("expense-chip-" + value("select min(id)::text from public.expense_reports where "
+                                 "organization_id = $1::uuid",
+                                 {org_}));
+  type("expense-amount", "30");
+  EXPECT_EQ(noticeAfter("expense-save"),
+            "Added to Remodel. Submit the report when every receipt is on it.");
+  EXPECT_EQ(receipts()[0]["job_id"].dump(), job);
+}
+
 TEST_F(ExpenseScreenTest, AFailedFirstLoadOffersRetry) {
   int calls = 0;
   load_ = [&calls]() -> base::Future<ExpenseLists> {

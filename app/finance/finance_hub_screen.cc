@@ -49,7 +49,8 @@ struct TileSpec {
 // One tile: a tinted icon square, the title (and under it the subtitle unless compact), a chevron.
 Widget financeTile(const WexloomTheme& theme, const TileSpec& s) {
   const double square = s.compact ? 32 : 40;
-  std::vector<Widget> words{Text(s.title, {.style = theme.bodyLarge().merge({.fontWeight = 600})})};
+  std::vector<Widget> words{
+      Text(s.title, {.style = theme.bodyLarge().merge({.fontSize = 15, .fontWeight = 600})})};
   if (!s.compact && !s.subtitle.empty())
     words.push_back(
         Text(s.subtitle, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));

@@ -117,7 +117,10 @@ TEST_F(ExpenseReceiptBackendTest, AMemberCannotWriteAStatusOrForgeAnApproval) {
                  {"status", "approved"}, {"approval_tier", "auto"}});
   EXPECT_NE(refusalOf(forged.execute()), "<no refusal>");
   EXPECT_EQ(row("expense_receipts", *id)["status"], "submitted");
-  EXPECT_EQ(value("select count(*)::text from public.expense_receipts where amount = 900"), "0");
+  EXPECT_EQ(value("select count(*)::text from public.expense_receipts where amount = 900 and "
+                  "organization_id = $1::uuid",
+                  {org_}),
+            "0");
 }
 
 TEST_F(ExpenseReceiptBackendTest, TheReviewGateByRoleTierAndAmount) {

@@ -2,10 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -285,14 +283,7 @@ base::Future<std::optional<images::EncodedImage>> pickPtoProofPhoto(bool camera)
   const auto photo =
       co_await camera::takePhoto({.title = "Take a photo", .maxWidth = 1600, .jpegQuality = 80});
   if (!photo) co_return std::nullopt;
-  const std::string& path = (*photo)->path();
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (!file) throw std::runtime_error("Could not read the photo");
-  const auto slash = path.find_last_of('/');
-  co_return images::EncodedImage{bytes.str(),
-                                 slash == std::string::npos ? path : path.substr(slash + 1)};
+  co_return images::readPhoto(**photo);
 }
 
 base::Future<std::optional<PtoRequest>> showPtoRequestSheet(BuildContext& context,

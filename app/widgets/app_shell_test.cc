@@ -6,6 +6,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/dashboard/home_screen.h"
+#include "app/finance/finance_hub_screen.h"
 #include "app/l10n/app_localizations.h"
 #include "app/navigation/nav_tabs.h"
 #include "app/services/foundation/network_access_service.h"
@@ -176,8 +177,9 @@ class ShellTest : public ::testing::Test {
 
   // The title of the stand-in tab page shown, e.g. "Finance hub".
   static bool showsPage(WidgetTester& t, const std::string& title) {
-    // The home screen is a page without a bar of its own.
+    // The home screen and the finance hub are pages without a bar of their own.
     if (title == "Home") return t.exists(find::byType<HomeScreen>());
+    if (title == "Finance hub") return t.exists(find::byType<FinanceHubScreen>());
     return t.exists(find::descendant(find::byKind("AppBar"), find::text(title)));
   }
   static Finder slot(const std::string& id) { return find::byKey(ValueKey("nav-slot-" + id)); }

@@ -4,6 +4,7 @@
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/communications/org_messages_inbox_screen.h"
 #include "app/dashboard/home_screen.h"
+#include "app/finance/finance_hub_screen.h"
 #include "app/inventory/part_list_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/maintenance/maintenance_hub.h"
@@ -136,7 +137,7 @@ Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "Messages") return make<OrgMessagesInboxScreen>();
   if (key == "Make") return NotAvailableScreen({.screen = "MakeHubScreen"});
   if (key == "Show") return NotAvailableScreen({.screen = "ShowHubScreen"});
-  if (key == "Finance") return NotAvailableScreen({.screen = "FinanceHubScreen"});
+  if (key == "Finance") return make<FinanceHubScreen>();
   if (key == "Maintenance") return make<MaintenanceHubWidget>();
   if (key == "Support") return make<CustomerSupportScreen>();
   if (key == "Settings") return make<SettingsWidget>();

@@ -165,6 +165,18 @@ TEST_F(ImagePickTest, TheChosenFileComesBackFittedAndCancellingGivesNothing) {
   EXPECT_THROW(base::runUntil(pickImage()), std::runtime_error);
 }
 
+TEST_F(ImagePickTest, SeveralPicturesComeBackInTheOrderChosen) {
+  chosen = base::Json::array({write("front.bmp", encodedPicture(400, 300, "bmp")),
+                              write("back.png", encodedPicture(300, 400, "png"))});
+  const auto picked = base::runUntil(pickImages({.title = "Choose receipt photos"}));
+  ASSERT_EQ(picked.size(), 2u);
+  EXPECT_EQ(picked[0].fileName, "front.jpg");
+  EXPECT_EQ(decodePicture(picked[1].bytes).height, 400);
+  EXPECT_EQ(calls.at(0).arguments["multiple"], true);
+  chosen = base::Json::array();
+  EXPECT_TRUE(base::runUntil(pickImages()).empty());
+}
+
 TEST_F(ImagePickTest, APhotoLivesInThePrivateFolderUntilLetGo) {
   chosen = base::Json::array({write("label.bmp", encodedPicture(3000, 1000, "bmp"))});
   auto photo = base::runUntil(takePhoto({.title = "Photograph the label"}));
@@ -177,9 +189,9 @@ TEST_F(ImagePickTest, APhotoLivesInThePrivateFolderUntilLetGo) {
             fs::perms::owner_all);
   EXPECT_EQ(fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all),
             fs::perms::none);
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(decodePicture(bytes).width, 2560);
+  const EncodedImage read = readPhoto(**photo);
+  EXPECT_EQ(read.fileName, fs::path(path).filename().string());
+  EXPECT_EQ(decodePicture(read.bytes).width, 2560);
   photo->reset();
   EXPECT_FALSE(fs::exists(path));
 

@@ -20,19 +20,48 @@ EncodedImage readAndFitImage(const std::string& path, int maxSide, int jpegQuali
                   jpegQuality, maxWidth);
 }
 
-base::Future<std::optional<EncodedImage>> pickImage(ImagePickOptions options) {
+namespace {
+
+base::Future<base::Json> chooseImageFiles(const std::string& title, bool multiple) {
   base::Json args = {
-      {"title", options.title},
+      {"title", title},
       {"acceptedTypes",
        base::Json::array({{{"label", "Images"},
                            {"mimeTypes", base::Json::array({"image/png", "image/jpeg", "image/webp",
                                                             "image/gif", "image/bmp"})}}})},
   };
-  base::Json paths =
-      co_await ui::MethodChannel("baltrune/file_selector").invokeMethod("openFile", args);
+  if (multiple) args["multiple"] = true;
+  co_return co_await ui::MethodChannel("baltrune/file_selector").invokeMethod("openFile", args);
+}
+
+}  // namespace
+
+base::Future<std::optional<EncodedImage>> pickImage(ImagePickOptions options) {
+  base::Json paths = co_await chooseImageFiles(options.title, false);
   if (!paths.is_array() || paths.empty() || !paths.front().is_string()) co_return std::nullopt;
   co_return readAndFitImage(paths.front().get<std::string>(), options.maxSide, options.jpegQuality,
                             options.maxWidth);
+}
+
+base::Future<std::vector<EncodedImage>> pickImages(ImagePickOptions options) {
+  const base::Json paths = co_await chooseImageFiles(options.title, true);
+  std::vector<EncodedImage> out;
+  if (!paths.is_array()) co_return out;
+  for (const auto& path : paths)
+    if (path.is_string())
+      out.push_back(readAndFitImage(path.get<std::string>(), options.maxSide,
+                                    options.jpegQuality, options.maxWidth));
+  co_return out;
+}
+
+EncodedImage readPhoto(const TempPhoto& photo) {
+  const std::string& path = photo.path();
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("Could not read the photo");
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw std::runtime_error("Could not read the photo");
+  const auto slash = path.find_last_of('/');
+  return {std::move(bytes), slash == std::string::npos ? path : path.substr(slash + 1)};
 }
 
 TempPhoto::~TempPhoto() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/future.h"
 #include "platform/images/image_fit.h"
@@ -21,6 +22,8 @@ struct ImagePickOptions {
 // The chosen file read and fitted by fitImage; none when the chooser was cancelled. A file that
 // cannot be read or decoded fails with std::runtime_error.
 base::Future<std::optional<EncodedImage>> pickImage(ImagePickOptions options = {});
+// Several at once, in the order chosen; empty when the chooser was cancelled.
+base::Future<std::vector<EncodedImage>> pickImages(ImagePickOptions options = {});
 
 // Reads the file and fits it, named by the file's own name (tests and drops use it directly).
 EncodedImage readAndFitImage(const std::string& path, int maxSide, int jpegQuality,
@@ -48,6 +51,9 @@ struct PhotoOptions {
 
 // The picture fitted to the width and written to the private folder.
 std::shared_ptr<TempPhoto> savePhoto(const EncodedImage& image);
+
+// The saved photo's bytes, named by its file's own name; std::runtime_error when it cannot be read.
+EncodedImage readPhoto(const TempPhoto& photo);
 
 // A photo for reading: the desktop has no camera facility, so it comes through the file chooser,
 // fitted and saved by savePhoto. None when cancelled; fails like pickImage.

@@ -59,9 +59,11 @@
 #include "app/estimates/estimate_detail_widget.h"
 #include "app/estimates/estimate_list_widget.h"
 #include "app/estimates/tiered_estimate_screen.h"
+#include "app/expenses/expense_receipt_list_widget.h"
 #include "app/finance/business_report_screen.h"
 #include "app/finance/commissions_screen.h"
 #include "app/finance/financing_config_screen.h"
+#include "app/finance/memberships_screen.h"
 #include "app/help/help_center_screen.h"
 #include "app/inventory/create_part_screen.h"
 #include "app/inventory/create_part_widget.h"
@@ -450,6 +452,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "FinancingConfigScreen") return make<FinancingConfigScreen>();
   if (screen == "BusinessReportScreen") return make<BusinessReportScreen>();
   if (screen == "CommissionsScreen") return make<CommissionsScreen>();
+  if (screen == "MembershipsScreen") return make<MembershipsScreen>();
+  if (screen == "ExpenseReceiptListWidget") return make<ExpenseReceiptListWidget>();
   if (screen == "TieredEstimateScreen") {
     return make<TieredEstimateScreen>(intArg("clientId").value_or(0), intArg("jobId"));
   }

@@ -3,13 +3,13 @@
 -- their parent's organization from the backend. Approving and cutting in a change order, and
 -- deciding a change request, are for owners and admins only.
 
-create table public.engineering_change_counters (
+-- The counters are the numbering's own bookkeeping, outside the API's schema.
+create table app_private.engineering_change_counters (
   organization_id uuid not null references public.organizations (id) on delete cascade,
   kind text not null check (kind in ('ECO', 'ECR')),
   last_number bigint not null default 0,
   primary key (organization_id, kind)
 );
-alter table public.engineering_change_counters enable row level security;
 
 -- The next number of that kind for the organization; the counter row is locked until commit, so
 -- two inserts at once take two numbers.
@@ -20,7 +20,7 @@ as $$
 declare
   n bigint;
 begin
-  insert into public.engineering_change_counters as c (organization_id, kind, last_number)
+  insert into app_private.engineering_change_counters as c (organization_id, kind, last_number)
   values (p_org, p_kind, 1)
   on conflict (organization_id, kind) do update set last_number = c.last_number + 1
   returning c.last_number into n;

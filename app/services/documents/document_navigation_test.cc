@@ -105,8 +105,7 @@ TEST(DocumentNavigationTest, AListReachesTheScreenOnlyThroughTheExtra) {
                                        {{"bomId", 15}, {"selectedOptionalLineIds", {4, 5}}});
   h.settle();
   EXPECT_EQ(h.router->location(), "/build-orders/new?bomId=15");
-  EXPECT_EQ(h.arg("bomId"), "bomId: 15");
-  EXPECT_EQ(h.arg("selectedOptionalLineIds"), "selectedOptionalLineIds: [4,5]");
+  EXPECT_EQ(h.router->current().extra["selectedOptionalLineIds"], base::Json({4, 5}));
 }
 
 TEST(DocumentNavigationTest, ReplaceLeavesTheEditorOffTheStackAndGoReplacesIt) {

@@ -180,8 +180,8 @@ class CsvImportHubState : public State<CsvImportHubWidget> {
   static Widget previewEntry(const CsvRow& row, std::size_t index, const TextStyle& muted) {
     std::vector<std::string> firstCells, pairs;
     for (std::size_t c = 0; c < row.size(); ++c) {
-      if (c < 3) firstCells.push_back(row.value(c));
-      if (c < 6) pairs.push_back(row.key(c) + ": " + row.value(c));
+      if (c < 3) firstCells.emplace_back(row.value(c));
+      if (c < 6) pairs.push_back(row.key(c) + ": " + std::string(row.value(c)));
     }
     return ListTile({.key = ValueKey("csv-import-preview-" + std::to_string(index)),
                      .title = Text(joined(firstCells, " · ")),

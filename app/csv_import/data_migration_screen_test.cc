@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -250,6 +251,41 @@ TEST_F(DataMigrationScreenTest, UploadProgressShowsInTheButton) {
   EXPECT_EQ(textOf(t, "migration-message"), "Baltrune could not stage that file.");
   EXPECT_EQ(textOf(t, "migration-upload"), "Choose a CSV file");
   EXPECT_TRUE(enabled(t, "migration-upload"));
+}
+
+TEST_F(DataMigrationScreenTest, ATwentyMegabyteFileIsReadWholeAndTheScreenDrawsWhileItUploads) {
+  std::string text = "Customer ID,Company,First Name,Email,Phone,Street,City,Notes\n";
+  for (int i = 0; text.size() < 20'000'000; ++i) {
+    const std::string n = std::to_string(i);
+    text += "C-" + n + ",\"Company " + n + ", LLC\",Ann,ann" + n + "@mail.example,555" + n + "," +
+            n + " Main Street,Mesa,\"Gate code " + n +
+            ", dog in the yard; call before arriving "
+            "at the side door of the workshop, please\"\n";
+  }
+  const auto records = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n') - 1);
+  picked_ = PickedCsvFile{"big.csv", std::move(text)};
+  WidgetTester t({.size = {900, 1600}});
+  base::Completer<std::optional<std::string>> staged;
+  std::function<void(std::int64_t, std::int64_t)> report;
+  std::size_t uploaded = 0;
+  auto held = actions();
+  held.createBatch = [&](MigrationSource, MigrationEntity, std::optional<std::string>,
+                         std::vector<CsvRow> rows, DataMigrationService::UploadProgress progress) {
+    uploaded = rows.size();
+    report = std::move(progress);
+    return staged.future();
+  };
+  testing::openThemed(t, make<DataMigrationScreen>(held), Brightness::light);
+  tap(t, "migration-upload");
+  EXPECT_EQ(static_cast<std::int64_t>(uploaded), records);
+  for (std::int64_t sent : {std::int64_t{500}, std::int64_t{1000}}) {
+    report(sent, records);
+    t.pump();
+    EXPECT_EQ(textOf(t, "migration-upload"),
+              "Uploading " + std::to_string(sent) + " of " + std::to_string(records) + "…");
+  }
+  staged.complete(std::nullopt);
+  t.pumpAndSettle();
 }
 
 TEST_F(DataMigrationScreenTest, FailuresEndOnTheMessageLine) {

@@ -12,24 +12,38 @@
 
 namespace app {
 
-// One data line: a value for every named header column, in header order. The keys are shared by
-// every row of one file.
+// What the rows of one file share: the column names, and every kept value of every row in one
+// buffer, as offset and length per row and key. A large file so needs no string per cell.
+struct CsvTable {
+  struct Span {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+  };
+  std::vector<std::string> keys;
+  std::string text;
+  std::vector<Span> spans;
+};
+
+// One data line: a value for every named header column, in header order.
 class CsvRow {
  public:
   CsvRow() = default;
-  CsvRow(std::shared_ptr<const std::vector<std::string>> keys, std::vector<std::string> values)
-      : keys_(std::move(keys)), values_(std::move(values)) {}
+  CsvRow(std::shared_ptr<const CsvTable> table, std::size_t first)
+      : table_(std::move(table)), first_(first) {}
 
-  std::size_t size() const { return values_.size(); }
-  bool empty() const { return values_.empty(); }
-  const std::string& key(std::size_t i) const { return (*keys_)[i]; }
-  const std::string& value(std::size_t i) const { return values_[i]; }
-  const std::string* find(std::string_view key) const;
+  std::size_t size() const { return table_ ? table_->keys.size() : 0; }
+  bool empty() const { return size() == 0; }
+  const std::string& key(std::size_t i) const { return table_->keys[i]; }
+  std::string_view value(std::size_t i) const {
+    const auto& span = table_->spans[first_ + i];
+    return std::string_view(table_->text).substr(span.offset, span.length);
+  }
+  std::optional<std::string_view> find(std::string_view key) const;
   std::vector<std::pair<std::string, std::string>> entries() const;
 
  private:
-  std::shared_ptr<const std::vector<std::string>> keys_;
-  std::vector<std::string> values_;
+  std::shared_ptr<const CsvTable> table_;
+  std::size_t first_ = 0;
 };
 
 // "Row <n>: " for the row at that index of a parse: the header is line 1, blank lines not counted.

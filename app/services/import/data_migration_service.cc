@@ -148,7 +148,7 @@ std::string errorText(const std::exception_ptr& error) {
 
 base::Json rawOf(const CsvRow& row) {
   base::Json raw = base::Json::object();
-  for (std::size_t i = 0; i < row.size(); ++i) raw[row.key(i)] = row.value(i);
+  for (std::size_t i = 0; i < row.size(); ++i) raw[row.key(i)] = std::string(row.value(i));
   return raw;
 }
 

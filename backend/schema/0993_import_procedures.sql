@@ -234,8 +234,8 @@ declare
   blank_name boolean;
 begin
   if p_entity = 'clients' then
-    if import_engine.blank(p_mapped ->> 'company_name') and import_engine.blank(p_mapped ->> 'first_name')
-       and import_engine.blank(p_mapped ->> 'last_name') and import_engine.blank(p_mapped ->> 'full_name') then
+    if coalesce(btrim(p_mapped ->> 'company_name', E' \t\r\n\u00a0'), '') = '' and coalesce(btrim(p_mapped ->> 'first_name', E' \t\r\n\u00a0'), '') = ''
+       and coalesce(btrim(p_mapped ->> 'last_name', E' \t\r\n\u00a0'), '') = '' and coalesce(btrim(p_mapped ->> 'full_name', E' \t\r\n\u00a0'), '') = '' then
       problems := problems || 'No name: needs a company, first or last name.'::text;
     end if;
   elsif p_entity = 'technicians' then
@@ -263,14 +263,16 @@ begin
     end if;
   end if;
 
-  for f in select * from import_engine.fields(p_entity) loop
-    v := btrim(p_mapped ->> f.field);
-    if f.kind = 'ref' and import_engine.blank(v)
-       and p_entity in ('estimate_items', 'invoice_items', 'payments') then
-      problems := problems || format('No %s to belong to.',
-        case f.refers_to when 'estimates' then 'quote' else 'invoice' end);
+  -- Text needs no reading; only numbers, dates, yes/no values and old ids are checked.
+  for f in select * from import_engine.fields(p_entity) where kind <> 'text' loop
+    v := btrim(coalesce(p_mapped ->> f.field, ''), E' \t\r\n\u00a0');
+    if v = '' then
+      if f.kind = 'ref' and p_entity in ('estimate_items', 'invoice_items', 'payments') then
+        problems := problems || format('No %s to belong to.',
+          case f.refers_to when 'estimates' then 'quote' else 'invoice' end);
+      end if;
+      continue;
     end if;
-    continue when import_engine.blank(v);
     if f.kind = 'number' and import_engine.number(v) is null then
       problems := problems || format('"%s" is not a number (%s).', v, replace(f.field, '_', ' '));
     elsif f.kind = 'integer' and (import_engine.number(v) is null
@@ -303,15 +305,18 @@ declare
   full_name text;
 begin
   for f in select * from import_engine.fields(p_entity) where target is not null loop
-    v := btrim(p_mapped ->> f.field, E' \t\r\n\u00a0');
-    continue when import_engine.blank(v);
-    out := out || jsonb_build_object(f.target, case f.kind
-      when 'number' then to_jsonb(import_engine.number(v))
-      when 'integer' then to_jsonb(round(import_engine.number(v))::integer)
-      when 'date' then to_jsonb(import_engine.date(v))
-      when 'boolean' then to_jsonb(import_engine.boolean(v))
-      when 'ref' then to_jsonb(import_engine.linked_record(p_org, f.refers_to, v))
-      else to_jsonb(v) end);
+    v := btrim(coalesce(p_mapped ->> f.field, ''), E' \t\r\n\u00a0');
+    continue when v = '';
+    if f.kind = 'text' then
+      out := out || jsonb_build_object(f.target, v);
+    else
+      out := out || jsonb_build_object(f.target, case f.kind
+        when 'number' then to_jsonb(import_engine.number(v))
+        when 'integer' then to_jsonb(round(import_engine.number(v))::integer)
+        when 'date' then to_jsonb(import_engine.date(v))
+        when 'boolean' then to_jsonb(import_engine.boolean(v))
+        else to_jsonb(import_engine.linked_record(p_org, f.refers_to, v)) end);
+    end if;
   end loop;
   if p_entity = 'clients' and not (out ? 'company_name' or out ? 'first_name' or out ? 'last_name') then
     -- A single name column: its first word is the first name, the rest the last.

@@ -10,12 +10,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/backend/sqlite/sqlite_manager.h"
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/identity/auth_service.h"
 #include "app/services/import/client_import_service.h"
 #include "app/services/import/data_migration_service.h"
 #include "bench/backend_writes.h"
@@ -45,6 +48,7 @@ struct Fixture {
       : owner(bench::signInOwner(env, "import-bench", "Bench Imports")) {
     pg = bench::connect(env);
     member = bench::connectAs(env, owner.userId);
+    app::AuthService::instance().setCurrentUser(*app::SupaLoom::client()->auth().currentUser());
     char pattern[] = "/tmp/baltrune_import_bench_XXXXXX";
     if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     dir = pattern;
@@ -96,22 +100,33 @@ Fixture& fixture() {
   return f;
 }
 
-const char* const kColumns[] = {"company_name", "first_name", "last_name", "email", "phone",
-                                "street",       "city",       "state",     "zip"};
+// The customer file's columns under the header rule, in the order the inserts take them.
+const char* const kImportColumns[] = {"company", "first_name", "last_name", "email", "phone",
+                                      "street",  "city",       "state",     "zip"};
 
 void BM_UploadAndApply(benchmark::State& state) {
   auto& f = fixture();
+  double uploadMs = 0, applyMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     f.clear();
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     const auto id = bench::wait(app::DataMigrationService::instance().createBatch(
         app::MigrationSource::csv, app::MigrationEntity::clients, "bench.csv", f.migrationRows));
     if (!id) throw std::runtime_error("the upload failed");
+    const auto uploaded = std::chrono::steady_clock::now();
     const auto result = bench::wait(app::DataMigrationService::instance().apply(*id));
     if (!result.ok || result.applied != kMigrationRows)
       throw std::runtime_error("the apply failed: " + result.error.value_or(""));
+    uploadMs += std::chrono::duration<double, std::milli>(uploaded - start).count();
+    applyMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploaded)
+            .count();
   }
+  // Where the time goes: the upload's share and the apply's.
+  state.counters["upload_ms"] = uploadMs / static_cast<double>(state.iterations());
+  state.counters["apply_ms"] = applyMs / static_cast<double>(state.iterations());
 }
 
 void BM_RawLibpqInserts(benchmark::State& state) {
@@ -181,7 +196,7 @@ void BM_RawLibpqAndSqliteInserts(benchmark::State& state) {
       const auto& row = f.importRows[static_cast<std::size_t>(i)];
       const std::string key = "CL-" + std::to_string(i);
       std::vector<std::string> v = {key, f.owner.organizationId};
-      for (const char* column : kColumns) v.emplace_back(*row.find(column));
+      for (const char* column : kImportColumns) v.emplace_back(*row.find(column));
       std::vector<const char*> params;
       for (const auto& s : v) params.push_back(s.c_str());
       bench::check(PQexecParams(f.member, remote, static_cast<int>(params.size()), nullptr,

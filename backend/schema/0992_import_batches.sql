@@ -71,6 +71,5 @@ create table public.import_links (
   constraint import_links_organization_entity_external_key
     unique (organization_id, entity_type, external_id)
 );
-create index import_links_record_idx on public.import_links (organization_id, entity_type, record_id);
 select app_private.keep_reference_in_organization('public.import_links', 'batch_id');
 select app_private.enable_org_rls('public.import_links'::regclass);

@@ -211,10 +211,14 @@ $$;
 -- The record an old id of that kind became, while it is still there.
 create or replace function import_engine.linked_record(p_org uuid, p_entity text, p_external text)
 returns bigint
-language sql stable
+language plpgsql stable
 as $$
-  select l.record_id from public.import_links l
-   where l.organization_id = p_org and l.entity_type = p_entity and l.external_id = p_external
+begin
+  -- plpgsql keeps the plan of this lookup; a SQL function would be planned on every row.
+  return (select l.record_id from public.import_links l
+           where l.organization_id = p_org and l.entity_type = p_entity
+             and l.external_id = p_external);
+end
 $$;
 
 create or replace function import_engine.blank(p_text text) returns boolean
@@ -446,9 +450,64 @@ begin
 end
 $$;
 
--- One step of an apply: up to p_limit pending rows, in row order, each in a savepoint of its own
--- so that a row the database refuses fails alone. The batch is locked for the step, so two
--- applies of one batch never take the same row.
+-- One row written on its own in a savepoint, so that a row the database refuses fails alone:
+-- the record its old id already became is updated, else a record is made (with the id given, when
+-- one was taken for it). Gives whether the row was applied.
+create or replace function import_engine.apply_row(p_batch public.import_batches, p_row bigint,
+                                                   p_vals jsonb, p_ext text, p_existing bigint)
+returns boolean
+language plpgsql
+as $$
+declare
+  tbl text := import_engine.table(p_batch.entity_type);
+  vals jsonb := p_vals;
+  cols text;
+  made bigint;
+begin
+  if p_existing is not null then
+    select string_agg(quote_ident(k), ', ') into cols
+      from jsonb_object_keys(vals - 'organization_id' - 'id') k;
+    if cols is null then
+      made := p_existing;
+    else
+      execute format('update public.%I t set (%s) = (select %s from jsonb_populate_record(null::public.%I, $1)) '
+                     'where t.id = $2 and t.organization_id = $3 returning t.id',
+                     tbl, cols, cols, tbl)
+         into made using vals, p_existing, p_batch.organization_id;
+    end if;
+  end if;
+  if made is null then
+    vals := import_engine.new_record_defaults(p_batch.entity_type, vals);
+    select string_agg(quote_ident(k), ', ') into cols from jsonb_object_keys(vals) k;
+    execute format('insert into public.%I (%s) select %s from jsonb_populate_record(null::public.%I, $1) '
+                   'returning id', tbl, cols, cols, tbl)
+       into made using vals;
+    p_existing := null;
+  end if;
+  if p_ext is not null then
+    insert into public.import_links (organization_id, entity_type, external_id, record_id, batch_id)
+    values (p_batch.organization_id, p_batch.entity_type, p_ext, made, p_batch.id)
+    on conflict (organization_id, entity_type, external_id)
+    do update set record_id = excluded.record_id, batch_id = excluded.batch_id, updated_at = now();
+  end if;
+  update public.import_rows
+     set status = 'applied', problems = '[]', external_id = p_ext, record_id = made,
+         created_record = p_existing is null
+   where id = p_row;
+  return true;
+exception when others then
+  update public.import_rows set status = 'failed', problems = jsonb_build_array(sqlerrm),
+                                external_id = p_ext
+   where id = p_row;
+  return false;
+end
+$$;
+
+-- One step of an apply: up to p_limit pending rows, in row order. Rows that make new records are
+-- written together, each with an id taken for it beforehand so that its row and link can name it;
+-- when the database refuses that write, each of them is written on its own, so that only the
+-- refused ones fail. The batch is locked for the step, so two applies of one batch never take the
+-- same row.
 create or replace function public.apply_import_batch(p_batch uuid, p_limit integer default 250)
 returns jsonb
 language plpgsql
@@ -457,6 +516,7 @@ declare
   b public.import_batches;
   map jsonb;
   tbl text;
+  seq text;
   r record;
   mapped jsonb;
   row_problems jsonb;
@@ -464,16 +524,24 @@ declare
   cols text;
   ext text;
   existing bigint;
-  made bigint;
   applied_count integer := 0;
   failed_count integer := 0;
   remaining integer;
+  failed_ids bigint[] := '{}';
+  failed_exts text[] := '{}';
+  failed_problems jsonb := '[]';
+  new_rows bigint[] := '{}';
+  new_ids bigint[] := '{}';
+  new_exts text[] := '{}';
+  new_vals jsonb := '[]';
+  i integer;
 begin
   b := import_engine.batch_for(p_batch, true);
   if b.id is null then
     return jsonb_build_object('ok', false, 'error', 'That import was not found.');
   end if;
   tbl := import_engine.table(b.entity_type);
+  seq := pg_get_serial_sequence('public.' || tbl, 'id');
   map := import_engine.effective_map(b.entity_type, b.field_map, import_engine.columns(b.id));
 
   for r in select ir.id, ir.raw from public.import_rows ir
@@ -484,54 +552,70 @@ begin
     ext := nullif(btrim(mapped ->> 'external_id'), '');
     row_problems := import_engine.row_problems(b.organization_id, b.entity_type, mapped);
     if jsonb_array_length(row_problems) > 0 then
-      update public.import_rows set status = 'failed', problems = row_problems, external_id = ext
-       where id = r.id;
-      failed_count := failed_count + 1;
+      failed_ids := failed_ids || r.id;
+      failed_exts := failed_exts || ext;
+      failed_problems := failed_problems || jsonb_build_array(row_problems);
       continue;
     end if;
-    begin
-      vals := import_engine.record_values(b.organization_id, b.entity_type, mapped);
-      existing := case when ext is null then null
-                       else import_engine.linked_record(b.organization_id, b.entity_type, ext) end;
-      made := null;
-      if existing is not null then
-        select string_agg(quote_ident(k), ', ') into cols
-          from jsonb_object_keys(vals - 'organization_id') k;
-        if cols is null then
-          made := existing;
-        else
-          execute format('update public.%I t set (%s) = (select %s from jsonb_populate_record(null::public.%I, $1)) '
-                         'where t.id = $2 and t.organization_id = $3 returning t.id',
-                         tbl, cols, cols, tbl)
-             into made using vals, existing, b.organization_id;
-        end if;
+    -- An old id seen earlier in this step: its record is written first; this row waits for the
+    -- next step, which updates it.
+    exit when ext is not null and ext = any (new_exts);
+    vals := import_engine.record_values(b.organization_id, b.entity_type, mapped);
+    existing := case when ext is null then null
+                     else import_engine.linked_record(b.organization_id, b.entity_type, ext) end;
+    if existing is not null then
+      if import_engine.apply_row(b, r.id, vals, ext, existing) then
+        applied_count := applied_count + 1;
+      else
+        failed_count := failed_count + 1;
       end if;
-      if made is null then
-        vals := import_engine.new_record_defaults(b.entity_type, vals);
-        select string_agg(quote_ident(k), ', ') into cols from jsonb_object_keys(vals) k;
-        execute format('insert into public.%I (%s) select %s from jsonb_populate_record(null::public.%I, $1) '
-                       'returning id', tbl, cols, cols, tbl)
-           into made using vals;
-        existing := null;
-      end if;
-      if ext is not null then
-        insert into public.import_links (organization_id, entity_type, external_id, record_id, batch_id)
-        values (b.organization_id, b.entity_type, ext, made, b.id)
-        on conflict (organization_id, entity_type, external_id)
-        do update set record_id = excluded.record_id, batch_id = excluded.batch_id, updated_at = now();
-      end if;
-      update public.import_rows
-         set status = 'applied', problems = '[]', external_id = ext, record_id = made,
-             created_record = existing is null
-       where id = r.id;
-      applied_count := applied_count + 1;
-    exception when others then
-      update public.import_rows set status = 'failed', problems = jsonb_build_array(sqlerrm),
-                                    external_id = ext
-       where id = r.id;
-      failed_count := failed_count + 1;
-    end;
+      continue;
+    end if;
+    new_rows := new_rows || r.id;
+    new_ids := new_ids || nextval(seq);
+    new_exts := new_exts || ext;
+    new_vals := new_vals || jsonb_build_array(import_engine.new_record_defaults(b.entity_type, vals)
+                                              || jsonb_build_object('id', new_ids[cardinality(new_ids)]));
   end loop;
+
+  if cardinality(failed_ids) > 0 then
+    update public.import_rows ir
+       set status = 'failed', problems = p.v, external_id = u.e
+      from unnest(failed_ids, failed_exts) with ordinality as u (id, e, n)
+      join jsonb_array_elements(failed_problems) with ordinality as p (v, n) using (n)
+     where ir.id = u.id;
+    failed_count := failed_count + cardinality(failed_ids);
+  end if;
+
+  if cardinality(new_rows) > 0 then
+    begin
+      select string_agg(quote_ident(k), ', ') into cols
+        from (select distinct jsonb_object_keys(v) as k from jsonb_array_elements(new_vals) v) x;
+      execute format('insert into public.%I (%s) select %s from jsonb_populate_recordset(null::public.%I, $1)',
+                     tbl, cols, cols, tbl)
+        using new_vals;
+      insert into public.import_links (organization_id, entity_type, external_id, record_id, batch_id)
+      select b.organization_id, b.entity_type, u.e, u.id, b.id
+        from unnest(new_exts, new_ids) as u (e, id)
+       where u.e is not null
+      on conflict (organization_id, entity_type, external_id)
+      do update set record_id = excluded.record_id, batch_id = excluded.batch_id, updated_at = now();
+      update public.import_rows ir
+         set status = 'applied', problems = '[]', external_id = u.e, record_id = u.id,
+             created_record = true
+        from unnest(new_rows, new_exts, new_ids) as u (row_id, e, id)
+       where ir.id = u.row_id;
+      applied_count := applied_count + cardinality(new_rows);
+    exception when others then
+      for i in 1 .. cardinality(new_rows) loop
+        if import_engine.apply_row(b, new_rows[i], new_vals -> (i - 1), new_exts[i], null) then
+          applied_count := applied_count + 1;
+        else
+          failed_count := failed_count + 1;
+        end if;
+      end loop;
+    end;
+  end if;
 
   select count(*) into remaining from public.import_rows
    where batch_id = b.id and status = 'pending';
@@ -574,6 +658,7 @@ declare
   found_ids bigint[];
   rec record;
   removed integer := 0;
+  removed_ids bigint[] := '{}';
   kept jsonb := '[]';
   record_row jsonb;
 begin
@@ -615,9 +700,7 @@ begin
       execute format('delete from public.%I where id = $1 and organization_id = $2', tbl)
         using rec.id, b.organization_id;
       removed := removed + 1;
-      update public.import_rows set status = 'reverted' where batch_id = b.id and record_id = rec.id;
-      delete from public.import_links
-       where organization_id = b.organization_id and entity_type = b.entity_type and record_id = rec.id;
+      removed_ids := removed_ids || rec.id;
     exception when others then
       execute format('select to_jsonb(t) from public.%I t where t.id = $1', tbl)
          into record_row using rec.id;
@@ -626,6 +709,12 @@ begin
     end;
   end loop;
 
+  -- The rows and old ids of what went, in one write each.
+  update public.import_rows set status = 'reverted'
+   where batch_id = b.id and record_id = any (removed_ids);
+  delete from public.import_links
+   where organization_id = b.organization_id and entity_type = b.entity_type
+     and record_id = any (removed_ids);
   update public.import_batches
      set applied_rows = greatest(0, applied_rows - removed),
          status = case when applied_rows - removed <= 0 then 'reverted' else status end,

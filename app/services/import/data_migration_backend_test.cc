@@ -210,6 +210,31 @@ TEST_F(DataMigrationTest, RecordsThatNeedOthersFirst) {
                              "company_name": "Company 1"}])"));
 }
 
+TEST_F(DataMigrationTest, ARowTheDatabaseRefusesFailsAloneAndARepeatedIdUpdates) {
+  sql("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, 'JOB-7', 'Old')",
+      {org_});
+  const auto result = apply(upload(MigrationEntity::jobs,
+                                   "Job ID,Job Number,Title\n"
+                                   "J-1,JOB-1,Boiler service\n"
+                                   "J-2,JOB-7,Taken number\n"
+                                   "J-3,JOB-3,Gutters\n"
+                                   "J-1,JOB-1,Boiler service again\n"));
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(std::tie(result.applied, result.failed), std::make_tuple(3, 1));
+  EXPECT_EQ(rows("select job_id, title from public.jobs where organization_id = $1::uuid "
+                 "order by job_id",
+                 {org_}),
+            Json::parse(R"([{"job_id": "JOB-1", "title": "Boiler service again"},
+                            {"job_id": "JOB-3", "title": "Gutters"},
+                            {"job_id": "JOB-7", "title": "Old"}])"));
+  const Json failed = rows(
+      "select r.row_number, jsonb_array_length(r.problems) as problems from public.import_rows r "
+      "join public.import_batches b on b.id = r.batch_id "
+      "where b.organization_id = $1::uuid and r.status = 'failed'",
+      {org_});
+  EXPECT_EQ(failed, Json::parse(R"([{"row_number": 2, "problems": 1}])"));
+}
+
 TEST_F(DataMigrationTest, UndoKeepsWhatWasBuiltOnSinceAndNamesIt) {
   const std::string id = upload(MigrationEntity::clients, customers(3));
   EXPECT_TRUE(apply(id).ok);

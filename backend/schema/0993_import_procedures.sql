@@ -18,12 +18,17 @@ $$;
 -- The target fields of each record kind, in the order the preview lists them: how a value reads,
 -- the column it fills (none: it only helps to find or name the record), the kind of record an
 -- old id refers to, and the column names that mean the same.
-create or replace function import_engine.fields(p_entity text)
-returns table (field text, kind text, target text, refers_to text, synonyms text[])
-language sql immutable
-as $$
-  select f.field, f.kind, f.target, f.refers_to, f.synonyms
-    from (values
+create table import_engine.field_specs (
+  entity text not null,
+  ord integer not null,
+  field text not null,
+  kind text not null,
+  target text,
+  refers_to text,
+  synonyms text[] not null,
+  primary key (entity, ord)
+);
+insert into import_engine.field_specs (entity, ord, field, kind, target, refers_to, synonyms) values
       ('clients', 1, 'external_id', 'text', null, null,
        array['id', 'customer_id', 'client_id', 'customer_number', 'account_number', 'display_id']),
       ('clients', 2, 'company_name', 'text', 'company_name', null,
@@ -145,8 +150,15 @@ as $$
       ('payments', 4, 'method', 'text', 'method', null, array['payment_method', 'type']),
       ('payments', 5, 'payment_date', 'date', 'payment_date', null,
        array['date', 'paid_on', 'paid_date']),
-      ('payments', 6, 'notes', 'text', 'notes', null, array['note', 'memo'])
-    ) as f (entity, ord, field, kind, target, refers_to, synonyms)
+      ('payments', 6, 'notes', 'text', 'notes', null, array['note', 'memo']);
+grant select on import_engine.field_specs to authenticated;
+
+create or replace function import_engine.fields(p_entity text)
+returns table (field text, kind text, target text, refers_to text, synonyms text[])
+language sql stable
+as $$
+  select f.field, f.kind, f.target, f.refers_to, f.synonyms
+    from import_engine.field_specs f
    where f.entity = p_entity
    order by f.ord
 $$;

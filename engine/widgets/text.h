@@ -108,7 +108,7 @@ inline const IconData add{0xe145}, arrow_back{0xe5c4}, check{0xe5ca}, close{0xe5
     list{0xe896}, description{0xe873}, expand_less{0xe5ce}, schedule{0xe8b5}, event{0xe878},
     support{0xef73}, chat{0xe0b7}, question_answer{0xe8af}, lightbulb{0xe0f0}, play_circle{0xe1c4},
     verified{0xef76}, pending_actions{0xf1bb}, print{0xe8ad};
-inline const IconData hourglass_empty{0xe88b};
+inline const IconData hourglass_empty{0xe88b}, file_upload{0xe2c6};
 }
 namespace FontAwesome {
 inline const IconData google{0xf1a0, kFontAwesomeBrandsFamily},

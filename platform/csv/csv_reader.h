@@ -32,4 +32,14 @@ struct ReadOptions {
 // with one empty cell; a line end at the very end starts no record.
 std::vector<Record> readRecords(std::string_view text, ReadOptions options = {});
 
+// The same records handed over cell by cell, for a caller that keeps them its own way (a large
+// file then needs no string per cell). A cell's text is valid only during the call.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void cell(std::string_view text) = 0;
+  virtual void endRecord() = 0;
+};
+void readRecords(std::string_view text, ReadOptions options, RecordSink& sink);
+
 }  // namespace csv

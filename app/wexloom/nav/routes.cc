@@ -12,6 +12,7 @@
 #include "app/admin/audit_log_screen.h"
 #include "app/admin/booking_availability_screen.h"
 #include "app/admin/debug_log_screen.h"
+#include "app/admin/host_vehicle_policy_screen.h"
 #include "app/admin/notification_rules_screen.h"
 #include "app/admin/part_naming_screen.h"
 #include "app/admin/permission_groups_screen.h"
@@ -25,7 +26,6 @@
 #include "app/admin/shop_locations_screen.h"
 #include "app/admin/stripe_connect_screen.h"
 #include "app/admin/stripe_return_screen.h"
-#include "app/admin/host_vehicle_policy_screen.h"
 #include "app/admin/tax_settings_screen.h"
 #include "app/admin/team_location_screen.h"
 #include "app/admin/time_adjustments_screen.h"
@@ -53,6 +53,8 @@
 #include "app/communications/reminders_inbox_widget.h"
 #include "app/communications/sms_inbox_widget.h"
 #include "app/communications/sms_settings_screen.h"
+#include "app/csv_import/csv_import_hub_widget.h"
+#include "app/csv_import/data_migration_screen.h"
 #include "app/dashboard/dashboard_widget.h"
 #include "app/dispatch/dispatch_board_widget.h"
 #include "app/estimates/create_estimate_widget.h"
@@ -528,6 +530,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ScheduleHubScreen") return make<ScheduleHubScreen>();
   if (screen == "MaintenanceHubWidget") return make<MaintenanceHubWidget>();
   if (screen == "ToolPreferencesScreen") return make<ToolPreferencesScreen>();
+
+  // CSV import and the staged migration.
+  if (screen == "CsvImportHubWidget") return make<CsvImportHubWidget>();
+  if (screen == "DataMigrationScreen") return make<DataMigrationScreen>();
 
   if (screen == "AvailabilityCalendarScreen") return make<AvailabilityCalendarScreen>();
   if (screen == "MileageLogWidget") return make<MileageLogWidget>();

@@ -125,7 +125,8 @@ class DraggableState : public State<DraggableWidget> {
     pointer_ = start_ = at;
     // The feedback keeps the place where the child was taken hold of under the pointer.
     auto rect = laidOutRect(context().element());
-    grab_ = rect ? Offset{at.dx - rect->left, at.dy - rect->top} : Offset{};
+    grab_ = rect && !widget().props.feedbackAtPointer ? Offset{at.dx - rect->left, at.dy - rect->top}
+                                                      : Offset{};
     setState([&] { dragging_ = true; });
     if (auto* overlay = Overlay::of(context())) {
       entry_ = OverlayEntry::create([this](BuildContext&) -> Widget {
@@ -169,7 +170,12 @@ class DraggableState : public State<DraggableWidget> {
     setCarried(std::nullopt);
     if (accepted) target->accept(widget().props.data, pointer_ - grab_);
     setState([&] { dragging_ = false; });
-    if (widget().props.onDragEnd) widget().props.onDragEnd(accepted);
+    const Offset endedAt = pointer_ - grab_;
+    // Either may remove this source: nothing of it is read after the first call.
+    auto onEnd = widget().props.onDragEnd;
+    auto onEndWithDetails = widget().props.onDragEndWithDetails;
+    if (onEnd) onEnd(accepted);
+    if (onEndWithDetails) onEndWithDetails({accepted, endedAt});
   }
 
   bool dragging_ = false;

@@ -86,7 +86,7 @@ void MyAppState::initState() {
   localeListener_ = LocaleService::instance().addListener([this] {
     if (mounted()) setState([] {});
   });
-  routeObserver_ = std::make_unique<WorkspaceRouteObserver>(router_);
+  routeObserver_ = std::make_unique<WorkspaceRouteObserver>(router_, &appNavigatorKey());
   routeObserver_->attach();
   if (!config) releaseDueWork_ = installDueWorkOnConnectivity();
   Binding::instance().addPostFrameCallback([this, alive = alive_] {

@@ -132,7 +132,7 @@ TEST_F(OpenInWindowTest, WithoutFurtherWindowsARouteOpensInANewTabHere) {
   EXPECT_EQ(tab.title, "INV-7");
   EXPECT_EQ(tab.route, "/invoice-detail");
   EXPECT_TRUE(tab.extra.empty());
-  EXPECT_EQ(tabs.activeTabId(), tab.id);
+  EXPECT_EQ(tabs.activeId(), tab.id);
   // Pushed, with the id in the query.
   ASSERT_EQ(router_->pages().size(), 2u);
   EXPECT_EQ(router_->location(), "/invoice-detail?invoiceId=7");

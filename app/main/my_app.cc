@@ -13,6 +13,8 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/sync/job_auto_sync_observer.h"
 #include "app/wexloom/nav/nav.h"
+#include "app/workspace/workspace_shortcuts.h"
+#include "app/workspace/workspace_tab_bar.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/call_resume_observer.h"
 #include "app/widgets/mouse_back_button.h"

@@ -561,11 +561,4 @@ void WorkspaceRouteObserver::onRouteChanged(const ui::Router& router) {
   });
 }
 
-ui::Widget WorkspaceShortcuts(ui::Widget child) {
-  return child;
-}
-ui::Widget WorkspaceAppOverlay(ui::Widget child) {
-  return child;
-}
-
 }  // namespace app

@@ -144,7 +144,4 @@ class WorkspaceRouteObserver {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-ui::Widget WorkspaceShortcuts(ui::Widget child);
-ui::Widget WorkspaceAppOverlay(ui::Widget child);
-
 }  // namespace app

@@ -238,6 +238,38 @@ base::Future<void> WorkspaceDocumentTabBarState::showTabMenu(WorkspaceTab tab, O
   }
 }
 
+Widget WorkspaceDocumentTabBarState::chipFor(const WorkspaceTab& tab, bool active, bool closable) {
+  BuiltChip& built = chips_[tab.id];
+  if (built.widget && built.title == tab.title && built.active == active &&
+      built.closable == closable) {
+    return built.widget;
+  }
+  // The actions find the tab by its id when they run, so a kept chip acts on the tab as it is now.
+  auto current = [](const std::string& id) -> std::optional<WorkspaceTab> {
+    const auto& tabs = WorkspaceTabService::instance();
+    const int at = tabs.indexOf(id);
+    if (at < 0) return std::nullopt;
+    return tabs.tabs()[static_cast<std::size_t>(at)];
+  };
+  const std::string id = tab.id;
+  ChipActions actions{
+      .activate = [this, id, current] { if (auto t = current(id)) activateTab(*t); },
+      .openMenu =
+          [this, id, current](Offset at) {
+            if (auto t = current(id)) base::unawaited(showTabMenu(*t, at));
+          },
+      .dragStarted = [this, id] { draggingId_ = id; },
+      .dragEndedAt = [this, id, current](Offset at) { if (auto t = current(id)) dragEnded(*t, at); },
+      .dropped =
+          [this, id, current](const WorkspaceTab& dragged) {
+            if (auto t = current(id)) moveTab(dragged, *t);
+          },
+  };
+  if (closable) actions.close = [this, id, current] { if (auto t = current(id)) closeTab(*t); };
+  built = {tab.title, active, closable, tabChip(tab, active, std::move(actions))};
+  return built.widget;
+}
+
 Widget WorkspaceDocumentTabBarState::build(BuildContext& context) {
   ++builds_;
   const auto& tabs = WorkspaceTabService::instance();
@@ -250,19 +282,15 @@ Widget WorkspaceDocumentTabBarState::build(BuildContext& context) {
   const WexloomTheme& theme = WexloomTheme::of(context);
   const bool loneHome = tabs.tabs().size() == 1 && tabs.tabs()[0].id == "home";
   std::vector<Widget> chips;
+  std::map<std::string, BuiltChip> kept;
   for (const WorkspaceTab& tab : tabs.tabs()) {
     const bool active = tabs.activeId() == tab.id;
-    ChipActions actions{
-        .activate = [this, tab] { activateTab(tab); },
-        .openMenu = [this, tab](Offset at) { base::unawaited(showTabMenu(tab, at)); },
-        .dragStarted = [this, id = tab.id] { draggingId_ = id; },
-        .dragEndedAt = [this, tab](Offset at) { dragEnded(tab, at); },
-        .dropped = [this, tab](const WorkspaceTab& dragged) { moveTab(dragged, tab); },
-    };
-    if (!(loneHome && tab.id == "home")) actions.close = [this, tab] { closeTab(tab); };
+    const bool closable = !(loneHome && tab.id == "home");
     if (!chips.empty()) chips.push_back(SizedBox({.width = 6}));
-    chips.push_back(tabChip(tab, active, std::move(actions)));
+    chips.push_back(chipFor(tab, active, closable));
+    kept[tab.id] = std::move(chips_[tab.id]);
   }
+  chips_ = std::move(kept);
   Widget newTabButton = Semantics(
       {.semantics = {.label = "New tab", .button = true},
        .child = IconButton({.onPressed = [this] { newTab(); },

@@ -3,6 +3,7 @@
 // own. It starts the tab session when a user is signed in and ends it at sign-out.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,17 @@ class WorkspaceDocumentTabBarState : public ui::State<WorkspaceDocumentTabBar> {
   base::Future<void> tearOff(WorkspaceTab tab);
   base::Future<void> showTabMenu(WorkspaceTab tab, ui::Offset position);
 
+  // A chip is built again only when what it shows changes; an unchanged one is the same widget,
+  // which the engine leaves as it is.
+  struct BuiltChip {
+    std::string title;
+    bool active = false;
+    bool closable = false;
+    ui::Widget widget;
+  };
+  ui::Widget chipFor(const WorkspaceTab& tab, bool active, bool closable);
+
+  std::map<std::string, BuiltChip> chips_;
   ui::GlobalKey<> stripKey_;
   std::optional<std::string> draggingId_;
   bool rebuildScheduled_ = false;

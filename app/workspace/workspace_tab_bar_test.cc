@@ -24,6 +24,7 @@
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/tooltip.h"
 #include "platform/prefs/preferences.h"
 
 namespace app {
@@ -188,6 +189,11 @@ TEST_F(StripTest, ChipsActivateCloseAndCloseOthersFromTheMenu) {
   show();
   openThree();
   ASSERT_EQ(idsOf(tabs), (Ids{"home", "boms", "invoice-7"}));
+  EXPECT_TRUE(t.exists(find::bySemanticsLabel("Close BOMs")));
+  EXPECT_TRUE(t.exists(find::bySemanticsLabel("New tab")));
+  EXPECT_EQ(t.props<TooltipPrimitiveProps>(find::descendant(chip("boms"), find::byKind("Tooltip")))
+                .message,
+            "BOMs\nDrag out for its own window");
   t.tap(find::text("BOMs"));
   t.pump();
   EXPECT_EQ(tabs.activeId(), "boms");

@@ -32,6 +32,34 @@ Rect menuSurface(WidgetTester& t) {
 
 enum class Priority { low, normal, urgent };
 
+TEST(Menus, AContextMenuOpensAtTheWindowPointAboveANavigatorPlacedLower) {
+  WidgetTester t;
+  GlobalKey<NavigatorState> nav;
+  t.pumpWidget(App({.navigatorKey = nav,
+                    .home = Text("page"),
+                    .builder = [](BuildContext&, Widget navigator) {
+                      return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                     .children = {SizedBox({.height = 44}),
+                                                  Expanded({.child = navigator})}});
+                    }}));
+  const struct {
+    Offset at;
+    Offset menu;
+  } cases[] = {
+      {{150, 122}, {150, 122}},  // at the pointer, not the bar's height below it
+      {{150, 22}, {150, 52}},    // over the bar: just below it, where the navigator begins
+  };
+  for (const auto& c : cases) {
+    auto chosen = showMenu(*nav.currentContext(), {.items = {{"a", Text("First")}}, .position = c.at});
+    t.pump();
+    Rect menu = menuSurface(t);
+    EXPECT_NEAR(menu.left, c.menu.dx, 0.01);
+    EXPECT_NEAR(menu.top, c.menu.dy, 0.01);
+    t.tapBarrier();
+    t.pump();
+  }
+}
+
 TEST(Dropdowns, ReportTypedValuesAndTheNoValueEntryClearsTheChoice) {
   WidgetTester t({.size = {800, 600}});
   std::optional<Priority> value = Priority::normal;

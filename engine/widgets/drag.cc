@@ -129,6 +129,7 @@ class DraggableState : public State<DraggableWidget> {
                                                       : Offset{};
     setState([&] { dragging_ = true; });
     if (auto* overlay = Overlay::of(context())) {
+      overlayOrigin_ = overlay->originInWindow();
       entry_ = OverlayEntry::create([this](BuildContext&) -> Widget {
         const auto& p = widget().props;
         // The feedback follows the pointer and lets it through to the targets below. An overlay
@@ -139,8 +140,8 @@ class DraggableState : public State<DraggableWidget> {
             {.child = Stack(
                  {.fit = StackFit::expand,
                   .children = {Positioned(
-                      {.left = start_.dx - grab_.dx,
-                       .top = start_.dy - grab_.dy,
+                      {.left = start_.dx - grab_.dx - overlayOrigin_.dx,
+                       .top = start_.dy - grab_.dy - overlayOrigin_.dy,
                        .child = Transform({.translate = pointer_ - start_,
                                            .child = p.feedback ? p.feedback : p.child})})}})});
       });
@@ -180,6 +181,7 @@ class DraggableState : public State<DraggableWidget> {
 
   bool dragging_ = false;
   Offset pointer_, grab_, start_;
+  Offset overlayOrigin_;  // the feedback's overlay, in window coordinates
   std::shared_ptr<OverlayEntry> entry_;
   DragTargetState* hovered_ = nullptr;
 };

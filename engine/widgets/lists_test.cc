@@ -599,6 +599,28 @@ TEST(Draggable, AFeedbackAtThePointerEndsWhereThePointerIsLetGo) {
   }
 }
 
+TEST(Draggable, TheFeedbackFollowsThePointerInANavigatorBelowABar) {
+  WidgetTester t({.size = {400, 400}});
+  AppProps props{.home = Align({.alignment = Alignments::topLeft,
+                                   .child = Draggable({.data = 1,
+                                                       .feedback = Text("carried", {.key = ValueKey("fb")}),
+                                                       .feedbackAtPointer = true,
+                                                       .child = SizedBox({.width = 100,
+                                                                          .height = 50,
+                                                                          .child = Text("Pipe")})})})};
+  props.builder = [](BuildContext&, Widget navigator) {
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .children = {SizedBox({.height = 44}), Expanded({.child = navigator})}});
+  };
+  t.pumpWidget(App(std::move(props)));
+  Offset from = centreOf(rectOf(t, find::text("Pipe")));
+  pressAndDrag(t, find::text("Pipe"), from, {200, 250}, false, false);
+  Rect fb = rectOf(t, find::byKey(ValueKey("fb")));
+  EXPECT_NEAR(fb.left, 200, 0.01);
+  EXPECT_NEAR(fb.top, 250, 0.01) << "at the pointer, not the bar's height below it";
+  t.sendPointer(find::text("Pipe"), {.type = PointerEventType::up, .position = {200, 250}});
+}
+
 TEST(LongPressDraggable, OnceHeldTheDragKeepsThePointerFromTheListAroundIt) {
   WidgetTester t({.size = {400, 400}});
   auto controller = ScrollController::create();

@@ -266,8 +266,16 @@ const std::vector<City> kCities = {
 // A form with a city field over a second field, so the options float over something.
 class CityForm {
  public:
-  explicit CityForm(TesterOptions o = {.size = {800, 600}}) : t(o) {
-    t.pumpWidget(App({.home = Scaffold({.body = Padding(
+  // barAbove: the navigator starts 44 pixels down, below a bar of the window's own.
+  explicit CityForm(TesterOptions o = {.size = {800, 600}}, bool barAbove = false) : t(o) {
+    std::function<Widget(BuildContext&, Widget)> bar;
+    if (barAbove) {
+      bar = [](BuildContext&, Widget navigator) {
+        return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                       .children = {SizedBox({.height = 44}), Expanded({.child = navigator})}});
+      };
+    }
+    AppProps props{.home = Scaffold({.body = Padding(
                                             {.padding = EdgeInsets::all(40),
                                              .child = Column({.children = {
                                                                   Autocomplete<City>(
@@ -285,7 +293,9 @@ class CityForm {
                                                                        .decoration = {.labelText = "City"},
                                                                        .onSubmitted = [this](const std::string& s) { submitted.push_back(s); }}),
                                                                   TextField({.decoration = {.labelText = "Notes"}}),
-                                                              }})})})}));
+                                                              }})})})};
+    props.builder = bar;
+    t.pumpWidget(App(std::move(props)));
   }
   Finder field() const { return find::descendant(find::byKey(ValueKey("city")), find::byKind("EditableText")); }
   Finder option(const std::string& name) const {
@@ -308,6 +318,15 @@ class CityForm {
   std::shared_ptr<TextEditingController> text = TextEditingController::create();
   std::vector<std::string> picked, submitted;
 };
+
+TEST(Suggestions, OpenUnderTheirFieldAlsoBelowABarAboveTheNavigator) {
+  CityForm f({.size = {800, 600}}, true);
+  f.t.enterText(f.field(), "Ba");
+  ASSERT_TRUE(f.open());
+  Rect field = rectOf(f.t, f.field()), options = rectOf(f.t, find::byKey(ValueKey("autocomplete-options")));
+  EXPECT_NEAR(options.top, field.top + field.height, 0.01);
+  EXPECT_NEAR(options.left, field.left, 0.01);
+}
 
 TEST(Suggestions, OpenUnderTheirFieldAndTakeArrowKeysAndEnter) {
   CityForm f;

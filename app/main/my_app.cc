@@ -13,6 +13,8 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/sync/job_auto_sync_observer.h"
 #include "app/wexloom/nav/nav.h"
+#include "app/workspace/workspace_shortcuts.h"
+#include "app/workspace/workspace_tab_bar.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/call_resume_observer.h"
 #include "app/widgets/mouse_back_button.h"
@@ -86,7 +88,7 @@ void MyAppState::initState() {
   localeListener_ = LocaleService::instance().addListener([this] {
     if (mounted()) setState([] {});
   });
-  routeObserver_ = std::make_unique<WorkspaceRouteObserver>(router_);
+  routeObserver_ = std::make_unique<WorkspaceRouteObserver>(router_, &appNavigatorKey());
   routeObserver_->attach();
   if (!config) releaseDueWork_ = installDueWorkOnConnectivity();
   Binding::instance().addPostFrameCallback([this, alive = alive_] {

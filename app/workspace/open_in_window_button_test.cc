@@ -11,6 +11,7 @@
 
 #include "app/services/workspace/desktop_window_service.h"
 #include "app/services/workspace/workspace.h"
+#include "app/workspace/testing/fake_windows.h"
 #include "base/time.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
@@ -28,24 +29,7 @@ namespace {
 
 using namespace ui;
 
-// What the plugin was asked; answers only while `supported`.
-class FakeWindows {
- public:
-  explicit FakeWindows(MessageHub& hub) : channel_("baltrune/multi_window", &hub.platform()) {
-    channel_.setMethodCallHandler([this](const MethodCall& call) -> base::Future<base::Json> {
-      calls.push_back({{"method", call.method}, {"arguments", call.arguments}});
-      if (!supported) throw PlatformException("no_handler", "no windows here");
-      if (call.method == "currentWindow") co_return base::Json{{"windowId", 0}, {"arguments", ""}};
-      if (call.method == "createWindow") co_return base::Json{{"windowId", 4242}};
-      co_return base::Json();
-    });
-  }
-  std::vector<base::Json> calls;
-  bool supported = true;
-
- private:
-  MethodChannel channel_;
-};
+using testing::FakeWindows;
 
 class OpenInWindowTest : public ::testing::Test {
  protected:
@@ -132,7 +116,7 @@ TEST_F(OpenInWindowTest, WithoutFurtherWindowsARouteOpensInANewTabHere) {
   EXPECT_EQ(tab.title, "INV-7");
   EXPECT_EQ(tab.route, "/invoice-detail");
   EXPECT_TRUE(tab.extra.empty());
-  EXPECT_EQ(tabs.activeTabId(), tab.id);
+  EXPECT_EQ(tabs.activeId(), tab.id);
   // Pushed, with the id in the query.
   ASSERT_EQ(router_->pages().size(), 2u);
   EXPECT_EQ(router_->location(), "/invoice-detail?invoiceId=7");

@@ -27,6 +27,7 @@
 #include "app/services/identity/auth_service.h"
 #include "base/run_loop.h"
 #include "bench/bench_ratio.h"
+#include "bench/local_search_sql.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -38,32 +39,6 @@ using namespace ui;
 constexpr int kClients = 50'000;
 const char* const kSearches[] = {"tempe", "mesa"};
 
-constexpr char kFill[] =
-    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999)\n"
-    "INSERT INTO local_clients (client_id, first_name, last_name, company_name, street, city,\n"
-    "  state, zip, phone, email, notes, synced)\n"
-    "SELECT 'cli_' || i, 'Name' || i, 'Last' || (i % 64), CASE WHEN i % 3 = 0 THEN\n"
-    "  'Company ' || i || ' LLC' END, i || ' Main St',\n"
-    "  CASE i % 5 WHEN 0 THEN 'Mesa' WHEN 1 THEN 'Tempe' WHEN 2 THEN 'Phoenix'\n"
-    "  WHEN 3 THEN 'Chandler' ELSE 'Gilbert' END, 'AZ', 85000 + i % 300,\n"
-    "  '(480) 555-' || (1000 + i % 9000), 'client' || i || '@mail.test',\n"
-    "  CASE WHEN i % 4 = 0 THEN 'Gate code ' || i END, 1 FROM n";
-
-// The statement getClients runs for a search, word for word.
-std::string searchSql() {
-  std::string sql =
-      "SELECT * FROM local_clients\nWHERE (deleted_at IS NULL OR TRIM(IFNULL(deleted_at, '')) = "
-      "'')\nAND (\n  ";
-  const char* const columns[] = {"company_name", "first_name", "last_name", "street",
-                                 "unit",         "city",       "state",     "zip",
-                                 "phone",        "email",      "notes"};
-  for (int i = 0; i < 11; ++i) {
-    if (i) sql += "\n  OR ";
-    sql += std::string(columns[i]) + " LIKE ? ESCAPE '\\'";
-  }
-  return sql + "\n)\nORDER BY first_name ASC";
-}
-
 struct Fixture {
   Fixture() {
     char pattern[] = "/tmp/baltrune_client_list_bench_XXXXXX";
@@ -71,7 +46,7 @@ struct Fixture {
     dir = pattern;
     app::SQLiteManager::setDatabasesDirectoryOverride(dir);
     base::runUntil(app::SQLiteManager::instance().initialize());
-    base::runUntil(app::SQLiteManager::database()->execute(kFill));
+    base::runUntil(app::SQLiteManager::database()->execute(bench::kFiftyThousandClients));
     if (sqlite3_open_v2((dir + "/client_list.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)
       throw std::runtime_error("raw open failed");
@@ -98,7 +73,7 @@ Fixture& fixture() {
 
 void BM_BareLikeQuery(benchmark::State& state) {
   auto& f = fixture();
-  const std::string sql = searchSql();
+  const std::string sql = bench::clientSearchSql();
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(f.raw, sql.c_str(), -1, &stmt, nullptr);
   std::string text;

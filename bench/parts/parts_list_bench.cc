@@ -21,6 +21,7 @@
 #include "app/l10n/app_localizations.h"
 #include "base/run_loop.h"
 #include "bench/bench_ratio.h"
+#include "bench/local_search_sql.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -46,21 +47,6 @@ constexpr char kFill[] =
     "  CASE WHEN i % 7 = 0 THEN 'Shelf ' || (i % 40) END, i % 50, 1 FROM n";
 
 constexpr char kAllSql[] = "SELECT * FROM local_parts ORDER BY part_number COLLATE NOCASE ASC";
-
-// The statement the list's search runs, word for word.
-std::string searchSql() {
-  return std::string(
-             "SELECT * FROM local_parts\nWHERE\n"
-             "  part_number LIKE ? ESCAPE '\\'\n  OR mfg_part_number LIKE ? ESCAPE '\\'\n"
-             "  OR description LIKE ? ESCAPE '\\'\n  OR barcode LIKE ? ESCAPE '\\'\n"
-             "  OR part_type LIKE ? ESCAPE '\\'\n  OR notes LIKE ? ESCAPE '\\'\n") +
-         "  OR REPLACE(REPLACE(REPLACE(LOWER(IFNULL(part_number, '')), '-', ''), ' ', ''), '/', "
-         "'')\n      LIKE ? ESCAPE '\\'\n"
-         "  OR REPLACE(REPLACE(REPLACE(LOWER(IFNULL(mfg_part_number, '')), '-', ''), ' ', ''), "
-         "'/', '')\n      LIKE ? ESCAPE '\\'\n"
-         "  OR REPLACE(REPLACE(REPLACE(LOWER(IFNULL(barcode, '')), '-', ''), ' ', ''), '/', '')\n"
-         "      LIKE ? ESCAPE '\\'\n\n";
-}
 
 // Steps every row of a prepared statement, reading each column as the rows are kept.
 std::size_t stepAll(sqlite3_stmt* stmt, std::vector<std::string>* labels = nullptr) {
@@ -189,7 +175,7 @@ BENCHMARK(BM_ListFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_BareLikeQuery(benchmark::State& state) {
   auto& f = fixture();
-  const std::string sql = searchSql();
+  const std::string sql = bench::partSearchSql();
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(f.raw, sql.c_str(), -1, &stmt, nullptr);
   std::size_t rows = 0;

@@ -72,7 +72,16 @@ Binding& Binding::of(const Element& e) {
 void Binding::attachRootWidget(Widget app) {
   detachRootWidget();
   root_ = WindowScope(std::move(app))->createElement();
-  root_->mountAsRoot(&owner_);
+  // Mounting builds the whole tree at once, outside any frame.
+  const FramePhase before = phase_;
+  phase_ = FramePhase::building;
+  try {
+    root_->mountAsRoot(&owner_);
+  } catch (...) {
+    phase_ = before;
+    throw;
+  }
+  phase_ = before;
   scheduleFrame();
 }
 
@@ -97,6 +106,7 @@ void Binding::drawFrame() {
   framePending_ = false;
   frameMicros_ = base::Clock::current().monotonicMicros();
   ++frameCount_;
+  phase_ = FramePhase::building;
   auto tickers = tickers_;
   for (auto& [id, t] : tickers) {
     if (!tickers_.count(id)) continue;
@@ -107,6 +117,7 @@ void Binding::drawFrame() {
     }
   }
   owner_.buildScope();
+  phase_ = FramePhase::layingOut;
   if (layout_ && root_) {
     try {
       layout_->layoutFrame(*this);
@@ -114,6 +125,7 @@ void Binding::drawFrame() {
       reportFrameworkError(std::current_exception());
     }
   }
+  phase_ = FramePhase::postFrameCallbacks;
   auto callbacks = std::move(postFrame_);
   postFrame_.clear();
   for (auto& cb : callbacks) {
@@ -123,11 +135,17 @@ void Binding::drawFrame() {
       reportFrameworkError(std::current_exception());
     }
   }
+  phase_ = FramePhase::idle;
   inFrame_ = false;
   if (!tickers_.empty() || owner_.hasDirtyElements()) {
     framePending_ = false;
     scheduleFrame();
   }
+}
+
+FramePhase Binding::framePhase() const {
+  if (owner_.isBuilding()) return FramePhase::building;
+  return phase_;
 }
 
 std::optional<Rect> laidOutRect(const Element& e) {

@@ -25,6 +25,10 @@ class PointerRouter;
 
 enum class AppLifecycleState { resumed, inactive, paused, hidden, detached };
 
+// Where the frame scheduler is: between frames, building (tickers and dirty elements), laying
+// out, or running the post-frame callbacks. Work that must not change the tree mid-build asks it.
+enum class FramePhase { idle, building, layingOut, postFrameCallbacks };
+
 // What the window tells the tree: MediaQuery is built from it.
 struct WindowMetrics {
   Size size{1280, 720};
@@ -142,6 +146,8 @@ class Binding {
   std::int64_t frameMicros() const { return frameMicros_; }
   std::uint64_t frameCount() const { return frameCount_; }
   void addPostFrameCallback(std::function<void()> fn);
+  // A build outside a frame (mounting a root) counts as building too.
+  FramePhase framePhase() const;
   void setFrameLayout(std::shared_ptr<FrameLayout> layout) { layout_ = std::move(layout); }
   FrameLayout* frameLayout() const { return layout_.get(); }
   // How a host that lays out natively scrolls a widget into view, where there is no FrameLayout.
@@ -184,6 +190,7 @@ class Binding {
   std::function<void()> onFrameRequest_;
   bool framePending_ = false;
   bool inFrame_ = false;
+  FramePhase phase_ = FramePhase::idle;
   std::int64_t frameMicros_ = 0;
   std::uint64_t frameCount_ = 0;
   std::vector<std::function<void()>> postFrame_;

@@ -523,6 +523,20 @@ TEST(ElementTree, PostFrameCallbacksRunAfterTheBuildOfTheirFrame) {
   EXPECT_EQ(order, (std::vector<std::string>{"build", "after"}));
 }
 
+TEST(ElementTree, TheBindingTellsWhichPhaseOfTheFrameIsRunning) {
+  WidgetTester t;
+  std::vector<FramePhase> seen;
+  t.pumpWidget(Builder({.builder = [&](BuildContext&) {
+    seen.push_back(Binding::instance().framePhase());
+    Binding::instance().addPostFrameCallback(
+        [&] { seen.push_back(Binding::instance().framePhase()); });
+    return Box({});
+  }}));
+  seen.push_back(t.binding().framePhase());
+  EXPECT_EQ(seen, (std::vector<FramePhase>{FramePhase::building, FramePhase::postFrameCallbacks,
+                                           FramePhase::idle}));
+}
+
 TEST(ElementTree, RendererSeesOnlyThePrimitivesThatChanged) {
   Log log;
   WidgetTester t;

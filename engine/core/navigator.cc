@@ -196,8 +196,10 @@ Widget Navigator(NavigatorProps props) {
 }
 
 NavigatorState* Navigator::maybeOf(BuildContext& context, bool rootNavigator) {
-  if (rootNavigator) return context.findRootAncestorState<NavigatorState>();
-  // A context that is the navigator's own element counts as below it.
+  if (rootNavigator) {
+    if (auto* root = context.findRootAncestorState<NavigatorState>()) return root;
+  }
+  // A context that is the navigator's own element counts as below it (a navigator key's context).
   if (auto* se = dynamic_cast<StatefulElement*>(&context.element()))
     if (auto* n = dynamic_cast<NavigatorState*>(se->state())) return n;
   return context.findAncestorState<NavigatorState>();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/binding.h"
+
 namespace ui {
 
 namespace {
@@ -75,6 +77,11 @@ std::shared_ptr<StateBase> Overlay::createState() const {
 
 OverlayState* Overlay::of(BuildContext& context) {
   return context.findAncestorState<OverlayState>();
+}
+
+Offset OverlayState::originInWindow() {
+  auto frame = laidOutRect(context().element());
+  return frame ? Offset{frame->left, frame->top} : Offset{};
 }
 
 Widget Overlay(OverlayWidgetProps props) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/builders.h"
+#include "engine/core/geometry.h"
 
 namespace ui {
 
@@ -73,6 +74,9 @@ class OverlayState : public State<class Overlay> {
   // Adds an entry on top of every other (above the caller's entries).
   void insert(std::shared_ptr<OverlayEntry> entry);
   void remove(OverlayEntry* entry);
+  // Where the overlay's top-left is in the window, where frames are laid out (else the window's
+  // own). Entries place what follows a window point (a pointer, a field) from there.
+  Offset originInWindow();
   void didUpdateWidget(const class Overlay& old) override;
   void dispose() override;
   Widget build(BuildContext& context) override;

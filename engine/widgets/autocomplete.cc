@@ -158,12 +158,14 @@ class RawAutocompleteState : public State<RawAutocompleteWidget> {
     if (!showing()) return removeEntry();
     auto rect = laidOutRect(context().element());
     if (!rect) return removeEntry();
-    anchor_ = *rect;
+    // The field's place in the window, in the frame of the overlay the options float in.
+    auto* overlay = Overlay::of(context());
+    if (!overlay) return;
+    const Offset origin = overlay->originInWindow();
+    anchor_ = {rect->left - origin.dx, rect->top - origin.dy, rect->width, rect->height};
     // The options are built in the entry's frame: the highlighted row is there after it.
     if (revealPending_) afterFrame([](RawAutocompleteState& self) { self.revealHighlighted(); });
     if (entry_) return entry_->markNeedsBuild();
-    auto* overlay = Overlay::of(context());
-    if (!overlay) return;
     entry_ = OverlayEntry::create([weak = weakSelf()](BuildContext& c) -> Widget {
       auto self = weak.lock();
       if (!self || !self->showing()) return SizedBox({});

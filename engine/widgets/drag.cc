@@ -125,9 +125,11 @@ class DraggableState : public State<DraggableWidget> {
     pointer_ = start_ = at;
     // The feedback keeps the place where the child was taken hold of under the pointer.
     auto rect = laidOutRect(context().element());
-    grab_ = rect ? Offset{at.dx - rect->left, at.dy - rect->top} : Offset{};
+    grab_ = rect && !widget().props.feedbackAtPointer ? Offset{at.dx - rect->left, at.dy - rect->top}
+                                                      : Offset{};
     setState([&] { dragging_ = true; });
     if (auto* overlay = Overlay::of(context())) {
+      overlayOrigin_ = overlay->originInWindow();
       entry_ = OverlayEntry::create([this](BuildContext&) -> Widget {
         const auto& p = widget().props;
         // The feedback follows the pointer and lets it through to the targets below. An overlay
@@ -138,8 +140,8 @@ class DraggableState : public State<DraggableWidget> {
             {.child = Stack(
                  {.fit = StackFit::expand,
                   .children = {Positioned(
-                      {.left = start_.dx - grab_.dx,
-                       .top = start_.dy - grab_.dy,
+                      {.left = start_.dx - grab_.dx - overlayOrigin_.dx,
+                       .top = start_.dy - grab_.dy - overlayOrigin_.dy,
                        .child = Transform({.translate = pointer_ - start_,
                                            .child = p.feedback ? p.feedback : p.child})})}})});
       });
@@ -169,11 +171,17 @@ class DraggableState : public State<DraggableWidget> {
     setCarried(std::nullopt);
     if (accepted) target->accept(widget().props.data, pointer_ - grab_);
     setState([&] { dragging_ = false; });
-    if (widget().props.onDragEnd) widget().props.onDragEnd(accepted);
+    const Offset endedAt = pointer_ - grab_;
+    // Either may remove this source: nothing of it is read after the first call.
+    auto onEnd = widget().props.onDragEnd;
+    auto onEndWithDetails = widget().props.onDragEndWithDetails;
+    if (onEnd) onEnd(accepted);
+    if (onEndWithDetails) onEndWithDetails({accepted, endedAt});
   }
 
   bool dragging_ = false;
   Offset pointer_, grab_, start_;
+  Offset overlayOrigin_;  // the feedback's overlay, in window coordinates
   std::shared_ptr<OverlayEntry> entry_;
   DragTargetState* hovered_ = nullptr;
 };

@@ -16,17 +16,29 @@
 
 namespace ui {
 
+// How a drag ended: whether a target took the value, and where the feedback's top-left was in
+// window coordinates (the pointer itself for a feedback anchored at the pointer).
+struct DraggableEndDetails {
+  bool accepted = false;
+  Offset offset;
+};
+
 struct DraggableProps {
   Key key;
   std::any data;
   // Shown under the pointer while dragging, held by the point where the child was taken (the
   // child itself when none).
   Widget feedback;
+  // The feedback's top-left follows the pointer itself, wherever the child was taken, so the
+  // drag's end position is the pointer's.
+  bool feedbackAtPointer = false;
   // Shown in the child's place while it is dragged (the child when none).
   Widget childWhenDragging;
   std::function<void()> onDragStarted;
   // Whether a target took the value.
   std::function<void(bool accepted)> onDragEnd;
+  // Called after onDragEnd, for sources that act on where a drag left off.
+  std::function<void(const DraggableEndDetails&)> onDragEndWithDetails;
   Widget child;
 };
 Widget Draggable(DraggableProps p);

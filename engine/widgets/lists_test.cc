@@ -551,6 +551,76 @@ TEST(LongPressDraggable, MovingTheFeedbackRepaintsAroundItNotTheWholeWindow) {
   cairo_surface_destroy(surface);
 }
 
+TEST(Draggable, AFeedbackAtThePointerEndsWhereThePointerIsLetGo) {
+  struct Case {
+    const char* name;
+    bool atPointer;
+    Offset to;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"anchored at the pointer, dropped on the target", true, {60, 230}, true},
+      {"anchored at the pointer, let go elsewhere", true, {300, 120}, false},
+      {"held where it was taken, let go elsewhere", false, {300, 120}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t({.size = {400, 400}});
+    std::vector<DraggableEndDetails> ends;
+    t.pumpWidget(App(
+        {.home = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                         .children = {
+                             Draggable({.data = 1,
+                                        .feedback = Text("carried", {.key = ValueKey("fb")}),
+                                        .feedbackAtPointer = c.atPointer,
+                                        .onDragEndWithDetails =
+                                            [&](const DraggableEndDetails& d) { ends.push_back(d); },
+                                        .child = SizedBox({.key = ValueKey("src"),
+                                                           .width = 100,
+                                                           .height = 50,
+                                                           .child = Text("Pipe")})}),
+                             SizedBox({.height = 150}),
+                             DragTarget({.builder = [](BuildContext&, bool) {
+                               return SizedBox({.width = 120, .height = 60, .child = Text("bin")});
+                             }}),
+                         }})}));
+    Rect child = rectOf(t, find::byKey(ValueKey("src")));
+    Offset from{child.left + 30, child.top + 20};
+    pressAndDrag(t, find::text("Pipe"), from, c.to, false, false);
+    Rect fb = rectOf(t, find::byKey(ValueKey("fb")));
+    const Offset want = c.atPointer ? c.to : Offset{c.to.dx - 30, c.to.dy - 20};
+    EXPECT_NEAR(fb.left, want.dx, 0.01);
+    EXPECT_NEAR(fb.top, want.dy, 0.01);
+    t.sendPointer(find::text("Pipe"), {.type = PointerEventType::up, .position = c.to});
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].accepted, c.accepted);
+    EXPECT_NEAR(ends[0].offset.dx, want.dx, 0.01);
+    EXPECT_NEAR(ends[0].offset.dy, want.dy, 0.01);
+  }
+}
+
+TEST(Draggable, TheFeedbackFollowsThePointerInANavigatorBelowABar) {
+  WidgetTester t({.size = {400, 400}});
+  AppProps props{.home = Align({.alignment = Alignments::topLeft,
+                                   .child = Draggable({.data = 1,
+                                                       .feedback = Text("carried", {.key = ValueKey("fb")}),
+                                                       .feedbackAtPointer = true,
+                                                       .child = SizedBox({.width = 100,
+                                                                          .height = 50,
+                                                                          .child = Text("Pipe")})})})};
+  props.builder = [](BuildContext&, Widget navigator) {
+    return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                   .children = {SizedBox({.height = 44}), Expanded({.child = navigator})}});
+  };
+  t.pumpWidget(App(std::move(props)));
+  Offset from = centreOf(rectOf(t, find::text("Pipe")));
+  pressAndDrag(t, find::text("Pipe"), from, {200, 250}, false, false);
+  Rect fb = rectOf(t, find::byKey(ValueKey("fb")));
+  EXPECT_NEAR(fb.left, 200, 0.01);
+  EXPECT_NEAR(fb.top, 250, 0.01) << "at the pointer, not the bar's height below it";
+  t.sendPointer(find::text("Pipe"), {.type = PointerEventType::up, .position = {200, 250}});
+}
+
 TEST(LongPressDraggable, OnceHeldTheDragKeepsThePointerFromTheListAroundIt) {
   WidgetTester t({.size = {400, 400}});
   auto controller = ScrollController::create();

@@ -15,6 +15,14 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
   auto items = o.items;
   auto position = o.position;
   auto color = o.backgroundColor;
+  NavigatorState& navigator = Navigator::of(context);
+  // The position is in window coordinates; the menu is laid out in the navigator's own, which
+  // start lower where something sits above the navigator (a strip above every page).
+  if (position) {
+    if (auto frame = laidOutRect(navigator.context().element())) {
+      *position = *position - Offset{frame->left, frame->top};
+    }
+  }
   auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
       .builder = [items, position, color](BuildContext& c) -> Widget {
         std::vector<Widget> rows;
@@ -41,7 +49,7 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
       .opaque = false,
       .barrierDismissible = true,
       .kind = "popup"});
-  return Navigator::of(context).push<std::string>(route);
+  return navigator.push<std::string>(route);
 }
 
 std::optional<Offset> anchorBelow(const Element& anchor) {

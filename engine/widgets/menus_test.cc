@@ -32,6 +32,34 @@ Rect menuSurface(WidgetTester& t) {
 
 enum class Priority { low, normal, urgent };
 
+TEST(Menus, AContextMenuOpensAtTheWindowPointAboveANavigatorPlacedLower) {
+  WidgetTester t;
+  GlobalKey<NavigatorState> nav;
+  t.pumpWidget(App({.navigatorKey = nav,
+                    .home = Text("page"),
+                    .builder = [](BuildContext&, Widget navigator) {
+                      return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                     .children = {SizedBox({.height = 44}),
+                                                  Expanded({.child = navigator})}});
+                    }}));
+  const struct {
+    Offset at;
+    Offset menu;
+  } cases[] = {
+      {{150, 122}, {150, 122}},  // at the pointer, not the bar's height below it
+      {{150, 22}, {150, 52}},    // over the bar: just below it, where the navigator begins
+  };
+  for (const auto& c : cases) {
+    auto chosen = showMenu(*nav.currentContext(), {.items = {{"a", Text("First")}}, .position = c.at});
+    t.pump();
+    Rect menu = menuSurface(t);
+    EXPECT_NEAR(menu.left, c.menu.dx, 0.01);
+    EXPECT_NEAR(menu.top, c.menu.dy, 0.01);
+    t.tapBarrier();
+    t.pump();
+  }
+}
+
 TEST(Dropdowns, ReportTypedValuesAndTheNoValueEntryClearsTheChoice) {
   WidgetTester t({.size = {800, 600}});
   std::optional<Priority> value = Priority::normal;
@@ -238,8 +266,16 @@ const std::vector<City> kCities = {
 // A form with a city field over a second field, so the options float over something.
 class CityForm {
  public:
-  explicit CityForm(TesterOptions o = {.size = {800, 600}}) : t(o) {
-    t.pumpWidget(App({.home = Scaffold({.body = Padding(
+  // barAbove: the navigator starts 44 pixels down, below a bar of the window's own.
+  explicit CityForm(TesterOptions o = {.size = {800, 600}}, bool barAbove = false) : t(o) {
+    std::function<Widget(BuildContext&, Widget)> bar;
+    if (barAbove) {
+      bar = [](BuildContext&, Widget navigator) {
+        return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                       .children = {SizedBox({.height = 44}), Expanded({.child = navigator})}});
+      };
+    }
+    AppProps props{.home = Scaffold({.body = Padding(
                                             {.padding = EdgeInsets::all(40),
                                              .child = Column({.children = {
                                                                   Autocomplete<City>(
@@ -257,7 +293,9 @@ class CityForm {
                                                                        .decoration = {.labelText = "City"},
                                                                        .onSubmitted = [this](const std::string& s) { submitted.push_back(s); }}),
                                                                   TextField({.decoration = {.labelText = "Notes"}}),
-                                                              }})})})}));
+                                                              }})})})};
+    props.builder = bar;
+    t.pumpWidget(App(std::move(props)));
   }
   Finder field() const { return find::descendant(find::byKey(ValueKey("city")), find::byKind("EditableText")); }
   Finder option(const std::string& name) const {
@@ -280,6 +318,15 @@ class CityForm {
   std::shared_ptr<TextEditingController> text = TextEditingController::create();
   std::vector<std::string> picked, submitted;
 };
+
+TEST(Suggestions, OpenUnderTheirFieldAlsoBelowABarAboveTheNavigator) {
+  CityForm f({.size = {800, 600}}, true);
+  f.t.enterText(f.field(), "Ba");
+  ASSERT_TRUE(f.open());
+  Rect field = rectOf(f.t, f.field()), options = rectOf(f.t, find::byKey(ValueKey("autocomplete-options")));
+  EXPECT_NEAR(options.top, field.top + field.height, 0.01);
+  EXPECT_NEAR(options.left, field.left, 0.01);
+}
 
 TEST(Suggestions, OpenUnderTheirFieldAndTakeArrowKeysAndEnter) {
   CityForm f;

@@ -119,6 +119,20 @@ TEST(Navigator, MaybePopHonoursPopGuardsAndTellsThem) {
   EXPECT_FALSE(nav.currentState()->maybePop().get()) << "the last route stays";
 }
 
+TEST(Navigator, ADialogOpensFromTheRootNavigatorsOwnContext) {
+  GlobalKey<NavigatorState> nav;
+  WidgetTester t;
+  t.pumpWidget(App({.navigatorKey = nav, .home = Text("home")}));
+  auto shown = showDialog<std::string>(
+      *nav.currentContext(), {.builder = [](BuildContext&) { return Text("over home"); }});
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("over home")));
+  EXPECT_TRUE(t.takeErrors().empty());
+  t.tapBarrier();
+  t.pump();
+  EXPECT_FALSE(t.exists(find::text("over home")));
+}
+
 TEST(Navigator, ReplaceCompletesTheOldRouteAndKeepsDepth) {
   GlobalKey<NavigatorState> nav;
   WidgetTester t;

@@ -8,6 +8,10 @@ DateRange jobsDayRange(const base::DateTime& day) {
 
 JobsModel::JobsModel(DaysWithJobs daysWithJobs) : daysWithJobs_(std::move(daysWithJobs)) {}
 
+JobsModel::~JobsModel() {
+  *alive_ = false;
+}
+
 void JobsModel::initState(ui::BuildContext&) {
   weekRange = jobsDayRange(base::DateTime::now());
   monthRange = weekRange;
@@ -33,7 +37,9 @@ std::pair<base::DateTime, base::DateTime> JobsModel::eventWindow(const base::Dat
 base::Future<void> JobsModel::loadJobEventDays() {
   const auto [start, end] = eventWindow(base::DateTime::now());
   if (!daysWithJobs_) co_return;
-  jobEventDays = co_await daysWithJobs_(start, end);
+  const std::shared_ptr<bool> alive = alive_;
+  std::set<base::DateTime> days = co_await daysWithJobs_(start, end);
+  if (*alive) jobEventDays = std::move(days);
 }
 
 }  // namespace app

@@ -30,6 +30,7 @@ class JobsModel : public WexloomModel<JobsWidget> {
       std::function<base::Future<std::set<base::DateTime>>(base::DateTime, base::DateTime)>;
 
   explicit JobsModel(DaysWithJobs daysWithJobs = {});
+  ~JobsModel() override;
 
   void initState(ui::BuildContext& context) override;
   void dispose() override;
@@ -43,7 +44,8 @@ class JobsModel : public WexloomModel<JobsWidget> {
 
   // Empty while the days are not loaded yet.
   std::vector<base::DateTime> jobEventDaysList() const;
-  // Loads the marker days of the month before, this month and the next one.
+  // Loads the marker days of the month before, this month and the next one. A model gone by the
+  // time they arrive (the page closed) takes nothing.
   base::Future<void> loadJobEventDays();
 
   // The marker window around `now`: the 1st of last month, 00:00, to the 1st of the month after
@@ -52,6 +54,7 @@ class JobsModel : public WexloomModel<JobsWidget> {
 
  private:
   DaysWithJobs daysWithJobs_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace app

@@ -194,6 +194,17 @@ TEST(JobsModelTest, MarkerWindowIsLastMonthToTheMonthAfterNextAcrossYearEnds) {
   }
 }
 
+TEST(JobsModelTest, MarkerDaysArrivingAfterThePageClosedAreDropped) {
+  auto answer = std::make_shared<base::Completer<std::set<base::DateTime>>>();
+  auto model = std::make_unique<JobsModel>(
+      [answer](base::DateTime, base::DateTime) { return answer->future(); });
+  base::Future<void> loading = model->loadJobEventDays();
+  model.reset();  // the page closes while the days are read
+  answer->complete({base::DateTime::local(2026, 1, 5)});
+  EXPECT_TRUE(loading.isReady());
+  EXPECT_FALSE(loading.error());
+}
+
 TEST_F(JobsPageTest, TheTabKeyChoosesTheFirstTabAndAllSevenAreThere) {
   for (auto [tab, shown] : {std::pair<std::string, std::string>{" Dispatch ", "jobs-dispatch-tab"},
                             {"calendar", "jobs-search-field"}}) {

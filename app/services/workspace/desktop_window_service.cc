@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kChannel = "baltrune/multi_window";
 
-base::Json objectOf(const NavParams& params) {
-  base::Json out = base::Json::object();
-  for (const auto& [key, value] : params) out[key] = value;
-  return out;
-}
-
 }  // namespace
 
 base::Future<bool> NativeMultiWindow::isSupported() {
@@ -69,7 +63,7 @@ base::Future<void> DesktopWindowService::openRoute(ui::BuildContext& context, st
   const std::weak_ptr<ui::StateBase> asking = ui::askingState(context);
   if (co_await NativeMultiWindow::isSupported()) {
     co_await NativeMultiWindow::openRouteWindow(
-        location, title, extra.empty() ? std::nullopt : std::optional(objectOf(extra)));
+        location, title, extra.empty() ? std::nullopt : std::optional(navExtraJson(extra)));
     co_return;
   }
   const std::int64_t micros = base::DateTime::now().microsecondsSinceEpoch();

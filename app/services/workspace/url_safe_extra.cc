@@ -75,6 +75,12 @@ TextParams queryOverExtra(const NavParams& extra, const TextParams& query) {
   return out;
 }
 
+base::Json navExtraJson(const NavParams& params) {
+  base::Json out = base::Json::object();
+  for (const auto& [key, value] : params) out[key] = value;
+  return out;
+}
+
 std::string locationWithQuery(const std::string& path, const TextParams& query) {
   std::string location = path;
   char separator = '?';

@@ -21,6 +21,9 @@ TextParams urlSafeExtra(const NavParams& params);
 // The link-safe extra values with each query entry written over them (a query value wins).
 TextParams queryOverExtra(const NavParams& extra, const TextParams& query);
 
+// The parameters as one JSON object, as a navigation's extra (a repeated key takes its last value).
+base::Json navExtraJson(const NavParams& params);
+
 // path, plus "?" and the entries in standard query encoding when there are any.
 std::string locationWithQuery(const std::string& path, const TextParams& query);
 

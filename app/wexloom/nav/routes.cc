@@ -123,6 +123,7 @@
 #include "app/user_data/security_settings_screen.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/not_available_screen.h"
+#include "app/workspace/workspace_search_box.h"
 #include "app/widgets/primary_nav.h"
 #include "app/widgets/secondary_shell.h"
 #include "app/widgets/trade_settings_screen.h"
@@ -539,6 +540,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "MileageLogWidget") return make<MileageLogWidget>();
   if (screen == "VinHistoryConfigScreen") return make<VinHistoryConfigScreen>();
   if (screen == "PlanHubScreen") return make<PlanHubScreen>(params.getString("tab"));
+  if (screen == "NewTabScreen") return make<NewTabScreen>();
+  if (screen == "SearchScreen") return make<SearchScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

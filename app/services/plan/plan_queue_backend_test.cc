@@ -76,8 +76,8 @@ class PlanQueueBackendTest : public testing::ProxiedOwnerBackendTest {
   }
   std::string mailedTo(std::int64_t confirmationId) {
     return value(
-        "select coalesce(string_agg(body->>'to', ','), '') from public.function_outbox where "
-        "function_name = 'plan-send-email' and body->>'confirmation_id' = $1",
+        "select coalesce(string_agg(body->>'to', ',' order by id), '') from public.function_outbox "
+        "where function_name = 'plan-send-email' and body->>'confirmation_id' = $1",
         {std::to_string(confirmationId)});
   }
   std::string outboxCount(std::int64_t confirmationId) {

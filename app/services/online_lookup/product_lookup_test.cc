@@ -326,6 +326,25 @@ TEST_F(ProductLookupServerTest, AnOfferLinkThatCannotCarryTrackingValuesIsDroppe
   EXPECT_EQ(hit->offers[0].store, "Lowe's");
 }
 
+TEST_F(ProductLookupServerTest, BadInputIsAskedAsTypedAndBadLinksAreNotOffered) {
+  const std::string longCode(200, '9');
+  for (const std::string& code : {longCode, std::string("%_")}) {
+    SCOPED_TRACE(code.substr(0, 10));
+    fake_.asked.clear();
+    EXPECT_EQ(lookup(code), std::nullopt);
+    ASSERT_FALSE(fake_.asked.empty());
+    for (const auto& a : fake_.asked) EXPECT_EQ(a.code, code);  // one code, never widened
+  }
+  fake_.answer(Db::upcItemDb, "4006381333931",
+               {.body = testing::FakeProductDatabases::upcItem(
+                    {{"title", R"("Valve")"},
+                     {"offers", R"x([{"merchant":"Lowe's","link":"javascript:alert(1)","price":1}])x"}})});
+  const auto hit = lookup("4006381333931");
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_TRUE(hit->offers.empty());
+  for (const auto& a : fake_.asked) EXPECT_NE(a.database, Db::storePage);
+}
+
 TEST(ProductLookupShopHostTest, OnlyPublicHostNames) {
   const struct {
     const char* domain;

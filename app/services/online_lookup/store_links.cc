@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/services/online_lookup/part_web_search.h"
 #include "app/utils/unicode_text.h"
 #include "engine/router/location.h"
 
@@ -352,6 +353,11 @@ std::optional<ProductOffer> StoreProductLinks::confirm(const ProductOffer& offer
   out.kind = "quantity";
   out.packCount = pack;
   return out;
+}
+
+base::Future<std::vector<IndustrialPartResult>> IndustrialPartsService::searchParts(
+    std::string /*query*/) const {
+  co_return std::vector<IndustrialPartResult>{};
 }
 
 IndustrialPartsService& IndustrialPartsService::instance() {

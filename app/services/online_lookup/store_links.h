@@ -8,7 +8,11 @@
 
 #include "base/json.h"
 
+#include "base/future.h"
+
 namespace app {
+
+struct IndustrialPartResult;
 
 // One place to buy a product.
 struct ProductOffer {
@@ -100,6 +104,8 @@ class IndustrialPartsService {
   // utm_medium, utm_campaign and ref set (a key already there keeps its place). Throws
   // std::invalid_argument for text that is not a link.
   std::string appendAffiliateParams(const std::optional<std::string>& url) const;
+  // No remote industrial-parts catalog is asked: always empty.
+  base::Future<std::vector<IndustrialPartResult>> searchParts(std::string query) const;
 
  private:
   AffiliateSettings settings_;

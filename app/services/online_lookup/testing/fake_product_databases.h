@@ -47,10 +47,11 @@ class FakeProductDatabases {
   static std::string openFactsProduct(const std::map<std::string, std::string>& members);
 
  private:
-  http::testing::LocalServer server_;
   void reply(SoupServerMessage* msg, const Answer& answer, bool page);
   std::map<std::pair<Database, std::string>, Answer> answers_;
   int pagesNow_ = 0;
+  // Last, so it goes first: nothing it still answers finds the answers gone.
+  http::testing::LocalServer server_;
 };
 
 }  // namespace app::testing

@@ -634,9 +634,20 @@ class CreatePartLookupTest : public CreatePartScreenTest {
               {"model", R"("PW-14")"},
               {"category", R"("Tools > Wrenches")"},
               {"images", R"(["https://img.example/w.jpg"])"},
-              {"offers", R"([{"merchant":"Store","link":"https://shop.example/p/1","price":19.9},
-                             {"merchant":"Cheap","link":"https://cheap.example/p/2","price":9.5},
-                             {"merchant":"Dear","link":"https://dear.example/p/3","price":40}])"}})});
+              {"offers", "[" + offer("Home Depot", "/p/1", 19.9) + "," +
+                             offer("Lowe's", "/pd/2", 9.5) + "," + offer("Amazon", "/dp/3", 40) +
+                             "]"}})});
+  }
+  // A store offer whose page the fake serves; checked, it comes back cleaned and tagged.
+  std::string offer(const std::string& store, const std::string& path, double price) {
+    return Json{{"merchant", store},
+                {"link", products_.pageUrl(path) + "?src=upc"},
+                {"price", price}}
+        .dump();
+  }
+  std::string checked(const std::string& path) {
+    return products_.pageUrl(path) +
+           "?utm_source=baltrune_app&utm_medium=affiliate&utm_campaign=baltrune&ref=baltrune#";
   }
   void wedgeScan(const std::string& code) {
     t().ensureVisible(byKey("create-part-scan"));
@@ -662,16 +673,18 @@ TEST_F(CreatePartLookupTest, AWedgeScanLooksUpByItselfAndFillsOnlyEmptyFields) {
   wedgeScan(" 012345678905 ");
   waitForSnack("the automatic lookup");
   EXPECT_EQ(t().snackBarText(),
-            "Filled from UPCitemdb (Store \u00b7 $19.90). Tap Lookup online to compare listings.");
+            "Filled from UPCitemdb (Home Depot \u00b7 $19.90). Tap Lookup online to compare "
+            "listings.");
   EXPECT_EQ(textOf("barcode"), "012345678905");
   EXPECT_EQ(textOf("brand"), "Bosch");
   EXPECT_EQ(textOf("mfg-part-number"), "M-1");
   EXPECT_EQ(textOf("manufacturer"), "Ridge");
   EXPECT_EQ(textOf("user-description"), "Ridge Pipe Wrench 14 In");
   EXPECT_EQ(textOf("part-type"), "Wrenches");
-  EXPECT_EQ(textOf("web-link"), "https://shop.example/p/1");
+  EXPECT_EQ(textOf("web-link"), checked("/p/1"));
   EXPECT_EQ(textOf("cost"), "19.90");
-  EXPECT_EQ(prefillLine(), "Prefill source: Store via UPCitemdb \u2014 edit anything before saving.");
+  EXPECT_EQ(prefillLine(),
+            "Prefill source: Home Depot via UPCitemdb \u2014 edit anything before saving.");
   EXPECT_TRUE(shows("create-part-thumb-stored"));
 
   // With the five catalog fields filled a scan asks nobody.
@@ -702,15 +715,16 @@ TEST_F(CreatePartLookupTest, ALookupByHandOffersTheListingsOrTheProductOnly) {
   // Cheapest first; "Open" leaves the sheet up and opens the page.
   tap("offer-open-0");
   t().pumpUntil([&] { return !launcher_.opened.empty(); }, "the offer's page");
-  EXPECT_EQ(launcher_.opened, std::vector<std::string>{"https://cheap.example/p/2"});
+  EXPECT_EQ(launcher_.opened, std::vector<std::string>{checked("/pd/2")});
   EXPECT_TRUE(shows("offers-sheet"));
   tap("offer-0");
   EXPECT_FALSE(shows("offers-sheet"));
   waitForSnack("the fill");
-  EXPECT_EQ(t().snackBarText(), "Filled from Cheap. Review and edit before saving.");
-  EXPECT_EQ(textOf("web-link"), "https://cheap.example/p/2");
+  EXPECT_EQ(t().snackBarText(), "Filled from Lowe's. Review and edit before saving.");
+  EXPECT_EQ(textOf("web-link"), checked("/pd/2"));
   EXPECT_EQ(textOf("cost"), "9.50");
-  EXPECT_EQ(prefillLine(), "Prefill source: Cheap via UPCitemdb \u2014 edit anything before saving.");
+  EXPECT_EQ(prefillLine(),
+            "Prefill source: Lowe's via UPCitemdb \u2014 edit anything before saving.");
 
   // The product only: names and the suggested price, the link already there kept.
   dismissMessages();
@@ -722,7 +736,7 @@ TEST_F(CreatePartLookupTest, ALookupByHandOffersTheListingsOrTheProductOnly) {
   EXPECT_EQ(t().snackBarText(), "Filled product info. Review and edit before saving.");
   EXPECT_EQ(textOf("brand"), "Ridge");
   EXPECT_EQ(textOf("cost"), "19.90");
-  EXPECT_EQ(textOf("web-link"), "https://cheap.example/p/2");
+  EXPECT_EQ(textOf("web-link"), checked("/pd/2"));
   EXPECT_EQ(prefillLine(), "Prefill source: UPCitemdb \u2014 edit anything before saving.");
 }
 

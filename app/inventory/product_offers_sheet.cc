@@ -1,16 +1,12 @@
 #include "app/inventory/product_offers_sheet.h"
 
-#include <glib.h>
-
 #include <utility>
 #include <vector>
 
-#include "app/services/foundation/analytics_service.h"
+#include "app/inventory/affiliate_link.h"
 #include "app/utils/unicode_text.h"
-#include "app/wexloom/launch_url.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "base/debug_log.h"
 #include "engine/core/navigator.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/scroll.h"
@@ -23,29 +19,6 @@ using namespace ui;
 namespace {
 
 std::string offerMoney(double amount) { return intl::formatCurrency(amount, "USD"); }
-
-std::optional<std::string> hostOf(const std::string& link) {
-  GUri* uri = g_uri_parse(link.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  if (!uri) return std::nullopt;
-  std::optional<std::string> host;
-  if (const char* h = g_uri_get_host(uri); h && *h) host = h;
-  g_uri_unref(uri);
-  return host;
-}
-
-// Recorded first, then opened; a link that does not parse opens nothing.
-base::Future<void> openOffer(std::string link) {
-  const std::string trimmed = trimText(link);
-  const auto host = trimmed.empty() ? std::nullopt : hostOf(trimmed);
-  if (!host) co_return;
-  co_await AnalyticsService::instance().track("affiliate_link_opened", {{"url_host", *host}});
-  try {
-    co_await launchURL(trimmed);
-  } catch (...) {
-    base::debugConsole("ProductOffersSheet.openUrl: " +
-                       base::describeError(std::current_exception()));
-  }
-}
 
 std::string secondaryLine(const ProductBarcodeHit& hit) {
   std::vector<std::string> parts{hit.source};
@@ -104,7 +77,7 @@ Widget ProductOffersSheet::build(BuildContext& context) const {
                                            TextButton({.key = ValueKey("offer-open-" + index),
                                                        .onPressed =
                                                            [url = offer.url] {
-                                                             base::unawaited(openOffer(url));
+                                                             base::unawaited(openAffiliateLink(url, "ProductOffersSheet"));
                                                            },
                                                        .child = Text("Open")})}}),
           .onTap = [ctx, selection = ProductOfferSelection{hit, offer}] {
@@ -136,15 +109,7 @@ Widget ProductOffersSheet::build(BuildContext& context) const {
                                        Navigator::pop(*ctx, selection);
                                      },
                                  .child = Text("Use product info only")}));
-  return Container({
-      .key = ValueKey("offers-sheet"),
-      .padding = EdgeInsets::fromLTRB(20, 16, 20, 20),
-      .decoration = BoxDecoration{.color = theme.secondaryBackground(),
-                                  .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
-      .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                       .spacing = 8,
-                       .children = std::move(rows)}),
-  });
+  return fixedSheetPanel(ValueKey("offers-sheet"), theme.secondaryBackground(), std::move(rows));
 }
 
 base::Future<std::optional<ProductOfferSelection>> ProductOffersSheet::show(BuildContext& context,

@@ -1,15 +1,23 @@
 // The product offers sheet drawn by the GTK renderer under the test X server, light and dark: a
 // hit with maker, store and quantity offers and one with none; the store memberships sheet with
-// two memberships; the purchase choice with a saved vendor, a cheaper one and a membership. Saved as PNG files (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a
-// developer to look at.
+// two memberships; the compare-parts sheet with two saved parts and the web search; the purchase
+// choice with a saved vendor, a cheaper one and a membership. Saved as PNG files
+// (BALTRUNE_SHOTS_DIR, else build/dev/shots) for a developer to look at.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "app/backend/sqlite/test_support.h"
+#include "app/inventory/order_online_sheet.h"
 #include "app/inventory/product_offers_sheet.h"
 #include "app/inventory/purchase_choice_dialog.h"
 #include "app/inventory/store_memberships_sheet.h"
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/run_loop.h"
 #include "base/testing/build_paths.h"
 #include "engine/core/builders.h"
 #include "engine/render_gtk/testing/capture.h"
@@ -48,6 +56,29 @@ ProductBarcodeHit wrench() {
                       .packCount = 12}}};
 }
 
+// Opens the sheet `open` shows from a button and saves it light and dark as <name>-light.png and
+// <name>-dark.png.
+void shootLightAndDark(const std::string& name, Size size,
+                       std::function<void(BuildContext&)> open) {
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    const std::string file = name + (b == Brightness::dark ? "-dark" : "-light");
+    SCOPED_TRACE(file);
+    auto shot = ui::testing::capture(
+        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+             .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+             .home = Scaffold({.body = Builder({.builder = [open](BuildContext& context) -> Widget {
+                                 BuildContext* ctx = &context;
+                                 return Center(TextButton({.key = ValueKey("open"),
+                                                           .onPressed = [ctx, open] { open(*ctx); },
+                                                           .child = Text("Open")}));
+                               }})})}),
+        ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file + ".png"), size,
+        [](Element& root) { EXPECT_TRUE(ui::testing::pressButton(root, "open")); });
+    EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+  }
+}
+
 TEST(ProductOffersSheetGuiTest, OffersAndNoneInLightAndDark) {
   registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
@@ -56,26 +87,8 @@ TEST(ProductOffersSheetGuiTest, OffersAndNoneInLightAndDark) {
                                .title = "Brass ball valve 3/4 in"};
   for (const auto& [name, hit] : {std::pair{"offers-sheet", wrench()},
                                   std::pair{"offers-sheet-none", none}}) {
-    for (Brightness b : {Brightness::light, Brightness::dark}) {
-      const std::string file = std::string(name) + (b == Brightness::dark ? "-dark" : "-light");
-      SCOPED_TRACE(file);
-      auto shot = ui::testing::capture(
-          App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-               .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-               .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
-               .home = Scaffold({.body = Builder({.builder = [hit](BuildContext& context) -> Widget {
-                                   BuildContext* ctx = &context;
-                                   return Center(TextButton(
-                                       {.key = ValueKey("open"),
-                                        .onPressed = [ctx, hit] {
-                                          (void)ProductOffersSheet::show(*ctx, hit);
-                                        },
-                                        .child = Text("Open")}));
-                                 }})})}),
-          ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file + ".png"), {480, 900},
-          [](Element& root) { EXPECT_TRUE(ui::testing::pressButton(root, "open")); });
-      EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
-    }
+    shootLightAndDark(name, {480, 900},
+                      [hit](BuildContext& context) { (void)ProductOffersSheet::show(context, hit); });
   }
 }
 
@@ -87,25 +100,8 @@ TEST(ProductOffersSheetGuiTest, StoreMembershipsInLightAndDark) {
           {"store_memberships_device",
            R"([{"store_id":"costco","member":true,"discount_percent":2,"free_shipping":true},
                {"store_id":"homedepot","member":true,"discount_percent":10}])"}}));
-  for (Brightness b : {Brightness::light, Brightness::dark}) {
-    const std::string file =
-        std::string("store-memberships") + (b == Brightness::dark ? "-dark" : "-light");
-    SCOPED_TRACE(file);
-    auto shot = ui::testing::capture(
-        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-             .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
-             .home = Scaffold({.body = Builder({.builder = [](BuildContext& context) -> Widget {
-                                 BuildContext* ctx = &context;
-                                 return Center(TextButton(
-                                     {.key = ValueKey("open"),
-                                      .onPressed = [ctx] { (void)showStoreMemberships(*ctx); },
-                                      .child = Text("Open")}));
-                               }})})}),
-        ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file + ".png"), {480, 900},
-        [](Element& root) { EXPECT_TRUE(ui::testing::pressButton(root, "open")); });
-    EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
-  }
+  shootLightAndDark("store-memberships", {480, 900},
+                    [](BuildContext& context) { (void)showStoreMemberships(context); });
   prefs::Preferences::setInstanceForTesting(nullptr);
 }
 
@@ -128,27 +124,35 @@ TEST(ProductOffersSheetGuiTest, PurchaseChoiceInLightAndDark) {
        .leadTimeDays = 1, .preferred = true, .approvedForPart = true, .confirmedPrice = true,
        .shippingHint = "Free shipping for members"},
       {.supplierId = 3, .supplierName = "Ferro Tools", .unitPrice = 26, .leadTimeDays = 7}};
-  for (Brightness b : {Brightness::light, Brightness::dark}) {
-    const std::string file =
-        std::string("purchase-choice") + (b == Brightness::dark ? "-dark" : "-light");
-    SCOPED_TRACE(file);
-    auto shot = ui::testing::capture(
-        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-             .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
-             .home = Scaffold({.body = Builder({.builder = [=](BuildContext& context) -> Widget {
-                                 BuildContext* ctx = &context;
-                                 return Center(TextButton(
-                                     {.key = ValueKey("open"),
-                                      .onPressed = [=] {
-                                        (void)showPurchaseChoice(*ctx, listing, 7, "PW-14", prices);
-                                      },
-                                      .child = Text("Open")}));
-                               }})})}),
-        ui::testing::shotPath(base::testing::buildPath(SHOTS_DIR), file + ".png"), {720, 900},
-        [](Element& root) { EXPECT_TRUE(ui::testing::pressButton(root, "open")); });
-    EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";
+  shootLightAndDark("purchase-choice", {720, 900}, [=](BuildContext& context) {
+    (void)showPurchaseChoice(context, listing, 7, "PW-14", prices);
+  });
+  prefs::Preferences::setInstanceForTesting(nullptr);
+}
+
+TEST(ProductOffersSheetGuiTest, ComparePartsInLightAndDark) {
+  registerAppFonts(appFontsDir(base::testing::sourceDir()));
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+  prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::InMemoryPreferences>(
+      std::map<std::string, base::Json>{
+          {"store_memberships_device",
+           R"([{"store_id":"homedepot","member":true,"discount_percent":5}])"}}));
+  testing::ManagedDatabase local;
+  for (const auto& [id, number, description, link] :
+       {std::tuple{"p1", "PW-14", "Ridge pipe wrench 14 in cast iron",
+                   "https://www.homedepot.com/p/Ridge-Pipe-Wrench/100"},
+        std::tuple{"p2", "PW-18", "Ridge pipe wrench 18 in aluminum", ""}}) {
+    auto f = local.db().insert("local_parts", {{"part_id", id},
+                                               {"part_number", number},
+                                               {"description", description},
+                                               {"website_url", link},
+                                               {"synced", 1}});
+    while (!f.isReady()) base::detail::settleBackgroundWorkUntil([&] { return f.isReady(); });
   }
+  shootLightAndDark("compare-parts", {560, 900}, [](BuildContext& context) {
+    (void)OrderOnlineSheet::show(context, "Pipe wrench 14 in", "PW-14", "PW-14 Ridge pipe wrench",
+                                 "pipe wrench cast iron");
+  });
   prefs::Preferences::setInstanceForTesting(nullptr);
 }
 

@@ -42,4 +42,18 @@ ui::Widget sheetPanel(ui::Color background, std::vector<ui::Widget> rows, double
   });
 }
 
+ui::Widget fixedSheetPanel(ui::Key key, ui::Color background, std::vector<ui::Widget> rows,
+                           double spacing) {
+  return ui::Container({
+      .key = std::move(key),
+      .padding = ui::EdgeInsets::fromLTRB(20, 16, 20, 20),
+      .decoration =
+          ui::BoxDecoration{.color = background,
+                            .borderRadius = ui::BorderRadius{.topLeft = 20, .topRight = 20}},
+      .child = ui::Column({.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                           .spacing = spacing,
+                           .children = std::move(rows)}),
+  });
+}
+
 }  // namespace app

@@ -27,5 +27,9 @@ ui::Widget makeModalSheetSafeArea(ModalSheetSafeAreaProps props);
 // A sheet's panel: rounded at the top, its rows stretched in a column that scrolls when the
 // sheet is shorter than they are.
 ui::Widget sheetPanel(ui::Color background, std::vector<ui::Widget> rows, double spacing = 12);
+// The same panel for a sheet of fixed height: the rows do not scroll, so one of them may be
+// Expanded (a list taking the height left).
+ui::Widget fixedSheetPanel(ui::Key key, ui::Color background, std::vector<ui::Widget> rows,
+                           double spacing = 8);
 
 }  // namespace app

@@ -10,6 +10,7 @@
 
 #include "app/inventory/barcode_scanner_screen.h"
 #include "app/inventory/create_part_screen.h"
+#include "app/inventory/order_online_sheet.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
 #include "app/widgets/job_cards_backend_fixture.h"
@@ -209,13 +210,17 @@ TEST_F(AddJobMaterialsSheetTest, AKnownScanSelectsThePartAndTheSaveRunsTheReadin
   EXPECT_EQ(fieldText(t, "add-materials-search"), "0123456789012");
   EXPECT_TRUE(t.props<ButtonProps>(byKey(ValueKey("add-materials-suppliers"))).enabled);
 
+  std::optional<OrderOnlineSheet::Opened> opened;
+  OrderOnlineSheet::standInForTesting() = [&opened](const OrderOnlineSheet::Opened& o) {
+    opened = o;
+    return std::optional<std::string>();
+  };
   t.tap(byKey(ValueKey("add-materials-order-online")));
   t.pumpAndSettle();
-  EXPECT_TRUE(t.exists(text("Order online sheet is not available yet.")));
-  EXPECT_TRUE(t.exists(text("name: Ball valve")));
-  EXPECT_TRUE(t.exists(find::textContaining("query: VLV-2")));
-  Navigator::pop(t.findOne(text("name: Ball valve")));
-  t.pumpAndSettle();
+  OrderOnlineSheet::standInForTesting() = nullptr;
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->title, "Ball valve");
+  EXPECT_NE(opened->query.find("VLV-2"), std::string::npos) << opened->query;
   t.tap(byKey(ValueKey("add-materials-suppliers")));
   t.pumpUntil([&] { return t.exists(byKey(ValueKey("suppliers-none"))); }, "the supplier links");
   EXPECT_TRUE(t.exists(text("Suppliers · VLV-2")));

@@ -37,6 +37,7 @@ struct Pending {
   bool timedOut = false;
   std::size_t maxBody = 0;  // 0: read whole by libsoup, else streamed and counted
   bool tooLarge = false;
+  bool headersOnly = false;
   GInputStream* stream = nullptr;
   std::string body;
   std::string url;
@@ -162,6 +163,7 @@ void onSent(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   p->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
   if (!p->stream) return fail(*p, error);
+  if (p->headersOnly) return complete(*p);  // the stream is dropped unread with p
   readNext(p.release());
 }
 
@@ -388,13 +390,16 @@ base::Future<Response> HttpClient::send(Request request) {
   p->limit = request.timeLimit;
   p->maxBody = request.maxBodyBytes;
   if (const auto& observer = requestObserver()) p->over = observer();
+  p->headersOnly = request.headersOnly;
   auto future = handOn(p->completer.future());
   // The limit runs on GLib's own clock, not base::Clock: a test's fake clock must not time out
   // real network I/O.
   const auto ms = std::max<std::int64_t>(1, request.timeLimit.count() / 1000);
   p->timerSource =
       g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms), onTimeLimit, p, nullptr);
-  if (p->maxBody > 0) {
+  if (p->headersOnly) {
+    soup_session_send_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable, onSent, p);
+  } else if (p->maxBody > 0) {
     // Streamed, so a body past the cap is never held whole.
     g_signal_connect(msg, "got-headers", G_CALLBACK(onGotHeaders), p);
     soup_session_send_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable, onSent, p);

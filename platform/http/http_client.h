@@ -33,6 +33,9 @@ struct Request {
   // 0: no cap. Otherwise a response body longer than this fails with BodyTooLargeError, stopped
   // as soon as the headers or the bytes received show it.
   std::size_t maxBodyBytes = 0;
+  // The answer completes with its status and headers; the body is never read (Response::body
+  // stays empty). For checking that a page is there.
+  bool headersOnly = false;
 };
 
 struct Response {

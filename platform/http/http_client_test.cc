@@ -142,6 +142,19 @@ TEST_F(HttpClientTest, BodyCapRefusesLongerBodiesWithOrWithoutALength) {
   }
 }
 
+TEST_F(HttpClientTest, HeadersOnlyAnswersWithoutTheBody) {
+  for (const char* path : {"/kilobyte", "/missing"}) {
+    Request r;
+    r.url = server_.url(path);
+    r.headersOnly = true;
+    r.maxBodyBytes = 10;  // never reached: nothing of the body is read
+    const Response res = base::runUntil(client_.send(r));
+    EXPECT_EQ(res.status, std::string(path) == "/kilobyte" ? 200 : 404) << path;
+    EXPECT_TRUE(res.body.empty()) << path;
+    EXPECT_TRUE(res.header("Content-Type").has_value()) << path;
+  }
+}
+
 TEST_F(HttpClientTest, TextDecodedByCharset) {
   struct Case {
     std::string path;

@@ -1,5 +1,7 @@
 #include "app/services/online_lookup/product_lookup.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "app/services/scanning/part_label_reader.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "base/json.h"
 #include "platform/http/http_client.h"
@@ -22,6 +25,12 @@ using base::Json;
 using Opt = std::optional<std::string>;
 
 constexpr auto kTimeLimit = std::chrono::seconds(8);
+constexpr auto kSuggestTimeLimit = std::chrono::seconds(6);
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 // A member of a type the lookup cannot use: the whole answer counts as none.
 struct WrongType : std::runtime_error {
@@ -103,6 +112,16 @@ std::string envOr(const char* variable, std::string fallback) {
   return value && *value ? std::string(value) : std::move(fallback);
 }
 
+// The link's host contains "upcitemdb.".
+bool isUpcItemDbLink(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri) return false;
+  const char* host = g_uri_get_host(uri);
+  const bool found = host && lowerCase(host).find("upcitemdb.") != std::string::npos;
+  g_uri_unref(uri);
+  return found;
+}
+
 // The upper middle of the prices in ascending order.
 double middleOf(std::vector<double> prices) {
   std::sort(prices.begin(), prices.end());
@@ -165,6 +184,28 @@ ProductBarcodeLookupService::ProductBarcodeLookupService() {
   settings_.openProductsFactsUrl =
       envOr("BALTRUNE_OPEN_PRODUCTS_FACTS_URL", settings_.openProductsFactsUrl);
   settings_.openFoodFactsUrl = envOr("BALTRUNE_OPEN_FOOD_FACTS_URL", settings_.openFoodFactsUrl);
+  settings_.companySuggestUrl =
+      envOr("BALTRUNE_COMPANY_SUGGEST_URL", settings_.companySuggestUrl);
+}
+
+bool ProductBarcodeLookupService::isPublicShopDomain(const std::string& domain) {
+  const std::string host = lowerCase(trimText(domain));
+  if (host.empty() || host.size() > 253 || host.find('.') == std::string::npos) return false;
+  bool letter = false;
+  for (const char c : host) {
+    if (c >= 'a' && c <= 'z') letter = true;
+    else if (!(c >= '0' && c <= '9') && c != '.' && c != '-') return false;  // ":", "/", "@", "["
+  }
+  if (host.front() == '.' || host.front() == '-' || host.back() == '.' ||
+      host.find("..") != std::string::npos)
+    return false;
+  // Only digits and dots: an address literal in one of its spellings.
+  if (!letter) return false;
+  if (host == "localhost" || host.ends_with(".localhost") || host.ends_with(".local")) return false;
+  // The last label of a public name is never all digits ("0x7f.1" and the like).
+  const std::string last = host.substr(host.rfind('.') + 1);
+  return std::any_of(last.begin(), last.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+         !last.starts_with("0x");
 }
 
 std::optional<std::string> ProductBarcodeLookupService::normalizeBarcode(const std::string& code) {
@@ -304,11 +345,172 @@ base::Future<std::optional<ProductBarcodeHit>> ProductBarcodeLookupService::askO
   co_return std::nullopt;
 }
 
+base::Future<OfferPageCheck> ProductBarcodeLookupService::resolveOffer(ProductOffer offer) {
+  try {
+    http::HttpClient client({.userAgent = "Mozilla/5.0"});
+    const http::Response r = co_await client.send(
+        {.url = offer.url,
+         .headers = {{"User-Agent", "Mozilla/5.0"}, {"Accept", "text/html"}},
+         .timeLimit = kTimeLimit,
+         .followRedirects = false,
+         .headersOnly = true});
+    co_return OfferPageCheck{.finalUrl = offer.url, .offer = offer, .status = r.status};
+  } catch (...) {
+    base::debugConsole("ProductBarcodeLookupService.resolveOffer: " +
+                       base::describeError(std::current_exception()));
+  }
+  co_return OfferPageCheck{.offer = std::move(offer)};
+}
+
+base::Future<std::vector<ProductOffer>> ProductBarcodeLookupService::confirmStores(
+    std::vector<ProductOffer> offers) {
+  std::vector<ProductOffer> candidates;
+  for (ProductOffer& o : offers)
+    if (StoreProductLinks::approvedStore(o.store, o.url) ||
+        StoreProductLinks::isQuantityTitle(o.title))
+      candidates.push_back(std::move(o));
+  if (candidates.empty()) co_return std::vector<ProductOffer>{};
+
+  // A few workers take the candidates in turn, so no more than kMaxPageChecks pages are asked
+  // at once however many offers an answer lists.
+  struct Shared {
+    std::vector<ProductOffer> candidates;
+    std::vector<OfferPageCheck> checks;
+    std::size_t next = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->checks.resize(candidates.size());
+  shared->candidates = std::move(candidates);
+  const auto worker = [this](std::shared_ptr<Shared> s) -> base::Future<void> {
+    while (s->next < s->candidates.size()) {
+      const std::size_t i = s->next++;
+      s->checks[i] = co_await resolveOffer(s->candidates[i]);
+    }
+  };
+  std::vector<base::Future<void>> workers;
+  for (std::size_t i = 0; i < std::min(kMaxPageChecks, shared->candidates.size()); ++i)
+    workers.push_back(worker(shared));
+  co_await base::whenAll(std::move(workers));
+
+  std::vector<ProductOffer> confirmed;
+  for (const OfferPageCheck& check : shared->checks) {
+    try {
+      if (auto kept = StoreProductLinks::confirm(check.offer, check.finalUrl, check.status))
+        confirmed.push_back(std::move(*kept));
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("ProductBarcodeLookupService.confirm: ") + e.what());
+    }
+  }
+  std::stable_sort(confirmed.begin(), confirmed.end(),
+                   [](const ProductOffer& a, const ProductOffer& b) {
+                     return a.price.value_or(1e9) < b.price.value_or(1e9);
+                   });
+  co_return confirmed;
+}
+
+base::Future<std::optional<std::string>> ProductBarcodeLookupService::companyDomain(
+    std::string brand) {
+  const std::string trimmed = trimText(brand);
+  if (trimmed.size() < 3) co_return std::nullopt;
+  const std::string base = settings_.companySuggestUrl;
+  try {
+    http::HttpClient client({.userAgent = "Baltrune/1.0"});
+    const http::Response r = co_await client.send(
+        {.url = base + "/v1/companies/suggest?query=" + http::encodeComponent(trimmed),
+         .headers = {{"Accept", "application/json"}, {"User-Agent", "Baltrune/1.0"}},
+         .timeLimit = kSuggestTimeLimit,
+         .maxBodyBytes = kMaxAnswerBytes});
+    if (r.status != 200) co_return std::nullopt;
+    const Json list = Json::parse(r.body, nullptr, /*allow_exceptions=*/false);
+    if (!list.is_array()) co_return std::nullopt;
+    std::vector<CompanySuggestion> suggestions;
+    for (const Json& s : list) {
+      const Json* domain = member(s, "domain");
+      if (!domain) continue;
+      suggestions.push_back(
+          {.name = textOf(s, "name").value_or(""),
+           .domain = domain->is_string() ? domain->get<std::string>() : domain->dump()});
+    }
+    co_return StoreProductLinks::pickCompanyDomain(trimmed, suggestions);
+  } catch (...) {
+    base::debugConsole("ProductBarcodeLookupService.companyDomain: " +
+                       base::describeError(std::current_exception()));
+  }
+  co_return std::nullopt;
+}
+
+base::Future<std::vector<ProductOffer>> ProductBarcodeLookupService::makerOffers(
+    std::string brand, std::optional<std::string> model, std::optional<std::string> title) {
+  if (brand.empty()) co_return std::vector<ProductOffer>{};
+  const std::optional<std::string> domain = co_await companyDomain(brand);
+  if (!domain) co_return std::vector<ProductOffer>{};
+  // The domain comes from an outside answer: only a public name is asked, over https.
+  if (!isPublicShopDomain(*domain)) {
+    base::debugConsole("ProductBarcodeLookupService.makerOffers: not a public shop host: " +
+                       *domain);
+    co_return std::vector<ProductOffer>{};
+  }
+  const std::string host = lowerCase(trimText(*domain));
+  const std::string base = settings_.makerShopBaseOverride.empty()
+                               ? "https://" + host
+                               : settings_.makerShopBaseOverride + "/" + host;
+  try {
+    http::HttpClient client({.userAgent = "Baltrune/1.0"});
+    const http::Response r = co_await client.send(
+        {.url = base + "/products.json?limit=250",
+         .headers = {{"Accept", "application/json"}, {"User-Agent", "Baltrune/1.0"}},
+         .timeLimit = kTimeLimit,
+         .followRedirects = false,
+         .maxBodyBytes = kMaxAnswerBytes});
+    if (r.status != 200) co_return std::vector<ProductOffer>{};
+    const Json products = Json::parse(r.body, nullptr, /*allow_exceptions=*/false);
+    co_return StoreProductLinks::makerOffers(brand, products, *domain, model, title);
+  } catch (...) {
+    base::debugConsole("ProductBarcodeLookupService.makerOffers: " +
+                       base::describeError(std::current_exception()));
+  }
+  co_return std::vector<ProductOffer>{};
+}
+
+base::Future<ProductBarcodeHit> ProductBarcodeLookupService::withStoresAndMaker(
+    ProductBarcodeHit hit, std::optional<std::string> brandHint) {
+  std::string brand = trimText(hit.bestBrand().value_or(brandHint.value_or("")));
+  // Both start before either is awaited.
+  base::Future<std::vector<ProductOffer>> stores = confirmStores(hit.offers);
+  base::Future<std::vector<ProductOffer>> maker = makerOffers(brand, hit.model, hit.title);
+  std::vector<ProductOffer> offers = co_await stores;
+  std::vector<ProductOffer> makers;
+  try {
+    makers = co_await maker;
+  } catch (...) {
+    base::debugConsole("ProductBarcodeLookupService.makerOffers: " +
+                       base::describeError(std::current_exception()));
+  }
+  offers.insert(offers.end(), std::make_move_iterator(makers.begin()),
+                std::make_move_iterator(makers.end()));
+  hit.offers.clear();
+  for (ProductOffer& offer : offers) {
+    // Search pages and UPCitemdb's own links go out as they are.
+    if (!StoreProductLinks::isSearchPage(offer.url) && !isUpcItemDbLink(offer.url)) {
+      try {
+        offer.url = IndustrialPartsService::instance().appendAffiliateParams(offer.url);
+      } catch (const std::exception& e) {
+        // A link that cannot carry the tracking values loses only its own offer.
+        base::debugConsole(std::string("ProductBarcodeLookupService.tagged: ") + e.what());
+        continue;
+      }
+    }
+    hit.offers.push_back(std::move(offer));
+  }
+  co_return hit;
+}
+
 base::Future<std::optional<ProductBarcodeHit>> ProductBarcodeLookupService::lookup(
-    std::string code, std::optional<std::string> /*brandHint: for the maker's shop*/) {
+    std::string code, std::optional<std::string> brandHint) {
   const std::vector<std::string> codes = codesToTry(code);
   for (const std::string& c : codes)
-    if (auto hit = co_await askUpcItemDb(c)) co_return hit;
+    if (auto hit = co_await askUpcItemDb(c))
+      co_return co_await withStoresAndMaker(std::move(*hit), std::move(brandHint));
   const ProductLookupSettings s = settings_;
   for (const std::string& c : codes)
     if (auto hit = co_await askOpenFacts(c, s.openProductsFactsUrl, "Open Products Facts"))

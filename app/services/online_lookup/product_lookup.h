@@ -7,27 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/services/online_lookup/store_links.h"
 #include "base/future.h"
 
 namespace app {
-
-// One place to buy a product.
-struct ProductOffer {
-  std::string store = "Store";
-  std::string url;
-  std::optional<double> price;
-  std::optional<double> listPrice;
-  std::string currency = "USD";
-  std::optional<std::string> title;
-  std::optional<std::string> domain;
-  std::optional<std::string> couponCode;
-  std::optional<std::string> deal;
-  std::string kind = "store";  // "store", "maker" or "quantity"
-  std::optional<int> packCount;
-
-  bool hasDeal() const;
-  bool operator==(const ProductOffer&) const = default;
-};
 
 struct ProductBarcodeHit {
   std::string barcode;  // the code that answered
@@ -52,6 +35,18 @@ struct ProductLookupSettings {
   std::string upcItemDbUrl = "https://api.upcitemdb.com";
   std::string openProductsFactsUrl = "https://world.openproductsfacts.org";
   std::string openFoodFactsUrl = "https://world.openfoodfacts.org";
+  std::string companySuggestUrl = "https://autocomplete.clearbit.com";
+  // Tests only: a maker shop at domain D is asked at this base + "/" + D rather than at
+  // "https://" + D, after D passed the same checks.
+  std::string makerShopBaseOverride;
+};
+
+// The answer of one offer page check: the requested address and status, both none when the
+// request failed or timed out.
+struct OfferPageCheck {
+  std::optional<std::string> finalUrl;
+  ProductOffer offer;
+  std::optional<int> status;
 };
 
 class ProductBarcodeLookupService {
@@ -81,8 +76,14 @@ class ProductBarcodeLookupService {
                                                         const std::string& baseUrl,
                                                         const std::string& label);
 
+  // A maker shop's host as the company-name suggestions name it: a public host name, no address
+  // literal, "localhost", ".local" name or port.
+  static bool isPublicShopDomain(const std::string& domain);
+
   // An answer longer than this is no answer.
   static constexpr std::size_t kMaxAnswerBytes = 2 * 1024 * 1024;
+  // Offer pages checked at the same time.
+  static constexpr std::size_t kMaxPageChecks = 6;
 
  private:
   ProductBarcodeLookupService();
@@ -90,6 +91,14 @@ class ProductBarcodeLookupService {
   base::Future<std::optional<ProductBarcodeHit>> askOpenFacts(std::string code,
                                                               std::string baseUrl,
                                                               std::string label);
+  base::Future<ProductBarcodeHit> withStoresAndMaker(ProductBarcodeHit hit,
+                                                     std::optional<std::string> brandHint);
+  base::Future<std::vector<ProductOffer>> confirmStores(std::vector<ProductOffer> offers);
+  base::Future<OfferPageCheck> resolveOffer(ProductOffer offer);
+  base::Future<std::vector<ProductOffer>> makerOffers(std::string brand,
+                                                      std::optional<std::string> model,
+                                                      std::optional<std::string> title);
+  base::Future<std::optional<std::string>> companyDomain(std::string brand);
 
   ProductLookupSettings settings_;
 };

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
+
+#include "base/json.h"
 
 #include "app/services/online_lookup/store_links.h"
 #include "app/services/online_lookup/testing/fake_product_databases.h"
@@ -133,6 +136,16 @@ class ProductLookupServerTest : public ::testing::Test {
 };
 
 TEST_F(ProductLookupServerTest, AUpcItemDbAnswerIsReadAndEndsTheSearch) {
+  std::string offers = R"([
+      {"merchant":"Home Depot","link":"PAGE/p/99?src=upc","price":19.9,
+       "list_price":"24.99","availability":"In stock"},
+      {"merchant":"Search","link":"https://www.amazon.com/s?k=wrench","price":1},
+      {"link":"ftp://old.example/x","price":2},
+      {"link":"PAGE/item/7","title":"Wrench, 2-pack","promo_code":"X","coupon":"Y"},
+      {"merchant":"Walmart","link":"PAGE/ip/8","price":3},
+      "not an offer"])";
+  for (std::size_t at; (at = offers.find("PAGE")) != std::string::npos;)
+    offers.replace(at, 4, fake_.pageUrl(""));
   fake_.answer(Db::upcItemDb, "012345678905",
                {.body = testing::FakeProductDatabases::upcItem({
                     {"title", R"("  Ridge   pipe wrench 14 in ")"},
@@ -142,14 +155,7 @@ TEST_F(ProductLookupServerTest, AUpcItemDbAnswerIsReadAndEndsTheSearch) {
                     {"lowest_recorded_price", "18.5"},
                     {"highest_recorded_price", "31"},
                     {"images", R"(["https://img.example/1.jpg", "https://img.example/2.jpg"])"},
-                    {"offers", R"([
-                      {"merchant":"Home Depot","link":"https://www.homedepot.com/p/99","price":19.9,
-                       "list_price":"24.99","availability":"In stock"},
-                      {"merchant":"Search","link":"https://www.amazon.com/s?k=wrench","price":1},
-                      {"link":"ftp://old.example/x","price":2},
-                      {"link":"https://shop.example/p/7","title":"Wrench, 2-pack","promo_code":"X",
-                       "coupon":"Y"},
-                      "not an offer"])"},
+                    {"offers", offers},
                 })});
   const auto hit = lookup(" 0-12345-67890-5 ");
   ASSERT_TRUE(hit.has_value());
@@ -163,22 +169,197 @@ TEST_F(ProductLookupServerTest, AUpcItemDbAnswerIsReadAndEndsTheSearch) {
   EXPECT_EQ(hit->productUrl, std::nullopt);
   EXPECT_EQ(hit->lowestRecordedPrice, 18.5);
   EXPECT_EQ(hit->highestRecordedPrice, 31);
+  // Checked: Home Depot's product page (query dropped, tracking values added), the 2-pack's page
+  // as a quantity offer under its own name, unpriced last; Walmart is not asked.
+  const std::string tags = "utm_source=baltrune_app&utm_medium=affiliate&utm_campaign=baltrune&ref=baltrune";
   ASSERT_EQ(hit->offers.size(), 2u);
   EXPECT_EQ(hit->offers[0],
             (ProductOffer{.store = "Home Depot",
-                          .url = "https://www.homedepot.com/p/99",
+                          .url = fake_.pageUrl("/p/99?") + tags + "#",
                           .price = 19.9,
                           .listPrice = 24.99,
                           .title = "Ridge pipe wrench 14 in",
                           .deal = "In stock"}));
   EXPECT_EQ(hit->offers[1].store, "Store");
+  EXPECT_EQ(hit->offers[1].kind, "quantity");
+  EXPECT_EQ(hit->offers[1].packCount, 2);
   EXPECT_EQ(hit->offers[1].couponCode, "X");
   EXPECT_EQ(hit->offers[1].title, "Wrench, 2-pack");
   // The other code and the Open Facts databases are never asked.
-  EXPECT_EQ(asked(), (std::vector<std::pair<Db, std::string>>{{Db::upcItemDb, "012345678905"}}));
-  ASSERT_EQ(fake_.asked.size(), 1u);
+  std::vector<std::pair<Db, std::string>> databases;
+  for (const auto& a : asked())
+    if (a.first != Db::storePage) databases.push_back(a);
+  EXPECT_EQ(databases, (std::vector<std::pair<Db, std::string>>{
+                           {Db::upcItemDb, "012345678905"}, {Db::companySuggest, "Ridge Tools"}}));
+  ASSERT_GE(fake_.asked.size(), 1u);
   EXPECT_EQ(fake_.asked[0].accept, "application/json");
   EXPECT_EQ(fake_.asked[0].userAgent, "Baltrune/1.0");
+  for (const auto& a : fake_.asked)
+    if (a.database == Db::storePage) {
+      EXPECT_EQ(a.userAgent, "Mozilla/5.0");
+      EXPECT_EQ(a.accept, "text/html");
+    }
+}
+
+std::string offerJson(const std::string& merchant, const std::string& link,
+                      std::optional<double> price = std::nullopt, const std::string& title = "") {
+  base::Json o = {{"merchant", merchant}, {"link", link}};
+  if (price) o["price"] = *price;
+  if (!title.empty()) o["title"] = title;
+  return o.dump();
+}
+
+TEST_F(ProductLookupServerTest, StorePagesCheckedDeadOnesDroppedSlowOnesKept) {
+  const std::string code = "4006381333931";
+  fake_.answer(Db::storePage, "/pd/gone", {.status = 404});
+  fake_.answer(Db::storePage, "/pd/slow", {.hold = true});
+  fake_.answer(Db::storePage, "/c/valves", {.status = 200});
+  fake_.answer(Db::upcItemDb, code,
+               {.body = testing::FakeProductDatabases::upcItem(
+                    {{"title", R"("Valve")"},
+                     {"offers", "[" + offerJson("Lowe's", fake_.pageUrl("/pd/gone"), 5) + "," +
+                                    offerJson("Lowes", fake_.pageUrl("/pd/slow?x=1"), 30) + "," +
+                                    offerJson("Lowes Outlet", fake_.pageUrl("/c/valves"), 7,
+                                              "Valve case of 12") + "," +
+                                    offerJson("Lowe's", fake_.pageUrl("/pd/ok"), 9) + "]"}})});
+  const auto started = std::chrono::steady_clock::now();
+  const auto hit = lookup(code);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(7900));
+  ASSERT_TRUE(hit.has_value());
+  std::vector<std::tuple<std::string, std::string, std::string>> got;
+  for (const auto& o : hit->offers) got.emplace_back(o.store, o.url.substr(0, o.url.find('?')), o.kind);
+  EXPECT_EQ(got, (std::vector<std::tuple<std::string, std::string, std::string>>{
+                     {"Lowes Outlet", fake_.pageUrl("/c/valves"), "quantity"},  // under its own name
+                     {"Lowe's", fake_.pageUrl("/pd/ok"), "store"},
+                     {"Lowe's", fake_.pageUrl("/pd/slow"), "store"}}));
+  // The timed-out page keeps its own query (then the tracking values).
+  EXPECT_TRUE(hit->offers[2].url.starts_with(fake_.pageUrl("/pd/slow?x=1&utm_source=")))
+      << hit->offers[2].url;
+}
+
+TEST_F(ProductLookupServerTest, AtMostSixPagesAreCheckedAtOnce) {
+  const std::string code = "4006381333931";
+  std::string offers = "[";
+  for (int i = 0; i < 30; ++i)
+    offers += (i ? "," : "") + offerJson("Amazon", fake_.pageUrl("/dp/" + std::to_string(i)), 30 - i);
+  fake_.answer(Db::upcItemDb, code,
+               {.body = testing::FakeProductDatabases::upcItem({{"title", R"("Valve")"},
+                                                                {"offers", offers + "]"}})});
+  const auto hit = lookup(code);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->offers.size(), 30u);
+  EXPECT_EQ(hit->offers.front().price, 1);  // cheapest first
+  EXPECT_LE(fake_.mostPagesAtOnce, 6);
+  EXPECT_GE(fake_.mostPagesAtOnce, 2);
+}
+
+TEST_F(ProductLookupServerTest, MakerOffersThroughSuggestionsAndTheShopList) {
+  using F = testing::FakeProductDatabases;
+  const std::string code = "4006381333931";
+  const std::string item = F::upcItem({{"title", R"("Ridge widget cleaner 16 oz")"},
+                                       {"brand", R"("Ridge")"},
+                                       {"model", R"("WC-100")"}});
+  fake_.answer(Db::upcItemDb, code, {.body = item});
+  const std::string shop = R"({"products":[{"title":"Widget Cleaner","handle":"wc",
+      "variants":[{"id":5,"title":"Default Title","price":"9.50"}]}]})";
+  const struct {
+    const char* what;
+    std::string suggestions;
+    std::string shopBody;
+    int shopStatus;
+    std::size_t offers;
+    bool shopAsked;
+  } cases[] = {
+      {"a matching company", R"([{"name":"Ridge","domain":"ridge.example"}])", shop, 200, 1, true},
+      {"the shop answers 500", R"([{"name":"Ridge","domain":"ridge.example"}])", shop, 500, 0,
+       true},
+      {"a 5 MB product list", R"([{"name":"Ridge","domain":"ridge.example"}])",
+       R"({"products":[{"title":")" + std::string(5 * 1024 * 1024, 'x') + R"("}]})", 200, 0,
+       true},
+      {"an address literal", R"([{"name":"Ridge","domain":"127.0.0.1"}])", shop, 200, 0, false},
+      {"localhost", R"([{"name":"Ridge","domain":"localhost"}])", shop, 200, 0, false},
+      {"a .local name", R"([{"name":"Ridge","domain":"ridge.local"}])", shop, 200, 0, false},
+      {"a port", R"([{"name":"Ridge","domain":"ridge.example:8443"}])", shop, 200, 0, false},
+      {"suggestions not a list", R"({"name":"Ridge"})", shop, 200, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_.asked.clear();
+    fake_.answer(Db::companySuggest, "Ridge", {.body = c.suggestions});
+    fake_.answer(Db::makerShop, "ridge.example", {.status = c.shopStatus, .body = c.shopBody});
+    const auto hit = lookup(code);
+    ASSERT_TRUE(hit.has_value());
+    ASSERT_EQ(hit->offers.size(), c.offers);
+    bool shopAsked = false;
+    for (const auto& a : fake_.asked) shopAsked = shopAsked || a.database == Db::makerShop;
+    EXPECT_EQ(shopAsked, c.shopAsked);
+    if (c.offers == 0) continue;
+    EXPECT_EQ(hit->offers[0].kind, "maker");
+    EXPECT_EQ(hit->offers[0].store, "Ridge");
+    EXPECT_TRUE(hit->offers[0].url.starts_with("https://ridge.example/products/wc?variant=5&utm_"))
+        << hit->offers[0].url;
+  }
+  // A two-letter brand asks nothing.
+  fake_.asked.clear();
+  fake_.answer(Db::upcItemDb, code,
+               {.body = F::upcItem({{"title", R"("Widget cleaner")"}, {"brand", R"("HP")"}})});
+  ASSERT_TRUE(lookup(code).has_value());
+  for (const auto& a : fake_.asked) EXPECT_NE(a.database, Db::companySuggest);
+}
+
+TEST_F(ProductLookupServerTest, AnOfferLinkThatCannotCarryTrackingValuesIsDroppedAlone) {
+  // A maker variant id with a space makes a link that does not parse; the lookup still answers.
+  const std::string code = "4006381333931";
+  fake_.answer(Db::upcItemDb, code,
+               {.body = testing::FakeProductDatabases::upcItem(
+                    {{"title", R"("Ridge widget cleaner")"},
+                     {"brand", R"("Ridge")"},
+                     {"offers", "[" + offerJson("Lowe's", fake_.pageUrl("/pd/ok"), 9) + "]"}})});
+  fake_.answer(Db::companySuggest, "Ridge",
+               {.body = R"([{"name":"Ridge","domain":"ridge.example"}])"});
+  fake_.answer(Db::makerShop, "ridge.example",
+               {.body = R"({"products":[{"title":"Widget Cleaner","handle":"w c%zz",
+                   "variants":[{"id":1,"price":"2"}]}]})"});
+  const auto hit = lookup(code);
+  ASSERT_TRUE(hit.has_value());
+  ASSERT_EQ(hit->offers.size(), 1u);
+  EXPECT_EQ(hit->offers[0].store, "Lowe's");
+}
+
+TEST_F(ProductLookupServerTest, BadInputIsAskedAsTypedAndBadLinksAreNotOffered) {
+  const std::string longCode(200, '9');
+  for (const std::string& code : {longCode, std::string("%_")}) {
+    SCOPED_TRACE(code.substr(0, 10));
+    fake_.asked.clear();
+    EXPECT_EQ(lookup(code), std::nullopt);
+    ASSERT_FALSE(fake_.asked.empty());
+    for (const auto& a : fake_.asked) EXPECT_EQ(a.code, code);  // one code, never widened
+  }
+  fake_.answer(Db::upcItemDb, "4006381333931",
+               {.body = testing::FakeProductDatabases::upcItem(
+                    {{"title", R"("Valve")"},
+                     {"offers", R"x([{"merchant":"Lowe's","link":"javascript:alert(1)","price":1}])x"}})});
+  const auto hit = lookup("4006381333931");
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_TRUE(hit->offers.empty());
+  for (const auto& a : fake_.asked) EXPECT_NE(a.database, Db::storePage);
+}
+
+TEST(ProductLookupShopHostTest, OnlyPublicHostNames) {
+  const struct {
+    const char* domain;
+    bool ok;
+  } cases[] = {
+      {"ridge.com", true},        {"Shop.Ridge-Tools.co.uk", true}, {"127.0.0.1", false},
+      {"2130706433", false},      {"localhost", false},             {"shop.localhost", false},
+      {"printer.local", false},   {"ridge.com:8443", false},        {"[::1]", false},
+      {"user@ridge.com", false},  {"ridge.com/evil", false},        {"ridge", false},
+      {"0x7f.0x1", false},        {"", false},                      {"ridge..com", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.domain);
+    EXPECT_EQ(ProductBarcodeLookupService::isPublicShopDomain(c.domain), c.ok);
+  }
 }
 
 TEST_F(ProductLookupServerTest, FailingAnswersCountAsNoneAndTheNextSourceIsAsked) {

@@ -2,6 +2,8 @@
 
 #include "app/services/online_lookup/product_lookup.h"
 
+#include <algorithm>
+
 namespace app::testing {
 namespace {
 
@@ -30,11 +32,40 @@ FakeProductDatabases::FakeProductDatabases()
               path.starts_with("/opf") ? Database::openProductsFacts : Database::openFoodFacts;
           a.code = LocalServer::decode(path.substr(4 + prefix.size()));
           if (a.code.ends_with(".json")) a.code.resize(a.code.size() - 5);
+        } else if (path == "/suggest/v1/companies/suggest") {
+          a.database = Database::companySuggest;
+          a.code = LocalServer::queryValue(msg, "query").value_or("");
+        } else if (path.starts_with("/shop/") && path.ends_with("/products.json")) {
+          a.database = Database::makerShop;
+          a.code = path.substr(6, path.size() - 6 - 14);
+          if (LocalServer::queryValue(msg, "limit") != "250") a.code += " (no limit 250)";
+        } else if (path.starts_with("/page/")) {
+          a.database = Database::storePage;
+          a.code = path.substr(5);
         } else {
           LocalServer::respond(msg, 404, "text/plain", "no such page");
           return;
         }
         asked.push_back(a);
+        if (a.database == Database::storePage) {
+          mostPagesAtOnce = std::max(mostPagesAtOnce, ++pagesNow_);
+          const auto it = answers_.find({a.database, a.code});
+          Answer page = it == answers_.end() ? Answer{.body = "<html>product</html>"} : it->second;
+          if (page.hold) {
+            server_.hold(msg);
+            return;
+          }
+          // Pages take a moment, so checks asked together overlap.
+          if (page.delayMs == 0) page.delayMs = 20;
+          reply(msg, page, true);
+          return;
+        }
+        if (a.database == Database::companySuggest || a.database == Database::makerShop) {
+          const auto it = answers_.find({a.database, a.code});
+          reply(msg, it == answers_.end() ? Answer{.status = 404, .body = "[]"} : it->second,
+                false);
+          return;
+        }
         const auto it = answers_.find({a.database, a.code});
         if (it == answers_.end()) {
           if (a.database == Database::upcItemDb) {
@@ -48,15 +79,49 @@ FakeProductDatabases::FakeProductDatabases()
           server_.hold(msg);
           return;
         }
-        LocalServer::respond(msg, it->second.status, "application/json", it->second.body);
+        reply(msg, it->second, false);
       }) {
   ProductBarcodeLookupService::instance().setSettings({.upcItemDbUrl = server_.url("/upc"),
                                                        .openProductsFactsUrl = server_.url("/opf"),
-                                                       .openFoodFactsUrl = server_.url("/off")});
+                                                       .openFoodFactsUrl = server_.url("/off"),
+                                                       .companySuggestUrl = server_.url("/suggest"),
+                                                       .makerShopBaseOverride = server_.url("/shop")});
 }
 
 FakeProductDatabases::~FakeProductDatabases() {
   ProductBarcodeLookupService::instance().setSettings({});
+}
+
+std::string FakeProductDatabases::pageUrl(const std::string& path) const {
+  return server_.url("/page" + path);
+}
+
+void FakeProductDatabases::reply(SoupServerMessage* msg, const Answer& answer, bool page) {
+  using http::testing::LocalServer;
+  const char* type = page ? "text/html" : "application/json";
+  if (answer.delayMs <= 0) {
+    LocalServer::respond(msg, answer.status, type, answer.body);
+    if (page) --pagesNow_;
+    return;
+  }
+  struct Later {
+    FakeProductDatabases* self;
+    SoupServerMessage* msg;
+    Answer answer;
+    bool page;
+  };
+  soup_server_message_pause(msg);
+  g_object_ref(msg);
+  g_timeout_add(static_cast<guint>(answer.delayMs), [](gpointer data) -> gboolean {
+    auto* later = static_cast<Later*>(data);
+    LocalServer::respond(later->msg, later->answer.status,
+                         later->page ? "text/html" : "application/json", later->answer.body);
+    soup_server_message_unpause(later->msg);
+    if (later->page) --later->self->pagesNow_;
+    g_object_unref(later->msg);
+    delete later;
+    return G_SOURCE_REMOVE;
+  }, new Later{this, msg, answer, page});
 }
 
 void FakeProductDatabases::answer(Database database, const std::string& code, Answer answer) {

@@ -168,7 +168,7 @@ class BuildOrderListState : public State<BuildOrderListScreen> {
         node->requestFocus();
     });
     return RefreshIndicator({.key = ValueKey("build-orders-refresh"),
-                             .onRefresh = [this]() -> base::Future<void> { return _reload(); },
+                             .onRefresh = [this]() -> base::Future<void> { return _reload().future(); },
                              .child = Focus({.focusNode = keys_,
                                              .autofocus = true,
                                              .child = std::move(list)})});
@@ -232,7 +232,7 @@ class BuildOrderListState : public State<BuildOrderListScreen> {
     }
   }
   // A pull keeps the list shown while it reads, and keeps it when the read fails.
-  base::Future<void> _reload() {
+  Task<> _reload() {
     try {
       auto orders = co_await services_.listBuildOrders();
       if (!mounted()) co_return;
@@ -390,7 +390,7 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
                              .text = releasing_ ? "Releasing…" : "Release Build Order",
                              .onPressed = releasing_ ? AsyncAction()
                                                      : AsyncAction([this]() -> base::Future<void> {
-                                                         return _release();
+                                                         return _release().future();
                                                        }),
                              .options = {.height = 50, .width = kUnbounded,
                                          .color = theme.primary(),
@@ -462,7 +462,7 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
     }
   }
 
-  base::Future<void> _loadOptions(std::int64_t bomId) {
+  Task<> _loadOptions(std::int64_t bomId) {
     std::vector<BomLine> options;
     for (auto& line : co_await services_.getLinesForBom(bomId))
       if (line.isOptional) options.push_back(std::move(line));
@@ -496,7 +496,7 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
     setState([&] { startDate_ = *picked; });
   }
 
-  base::Future<void> _release() {
+  Task<> _release() {
     if (!selected_) {
       snack(context(), "Select an assembly BOM first.");
       co_return;

@@ -163,7 +163,7 @@ class ChassisReceiveState : public State<ChassisReceiveScreen> {
                                .text = receiving_ ? "Receiving…" : "Receive chassis",
                                .onPressed = receiving_ ? AsyncAction()
                                                        : AsyncAction([this]() -> base::Future<void> {
-                                                           return _receive();
+                                                           return _receive().future();
                                                          }),
                                .options = {.height = 50, .width = kUnbounded,
                                            .color = theme.primary(),
@@ -349,7 +349,7 @@ class ChassisReceiveState : public State<ChassisReceiveScreen> {
     setState([&] { message_ = text; });
   }
 
-  base::Future<void> _receive() {
+  Task<> _receive() {
     setState([&] { receiving_ = true; });
     std::optional<ChassisReceiveResult> result;
     std::optional<std::string> failure;
@@ -435,7 +435,7 @@ class ChassisReceiveState : public State<ChassisReceiveScreen> {
   }
 
   // Offers the slip, then leaves for the build's detail screen whatever was chosen.
-  base::Future<void> _offerSlip(std::string title, std::string body, std::int64_t build,
+  Task<> _offerSlip(std::string title, std::string body, std::int64_t build,
                                 bool reportSlipFailure) {
     const auto print = co_await showDialog<bool>(
         context(), {.builder = [title, body](BuildContext& c) {

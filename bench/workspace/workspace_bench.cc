@@ -1,13 +1,10 @@
 // The desktop workspace, each case beside its bare baseline in the same run:
-// - WorkspaceSearchService.search over 50,000 local clients and 50,000 parts (and 200 jobs, see
-//   below) against the same three LIKE statements stepped through SQLite directly, every column
-//   of every row read (goal: at most 1.3 times);
+// - WorkspaceSearchService.search over 50,000 local clients, 50,000 parts and 50,000 jobs against
+//   the same three LIKE statements stepped through SQLite directly, every column of every row read
+//   (goal: at most 1.3 times);
 // - a rebuild of the tab strip holding 20 tabs against a rebuild of a row of 20 plain texts
 //   (goal: at most 1.5 times).
-// The local jobs search joins each job to its client through trimmed texts and the client's id
-// in text form, which no index serves: its time grows with jobs times clients (2,000 of each take
-// about 1.7 s, 4,000 of each 5 s), so 50,000 jobs beside 50,000 clients would take minutes per
-// search. The bench keeps 200 jobs so that it runs; the join is the search's cost either way.
+// Half the jobs name their client by its text key, half by its local row id.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -47,9 +44,11 @@ constexpr char kFillPartsAndJobs[] =
     "SELECT 'p_' || i, 'PN-' || i, 'MFG' || i, 'Bracket for the ' ||\n"
     "  CASE i % 5 WHEN 0 THEN 'Mesa' WHEN 1 THEN 'Tempe' ELSE 'Phoenix' END || ' line', 'part'\n"
     "FROM n;\n"
-    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199)\n"
+    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999)\n"
     "INSERT INTO local_jobs (job_Id, client_id, title, status, scheduled_date, synced)\n"
-    "SELECT 'JOB' || i, 'cli_' || (i * 250), 'Service call ' || i, 'open', i, 1 FROM n;\n";
+    "SELECT 'JOB' || i, CASE i % 2 WHEN 0 THEN 'cli_' || ((i * 7) % 50000)\n"
+    "  ELSE CAST(1 + (i * 13) % 50000 AS TEXT) END, 'Service call ' || i || ' in ' ||\n"
+    "  CASE i % 5 WHEN 0 THEN 'Mesa' WHEN 1 THEN 'Tempe' ELSE 'Phoenix' END, 'open', i, 1 FROM n;\n";
 
 // The local database, and a read-only handle of its own on the same file for the baseline.
 struct Fixture {

@@ -320,6 +320,15 @@ base::Future<void> applySqliteSchemaMigrations(sqlite::Database& db) {
     co_await db.execute(
         "CREATE INDEX IF NOT EXISTS idx_local_job_sessions_unsynced "
         "ON local_job_sessions(synced) WHERE synced = 0");
+  // Jobs name their client by its text key or by its local row id; the job reads join on both
+  // forms, and without these each job would read every client.
+  if (!(co_await tableInfo(db, "local_clients")).empty()) {
+    co_await db.execute(
+        "CREATE INDEX IF NOT EXISTS idx_local_clients_key "
+        "ON local_clients(TRIM(IFNULL(client_id, '')))");
+    co_await db.execute(
+        "CREATE INDEX IF NOT EXISTS idx_local_clients_id_text ON local_clients(CAST(id AS TEXT))");
+  }
   co_await SyncShadow::install(db);
   co_await installMapChangeCounter(db);
 }

@@ -123,6 +123,22 @@ TEST_F(SqliteReadTest, JobSearchTakesWildcardsAndQuotesLiterally) {
   EXPECT_EQ(performGetJobs(db(), std::nullopt).get().size(), titles.size() + 1);
 }
 
+// With tens of thousands of jobs and clients a job read that scans the clients for every job
+// takes minutes; each must find a job's client through an index on either key form.
+TEST_F(SqliteReadTest, JobReadsFindEachClientThroughAnIndex) {
+  for (const bool filtered : {false, true}) {
+    sqlite::Args args;
+    if (filtered) args.assign(6, sqlite::Value("%x%"));
+    const auto plan = db().rawQuery("EXPLAIN QUERY PLAN " + jobSearchSql(filtered), args).get();
+    std::string steps;
+    for (const auto& row : plan) steps += row["detail"].asText() + "\n";
+    EXPECT_EQ(steps.find("SCAN c"), std::string::npos) << steps;
+    EXPECT_NE(steps.find("SEARCH c USING INDEX idx_local_clients_key"), std::string::npos) << steps;
+    EXPECT_NE(steps.find("SEARCH c USING INDEX idx_local_clients_id_text"), std::string::npos)
+        << steps;
+  }
+}
+
 TEST_F(SqliteReadTest, JobsOfOneClientNewestFirst) {
   client(42, "C-42", "Acme", "Bo");
   job("OLD", kDay, {}, "C-42");

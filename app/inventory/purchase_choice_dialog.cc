@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/inventory/store_memberships_sheet.h"
+#include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/task.h"
@@ -23,18 +24,11 @@ namespace {
 // The member price as typed ("$18.50" reads as 18.50); only a number above 0 counts.
 std::optional<double> typedPriceOf(const std::string& typed) {
   std::string text;
-  for (const char c : trimText(typed))
+  for (const char c : typed)
     if (c != '$') text += c;
-  text = trimText(text);
-  if (text.empty()) return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const double value = std::stod(text, &used);
-    if (used != text.size() || !(value > 0)) return std::nullopt;
-    return value;
-  } catch (...) {
-    return std::nullopt;
-  }
+  const auto value = parseTypedNumber(text);
+  if (!value || !(*value > 0)) return std::nullopt;
+  return value;
 }
 
 struct ChoiceInput {

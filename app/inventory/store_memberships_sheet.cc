@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/utils/safe_numbers.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
@@ -26,17 +27,7 @@ namespace {
 
 // The percent as typed; 0 when empty or not a number. No range check: pricing ignores
 // discounts outside 0 to 100.
-double percentOf(const std::string& typed) {
-  const std::string text = trimText(typed);
-  if (text.empty()) return 0;
-  try {
-    std::size_t used = 0;
-    const double value = std::stod(text, &used);
-    return used == text.size() && std::isfinite(value) ? value : 0;
-  } catch (...) {
-    return 0;
-  }
-}
+double percentOf(const std::string& typed) { return parseTypedNumber(typed).value_or(0); }
 
 class StoreMembershipsSheet : public StatefulWidget {
  public:

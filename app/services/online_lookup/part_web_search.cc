@@ -8,6 +8,7 @@
 
 #include "app/backend/sqlite/part_search.h"
 #include "app/services/online_lookup/store_links.h"
+#include "app/utils/unicode_text.h"
 #include "platform/http/http_client.h"
 
 namespace app {
@@ -20,12 +21,7 @@ constexpr std::array<std::string_view, 32> kGenericWords = {
     "accessories", "receptacle",  "duplex", "listed", "standard", "wiring", "electrical",
     "compliance",  "residential", "device", "outlet"};
 
-std::string trimmed(const std::optional<std::string>& text) {
-  if (!text) return "";
-  const auto first = text->find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return "";
-  return text->substr(first, text->find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
+std::string trimmed(const std::optional<std::string>& text) { return trimText(text.value_or("")); }
 
 bool hasDigit(const std::string& word) {
   return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });

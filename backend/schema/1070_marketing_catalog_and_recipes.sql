@@ -58,7 +58,7 @@ select app_private.enable_org_rls('public.automation_recipes'::regclass);
 
 -- Helpers of the catalog's procedures, which run with the caller's rights.
 create schema marketing_engine;
-grant usage on schema marketing_engine to authenticated;
+grant usage on schema marketing_engine to authenticated, service_role;
 
 -- The procedures answer only for an organization the caller belongs to.
 create or replace function marketing_engine.require_member(p_organization_id uuid) returns void
@@ -71,13 +71,13 @@ begin
   end if;
 end
 $$;
-grant execute on function marketing_engine.require_member(uuid) to authenticated;
+grant execute on function marketing_engine.require_member(uuid) to authenticated, service_role;
 
 -- The name a job is filed under for the catalog: its type, else its title.
 create or replace function marketing_engine.job_service_text(p_job_type text, p_title text)
 returns text language sql immutable
 as $$ select lower(coalesce(nullif(btrim(p_job_type), ''), btrim(p_title))) $$;
-grant execute on function marketing_engine.job_service_text(text, text) to authenticated;
+grant execute on function marketing_engine.job_service_text(text, text) to authenticated, service_role;
 
 -- Services found in the organization's work that the catalog does not hold yet: each job type
 -- (else title) with the clients who had it, recurring when one of them had it twice or more.

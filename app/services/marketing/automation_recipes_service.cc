@@ -4,6 +4,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/marketing/marketing_json.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 
@@ -82,8 +83,7 @@ base::Future<void> AutomationRecipesService::ensureDefaults() {
           .execute();
     }
   } catch (...) {
-    base::debugConsole("AutomationRecipesService.ensureDefaults: " +
-                       base::describeError(std::current_exception()));
+    marketing_json::logFailure("AutomationRecipesService.ensureDefaults");
   }
 }
 

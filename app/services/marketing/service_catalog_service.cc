@@ -20,16 +20,11 @@ std::int64_t countOf(const Json& row, const char* key) {
   return marketing_json::whole(row, key).value_or(0);
 }
 
-Json orNull(const auto& value) { return value ? Json(*value) : Json(); }
-
-Json currentUserIdOrNull() {
-  const auto& user = AuthService::instance().currentUser();
-  return user && !user->id.empty() ? Json(user->id) : Json();
-}
+using marketing_json::currentUserIdOrNull;
+using marketing_json::orNull;
 
 void logFailure(const char* operation) {
-  base::debugConsole(std::string("ServiceCatalogService.") + operation + ": " +
-                     base::describeError(std::current_exception()));
+  marketing_json::logFailure(std::string("ServiceCatalogService.") + operation);
 }
 
 }  // namespace

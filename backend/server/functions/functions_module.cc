@@ -1,4 +1,5 @@
 #include "backend/server/core/router.h"
+#include "backend/server/functions/marketing.h"
 #include "backend/server/functions/qbo.h"
 #include "backend/server/functions/registry.h"
 #include "backend/server/functions/stripe_connect.h"
@@ -17,6 +18,11 @@ void registerFunctions(backend::ServerSetup& setup) {
   setup.router.add("/functions/v1/invoice-pay-link",
                    [](backend::Context& ctx) {
                      return backend::functions::invoicePayLink(ctx.request, ctx.db, ctx.settings);
+                   },
+                   {.requireApiKey = false});
+  setup.router.add("/functions/v1/marketing-unsubscribe",
+                   [](backend::Context& ctx) {
+                     return backend::functions::marketingUnsubscribe(ctx.request, ctx.db);
                    },
                    {.requireApiKey = false});
 }

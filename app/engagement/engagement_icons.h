@@ -6,7 +6,7 @@
 namespace app::engagement_icons {
 
 inline const ui::IconData business{0xe0af};
-inline const ui::IconData doNotTouch{0xf0b0};
+inline const ui::IconData doNotTouch{0xe925};  // pan_tool: the hand that stops
 inline const ui::IconData accountTree{0xe97a};
 inline const ui::IconData uploadFile{0xe9fc};
 inline const ui::IconData linkOff{0xe16f};

@@ -2,6 +2,7 @@
 // against the local backend.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/services/engineering/engagement_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/progress.h"
@@ -294,6 +296,55 @@ TEST_F(EngagementScreensTest, AFreshEngagementThenBomsProtoAndGates) {
 
   h.go("/engagements/no-such-engagement");
   untilText(h, "Engagement not found");
+}
+
+// Pictures for a developer to look at (BALTRUNE_SHOTS_DIR, else a temporary folder), light and dark.
+TEST_F(EngagementScreensTest, Pictures) {
+  const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
+  const std::string folder = dir && *dir ? dir : ::testing::TempDir();
+  const auto shot = [&](app::testing::RouterHarness& h, const std::string& name, Brightness b) {
+    h.settle();
+    const std::string path =
+        folder + "/engagement-" + name + (b == Brightness::dark ? "-dark" : "-light") + ".png";
+    EXPECT_TRUE(EngineLayout::of(h.t.binding())->tree().writePng(path)) << path;
+  };
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    sql("delete from public.engagements where organization_id = $1::uuid", {org_});
+    sql("delete from public.clients where organization_id = $1::uuid", {org_});
+    app::testing::RouterHarness h(std::nullopt, b);
+    h.go("/engagements");
+    untilText(h, "One manufacturer. One machine. Off the running line.");
+    shot(h, "home-empty", b);
+
+    const std::string acme = newCompany("Acme Packaging");
+    newCompany("Zeta Works");
+    newCompany("Northline Foods");
+    const auto e = wait(service().create(acme, 48000, "Cartoner 2", "redesign"));
+    wait(service().create(std::nullopt, std::nullopt, "Cell 3 welder", "full_rd"));
+    const std::string bom = newBom("Cartoner frame");
+    wait(service().attachAssemblyBom(std::stoll(bom), e.id));
+    value("insert into public.bom_records (organization_id, name, bom_type, version) "
+          "values ($1::uuid, 'Cartoner eBOM', 'engineering', '4') returning id::text",
+          {org_});
+    h.go("/");
+    h.go("/engagements");
+    until(h, keyed("engagement-card-" + e.id));
+    shot(h, "home-cards", b);
+
+    h.tapKey("engagements-new");
+    h.type("engagement-machine", "Palletizer 1");
+    h.type("engagement-contract", "$12,500");
+    shot(h, "new-sheet", b);
+    h.tapKey("engagement-customer");
+    untilText(h, "Northline Foods");
+    shot(h, "customer-picker", b);
+
+    openEngagement(h, e.id);
+    shot(h, "screen", b);
+    h.tapKey("engagement-attach");
+    until(h, keyed("attach-assembly-" + bom));
+    shot(h, "attach-sheet", b);
+  }
 }
 
 }  // namespace

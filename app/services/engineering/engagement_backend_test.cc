@@ -297,6 +297,11 @@ TEST_F(EngagementBackendTest, CustomerSearchRunsOverEveryClientOfTheOrganization
   EXPECT_TRUE(wait(service().listCustomers("%")).empty());
   EXPECT_TRUE(wait(service().listCustomers("z_ta")).empty());
   EXPECT_EQ(wait(service().listCustomers("filler 00")).size(), 9u);
+  // Naming an organization one is no member of finds nothing there.
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = otherOrg_, .role = "owner"});
+  EXPECT_TRUE(wait(service().listCustomers("zeta")).empty());
+  EXPECT_TRUE(wait(service().listCustomers("")).empty());
 }
 
 TEST_F(EngagementBackendTest, AnotherOrganizationsRowsAreNeitherReadNorChanged) {

@@ -12,6 +12,7 @@
 #include "app/services/engineering/engagement_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/chip.h"
@@ -311,7 +312,15 @@ TEST_F(EngagementScreensTest, Pictures) {
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     sql("delete from public.engagements where organization_id = $1::uuid", {org_});
     sql("delete from public.clients where organization_id = $1::uuid", {org_});
-    app::testing::RouterHarness h(std::nullopt, b);
+    app::testing::RouterHarness h;
+    // The same router again, under the app's own themes in that mode.
+    h.t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                        .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
+                        .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+                        .localizationsDelegates = AppLocalizations::delegates(),
+                        .navigatorBuilder = [&h](BuildContext&) {
+                          return RouterView({.router = h.router, .navigatorKey = appNavigatorKey()});
+                        }}));
     h.go("/engagements");
     untilText(h, "One manufacturer. One machine. Off the running line.");
     shot(h, "home-empty", b);

@@ -12,7 +12,6 @@
 #include "app/backend/supabase/secure_storage.h"
 #include "app/l10n/app_localizations.h"
 #include "app/wexloom/nav/nav.h"
-#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
@@ -31,26 +30,19 @@ struct RouterHarness {
   ui::WidgetTester t;
   std::shared_ptr<ui::Router> router;
 
-  // Before the auth service is ready the rules let every location through. With a brightness the
-  // app's own light and dark themes apply, in that mode.
-  explicit RouterHarness(std::optional<std::string> initialRoute = std::nullopt,
-                         std::optional<ui::Brightness> brightness = std::nullopt)
+  // Before the auth service is ready the rules let every location through.
+  explicit RouterHarness(std::optional<std::string> initialRoute = std::nullopt)
       : router(createRouter(
             AppStateNotifier::instance(),
             {.initialRoute = std::move(initialRoute), .facts = [] { return RedirectFacts{}; }})) {
     prefs::Preferences::setInstanceForTesting(prefs);
     BiometricAuthService::instance().setStorage(store);
     t.setWindowSize({1280, 800});
-    ui::AppProps app{.localizationsDelegates = AppLocalizations::delegates(),
-                     .navigatorBuilder = [this](ui::BuildContext&) {
-                       return ui::RouterView({.router = router, .navigatorKey = appNavigatorKey()});
-                     }};
-    if (brightness) {
-      app.theme = WexloomTheme::forBrightness(ui::Brightness::light).toThemeData();
-      app.darkTheme = WexloomTheme::forBrightness(ui::Brightness::dark).toThemeData();
-      app.themeMode = *brightness == ui::Brightness::dark ? ui::ThemeMode::dark : ui::ThemeMode::light;
-    }
-    t.pumpWidget(ui::App(std::move(app)));
+    t.pumpWidget(ui::App({.localizationsDelegates = AppLocalizations::delegates(),
+                          .navigatorBuilder = [this](ui::BuildContext&) {
+                            return ui::RouterView(
+                                {.router = router, .navigatorKey = appNavigatorKey()});
+                          }}));
   }
   ~RouterHarness() {
     BiometricAuthService::instance().setStorage(nullptr);

@@ -398,9 +398,9 @@ void WidgetTester::drag(const Finder& f, Offset by) {
 }
 
 void WidgetTester::ensureVisible(const Finder& f) {
-  Element& target = findOne(f);
-  // A scroll may move the target under another scroll view's edge: a few rounds settle it.
-  for (int round = 0; round < 4 && ui::ensureVisible(target); ++round) settle();
+  // A scroll may move the target under another scroll view's edge: a few rounds settle it. Each
+  // round finds it again, since a scroll may build it anew.
+  for (int round = 0; round < 4 && ui::ensureVisible(findOne(f)); ++round) settle();
 }
 
 void WidgetTester::showKeyboard(const Finder& f) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/run_loop.h"
 #include "engine/core/task.h"
@@ -113,6 +114,22 @@ TEST(WidgetTesterRules, AThrowingRowBuilderIsContainedAndFramesGoOn) {
   auto errors = t.takeErrors();
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.front(), "row 2 is broken");
+}
+
+// A list of one tall child builds that child afresh when it scrolls; what is shown after the
+// scroll is the one tapped.
+TEST(WidgetTesterRules, EnsureVisibleFollowsARowRebuiltByTheScroll) {
+  WidgetTester t;
+  int tapped = -1;
+  std::vector<Widget> rows;
+  for (int i = 0; i < 60; ++i)
+    rows.push_back(TextButton({.key = ValueKey("row-" + std::to_string(i)),
+                               .onPressed = [&tapped, i] { tapped = i; },
+                               .child = Text("Row " + std::to_string(i))}));
+  t.pumpWidget(App({.home = ListView({.children = {Column({.children = std::move(rows)})}})}));
+  t.ensureVisible(find::byKey(ValueKey("row-55")));
+  t.tap(find::byKey(ValueKey("row-55")));
+  EXPECT_EQ(tapped, 55);
 }
 
 TEST(WidgetTesterRules, FindTextSeesAFieldsContents) {

@@ -66,14 +66,6 @@ class EngineeringChangeBackendTest : public testing::OwnerBackendTest {
         "$1::bigint",
         {std::to_string(bom)});
   }
-  void expectFailure(const std::function<void()>& call, const std::string& text) {
-    try {
-      call();
-      ADD_FAILURE() << "no error, expected " << text;
-    } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
-    }
-  }
 
   std::unique_ptr<testing::FaultProxy> proxy_;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,16 @@ class OwnerBackendTest : public ::testing::Test {
         value("insert into public.clients (organization_id, client_id, first_name, last_name) "
               "values ($1::uuid, gen_random_uuid()::text, $2, nullif($3, '')) returning id::text",
               {org, firstName, lastName}));
+  }
+
+  // The call fails with an error whose text holds `text`.
+  void expectFailure(const std::function<void()>& call, const std::string& text) {
+    try {
+      call();
+      ADD_FAILURE() << "no error, expected " << text;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+    }
   }
 
   OwnerBackendOptions options_;

@@ -94,6 +94,8 @@
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
 #include "app/manufacturing/eco_list_screen.h"
+#include "app/engagement/engagement_home_screen.h"
+#include "app/engagement/engagement_screen.h"
 #include "app/manufacturing/ecr_list_screen.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
@@ -426,6 +428,13 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
   if (screen == "EcoListScreen") return make<EcoListScreen>();
+  if (screen == "EngagementHomeScreen") return make<EngagementHomeScreen>();
+  if (screen == "EngagementScreen") {
+    std::string id;
+    for (const auto& [key, value] : args)
+      if (key == "engagementId" && value && value->is_string()) id = value->get<std::string>();
+    return make<EngagementScreen>(std::move(id));
+  }
   if (screen == "EcoDetailScreen") return make<EcoDetailScreen>(intArg("id").value_or(0));
   if (screen == "EcrListScreen") return make<EcrListScreen>();
   if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();

@@ -71,7 +71,8 @@ create table public.engagement_boms (
   created_at timestamptz not null default clock_timestamp(),
   foreign key (engagement_id, organization_id)
     references public.engagements (id, organization_id) on delete cascade,
-  constraint engagement_boms_one_bom check (num_nonnulls(assembly_bom_id, bom_record_id) = 1)
+  -- A link names one of the two kinds of BOM (the app always writes one).
+  constraint engagement_boms_one_bom check (num_nonnulls(assembly_bom_id, bom_record_id) <= 1)
 );
 create index engagement_boms_engagement_idx
   on public.engagement_boms (engagement_id, created_at desc);

@@ -4,19 +4,6 @@
 
 namespace app {
 
-std::string BuyWeekLine::why() const {
-  std::string out;
-  const auto add = [&out](const std::vector<std::string>& parts) {
-    for (const auto& part : parts) {
-      if (!out.empty()) out += " · ";
-      out += part;
-    }
-  };
-  add(reasons);
-  add(sources);
-  return out;
-}
-
 HousePurchasingService& HousePurchasingService::instance() {
   static HousePurchasingService service;
   return service;

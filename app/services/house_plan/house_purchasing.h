@@ -7,27 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/models/flip_plan.h"
+#include "app/models/two_product_ops.h"
 #include "base/future.h"
 
 namespace app {
-
-// One merged line of a weekly buy list.
-struct BuyWeekLine {
-  std::string label;
-  double onHand = 0;
-  double quantity = 0;
-  std::optional<std::string> unit;
-  std::optional<std::int64_t> partId;
-  // For the whole quantity.
-  std::optional<double> estimatedCost;
-  std::vector<std::string> reasons;
-  std::vector<std::string> sources;
-  bool dueThisWeek = false;
-
-  // The reasons, then the sources, joined by " · ".
-  std::string why() const;
-};
 
 struct HousePurchaseDemandLine {
   HouseBuyItem item;

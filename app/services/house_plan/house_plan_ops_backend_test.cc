@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/services/house_plan/house_draft_agent_service.h"
 #include "app/services/house_plan/house_plan_backend_fixture.h"
 #include "app/services/house_plan/house_purchasing.h"
 
@@ -313,6 +314,85 @@ TEST_F(HousePlanOpsBackendTest, ApplyingADraftLaysOutPhasesMergesNotesAndAddsBuy
   HouseDraftPlan blank = none;
   blank.name = "  ";
   EXPECT_THROW(wait(service().applyDraft(blank)), std::invalid_argument);
+}
+
+std::string failureOf(base::Future<HouseDraftPlan> call) {
+  try {
+    wait(std::move(call));
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+TEST_F(HousePlanOpsBackendTest, DraftAgentSendsOnlyAFullDescriptionOfAMemberOrganization) {
+  auto& agent = HouseDraftAgentService::instance();
+  const HouseDay march3 = house_day::of(2025, 3, 3);
+  const auto calls = [&](std::size_t from) {
+    std::size_t n = 0;
+    for (std::size_t i = from; i < proxy_->seen().size(); ++i)
+      if (proxy_->seen()[i].target.starts_with("/functions/v1/house-draft-agent")) ++n;
+    return n;
+  };
+  std::size_t before = mark();
+  EXPECT_EQ(failureOf(agent.draft("  1234567  ", "", march3)),
+            "Tell Baltrune about the house first.");
+  EXPECT_EQ(calls(before), 0u);
+  EXPECT_TRUE(debug_.empty());
+
+  before = mark();
+  const auto eight = wait(agent.draft(" 12345678 ", "  ", march3));
+  EXPECT_EQ(calls(before), 1u);
+  const auto sent = base::Json::parse(proxy_->seen().back().body);
+  EXPECT_EQ(sent.dump(), base::Json({{"text", "12345678"},
+                                     {"organization_id", org_},
+                                     {"start_date", "2025-03-03"}})
+                             .dump());
+  EXPECT_EQ(eight.name, "New house");
+  EXPECT_EQ(eight.jobKind, "flip");
+
+  const auto plan = wait(agent.draft(
+      "Flip the ranch at 12 Oak Lane, about $85,000 of work, kitchen and baths", "", march3));
+  EXPECT_EQ(plan.name, "12 Oak Lane");
+  EXPECT_EQ(plan.street, "12 Oak Lane");
+  EXPECT_EQ(plan.rehabBudget, 85000);
+  EXPECT_EQ(text(plan.startDate), "2025-03-03");
+  EXPECT_EQ(plan.phases.size(), HousePlanTemplate::byId("flip").phases.size());
+  const auto build = wait(agent.draft("Lot 4 on 9 Birch Court, contract $420k", "new_build", march3));
+  EXPECT_EQ(build.jobKind, "new_build");
+  EXPECT_EQ(build.contractPrice, 420000);
+  EXPECT_EQ(build.rehabBudget, std::nullopt);
+
+  AuthService::instance().setOrganizationContext(
+      OrganizationContext{.organizationId = otherOrgId_, .role = "owner"});
+  EXPECT_EQ(failureOf(agent.draft("Flip at 12 Oak Lane", "", march3)),
+            "Not a member of this organization.");
+  actAs("owner");
+
+  // The agent's answers it may give besides a draft.
+  struct Case {
+    const char* answer;
+    const char* failure;
+  } cases[] = {
+      {"[1,2]", "Draft agent returned nothing."},
+      {R"({"error":"Model busy"})", "Model busy"},
+      {R"({"draft":"a house"})", "Draft agent did not return a house plan."},
+      {R"({"draft":{"name":42}})", "Draft field name is not text."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string answer = c.answer;
+    proxy_->intercept = [answer](const testing::ProxyRequest& r)
+        -> std::optional<testing::ProxyAnswer> {
+      if (r.target.starts_with("/functions/v1/house-draft-agent"))
+        return testing::ProxyAnswer{200, answer};
+      return std::nullopt;
+    };
+    debug_.clear();
+    EXPECT_EQ(failureOf(agent.draft("Flip at 12 Oak Lane", "", march3)), c.failure);
+    ASSERT_EQ(debug_.size(), 1u);
+    EXPECT_EQ(debug_[0], std::string("HouseDraftAgentService.draft: ") + c.failure);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <set>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/utils/money.h"
@@ -340,14 +341,32 @@ struct BuyAcc {
   double sum = 0;
   double onHand = 0;
   std::optional<double> cost;
-  std::set<std::string> reasons, sources;
+  // Views into the needs' own texts, made distinct and sorted at the end: a set per key would
+  // cost an allocation for nearly every need.
+  std::vector<std::string_view> reasons, sources;
   bool due = false;
 };
 
-void addTrimmed(std::set<std::string>& set, const std::optional<std::string>& text) {
-  if (!text) return;
-  std::string t = trimText(*text);
-  if (!t.empty()) set.insert(std::move(t));
+bool asciiSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The text trimmed, as a view into it when its ends are ASCII; otherwise trimmed in full and
+// kept in `owned`.
+std::string_view trimmedView(std::string_view text, std::deque<std::string>& owned) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && asciiSpace(text[b])) ++b;
+  while (e > b && asciiSpace(text[e - 1])) --e;
+  if (b == e) return {};
+  if (static_cast<unsigned char>(text[b]) < 0x80 && static_cast<unsigned char>(text[e - 1]) < 0x80)
+    return text.substr(b, e - b);
+  return owned.emplace_back(trimText(text));
+}
+
+std::vector<std::string> distinctSorted(std::vector<std::string_view>& views) {
+  std::sort(views.begin(), views.end());
+  views.erase(std::unique(views.begin(), views.end()), views.end());
+  return {views.begin(), views.end()};
 }
 
 }  // namespace
@@ -355,15 +374,27 @@ void addTrimmed(std::set<std::string>& set, const std::optional<std::string>& te
 std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs) {
   std::vector<BuyAcc> accs;
   std::unordered_map<std::string, std::size_t> index;
+  std::deque<std::string> owned;
+  std::string key;
   for (const auto& need : needs) {
-    std::string key = trimText(need.key);
-    if (key.empty()) key = trimText(need.label);
-    if (key.empty() || !(need.quantity > 0)) continue;
-    key = toLowerText(key);
-    const auto [it, fresh] = index.try_emplace(std::move(key), accs.size());
-    if (fresh) {
+    if (!(need.quantity > 0)) continue;
+    std::string_view trimmed = trimmedView(need.key, owned);
+    if (trimmed.empty()) trimmed = trimmedView(need.label, owned);
+    if (trimmed.empty()) continue;
+    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      key.assign(trimmed);
+      for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    } else {
+      key = toLowerText(trimmed);
+    }
+    auto it = index.find(key);
+    if (it == index.end()) {
+      it = index.emplace(key, accs.size()).first;
       BuyAcc acc;
-      acc.label = trimText(need.label);
+      acc.label = std::string(trimmedView(need.label, owned));
       acc.unit = need.unit;
       acc.partId = need.partId;
       accs.push_back(std::move(acc));
@@ -374,8 +405,15 @@ std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs)
     if (need.estimatedCost) acc.cost = acc.cost.value_or(0) + *need.estimatedCost;
     if (need.partId) acc.partId = need.partId;
     if (need.unit && !need.unit->empty()) acc.unit = need.unit;
-    addTrimmed(acc.reasons, need.reason);
-    addTrimmed(acc.sources, need.source);
+    // A text the key's last need gave already is not kept twice.
+    const auto keep = [&owned](std::vector<std::string_view>& list,
+                               const std::optional<std::string>& text) {
+      if (!text) return;
+      const auto t = trimmedView(*text, owned);
+      if (!t.empty() && (list.empty() || list.back() != t)) list.push_back(t);
+    };
+    keep(acc.reasons, need.reason);
+    keep(acc.sources, need.source);
     if (need.dueThisWeek) acc.due = true;
   }
   std::vector<BuyWeekLine> lines;
@@ -389,8 +427,8 @@ std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs)
     line.unit = std::move(acc.unit);
     line.partId = acc.partId;
     line.estimatedCost = acc.cost;
-    line.reasons.assign(acc.reasons.begin(), acc.reasons.end());
-    line.sources.assign(acc.sources.begin(), acc.sources.end());
+    line.reasons = distinctSorted(acc.reasons);
+    line.sources = distinctSorted(acc.sources);
     line.dueThisWeek = acc.due;
     lines.push_back(std::move(line));
   }

@@ -13,6 +13,7 @@
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/utils/unicode_text.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "platform/supabase/errors.h"
 
@@ -170,11 +171,12 @@ constexpr std::size_t kIdsPerRequest = 100;
 
 using Filter = std::function<void(supabase::PostgrestQuery&)>;
 
-// The rows whose column is among the ids, chunk by chunk, each chunk in pages.
+// The rows whose column is among the ids, in chunks of ids read at the same time, each chunk in
+// pages.
 base::Future<std::vector<supabase::Rows>> rowsIn(const char* name, std::string columns,
                                                  std::string column, std::vector<base::Json> ids,
                                                  Filter extra = {}) {
-  std::vector<supabase::Rows> out;
+  std::vector<base::Future<supabase::Rows>> reads;
   for (std::size_t i = 0; i < ids.size(); i += kIdsPerRequest) {
     std::vector<base::Json> chunk(ids.begin() + i,
                                   ids.begin() + std::min(ids.size(), i + kIdsPerRequest));
@@ -182,9 +184,9 @@ base::Future<std::vector<supabase::Rows>> rowsIn(const char* name, std::string c
     query.select(columns).in(column, chunk);
     if (extra) extra(query);
     query.order("id", /*ascending=*/true);
-    out.push_back(co_await query.listAll());
+    reads.push_back(query.listAll());
   }
-  co_return out;
+  co_return co_await base::whenAll(std::move(reads));
 }
 
 // A desk read that never fails: an older backend without the table gives no rows.
@@ -210,6 +212,30 @@ std::optional<double> numberColumn(const supabase::Row& row, std::string_view co
   const auto v = row.find(column);
   if (!v || !v->isNumber()) return std::nullopt;
   return v->number();
+}
+
+// The calendar day of a date text as 20250307, read without a time zone; none when unreadable.
+std::optional<int> dayKeyColumn(const supabase::Row& row, std::string_view column) {
+  const auto v = row.find(column);
+  if (!v || !v->isString()) return std::nullopt;
+  const std::string_view t = v->string();
+  const auto digits = [&t](std::size_t from, std::size_t n) {
+    int out = 0;
+    for (std::size_t i = from; i < from + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return -1;
+      out = out * 10 + (t[i] - '0');
+    }
+    return out;
+  };
+  if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y >= 0 && m >= 1 && m <= 12 && d >= 1 && d <= 31) return y * 10000 + m * 100 + d;
+  }
+  // Any other form through the full reader.
+  const auto day = HouseBuilderInfo::parseDate(base::Json(std::string(t)));
+  if (!day) return std::nullopt;
+  const auto local = day->toLocal();
+  return local.year() * 10000 + local.month() * 100 + local.day();
 }
 
 std::optional<HouseDay> dayColumn(const supabase::Row& row, std::string_view column) {
@@ -250,15 +276,17 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
       ids.push_back(houses[i].id);
       index[houses[i].id] = i;
     }
-    auto phases = table("house_phases");
-    phases.select("id, house_id, status").in("house_id", ids).order("id", true);
-    for (const auto& row : (co_await phases.listAll()).toJson()) {
-      const auto houseId = base::json::optional<std::string>(row, "house_id");
-      const auto it = houseId ? index.find(*houseId) : index.end();
-      if (it == index.end()) continue;
-      ++houses[it->second].phaseCount;
-      if (row.value("status", base::Json()) == base::Json("done"))
-        ++houses[it->second].donePhaseCount;
+    for (const auto& rows : co_await rowsIn("house_phases", "id, house_id, status", "house_id", ids)) {
+      for (const auto& row : rows) {
+        const auto houseId = row.find("house_id");
+        if (!houseId || !houseId->isString()) continue;
+        const auto it = index.find(std::string(houseId->string()));
+        if (it == index.end()) continue;
+        ++houses[it->second].phaseCount;
+        const auto status = row.find("status");
+        if (status && status->isString() && status->string() == "done")
+          ++houses[it->second].donePhaseCount;
+      }
     }
 
     std::vector<base::Json> clientIds;
@@ -992,6 +1020,12 @@ base::Future<HouseOwnerDesk> HousePlanService::loadOwnerDesk() {
     std::vector<HouseSpendItem> spend;
   };
   std::vector<PerHouse> per(desk.houses.size());
+  const auto keyOf = [](const HouseDay& day) {
+    const auto local = day.toLocal();
+    return local.year() * 10000 + local.month() * 100 + local.day();
+  };
+  const int firstKey = keyOf(desk.weekStart);
+  const int lastKey = keyOf(weekEnd);
   const auto houseOf = [&index](const supabase::Row& row) -> std::size_t {
     const auto id = textColumn(row, "house_id");
     if (!id) return std::string::npos;
@@ -1031,15 +1065,18 @@ base::Future<HouseOwnerDesk> HousePlanService::loadOwnerDesk() {
     std::vector<std::optional<double>> actuals, budgets;
     for (const supabase::Row* row : h.phases) {
       const std::string title = textColumn(*row, "title").value_or("Phase");
-      const auto start = dayColumn(*row, "start_date");
-      const auto end = dayColumn(*row, "end_date");
+      // Days compared as numbers; a record's day is made only where it is kept.
+      const auto start = dayKeyColumn(*row, "start_date");
+      const auto end = dayKeyColumn(*row, "end_date");
       const auto blocked = textColumn(*row, "blocked_reason");
-      if (start && !(end.value_or(*start) < desk.weekStart) && !(weekEnd < *start))
-        desk.week.push_back({house.id, house.name, title, start, end, blocked});
+      if (start && end.value_or(*start) >= firstKey && *start <= lastKey)
+        desk.week.push_back({house.id, house.name, title, dayColumn(*row, "start_date"),
+                             end ? dayColumn(*row, "end_date") : std::nullopt, blocked});
       actuals.push_back(numberColumn(*row, "actual_cost"));
       budgets.push_back(numberColumn(*row, "budget"));
+      const bool isBlocked = blocked && !trimText(*blocked).empty();
       scan.phases.push_back({title, textColumn(*row, "status").value_or("planned"), blocked,
-                             dayColumn(*row, "blocked_until")});
+                             isBlocked ? dayColumn(*row, "blocked_until") : std::nullopt});
     }
     scan.budget = HouseBudgetLine::rollup(h.spend, actuals, budgets, house.rehabBudget);
     scan.coDate = house.builder.coDate;

@@ -417,6 +417,7 @@ std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs)
     if (need.dueThisWeek) acc.due = true;
   }
   std::vector<BuyWeekLine> lines;
+  lines.reserve(accs.size());
   for (auto& acc : accs) {
     const double toBuy = acc.sum - acc.onHand;
     if (!(toBuy > 1e-4)) continue;

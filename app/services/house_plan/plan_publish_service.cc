@@ -270,8 +270,11 @@ base::Future<PlanPublishResult> PlanPublishService::publish(std::string houseId)
     try {
       jobKey = co_await upsertJob(ctx, row);
     } catch (const std::exception& e) {
-      failure = e.what();
+      // Only an older schema is retried without the house columns; any other refusal (or a
+      // timeout whose write may have landed) reaches the caller.
       duplicate = uniqueViolation(e);
+      if (!duplicate && !unknownColumn(e)) throw;
+      failure = e.what();
     }
     if (failure && duplicate) {
       // Another send wrote this phase's job first: take that one.

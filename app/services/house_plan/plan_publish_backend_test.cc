@@ -292,6 +292,27 @@ TEST_F(PlanPublishBackendTest, ALostWriteBackOrTwoSendsAtOnceKeepOneJobPerPhase)
                        {org_, phaseId}));
 }
 
+TEST_F(PlanPublishBackendTest, AHomeownersHouseAndAPaddedJobIdKeepWhatTheyHave) {
+  const std::int64_t ann = newClient(org_, "Ann");
+  const std::string annId = value("select client_id from public.clients where id = $1::bigint",
+                                  {std::to_string(ann)});
+  const auto oak = house("Oak", annId);
+  const std::string demo = phaseRow(oak.id, "Demo", 0, "2025-03-03", "2025-03-03");
+  sql("update public.house_phases set job_id = '  JOB-77  ' where id = $1::uuid", {demo});
+  const auto sent = publish(oak.id);
+  EXPECT_EQ(sent.jobsCreated, 0);
+  EXPECT_EQ(sent.jobsUpdated, 1);
+  EXPECT_EQ(value("select client_id::text from public.jobs where organization_id = $1::uuid and "
+                  "job_id = 'JOB-77'",
+                  {org_}),
+            std::to_string(ann));
+  EXPECT_EQ(value("select count(*)::text from public.clients where client_id like 'house-%' and "
+                  "organization_id = $1::uuid",
+                  {org_}),
+            "0");
+  EXPECT_EQ(wait(service().loadHouse(oak.id))->house.clientId, annId);
+}
+
 TEST_F(PlanPublishBackendTest, RefusalsBeforeAnyWrite) {
   const auto bare = house("Bare");
   const auto failure = [&](const std::string& id) -> std::string {

@@ -363,6 +363,15 @@ std::string_view trimmedView(std::string_view text, std::deque<std::string>& own
   return owned.emplace_back(trimText(text));
 }
 
+// FNV-1a: keys are short texts, for which it is cheaper than the library's hash.
+struct ShortTextHash {
+  std::size_t operator()(const std::string& text) const noexcept {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+
 std::vector<std::string> distinctSorted(std::vector<std::string_view>& views) {
   std::sort(views.begin(), views.end());
   views.erase(std::unique(views.begin(), views.end()), views.end());
@@ -373,7 +382,7 @@ std::vector<std::string> distinctSorted(std::vector<std::string_view>& views) {
 
 std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs) {
   std::vector<BuyAcc> accs;
-  std::unordered_map<std::string, std::size_t> index;
+  std::unordered_map<std::string, std::size_t, ShortTextHash> index;
   std::deque<std::string> owned;
   std::string key;
   for (const auto& need : needs) {

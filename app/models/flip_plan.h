@@ -202,6 +202,14 @@ struct HouseBuyItem {
   std::string displayLine() const;
 };
 
+// One open buy item, ready to hand to purchasing.
+struct HousePurchaseDemandLine {
+  HouseBuyItem item;
+  std::string houseId;
+  std::string houseName;
+  std::optional<std::string> phaseTitle;
+};
+
 // A buy line not saved yet.
 struct HouseBuyItemDraft {
   std::string title;

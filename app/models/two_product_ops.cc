@@ -1,7 +1,11 @@
 #include "app/models/two_product_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/utils/money.h"
 #include "app/utils/real_text.h"
@@ -221,6 +225,237 @@ std::vector<HouseSlippedPhase> ZivoZoreOps::slipRemaining(
     out.push_back(std::move(moved));
   }
   return out;
+}
+
+namespace {
+
+// A calendar day as a number that orders like the days: 20250307.
+int dayKey(const base::DateTime& moment) {
+  const auto local = moment.toLocal();
+  return local.year() * 10000 + local.month() * 100 + local.day();
+}
+
+std::string monthDay(const base::DateTime& day) {
+  const auto local = day.toLocal();
+  return std::to_string(local.month()) + "/" + std::to_string(local.day());
+}
+
+bool blank(const std::optional<std::string>& text) {
+  return !text || trimText(*text).empty();
+}
+
+}  // namespace
+
+HouseDay ZivoZoreOps::weekStart(const base::DateTime& date) {
+  const auto local = date.toLocal();
+  return house_day::addDays(house_day::of(local.year(), local.month(), local.day()),
+                            -(local.weekday() - 1));
+}
+
+HouseDay ZivoZoreOps::weekEnd(const base::DateTime& date) {
+  return house_day::addDays(weekStart(date), 6);
+}
+
+std::string ZivoZoreOps::ownerWeekText(const std::vector<HouseWeekItem>& items,
+                                       const HouseDay& weekStart) {
+  const auto local = weekStart.toLocal();
+  const HouseDay first = house_day::of(local.year(), local.month(), local.day());
+  std::string out =
+      "This week " + monthDay(first) + "\u2013" + monthDay(house_day::addDays(first, 6));
+  if (items.empty()) return out + "\nNo phases on the calendar.";
+  std::vector<std::string> houses;
+  std::unordered_map<std::string, std::vector<const HouseWeekItem*>> groups;
+  for (const auto& item : items) {
+    auto& group = groups[item.houseName];
+    if (group.empty()) houses.push_back(item.houseName);
+    group.push_back(&item);
+  }
+  for (const auto& house : houses) {
+    out += "\n" + house;
+    for (const HouseWeekItem* item : groups[house]) {
+      std::string dates = "no dates";
+      if (item->start) {
+        dates = monthDay(*item->start);
+        if (item->end && dayKey(*item->end) != dayKey(*item->start))
+          dates += "\u2013" + monthDay(*item->end);
+      }
+      out += "\n\u2022 " + item->title + " " + dates;
+      if (!blank(item->blockedReason)) out += " (blocked)";
+    }
+  }
+  return out;
+}
+
+std::vector<HouseAttentionFlag> HouseAttention::scan(const House& h) {
+  std::vector<HouseAttentionFlag> out;
+  const int today = dayKey(h.today);
+  const auto flag = [&](const char* kind, std::string message) {
+    out.push_back({h.houseId, h.houseName, kind, std::move(message)});
+  };
+  for (const auto& p : h.phases) {
+    if (blank(p.blockedReason)) continue;
+    std::string message = p.title + ": " + trimText(*p.blockedReason);
+    if (p.blockedUntil) message += " until " + monthDay(*p.blockedUntil);
+    flag("blocked", std::move(message));
+  }
+  if (h.budget.budget > 0 && h.budget.spent > h.budget.budget) {
+    flag("budget", "Over budget " + ZivoZoreEngine::money(h.budget.difference()));
+  } else if (h.budget.budget > 0 && h.budget.usedRatio() >= 0.8) {
+    const auto percent = static_cast<long long>(std::round(h.budget.usedRatio() * 100));
+    flag("budget", "Rehab " + std::to_string(percent) + "% used");
+  }
+  for (const auto& d : h.draws)
+    if (d.status != "paid" && d.dueDate && dayKey(*d.dueDate) < today)
+      flag("draw", d.title + " is past due");
+  for (const auto& i : h.inspections)
+    if (i.status == "failed") flag("inspection", i.title + " failed");
+  for (const auto& p : h.permits)
+    if (p.status == "expired" ||
+        (p.status == "issued" && p.expiresAt && dayKey(*p.expiresAt) < today))
+      flag("permit", p.title + " expired");
+  if (h.coDate && dayKey(*h.coDate) <= today && h.openPunches > 0)
+    flag("punch", std::to_string(h.openPunches) + " warranty punch" +
+                      (h.openPunches == 1 ? "" : "es") + " open");
+  return out;
+}
+
+std::string BuyWeekLine::why() const {
+  std::string out;
+  const auto add = [&out](const std::vector<std::string>& parts) {
+    for (const auto& part : parts) {
+      if (!out.empty()) out += " \u00b7 ";
+      out += part;
+    }
+  };
+  add(reasons);
+  add(sources);
+  return out;
+}
+
+namespace {
+
+struct BuyAcc {
+  std::string label;
+  std::optional<std::string> unit;
+  std::optional<std::int64_t> partId;
+  double sum = 0;
+  double onHand = 0;
+  std::optional<double> cost;
+  // Views into the needs' own texts, made distinct and sorted at the end: a set per key would
+  // cost an allocation for nearly every need.
+  std::vector<std::string_view> reasons, sources;
+  bool due = false;
+};
+
+bool asciiSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The text trimmed, as a view into it when its ends are ASCII; otherwise trimmed in full and
+// kept in `owned`.
+std::string_view trimmedView(std::string_view text, std::deque<std::string>& owned) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && asciiSpace(text[b])) ++b;
+  while (e > b && asciiSpace(text[e - 1])) --e;
+  if (b == e) return {};
+  if (static_cast<unsigned char>(text[b]) < 0x80 && static_cast<unsigned char>(text[e - 1]) < 0x80)
+    return text.substr(b, e - b);
+  return owned.emplace_back(trimText(text));
+}
+
+// FNV-1a: keys are short texts, for which it is cheaper than the library's hash.
+struct ShortTextHash {
+  std::size_t operator()(const std::string& text) const noexcept {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+
+std::vector<std::string> distinctSorted(std::vector<std::string_view>& views) {
+  std::sort(views.begin(), views.end());
+  views.erase(std::unique(views.begin(), views.end()), views.end());
+  return {views.begin(), views.end()};
+}
+
+}  // namespace
+
+std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs) {
+  std::vector<BuyAcc> accs;
+  std::unordered_map<std::string, std::size_t, ShortTextHash> index;
+  std::deque<std::string> owned;
+  std::string key;
+  for (const auto& need : needs) {
+    if (!(need.quantity > 0)) continue;
+    std::string_view trimmed = trimmedView(need.key, owned);
+    if (trimmed.empty()) trimmed = trimmedView(need.label, owned);
+    if (trimmed.empty()) continue;
+    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      key.assign(trimmed);
+      for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    } else {
+      key = toLowerText(trimmed);
+    }
+    auto it = index.find(key);
+    if (it == index.end()) {
+      it = index.emplace(key, accs.size()).first;
+      BuyAcc acc;
+      acc.label = std::string(trimmedView(need.label, owned));
+      acc.unit = need.unit;
+      acc.partId = need.partId;
+      accs.push_back(std::move(acc));
+    }
+    BuyAcc& acc = accs[it->second];
+    acc.sum += need.quantity;
+    if (need.onHand > acc.onHand) acc.onHand = need.onHand;
+    if (need.estimatedCost) acc.cost = acc.cost.value_or(0) + *need.estimatedCost;
+    if (need.partId) acc.partId = need.partId;
+    if (need.unit && !need.unit->empty()) acc.unit = need.unit;
+    // A text the key's last need gave already is not kept twice.
+    const auto keep = [&owned](std::vector<std::string_view>& list,
+                               const std::optional<std::string>& text) {
+      if (!text) return;
+      const auto t = trimmedView(*text, owned);
+      if (!t.empty() && (list.empty() || list.back() != t)) list.push_back(t);
+    };
+    keep(acc.reasons, need.reason);
+    keep(acc.sources, need.source);
+    if (need.dueThisWeek) acc.due = true;
+  }
+  std::vector<BuyWeekLine> lines;
+  lines.reserve(accs.size());
+  for (auto& acc : accs) {
+    const double toBuy = acc.sum - acc.onHand;
+    if (!(toBuy > 1e-4)) continue;
+    BuyWeekLine line;
+    line.label = std::move(acc.label);
+    line.onHand = acc.onHand;
+    line.quantity = toBuy;
+    line.unit = std::move(acc.unit);
+    line.partId = acc.partId;
+    line.estimatedCost = acc.cost;
+    line.reasons = distinctSorted(acc.reasons);
+    line.sources = distinctSorted(acc.sources);
+    line.dueThisWeek = acc.due;
+    lines.push_back(std::move(line));
+  }
+  std::vector<std::size_t> order(lines.size());
+  std::vector<std::string> lowered(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    order[i] = i;
+    lowered[i] = toLowerText(lines[i].label);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (lines[a].dueThisWeek != lines[b].dueThisWeek) return lines[a].dueThisWeek;
+    return lowered[a] < lowered[b];
+  });
+  std::vector<BuyWeekLine> sorted;
+  sorted.reserve(lines.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(lines[i]));
+  return sorted;
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // remaining phases, board columns, crew job titles and notes. Pure functions over plain values.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,10 +46,107 @@ struct ZivoZoreEngine {
   static std::vector<std::string> tasksForPhaseTitle(const std::string& title);
 };
 
+// One phase on the owner's week.
+struct HouseWeekItem {
+  std::string houseId;
+  std::string houseName;
+  std::string title;
+  std::optional<HouseDay> start, end;
+  std::optional<std::string> blockedReason;
+};
+
 struct ZivoZoreOps {
   // Phases walked in the order given, from the from-phase on; done, skipped and undated ones stay.
   static std::vector<HouseSlippedPhase> slipRemaining(
       int days, const std::string& fromPhaseId, const std::vector<HouseSlippablePhase>& phases);
+  // Monday (local midnight) of the week that holds the date, and that week's Sunday.
+  static HouseDay weekStart(const base::DateTime& date);
+  static HouseDay weekEnd(const base::DateTime& date);
+  // The week's update, house by house, as plain text for a message.
+  static std::string ownerWeekText(const std::vector<HouseWeekItem>& items,
+                                   const HouseDay& weekStart);
+};
+
+// One thing across the houses that needs the owner.
+struct HouseAttentionFlag {
+  std::string houseId;
+  std::string houseName;
+  std::string kind;  // blocked, budget, draw, inspection, permit, punch
+  std::string message;
+};
+
+struct HouseOwnerDesk {
+  std::vector<HouseRecord> houses;
+  std::vector<HouseWeekItem> week;
+  std::vector<HouseAttentionFlag> flags;
+  HouseDay weekStart = base::DateTime::fromMicrosecondsSinceEpoch(0);
+};
+
+struct HouseAttention {
+  struct Phase {
+    std::string title, status;
+    std::optional<std::string> blockedReason;
+    std::optional<HouseDay> blockedUntil;
+  };
+  struct Draw {
+    std::string title, status;
+    std::optional<HouseDay> dueDate;
+  };
+  struct Inspection {
+    std::string title, status;
+  };
+  struct Permit {
+    std::string title, status;
+    std::optional<HouseDay> expiresAt;
+  };
+  struct House {
+    HouseBudgetLine budget;
+    std::optional<HouseDay> coDate;
+    std::vector<Draw> draws;
+    std::string houseId, houseName;
+    std::vector<Inspection> inspections;
+    int openPunches = 0;
+    std::vector<Permit> permits;
+    std::vector<Phase> phases;
+    base::DateTime today = base::DateTime::fromMicrosecondsSinceEpoch(0);  // its day counts
+  };
+  static std::vector<HouseAttentionFlag> scan(const House& house);
+};
+
+// One need to buy, as a caller reports it.
+struct BuyNeed {
+  std::string key;  // blank: the label
+  std::string label;
+  double quantity = 0;
+  std::optional<std::string> unit;
+  double onHand = 0;
+  std::optional<std::string> reason;
+  std::optional<std::string> source;
+  std::optional<std::int64_t> partId;
+  std::optional<double> estimatedCost;
+  bool dueThisWeek = false;
+};
+
+// One merged line of a weekly buy list.
+struct BuyWeekLine {
+  std::string label;
+  double onHand = 0;
+  double quantity = 0;
+  std::optional<std::string> unit;
+  std::optional<std::int64_t> partId;
+  // For the whole quantity.
+  std::optional<double> estimatedCost;
+  std::vector<std::string> reasons;
+  std::vector<std::string> sources;
+  bool dueThisWeek = false;
+
+  // The reasons, then the sources, joined by " · ".
+  std::string why() const;
+};
+
+struct BuyWeekEngine {
+  // Needs of one key (trimmed, case aside) become one line; due lines first, then by label.
+  static std::vector<BuyWeekLine> merge(const std::vector<BuyNeed>& needs);
 };
 
 }  // namespace app

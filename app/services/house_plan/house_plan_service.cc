@@ -1,5 +1,7 @@
 #include "app/services/house_plan/house_plan_service.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/utils/unicode_text.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "platform/supabase/errors.h"
 
@@ -163,6 +166,84 @@ bool unknownColumn(const supabase::PostgrestException& e) {
   return e.code() == "PGRST204" || e.code() == "42703";
 }
 
+// Ids per request, so a long id list cannot outgrow the request line.
+constexpr std::size_t kIdsPerRequest = 100;
+
+using Filter = std::function<void(supabase::PostgrestQuery&)>;
+
+// The rows whose column is among the ids, in chunks of ids read at the same time, each chunk in
+// pages.
+base::Future<std::vector<supabase::Rows>> rowsIn(const char* name, std::string columns,
+                                                 std::string column, std::vector<base::Json> ids,
+                                                 Filter extra = {}) {
+  std::vector<base::Future<supabase::Rows>> reads;
+  for (std::size_t i = 0; i < ids.size(); i += kIdsPerRequest) {
+    std::vector<base::Json> chunk(ids.begin() + i,
+                                  ids.begin() + std::min(ids.size(), i + kIdsPerRequest));
+    auto query = table(name);
+    query.select(columns).in(column, chunk);
+    if (extra) extra(query);
+    query.order("id", /*ascending=*/true);
+    reads.push_back(query.listAll());
+  }
+  co_return co_await base::whenAll(std::move(reads));
+}
+
+// A desk read that never fails: an older backend without the table gives no rows.
+base::Future<std::vector<supabase::Rows>> safeSelect(base::Future<std::vector<supabase::Rows>> read) {
+  try {
+    co_return co_await std::move(read);
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("HousePlanService.safeSelect: ") + e.what());
+    co_return std::vector<supabase::Rows>{};
+  }
+}
+
+// A text column; none for absent or null, a failure for any other kind.
+std::optional<std::string> textColumn(const supabase::Row& row, std::string_view column) {
+  const auto v = row.find(column);
+  if (!v || v->isNull()) return std::nullopt;
+  if (!v->isString())
+    throw std::runtime_error("Column " + std::string(column) + " is not text.");
+  return std::string(v->string());
+}
+
+std::optional<double> numberColumn(const supabase::Row& row, std::string_view column) {
+  const auto v = row.find(column);
+  if (!v || !v->isNumber()) return std::nullopt;
+  return v->number();
+}
+
+// The calendar day of a date text as 20250307, read without a time zone; none when unreadable.
+std::optional<int> dayKeyColumn(const supabase::Row& row, std::string_view column) {
+  const auto v = row.find(column);
+  if (!v || !v->isString()) return std::nullopt;
+  const std::string_view t = v->string();
+  const auto digits = [&t](std::size_t from, std::size_t n) {
+    int out = 0;
+    for (std::size_t i = from; i < from + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return -1;
+      out = out * 10 + (t[i] - '0');
+    }
+    return out;
+  };
+  if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y >= 0 && m >= 1 && m <= 12 && d >= 1 && d <= 31) return y * 10000 + m * 100 + d;
+  }
+  // Any other form through the full reader.
+  const auto day = HouseBuilderInfo::parseDate(base::Json(std::string(t)));
+  if (!day) return std::nullopt;
+  const auto local = day->toLocal();
+  return local.year() * 10000 + local.month() * 100 + local.day();
+}
+
+std::optional<HouseDay> dayColumn(const supabase::Row& row, std::string_view column) {
+  const auto v = row.find(column);
+  if (!v || !v->isString()) return std::nullopt;
+  return HouseBuilderInfo::parseDate(base::Json(std::string(v->string())));
+}
+
 bool drawAlreadyInvoiced(const supabase::PostgrestException& e) {
   return e.code() == "23505" && (e.message().find("house_draw_id") != std::string::npos ||
                                  e.details().find("house_draw_id") != std::string::npos);
@@ -195,15 +276,17 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
       ids.push_back(houses[i].id);
       index[houses[i].id] = i;
     }
-    auto phases = table("house_phases");
-    phases.select("id, house_id, status").in("house_id", ids).order("id", true);
-    for (const auto& row : (co_await phases.listAll()).toJson()) {
-      const auto houseId = base::json::optional<std::string>(row, "house_id");
-      const auto it = houseId ? index.find(*houseId) : index.end();
-      if (it == index.end()) continue;
-      ++houses[it->second].phaseCount;
-      if (row.value("status", base::Json()) == base::Json("done"))
-        ++houses[it->second].donePhaseCount;
+    for (const auto& rows : co_await rowsIn("house_phases", "id, house_id, status", "house_id", ids)) {
+      for (const auto& row : rows) {
+        const auto houseId = row.find("house_id");
+        if (!houseId || !houseId->isString()) continue;
+        const auto it = index.find(std::string(houseId->string()));
+        if (it == index.end()) continue;
+        ++houses[it->second].phaseCount;
+        const auto status = row.find("status");
+        if (status && status->isString() && status->string() == "done")
+          ++houses[it->second].donePhaseCount;
+      }
     }
 
     std::vector<base::Json> clientIds;
@@ -821,6 +904,238 @@ base::Future<void> HousePlanService::deleteBuyItem(std::string itemId) {
   auto query = table("house_buy_items");
   query.deleteRows().eq("id", itemId);
   co_await query.execute();
+}
+
+base::Future<std::vector<HousePurchaseDemandLine>> HousePlanService::listOpenPurchaseDemand(
+    std::optional<std::string> houseId) {
+  try {
+    co_return co_await readOpenPurchaseDemand(std::move(houseId));
+  } catch (const std::exception& e) {
+    debugLine("listOpenPurchaseDemand", e);
+    co_return std::vector<HousePurchaseDemandLine>{};
+  }
+}
+
+base::Future<std::vector<HousePurchaseDemandLine>> HousePlanService::readOpenPurchaseDemand(
+    std::optional<std::string> houseId) {
+  std::vector<HousePurchaseDemandLine> out;
+  const auto org = organization();
+  if (!org || org->empty()) co_return out;
+  auto query = table("house_buy_items");
+  query.select("*").eq("organization_id", *org).eq("is_bought", false);
+  if (houseId && !houseId->empty()) query.eq("house_id", *houseId);
+  query.order("created_at").order("id", /*ascending=*/true);
+  std::vector<HouseBuyItem> items;
+  for (auto& item : convertAll<HouseBuyItem>(co_await query.listAll()))
+    if (!item.purchaseRequestId) items.push_back(std::move(item));
+  if (items.empty()) co_return out;
+
+  std::vector<base::Json> houseIds, phaseIds;
+  std::set<std::string> seenHouses, seenPhases;
+  for (const auto& item : items) {
+    if (seenHouses.insert(item.houseId).second) houseIds.push_back(item.houseId);
+    if (item.phaseId && seenPhases.insert(*item.phaseId).second) phaseIds.push_back(*item.phaseId);
+  }
+  std::unordered_map<std::string, std::string> houseNames, phaseTitles;
+  for (const auto& rows : co_await rowsIn("houses", "id, name", "id", houseIds))
+    for (const auto& row : rows)
+      if (const auto id = textColumn(row, "id"))
+        houseNames[*id] = textColumn(row, "name").value_or("House");
+  if (!phaseIds.empty()) {
+    for (const auto& rows : co_await rowsIn("house_phases", "id, title", "id", phaseIds))
+      for (const auto& row : rows)
+        if (const auto id = textColumn(row, "id"))
+          phaseTitles[*id] = textColumn(row, "title").value_or("Phase");
+  }
+  for (auto& item : items) {
+    HousePurchaseDemandLine line;
+    line.houseId = item.houseId;
+    const auto house = houseNames.find(item.houseId);
+    line.houseName = house != houseNames.end() ? house->second : "House";
+    if (item.phaseId)
+      if (const auto phase = phaseTitles.find(*item.phaseId); phase != phaseTitles.end())
+        line.phaseTitle = phase->second;
+    line.item = std::move(item);
+    out.push_back(std::move(line));
+  }
+  co_return out;
+}
+
+base::Future<void> HousePlanService::markBuyItemsRequested(std::vector<std::string> ids,
+                                                           std::int64_t requestId) {
+  if (ids.empty()) co_return;
+  try {
+    auto query = table("house_buy_items");
+    query.update({{"purchase_request_id", requestId}, {"updated_at", nowStamp()}})
+        .in("id", std::vector<base::Json>(ids.begin(), ids.end()));
+    co_await query.execute();
+  } catch (const std::exception& e) {
+    debugLine("markBuyItemsRequested", e);
+  }
+}
+
+base::Future<HouseOwnerDesk> HousePlanService::loadOwnerDesk() {
+  HouseOwnerDesk desk;
+  desk.houses = co_await listHouses();
+  const base::DateTime now = base::DateTime::now();
+  desk.weekStart = ZivoZoreOps::weekStart(now);
+  const HouseDay weekEnd = ZivoZoreOps::weekEnd(now);
+  const auto org = organization();
+  if (desk.houses.empty() || !org || org->empty()) co_return desk;
+
+  std::vector<base::Json> ids;
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < desk.houses.size(); ++i) {
+    ids.push_back(desk.houses[i].id);
+    index.emplace(desk.houses[i].id, i);
+  }
+  const Filter inOrganization = [org](supabase::PostgrestQuery& q) {
+    q.eq("organization_id", *org);
+  };
+  const auto phases = co_await safeSelect(rowsIn(
+      "house_phases",
+      "id, house_id, title, start_date, end_date, status, blocked_reason, blocked_until, budget, "
+      "actual_cost",
+      "house_id", ids, inOrganization));
+  const auto draws = co_await safeSelect(
+      rowsIn("house_draws", "house_id, title, status, due_date, amount", "house_id", ids,
+             inOrganization));
+  const auto inspections = co_await safeSelect(
+      rowsIn("house_inspections", "house_id, title, status", "house_id", ids, inOrganization));
+  const auto permits = co_await safeSelect(rowsIn(
+      "house_permits", "house_id, title, status, expires_at", "house_id", ids, inOrganization));
+  const auto punches = co_await safeSelect(
+      rowsIn("house_punches", "house_id, is_done", "house_id", ids,
+             [org](supabase::PostgrestQuery& q) { q.eq("organization_id", *org).eq("is_done", false); }));
+  const auto buys = co_await safeSelect(
+      rowsIn("house_buy_items", "house_id, is_bought, estimated_cost, actual_cost", "house_id", ids,
+             inOrganization));
+
+  struct PerHouse {
+    std::vector<const supabase::Row*> phases;
+    std::vector<HouseAttention::Draw> draws;
+    std::vector<HouseAttention::Inspection> inspections;
+    std::vector<HouseAttention::Permit> permits;
+    int openPunches = 0;
+    std::vector<HouseSpendItem> spend;
+  };
+  std::vector<PerHouse> per(desk.houses.size());
+  const auto keyOf = [](const HouseDay& day) {
+    const auto local = day.toLocal();
+    return local.year() * 10000 + local.month() * 100 + local.day();
+  };
+  const int firstKey = keyOf(desk.weekStart);
+  const int lastKey = keyOf(weekEnd);
+  const auto houseOf = [&index](const supabase::Row& row) -> std::size_t {
+    const auto id = textColumn(row, "house_id");
+    if (!id) return std::string::npos;
+    const auto it = index.find(*id);
+    return it == index.end() ? std::string::npos : it->second;
+  };
+  const auto each = [&](const std::vector<supabase::Rows>& read, const auto& take) {
+    for (const auto& rows : read)
+      for (const auto& row : rows)
+        if (const std::size_t i = houseOf(row); i != std::string::npos) take(per[i], row);
+  };
+  each(phases, [](PerHouse& h, const supabase::Row& row) { h.phases.push_back(&row); });
+  each(draws, [](PerHouse& h, const supabase::Row& row) {
+    h.draws.push_back({textColumn(row, "title").value_or("Draw"),
+                       textColumn(row, "status").value_or("planned"), dayColumn(row, "due_date")});
+  });
+  each(inspections, [](PerHouse& h, const supabase::Row& row) {
+    h.inspections.push_back({textColumn(row, "title").value_or("Inspection"),
+                             textColumn(row, "status").value_or("needed")});
+  });
+  each(permits, [](PerHouse& h, const supabase::Row& row) {
+    h.permits.push_back({textColumn(row, "title").value_or("Permit"),
+                         textColumn(row, "status").value_or("needed"),
+                         dayColumn(row, "expires_at")});
+  });
+  each(punches, [](PerHouse& h, const supabase::Row&) { ++h.openPunches; });
+  each(buys, [](PerHouse& h, const supabase::Row& row) {
+    const auto bought = row.find("is_bought");
+    h.spend.push_back({bought && bought->isBool() && bought->boolean(),
+                       numberColumn(row, "estimated_cost"), numberColumn(row, "actual_cost")});
+  });
+
+  for (std::size_t i = 0; i < desk.houses.size(); ++i) {
+    const HouseRecord& house = desk.houses[i];
+    PerHouse& h = per[i];
+    HouseAttention::House scan;
+    std::vector<std::optional<double>> actuals, budgets;
+    for (const supabase::Row* row : h.phases) {
+      const std::string title = textColumn(*row, "title").value_or("Phase");
+      // Days compared as numbers; a record's day is made only where it is kept.
+      const auto start = dayKeyColumn(*row, "start_date");
+      const auto end = dayKeyColumn(*row, "end_date");
+      const auto blocked = textColumn(*row, "blocked_reason");
+      if (start && end.value_or(*start) >= firstKey && *start <= lastKey)
+        desk.week.push_back({house.id, house.name, title, dayColumn(*row, "start_date"),
+                             end ? dayColumn(*row, "end_date") : std::nullopt, blocked});
+      actuals.push_back(numberColumn(*row, "actual_cost"));
+      budgets.push_back(numberColumn(*row, "budget"));
+      const bool isBlocked = blocked && !trimText(*blocked).empty();
+      scan.phases.push_back({title, textColumn(*row, "status").value_or("planned"), blocked,
+                             isBlocked ? dayColumn(*row, "blocked_until") : std::nullopt});
+    }
+    scan.budget = HouseBudgetLine::rollup(h.spend, actuals, budgets, house.rehabBudget);
+    scan.coDate = house.builder.coDate;
+    scan.draws = std::move(h.draws);
+    scan.houseId = house.id;
+    scan.houseName = house.name;
+    scan.inspections = std::move(h.inspections);
+    scan.openPunches = h.openPunches;
+    scan.permits = std::move(h.permits);
+    scan.today = now;
+    for (auto& flag : HouseAttention::scan(scan)) desk.flags.push_back(std::move(flag));
+  }
+  std::stable_sort(desk.week.begin(), desk.week.end(),
+                   [](const HouseWeekItem& a, const HouseWeekItem& b) { return *a.start < *b.start; });
+  co_return desk;
+}
+
+base::Future<HouseRecord> HousePlanService::applyDraft(HouseDraftPlan draft) {
+  if (trimText(draft.name).empty()) throw std::invalid_argument("House name is required.");
+  NewHouse h;
+  h.name = draft.name;
+  h.street = draft.street;
+  h.city = draft.city;
+  h.state = draft.state;
+  h.zip = draft.zip;
+  h.notes = draft.notes;
+  h.rehabBudget = draft.rehabBudget;
+  h.builder.jobKind = draft.jobKind;
+  h.builder.community = draft.community;
+  h.builder.lotNumber = draft.lotNumber;
+  h.builder.planName = draft.planName;
+  h.builder.contractPrice = draft.contractPrice;
+  h.builder.warrantyMonths = 12;
+  HouseRecord house = co_await createHouse(h);
+  const HouseDay start = draft.startDate.value_or(house_day::today());
+  co_await seedFromSpecs(house.id, draft.jobKind, draft.phaseSpecs(), start);
+
+  const bool phaseChanges = std::any_of(draft.phases.begin(), draft.phases.end(), [](const auto& p) {
+    return p.budget || (p.notes && !p.notes->empty());
+  });
+  if (phaseChanges) {
+    auto phases = co_await listPhases(house.id);
+    for (const auto& d : draft.phases) {
+      const std::string wanted = toLowerText(trimText(d.title));
+      for (auto& phase : phases) {
+        if (toLowerText(trimText(phase.title)) != wanted) continue;
+        const std::string notes = d.notes ? trimText(*d.notes) : "";
+        if (!notes.empty()) {
+          const bool had = phase.notes && !trimText(*phase.notes).empty();
+          phase.notes = had ? *phase.notes + "\n" + notes : notes;
+        }
+        if (d.budget) phase.budget = d.budget;
+        co_await updatePhase(phase);
+      }
+    }
+  }
+  for (const auto& buy : draft.buys)
+    co_await addBuyItem(house.id, buy.title, buy.quantity, buy.store, buy.estimatedCost);
+  co_return house;
 }
 
 }  // namespace app

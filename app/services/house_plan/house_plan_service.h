@@ -12,6 +12,8 @@
 
 #include "app/backend/supabase/database/tables/technicians.h"
 #include "app/models/flip_plan.h"
+#include "app/models/house_draft.h"
+#include "app/models/two_product_ops.h"
 #include "base/future.h"
 
 namespace app {
@@ -93,6 +95,21 @@ class HousePlanService {
                                         std::optional<double> estimatedCost = std::nullopt);
   base::Future<void> setBuyItemBought(std::string itemId, bool bought);
   base::Future<void> deleteBuyItem(std::string itemId);
+
+  // The open lines (not bought, on no purchase request), newest first; empty on any failure.
+  base::Future<std::vector<HousePurchaseDemandLine>> listOpenPurchaseDemand(
+      std::optional<std::string> houseId = std::nullopt);
+  // The same, passing a failed read on.
+  base::Future<std::vector<HousePurchaseDemandLine>> readOpenPurchaseDemand(
+      std::optional<std::string> houseId);
+  // Never fails: a failure is a debug line.
+  base::Future<void> markBuyItemsRequested(std::vector<std::string> ids, std::int64_t requestId);
+
+  // Owner desk: all houses, the week's phases and what needs the owner, in six reads.
+  base::Future<HouseOwnerDesk> loadOwnerDesk();
+
+  // Creates the house of an accepted draft with its phases and buy list.
+  base::Future<HouseRecord> applyDraft(HouseDraftPlan draft);
 
   // "2025-03-07".
   static std::string dateText(const HouseDay& day);

@@ -1,5 +1,5 @@
-// What the purchasing desk shows of house plans and the weekly buy list. House plans and
-// material planning are not built yet: their loads answer empty lists.
+// House buy lists handed to purchasing, one request per store, and the weekly buy lists the
+// purchasing desk shows. Material planning is not built yet: its buy week answers empty.
 #pragma once
 
 #include <cstdint>
@@ -7,34 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/models/flip_plan.h"
+#include "app/models/two_product_ops.h"
 #include "base/future.h"
 
 namespace app {
-
-// One merged line of a weekly buy list.
-struct BuyWeekLine {
-  std::string label;
-  double onHand = 0;
-  double quantity = 0;
-  std::optional<std::string> unit;
-  std::optional<std::int64_t> partId;
-  // For the whole quantity.
-  std::optional<double> estimatedCost;
-  std::vector<std::string> reasons;
-  std::vector<std::string> sources;
-  bool dueThisWeek = false;
-
-  // The reasons, then the sources, joined by " · ".
-  std::string why() const;
-};
-
-struct HousePurchaseDemandLine {
-  HouseBuyItem item;
-  std::string houseId;
-  std::string houseName;
-  std::optional<std::string> phaseTitle;
-};
 
 struct HousePurchaseSendResult {
   std::string message;
@@ -44,13 +20,32 @@ class HousePurchasingService {
  public:
   static HousePurchasingService& instance();
 
-  // The open house buy items; none while house plans are not built.
+  // The open buy items of every house; empty on a failed read.
   base::Future<std::vector<HousePurchaseDemandLine>> openDemand();
-  // Fails with kHousePlansNotAvailable while house plans are not built.
+  // One purchase request per store of the house's open lines. A failed read of the open lines
+  // is passed on, not taken for nothing to send.
   base::Future<HousePurchaseSendResult> sendHouseBuyList(std::string houseId);
 };
 
-inline constexpr const char* kHousePlansNotAvailable = "House plans are not available yet.";
+struct HouseBuyWeekItem {
+  HouseBuyItem item;
+  std::string houseName;
+};
+
+struct HouseBuyWeek {
+  std::vector<HouseBuyWeekItem> items;
+  std::vector<BuyWeekLine> lines;
+};
+
+// The organization's unbought house items merged into one buy week by title.
+class PlanBuyWeekService {
+ public:
+  static PlanBuyWeekService& instance();
+
+  base::Future<HouseBuyWeek> load();
+  // Marks bought every house item merged into the line of that title.
+  base::Future<void> markTitleBought(std::string title);
+};
 
 class MakeBuyWeekService {
  public:

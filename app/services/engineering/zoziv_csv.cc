@@ -29,10 +29,18 @@ std::string ZozivCsv::normalizeHeader(std::string_view header) {
                      [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
-std::vector<ZozivCsvRow> ZozivCsv::parse(std::string_view text) {
+char ZozivCsv::detectSeparator(std::string_view text) {
+  const std::string_view header = text.substr(0, text.find('\n'));
+  return header.find('\t') != std::string_view::npos && header.find(',') == std::string_view::npos
+             ? '\t'
+             : ',';
+}
+
+std::vector<ZozivCsvRow> ZozivCsv::parse(std::string_view text, std::optional<char> separator) {
   std::vector<ZozivCsvRow> rows;
   if (trimText(text).empty()) return rows;
-  const auto records = csv::readRecords(text);
+  const auto records =
+      csv::readRecords(text, {.separator = separator.value_or(detectSeparator(text))});
   if (records.empty()) return rows;
   std::vector<std::string> headers;
   headers.reserve(records.front().size());

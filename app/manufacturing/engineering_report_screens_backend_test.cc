@@ -114,6 +114,13 @@ TEST_F(EngineeringReportScreensTest, TheImportPageCountsPreviewsAndImports) {
   EXPECT_EQ(h.field("zoziv-text"), "part_number\tdescription\nT-1\tTabbed\n");
   EXPECT_EQ(text(h, "zoziv-preview-0"), "part_number=T-1 · description=Tabbed");
 
+  // A quote never closed swallows the rest: the page says so.
+  setText(h, "part_number,description\nQ-1,\"open\nQ-2,two\n");
+  EXPECT_EQ(text(h, "zoziv-rows"), "1 data rows detected");
+  EXPECT_TRUE(h.t.exists(byKey("zoziv-quote")));
+  setText(h, "part_number,description\nQ-1,\"closed\"\nQ-2,two\n");
+  EXPECT_FALSE(h.t.exists(byKey("zoziv-quote")));
+
   // While the import runs the file buttons and the import button wait; the result stays on
   // another tab.
   setText(h, twenty);

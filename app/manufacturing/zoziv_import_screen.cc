@@ -131,6 +131,11 @@ class ZozivImportScreenState : public State<ZozivImportScreen> {
                                }}));
     items.push_back(
         Text(std::to_string(_rowCount) + " data rows detected", {.key = ValueKey("zoziv-rows")}));
+    if (_openQuote)
+      items.push_back(Text("A quote in the text is never closed, so everything after it reads as "
+                           "one cell. Close it or remove it before importing.",
+                           {.key = ValueKey("zoziv-quote"),
+                            .style = theme.bodySmall().merge({.color = theme.error()})}));
     if (!_preview.empty()) {
       items.push_back(Text("Preview (first " + std::to_string(_preview.size()) + ")",
                            {.style = theme.titleSmall()}));
@@ -171,7 +176,9 @@ class ZozivImportScreenState : public State<ZozivImportScreen> {
 
   void _refreshPreview(const std::string& text) {
     std::vector<ZozivCsvRow> rows = ZozivCsv::parse(text, separator());
+    const bool openQuote = ZozivCsv::endsInsideQuotes(text, separator());
     setState([&] {
+      _openQuote = openQuote;
       _rowCount = static_cast<int>(rows.size());
       if (rows.size() > kPreviewRows) rows.resize(kPreviewRows);
       _preview = std::move(rows);
@@ -233,7 +240,7 @@ class ZozivImportScreenState : public State<ZozivImportScreen> {
   base::Listenable::ListenerId listener_ = 0;
   std::shared_ptr<TextEditingController> _csv;
   std::optional<std::string> _message, _fileName;
-  bool _busy = false;
+  bool _busy = false, _openQuote = false;
   int _rowCount = 0;
   std::vector<ZozivCsvRow> _preview;
 };

@@ -187,5 +187,17 @@ TEST_F(ChangeReportBackendTest, SummaryCountsEveryRowOfTheWindowPastTheRowCap) {
   EXPECT_EQ(wait(EngineeringChangeReportService::instance().summary(3)).orders.raised, 0);
 }
 
+TEST_F(ChangeReportBackendTest, NumbersGrowPastFourDigits) {
+  const std::int64_t first = eco(std::nullopt);
+  sql("update app_private.engineering_change_counters set last_number = 9998 "
+      "where organization_id = $1::uuid and kind = 'ECO'",
+      {org_});
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 3; ++i)
+    numbers.push_back(wait(EcoService::instance().createEco("Next", std::nullopt, std::nullopt)).ecoNumber);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"ECO-9999", "ECO-10000", "ECO-10001"}));
+  EXPECT_EQ(wait(EcoService::instance().getEco(first))->ecoNumber, "ECO-0001");
+}
+
 }  // namespace
 }  // namespace app

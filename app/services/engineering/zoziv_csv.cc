@@ -36,6 +36,29 @@ char ZozivCsv::detectSeparator(std::string_view text) {
              : ',';
 }
 
+bool ZozivCsv::endsInsideQuotes(std::string_view text, std::optional<char> separator) {
+  const char sep = separator.value_or(detectSeparator(text));
+  bool quoted = false, cellStart = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') continue;
+      if (i + 1 < text.size() && text[i + 1] == '"') {
+        ++i;
+        continue;
+      }
+      quoted = false;
+      cellStart = false;
+    } else if (c == sep || c == '\n') {
+      cellStart = true;
+    } else {
+      if (c == '"' && cellStart) quoted = true;
+      if (c != '\r' && c != ' ') cellStart = false;
+    }
+  }
+  return quoted;
+}
+
 std::vector<ZozivCsvRow> ZozivCsv::parse(std::string_view text, std::optional<char> separator) {
   std::vector<ZozivCsvRow> rows;
   if (trimText(text).empty()) return rows;

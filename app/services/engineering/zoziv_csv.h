@@ -32,6 +32,9 @@ class ZozivCsv {
   static std::vector<ZozivCsvRow> parse(std::string_view text,
                                         std::optional<char> separator = std::nullopt);
   static char detectSeparator(std::string_view text);
+  // A quote opened at the start of a cell is never closed: the reader then takes the rest of
+  // the text as that one cell.
+  static bool endsInsideQuotes(std::string_view text, std::optional<char> separator = std::nullopt);
   // The first key whose value holds more than white space, trimmed.
   static std::optional<std::string> first(const ZozivCsvRow& row,
                                           const std::vector<std::string_view>& keys);

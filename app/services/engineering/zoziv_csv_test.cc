@@ -73,6 +73,20 @@ TEST(ZozivCsvTest, AGivenSeparatorWins) {
   EXPECT_EQ(rows[0].cells(), (Cells{{"sku_desc", "A,1"}, {"qty", "2"}}));
 }
 
+TEST(ZozivCsvTest, FindsAQuoteNeverClosed) {
+  struct Case {
+    const char* text;
+    bool open;
+  } cases[] = {
+      {"sku,desc\n\"A,1\",ok\n", false},
+      {"sku,desc\nA,\"say \"\"hi\"\"\"\n", false},
+      {"sku,desc\nA,5\" bolt\n", false},
+      {"sku,desc\nA,\"never closed\nB,2\n", true},
+      {"sku\tdesc\nA\t\"open\n", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZozivCsv::endsInsideQuotes(c.text), c.open) << c.text;
+}
+
 TEST(ZozivCsvTest, FirstFilledAlias) {
   const auto rows = ZozivCsv::parse("part_number,sku,item\n ,  S-1 ,I-1\n");
   ASSERT_EQ(rows.size(), 1u);

@@ -214,7 +214,12 @@ TEST_F(ZozivImportBackendTest, AFailureAtARowKeepsTheRowsBeforeIt) {
   };
   std::string csv = "part_number,description\n";
   for (int i = 1; i <= 50; ++i) csv += "P-" + std::to_string(i) + ",Row " + std::to_string(i) + "\n";
-  EXPECT_THROW(run(csv, ZozivImportKind::parts), std::exception);
+  try {
+    run(csv, ZozivImportKind::parts);
+    ADD_FAILURE() << "the refused insert did not fail the import";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Row 40: ")) << e.what();
+  }
   EXPECT_EQ(value("select count(*)::text from public.parts where organization_id = $1::uuid",
                   {org_}),
             "39");

@@ -125,10 +125,14 @@ class Importer {
   Importer(std::string org, std::optional<std::string> userId)
       : org_(std::move(org)), userId_(std::move(userId)) {}
 
+  // The data row being handled, counted from 1; for purchase orders, its group's first row.
+  std::size_t rowNumber = 0;
+
   base::Future<ZozivImportResult> parts(const Rows& rows) {
     ZozivImportResult result;
     std::optional<std::int64_t> warehouse;
     for (const ZozivCsvRow& row : rows) {
+      ++rowNumber;
       const auto number = pick(row, {"part_number", "partnumber", "item", "item_number", "part", "pn"});
       if (!number) {
         ++result.skipped;
@@ -186,6 +190,7 @@ class Importer {
   base::Future<ZozivImportResult> vendors(const Rows& rows) {
     ZozivImportResult result;
     for (const ZozivCsvRow& row : rows) {
+      ++rowNumber;
       const auto name = pick(row, {"supplier_name", "vendor", "vendor_name", "name", "company"});
       if (!name) {
         ++result.skipped;
@@ -215,6 +220,7 @@ class Importer {
     ZozivImportResult result;
     std::unordered_map<std::string, std::int64_t> boms;
     for (const ZozivCsvRow& row : rows) {
+      ++rowNumber;
       const auto assembly = pick(row, {"assembly", "assembly_number", "bom", "parent", "parent_part"});
       const auto component = pick(row, {"component", "component_part", "part_number", "child", "item"});
       if (!assembly || !component) {
@@ -266,6 +272,7 @@ class Importer {
   base::Future<ZozivImportResult> openWorkOrders(const Rows& rows) {
     ZozivImportResult result;
     for (const ZozivCsvRow& row : rows) {
+      ++rowNumber;
       const auto assembly = pick(row, {"assembly", "assembly_number", "bom", "part_number", "item"});
       const double quantity = numberAt(row, {"quantity", "qty", "order_qty"}).value_or(1);
       if (!assembly || quantity <= 0) {
@@ -298,18 +305,19 @@ class Importer {
 
   base::Future<ZozivImportResult> openPurchaseOrders(const Rows& rows) {
     ZozivImportResult result;
-    std::vector<std::pair<std::string, std::vector<const ZozivCsvRow*>>> groups;
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
     std::map<std::string, std::size_t> groupOf;
-    for (const ZozivCsvRow& row : rows) {
-      const std::string number =
-          pick(row, {"po_number", "po", "purchase_order"}).value_or("PO-IMP-" + generatedDigits());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::string number = pick(rows[i], {"po_number", "po", "purchase_order"})
+                                     .value_or("PO-IMP-" + generatedDigits());
       auto [it, added] = groupOf.emplace(number, groups.size());
       if (added) groups.push_back({number, {}});
-      groups[it->second].second.push_back(&row);
+      groups[it->second].second.push_back(i);
     }
     for (const auto& [number, members] : groups) {
+      rowNumber = members.front() + 1;
       const auto supplierName =
-          pick(*members.front(), {"supplier", "supplier_name", "vendor", "vendor_name"});
+          pick(rows[members.front()], {"supplier", "supplier_name", "vendor", "vendor_name"});
       if (!supplierName || co_await numberTaken(org_, "purchase_orders", "po_number", number)) {
         result.skipped += static_cast<int>(members.size());
         continue;
@@ -329,7 +337,8 @@ class Importer {
                                                   {"notes", "Imported from ZOZIV / Access open PO"},
                                                   {"user_id", userId_ ? Json(*userId_) : Json()}});
       double total = 0;
-      for (const ZozivCsvRow* row : members) {
+      for (const std::size_t index : members) {
+        const ZozivCsvRow* row = &rows[index];
         const double quantity = numberAt(*row, {"quantity", "qty"}).value_or(1);
         const double price = numberAt(*row, {"unit_price", "price", "cost"}).value_or(0);
         Json item{{"purchase_order_id", orderId},
@@ -392,18 +401,25 @@ base::Future<ZozivImportResult> ZozivImportService::importCsv(std::string text,
   if (rows.empty()) co_return ZozivImportResult{.message = "Paste a CSV with a header row first."};
   const auto& user = AuthService::instance().currentUser();
   Importer importer(*org, user ? std::optional<std::string>(user->id) : std::nullopt);
-  switch (kind) {
-    case ZozivImportKind::parts:
-      co_return co_await importer.parts(rows);
-    case ZozivImportKind::vendors:
-      co_return co_await importer.vendors(rows);
-    case ZozivImportKind::bomLines:
-      co_return co_await importer.bomLines(rows);
-    case ZozivImportKind::openWorkOrders:
-      co_return co_await importer.openWorkOrders(rows);
-    case ZozivImportKind::openPurchaseOrders:
-      co_return co_await importer.openPurchaseOrders(rows);
+  // The failing row is named, so the user knows the rows before it are in.
+  std::optional<std::string> failure;
+  try {
+    switch (kind) {
+      case ZozivImportKind::parts:
+        co_return co_await importer.parts(rows);
+      case ZozivImportKind::vendors:
+        co_return co_await importer.vendors(rows);
+      case ZozivImportKind::bomLines:
+        co_return co_await importer.bomLines(rows);
+      case ZozivImportKind::openWorkOrders:
+        co_return co_await importer.openWorkOrders(rows);
+      case ZozivImportKind::openPurchaseOrders:
+        co_return co_await importer.openPurchaseOrders(rows);
+    }
+  } catch (const std::exception& e) {
+    failure = "Row " + std::to_string(importer.rowNumber) + ": " + e.what();
   }
+  if (failure) throw std::runtime_error(*failure);
   co_return ZozivImportResult{};
 }
 

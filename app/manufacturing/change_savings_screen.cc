@@ -53,6 +53,14 @@ std::optional<int> wholeNumber(const std::string& text) {
 
 std::string problemText() { return base::describeError(std::current_exception()); }
 
+// A light shade of the colour over the card's own, opaque, so the card's shadow cannot show
+// through it.
+Color shade(Color colour, Color surface, double amount) {
+  const auto mix = [&](int a, int b) { return static_cast<int>(b + (a - b) * amount + 0.5); };
+  return Color::fromARGB(255, mix(colour.red(), surface.red()), mix(colour.green(), surface.green()),
+                         mix(colour.blue(), surface.blue()));
+}
+
 }  // namespace
 
 std::string savingsMoney(double amount, bool withSign) {
@@ -157,7 +165,7 @@ class ChangeSavingsScreenState : public State<ChangeSavingsScreen> {
     const Color tone = saves ? theme.success() : theme.error();
     items.push_back(Card(
         {.key = ValueKey("savings-result"),
-         .color = tone.withOpacity(0.12),
+         .color = shade(tone, theme.secondaryBackground(), 0.14),
          .child = Padding(
              {.padding = EdgeInsets::all(16),
               .child = Column(
@@ -193,7 +201,7 @@ class ChangeSavingsScreenState : public State<ChangeSavingsScreen> {
       for (const auto& line : unpriced) numbers += (numbers.empty() ? "" : ", ") + line.partNumber;
       items.push_back(Card(
           {.key = ValueKey("savings-unpriced"),
-           .color = theme.warning().withOpacity(0.14),
+           .color = shade(theme.warning(), theme.secondaryBackground(), 0.16),
            .child = Padding(
                {.padding = EdgeInsets::all(12),
                 .child = Column(

@@ -7,6 +7,8 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/services/engineering/engineering_change_report_service.h"
 #include "app/services/engineering/zoziv_import_service.h"
@@ -67,29 +69,33 @@ Fixture& fixture() {
   return f;
 }
 
-// The import's writes as a server-side client would send them: a lookup by number and then an
-// insert or an update per row, all in one transaction.
+// The import's reads and writes as a server-side client would send them, in one transaction: the
+// file's numbers looked up at once, then an insert or an update per row.
 void BM_RawPartsTransaction(benchmark::State& state) {
   auto& f = fixture();
   const std::string orgId = f.owner.organizationId;
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= kParts; ++i) numbers.push_back("LP-" + std::to_string(i));
+  const std::string numberArray = bench::arrayOf(numbers);
   for (auto _ : state) {
     state.PauseTiming();
     f.resetParts();
     state.ResumeTiming();
     bench::check(PQexec(f.member, "begin"), PGRES_COMMAND_OK);
+    const char* lookup[] = {orgId.c_str(), numberArray.c_str()};
+    PGresult* found = PQexecParams(f.member,
+                                   "select part_number, id from public.parts where "
+                                   "organization_id = $1 and part_number = any($2::text[])",
+                                   2, nullptr, lookup, nullptr, nullptr, 0);
+    std::unordered_map<std::string, std::string> ids;
+    for (int r = 0; r < PQntuples(found); ++r) ids[PQgetvalue(found, r, 0)] = PQgetvalue(found, r, 1);
+    PQclear(found);
     for (int i = 1; i <= kParts; ++i) {
-      const std::string number = "LP-" + std::to_string(i);
+      const std::string& number = numbers[i - 1];
       const std::string description = "Legacy part " + std::to_string(i);
       const std::string cost = std::to_string(i % 90 + 1) + ".25";
-      const char* lookup[] = {orgId.c_str(), number.c_str()};
-      PGresult* found = PQexecParams(
-          f.member, "select id from public.parts where organization_id = $1 and part_number = $2",
-          2, nullptr, lookup, nullptr, nullptr, 0);
-      const bool exists = PQresultStatus(found) == PGRES_TUPLES_OK && PQntuples(found) > 0;
-      const std::string id = exists ? PQgetvalue(found, 0, 0) : "";
-      PQclear(found);
-      if (exists) {
-        const char* values[] = {description.c_str(), cost.c_str(), id.c_str()};
+      if (const auto it = ids.find(number); it != ids.end()) {
+        const char* values[] = {description.c_str(), cost.c_str(), it->second.c_str()};
         bench::check(PQexecParams(f.member,
                                   "update public.parts set description = $1, last_purchase_cost = "
                                   "$2, standard_cost = $2, average_cost = $2, costing_method = "

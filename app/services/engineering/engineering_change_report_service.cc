@@ -85,6 +85,23 @@ class CostBook {
 
 int monthKey(const base::DateTime& date) { return date.year() * 100 + date.month(); }
 
+// The backend writes every timestamp in UTC ("2026-03-02T08:00:00.123+00:00"), and the month of
+// a UTC text is the one written, so most rows need no full parse.
+std::optional<int> utcMonthKey(std::string_view text) {
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  if (!text.ends_with("+00:00") && !text.ends_with("Z")) return std::nullopt;
+  // Anything not in the backend's own shape is left to the parser.
+  if (text[10] != 'T' || text[13] != ':' || text[16] != ':') return std::nullopt;
+  for (const std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u})
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  const int month = (text[5] - '0') * 10 + (text[6] - '0');
+  const int day = (text[8] - '0') * 10 + (text[9] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  const int year = ((text[0] - '0') * 10 + (text[1] - '0')) * 100 + (text[2] - '0') * 10 +
+                   (text[3] - '0');
+  return year * 100 + month;
+}
+
 }  // namespace
 
 double ChangeSavings::addedPerMachine() const {
@@ -154,9 +171,13 @@ ChangeRollup EngineeringChangeReportService::rollup(const StatusTest& done,
     const auto created = row.find("created_at");
     const std::string_view text =
         created && created->isString() ? created->string() : std::string_view();
-    const auto parsed = base::DateTime::tryParse(text);
-    if (!parsed) continue;
-    const auto it = byMonth.find(monthKey(*parsed));
+    std::optional<int> key = utcMonthKey(text);
+    if (!key) {
+      const auto parsed = base::DateTime::tryParse(text);
+      if (!parsed) continue;
+      key = monthKey(*parsed);
+    }
+    const auto it = byMonth.find(*key);
     if (it == byMonth.end()) continue;
     const std::string_view status = statusOf(row);
     ++it->second.raised;

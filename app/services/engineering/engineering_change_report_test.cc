@@ -105,15 +105,16 @@ TEST(ChangeSummaryRollup, CountsRowsByMonthAndStatus) {
       {{"status", "applied"}, {"created_at", "not a date"}},
       {{"status", "applied"}},
       {{"status", "applied"}, {"created_at", "2025-12-31T12:00:00"}},
+      {{"status", "applied"}, {"created_at", "2026-13-02T10:00:00Z"}},
   });
   const ChangeRollup rollup = Service::rollup(
       [](std::string_view s) { return s == "applied"; },
       [](std::string_view s) { return s == "rejected" || s == "cancelled"; }, 3, rows, start);
-  EXPECT_EQ(rollup.raised, 7);
+  EXPECT_EQ(rollup.raised, 8);
   EXPECT_EQ(rollup.completed, 1);
   EXPECT_EQ(rollup.rejected, 2);
   // The unreadable, the missing and the one before the window count as raised and open.
-  EXPECT_EQ(rollup.stillOpen, 4);
+  EXPECT_EQ(rollup.stillOpen, 5);
   const std::vector<ChangeMonth> expected{
       {base::DateTime::local(2026, 1, 1), 2, 1, 1},
       {base::DateTime::local(2026, 2, 1), 0, 0, 0},

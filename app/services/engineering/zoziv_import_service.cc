@@ -1,5 +1,6 @@
 #include "app/services/engineering/zoziv_import_service.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -23,6 +24,8 @@ using Rows = std::vector<ZozivCsvRow>;
 using supabase::Condition;
 
 constexpr const char* kSource = "legacy_import";
+const std::vector<std::string_view> kPartNumberKeys = {"part_number", "partnumber", "item",
+                                                       "item_number", "part",        "pn"};
 
 std::optional<std::string> pick(const ZozivCsvRow& row,
                                 const std::vector<std::string_view>& keys) {
@@ -120,6 +123,38 @@ base::Future<double> stockOnHand(const std::string& org, std::int64_t partId) {
   co_return total;
 }
 
+// The organization's parts with those numbers (one each: numbers are unique in an organization),
+// read in chunks of bound values a few at a time.
+struct PartIndex {
+  std::unordered_map<std::string, std::int64_t> ids;
+};
+
+base::Future<PartIndex> partsByNumber(const std::string& org, std::vector<std::string> numbers) {
+  constexpr std::size_t kChunk = 150, kInFlight = 4;
+  PartIndex index;
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (std::size_t next = 0; next < numbers.size();) {
+    std::vector<base::Future<supabase::Rows>> reads;
+    for (std::size_t n = 0; n < kInFlight && next < numbers.size(); ++n) {
+      const std::size_t end = std::min(numbers.size(), next + kChunk);
+      std::vector<Json> chunk(numbers.begin() + next, numbers.begin() + end);
+      auto query = SupaLoom::client()->from("parts");
+      query.select("id, part_number").eq("organization_id", org).in("part_number", chunk);
+      reads.push_back(query.listByKeys({"id"}));
+      next = end;
+    }
+    for (auto& read : reads)
+      for (const supabase::Row& row : co_await std::move(read)) {
+        const auto id = row.find("id");
+        const auto number = row.find("part_number");
+        if (!id || !id->isInteger() || !number || !number->isString()) continue;
+        index.ids[std::string(number->string())] = id->integer();
+      }
+  }
+  co_return index;
+}
+
 class Importer {
  public:
   Importer(std::string org, std::optional<std::string> userId)
@@ -131,9 +166,14 @@ class Importer {
   base::Future<ZozivImportResult> parts(const Rows& rows) {
     ZozivImportResult result;
     std::optional<std::int64_t> warehouse;
+    // One read for the whole file instead of one a row; parts made below join the index.
+    std::vector<std::string> numbers;
+    for (const ZozivCsvRow& row : rows)
+      if (const auto n = pick(row, kPartNumberKeys)) numbers.push_back(*n);
+    PartIndex known = co_await partsByNumber(org_, std::move(numbers));
     for (const ZozivCsvRow& row : rows) {
       ++rowNumber;
-      const auto number = pick(row, {"part_number", "partnumber", "item", "item_number", "part", "pn"});
+      const auto number = pick(row, kPartNumberKeys);
       if (!number) {
         ++result.skipped;
         continue;
@@ -151,7 +191,8 @@ class Importer {
           values["costing_method"] = method;
       values["updated_at"] = base::DateTime::nowUtc().toIso8601String();
 
-      std::optional<std::int64_t> partId = co_await partIdByNumber(org_, *number);
+      std::optional<std::int64_t> partId;
+      if (const auto it = known.ids.find(*number); it != known.ids.end()) partId = it->second;
       const bool existed = partId.has_value();
       if (existed) {
         auto query = SupaLoom::client()->from("parts");
@@ -163,6 +204,7 @@ class Importer {
         values["part_number"] = *number;
         values["quantity"] = 0;  // the receipt below brings the stock
         partId = co_await insertedId("parts", values);
+        known.ids[*number] = *partId;
         ++result.created;
       }
       // Stock moves through the ledger, so lots, moves and cost layers agree with the total.

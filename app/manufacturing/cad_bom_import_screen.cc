@@ -53,10 +53,14 @@ std::string problemText() { return base::describeError(std::current_exception())
 }  // namespace
 
 base::Future<std::optional<CadExportFile>> pickCadExport() {
+  return pickOneFile("BOM exports", {"csv", "tsv", "txt", "xml"});
+}
+
+base::Future<std::optional<CadExportFile>> pickOneFile(std::string label,
+                                                       std::vector<std::string> extensions) {
   const base::Json args = {
-      {"acceptedTypes",
-       base::Json::array({{{"label", "BOM exports"},
-                           {"extensions", base::Json::array({"csv", "tsv", "txt", "xml"})}}})}};
+      {"acceptedTypes", base::Json::array({{{"label", std::move(label)},
+                                            {"extensions", std::move(extensions)}}})}};
   const base::Json paths =
       co_await MethodChannel("baltrune/file_selector").invokeMethod("openFile", args);
   if (!paths.is_array() || paths.empty() || !paths.front().is_string()) co_return std::nullopt;

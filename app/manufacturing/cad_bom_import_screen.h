@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/services/engineering/cad_bom_import_service.h"
 #include "base/future.h"
@@ -17,6 +18,10 @@ struct CadExportFile {
   std::string bytes;
 };
 
+// The platform file chooser for one file with one of the extensions, read whole; none when
+// cancelled.
+base::Future<std::optional<CadExportFile>> pickOneFile(std::string label,
+                                                       std::vector<std::string> extensions);
 // The platform file chooser, for CSV, TSV, TXT and XML files; none when cancelled.
 base::Future<std::optional<CadExportFile>> pickCadExport();
 

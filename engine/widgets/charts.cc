@@ -350,10 +350,12 @@ class DonutChartWidget : public StatelessWidget {
   }
 };
 
-std::vector<double> sharesOf(const std::vector<ValueBar>& bars) {
+std::vector<double> sharesOf(const std::vector<ValueBar>& bars,
+                             std::optional<double> fullValue = std::nullopt) {
   double scale = 0;
   for (const auto& b : bars)
     if (std::isfinite(b.value)) scale = std::max(scale, b.value);
+  if (fullValue && std::isfinite(*fullValue)) scale = *fullValue;
   std::vector<double> shares;
   for (const auto& b : bars)
     shares.push_back(scale > 0 && std::isfinite(b.value) ? std::clamp(b.value / scale, 0.0, 1.0)
@@ -383,11 +385,13 @@ class ColumnBarChartWidget : public StatelessWidget {
         theme.textTheme.labelSmall.merge({.color = theme.colorScheme.onSurface.withOpacity(0.7)});
     const TextStyle labelStyle =
         theme.textTheme.bodySmall.merge({.color = theme.colorScheme.onSurface.withOpacity(0.7)});
-    const std::vector<double> shares = sharesOf(o.bars);
+    const std::vector<double> shares = sharesOf(o.bars, o.scale);
     std::vector<Widget> columns, labels;
     for (std::size_t i = 0; i < o.bars.size(); ++i) {
       const double value = o.bars[i].value;
-      const std::string text = value > 0 ? valueText(o.formatValue, value) : std::string();
+      const std::string text = value > 0 || (o.labelZero && value == 0)
+                                   ? valueText(o.formatValue, value)
+                                   : std::string();
       const double full = o.fullHeight;
       // Each bar keeps its own run, so a new value starts from the height shown; its value rides
       // on top of it.

@@ -72,6 +72,9 @@ struct ColumnBarChartOptions {
   std::function<std::string(double)> formatValue;
   double bandHeight = 120;  // the bars stand at the bottom of a band this high
   double fullHeight = 100;  // a full bar's height
+  // The value of a full bar, when it is not the largest bar's (totals the bars are part of).
+  std::optional<double> scale;
+  bool labelZero = false;  // a bar of 0 shows its value too
   base::Duration duration = std::chrono::milliseconds(600);  // to a new height
   std::optional<Color> color;                                // else the theme's primary
   std::string emptyText = "No data";

@@ -402,6 +402,30 @@ TEST(ColumnBarChart, BarsGrowFromNothingToTheirShareAndCarryTheirValueAbove) {
   EXPECT_DOUBLE_EQ(columnHeight(t, 2), 50);
 }
 
+TEST(ColumnBarChart, AGivenScaleSetsTheFullBarAndZeroCanShowItsValue) {
+  struct Case {
+    std::vector<ValueBar> bars;
+    double scale;
+    std::vector<double> heights;
+  };
+  const std::vector<Case> cases = {
+      {{{"Jan", 4}, {"Feb", 2}}, 8, {40, 20}},
+      {{{"Jan", 4}, {"Feb", 0}}, 4, {80, 0}},
+      {{{"Jan", 0}, {"Feb", 0}}, 1, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    WidgetTester t;
+    t.pumpWidget(CenteredInApp(SizedBox(
+        {.width = 300,
+         .child = ColumnBarChart({.bars = c.bars, .fullHeight = 80, .scale = c.scale,
+                                  .labelZero = true})})));
+    t.pump(std::chrono::milliseconds(700));
+    for (std::size_t i = 0; i < c.heights.size(); ++i)
+      EXPECT_DOUBLE_EQ(columnHeight(t, static_cast<int>(i)), c.heights[i]) << c.scale << " " << i;
+    if (c.bars[1].value == 0) EXPECT_TRUE(t.exists(find::text("0")));
+  }
+}
+
 TEST(HorizontalBarChart, LabelsTakeAFixedColumnAndTracksFillToTheirShare) {
   WidgetTester t;
   t.pumpWidget(CenteredInApp(

@@ -497,7 +497,7 @@ constexpr const char* kNotSignedIn = "Not signed in.";
 base::Future<BuildOrder> BuildOrderService::releaseBuildOrder(
     std::int64_t bomId, double quantity, base::DateTime requiredDate,
     std::optional<std::string> notes, BomOptionSelection selectedOptionalLineIds,
-    std::optional<base::DateTime> startDate) {
+    std::optional<base::DateTime> startDate, KeptOrderFields kept) {
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) throw std::logic_error(kNotSignedIn);
 
@@ -597,6 +597,10 @@ base::Future<BuildOrder> BuildOrderService::releaseBuildOrder(
                                             : base::Json(nullptr)},
                    {"notes", joinedNotes.empty() ? base::Json(nullptr) : base::Json(joinedNotes)},
                    {"selected_option_line_ids", selection}};
+  if (kept.orderNumber) order["order_number"] = *kept.orderNumber;
+  if (kept.requiredDateText)
+    order["required_date"] =
+        kept.requiredDateText->empty() ? base::Json(nullptr) : base::Json(*kept.requiredDateText);
   const base::Json released = co_await SupaLoom::client()->rpc(
       "release_build_order", {{"p_organization_id", *organizationId},
                               {"p_year", base::DateTime::now().year()},

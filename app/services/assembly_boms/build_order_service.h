@@ -54,6 +54,15 @@ struct NewBomLine {
   std::optional<std::string> drawingRev;
 };
 
+// What an order brought over from another system keeps of its own at release.
+struct KeptOrderFields {
+  // Taken instead of a drawn number; one the organization already has fails the release.
+  std::optional<std::string> orderNumber;
+  // Stored as the required date instead of its day, empty for none; the schedule still counts
+  // back from the required date.
+  std::optional<std::string> requiredDateText;
+};
+
 class BuildOrderService {
  public:
   static BuildOrderService& instance();
@@ -144,7 +153,7 @@ class BuildOrderService {
   base::Future<BuildOrder> releaseBuildOrder(
       std::int64_t bomId, double quantity, base::DateTime requiredDate,
       std::optional<std::string> notes, BomOptionSelection selectedOptionalLineIds = std::nullopt,
-      std::optional<base::DateTime> startDate = std::nullopt);
+      std::optional<base::DateTime> startDate = std::nullopt, KeptOrderFields kept = {});
   // Writes the status (stamping completed_at when it becomes "complete") and logs the change.
   base::Future<void> updateBuildOrderStatus(std::int64_t buildOrderId, std::string status);
   // Puts a complete or cancelled build back in progress, with the reason on record. None, or the

@@ -29,10 +29,41 @@ std::string ZozivCsv::normalizeHeader(std::string_view header) {
                      [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
-std::vector<ZozivCsvRow> ZozivCsv::parse(std::string_view text) {
+char ZozivCsv::detectSeparator(std::string_view text) {
+  const std::string_view header = text.substr(0, text.find('\n'));
+  return header.find('\t') != std::string_view::npos && header.find(',') == std::string_view::npos
+             ? '\t'
+             : ',';
+}
+
+bool ZozivCsv::endsInsideQuotes(std::string_view text, std::optional<char> separator) {
+  const char sep = separator.value_or(detectSeparator(text));
+  bool quoted = false, cellStart = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') continue;
+      if (i + 1 < text.size() && text[i + 1] == '"') {
+        ++i;
+        continue;
+      }
+      quoted = false;
+      cellStart = false;
+    } else if (c == sep || c == '\n') {
+      cellStart = true;
+    } else {
+      if (c == '"' && cellStart) quoted = true;
+      if (c != '\r' && c != ' ') cellStart = false;
+    }
+  }
+  return quoted;
+}
+
+std::vector<ZozivCsvRow> ZozivCsv::parse(std::string_view text, std::optional<char> separator) {
   std::vector<ZozivCsvRow> rows;
   if (trimText(text).empty()) return rows;
-  const auto records = csv::readRecords(text);
+  const auto records =
+      csv::readRecords(text, {.separator = separator.value_or(detectSeparator(text))});
   if (records.empty()) return rows;
   std::vector<std::string> headers;
   headers.reserve(records.front().size());

@@ -27,8 +27,14 @@ class ZozivCsv {
  public:
   // Every cell stays text. A header is trimmed, lower-cased and each run of characters outside
   // a-z and 0-9 becomes one "_", at the ends too ("Qty." is "qty_"); empty headers are not keys.
-  // Blank lines are dropped, and a short line lacks the later keys.
-  static std::vector<ZozivCsvRow> parse(std::string_view text);
+  // Blank lines are dropped, and a short line lacks the later keys. Without a separator, text
+  // whose first line holds a tab and no comma is read tab-separated, other text comma-separated.
+  static std::vector<ZozivCsvRow> parse(std::string_view text,
+                                        std::optional<char> separator = std::nullopt);
+  static char detectSeparator(std::string_view text);
+  // A quote opened at the start of a cell is never closed: the reader then takes the rest of
+  // the text as that one cell.
+  static bool endsInsideQuotes(std::string_view text, std::optional<char> separator = std::nullopt);
   // The first key whose value holds more than white space, trimmed.
   static std::optional<std::string> first(const ZozivCsvRow& row,
                                           const std::vector<std::string_view>& keys);

@@ -57,8 +57,34 @@ TEST(ZozivCsvTest, ReadsRows) {
       {"quoted cells",
        "sku,desc\n\"G,1\",\"a \"\"b\"\"\nc\"\n",
        {{{"sku", "G,1"}, {"desc", "a \"b\"\nc"}}}},
+      {"a tab-separated header without commas",
+       "Part Number\tUnit Cost ($)\nP-1\t$1,234.50\n",
+       {{{"part_number", "P-1"}, {"unit_cost_", "$1,234.50"}}}},
+      {"tabs in a comma-separated file stay in the cell",
+       "sku,desc\nH,\ta\tb\n",
+       {{{"sku", "H"}, {"desc", "a\tb"}}}},
   };
   for (const auto& c : cases) EXPECT_EQ(cellsOf(c.text), c.want) << c.name;
+}
+
+TEST(ZozivCsvTest, AGivenSeparatorWins) {
+  const auto rows = ZozivCsv::parse("sku,desc\tqty\nA,1\t2\n", '\t');
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].cells(), (Cells{{"sku_desc", "A,1"}, {"qty", "2"}}));
+}
+
+TEST(ZozivCsvTest, FindsAQuoteNeverClosed) {
+  struct Case {
+    const char* text;
+    bool open;
+  } cases[] = {
+      {"sku,desc\n\"A,1\",ok\n", false},
+      {"sku,desc\nA,\"say \"\"hi\"\"\"\n", false},
+      {"sku,desc\nA,5\" bolt\n", false},
+      {"sku,desc\nA,\"never closed\nB,2\n", true},
+      {"sku\tdesc\nA\t\"open\n", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZozivCsv::endsInsideQuotes(c.text), c.open) << c.text;
 }
 
 TEST(ZozivCsvTest, FirstFilledAlias) {

@@ -92,6 +92,9 @@
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
+#include "app/manufacturing/change_savings_screen.h"
+#include "app/manufacturing/engineering_change_dashboard_screen.h"
+#include "app/manufacturing/zoziv_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
 #include "app/manufacturing/eco_list_screen.h"
 #include "app/engagement/engagement_home_screen.h"
@@ -438,6 +441,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "EcoDetailScreen") return make<EcoDetailScreen>(intArg("id").value_or(0));
   if (screen == "EcrListScreen") return make<EcrListScreen>();
   if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();
+  if (screen == "ChangeSavingsScreen") return make<ChangeSavingsScreen>();
+  if (screen == "EngineeringChangeDashboardScreen") return make<EngineeringChangeDashboardScreen>();
+  if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
   if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
   if (screen == "ChassisReceiveScreen") return make<ChassisReceiveScreen>(intArg("buildOrderId"));

@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/shop_floor/shop_floor_service.h"
+#include "app/services/shop_floor/work_instructions.h"
 #include "app/services/testing/owner_backend_test.h"
 
 namespace app {
@@ -220,6 +222,56 @@ TEST_F(ShopFloorBackendTest, TravelerGathersTheBuildItsRoutingAndMaterials) {
   const auto bare = wait(shop.buildTraveler(std::stoll(bomless)));
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->operations.empty());
+}
+
+// Checking a work-instruction step goes through the start and complete rules of the build.
+TEST_F(ShopFloorBackendTest, AStepCheckFollowsThePhaseRulesAndAnUncheckNeedsAnOpenBuild) {
+  auto& core = BuildOrderService::instance();
+  const std::string b = build(bom(), "planned");
+  auto addPhase = [&](int sequence, const std::string& name, const std::string& status, bool gate) {
+    sql("insert into public.build_order_phases (organization_id, build_order_id, sequence, name, "
+        "status, is_quality_gate) values ($1::uuid, $2::bigint, $3::int, $4, $5, $6::boolean)",
+        {org_, b, std::to_string(sequence), name, status, gate ? "true" : "false"});
+  };
+  addPhase(10, "Weld", "complete", false);
+  addPhase(20, "QC", "complete", true);  // a gate nobody signed off
+  addPhase(30, "Paint", "pending", false);
+  const std::int64_t id = std::stoll(b);
+  auto phaseNamed = [&](const std::string& name) {
+    const auto phases = wait(core.getPhases(id));
+    for (const auto& p : phases)
+      if (p.name == name) return p;
+    ADD_FAILURE() << "no phase " << name;
+    return BuildPhase{};
+  };
+  auto status = [&] { return wait(core.getBuildOrder(id)).status; };
+
+  const auto refused = wait(
+      WorkInstructionEngine::setStepDone(wait(core.getBuildOrder(id)), phaseNamed("Paint"), true));
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("before the next process."), std::string::npos) << *refused;
+  EXPECT_EQ(phaseNamed("Paint").status, "pending");
+  EXPECT_EQ(status(), "planned");
+
+  sql("update public.build_order_phases set quality_signed_off_at = now() where build_order_id = "
+      "$1::bigint and name = 'QC'",
+      {b});
+  EXPECT_EQ(wait(WorkInstructionEngine::setStepDone(wait(core.getBuildOrder(id)),
+                                                    phaseNamed("Paint"), true)),
+            std::nullopt);
+  EXPECT_EQ(phaseNamed("Paint").status, "complete");
+  EXPECT_EQ(status(), "complete");
+
+  EXPECT_EQ(wait(WorkInstructionEngine::setStepDone(wait(core.getBuildOrder(id)),
+                                                    phaseNamed("Weld"), false)),
+            "Reopen the work order first.");
+  EXPECT_EQ(phaseNamed("Weld").status, "complete");
+
+  sql("update public.build_orders set status = 'in_progress' where id = $1::bigint", {b});
+  EXPECT_EQ(wait(WorkInstructionEngine::setStepDone(wait(core.getBuildOrder(id)),
+                                                    phaseNamed("Weld"), false)),
+            std::nullopt);
+  EXPECT_EQ(phaseNamed("Weld").status, "pending");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/services/assembly_boms/build_order_service.h"
 #include "app/utils/real_text.h"
 #include "app/utils/text_format.h"
 
@@ -59,6 +60,22 @@ std::string WorkInstructionEngine::stepSubtitle(const WorkInstructionStep& step)
   std::string out;
   for (const auto& l : lines) out += (out.empty() ? "" : "\n") + l;
   return out;
+}
+
+base::Future<std::optional<std::string>> WorkInstructionEngine::setStepDone(BuildOrder order,
+                                                                            BuildPhase phase,
+                                                                            bool done) {
+  BuildOrderService& core = BuildOrderService::instance();
+  if (!done) {
+    if (order.status == "complete" || order.status == "cancelled")
+      co_return "Reopen the work order first.";
+    co_await core.updatePhaseStatus(phase.id, "pending");
+    co_return std::nullopt;
+  }
+  if (phase.isComplete()) co_return std::nullopt;
+  if (!phase.isInProgress())
+    if (auto refused = co_await core.startPhase(phase.id)) co_return refused;
+  co_return co_await core.completePhase(phase.id, std::nullopt);
 }
 
 }  // namespace app

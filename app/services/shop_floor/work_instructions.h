@@ -8,6 +8,7 @@
 
 #include "app/models/assembly_bom.h"
 #include "app/models/build_order.h"
+#include "base/future.h"
 
 namespace app {
 
@@ -46,6 +47,13 @@ struct WorkInstructionEngine {
   static std::string stepTitle(const WorkInstructionStep& step);
   // The work center, "2.0 hr" and the body, each on its own line when present.
   static std::string stepSubtitle(const WorkInstructionStep& step);
+
+  // A step of a build checked or unchecked through the build-order core: a check starts the
+  // phase when it has not started (so the order of phases and the gates' sign-off hold) and
+  // completes it, which may complete the build; an uncheck puts the phase back to pending, refused
+  // while the build is complete or cancelled. None when done, else the sentence to show.
+  static base::Future<std::optional<std::string>> setStepDone(BuildOrder order, BuildPhase phase,
+                                                              bool done);
 };
 
 }  // namespace app

@@ -95,6 +95,7 @@
 #include "app/manufacturing/chassis_receive_screen.h"
 #include "app/manufacturing/eco_list_screen.h"
 #include "app/manufacturing/ecr_list_screen.h"
+#include "app/manufacturing/shop_floor_screens.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/plan/plan_hub_screen.h"
@@ -431,6 +432,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
   if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
+  if (screen == "WorkInstructionsScreen")
+    return make<WorkInstructionsScreen>(intArg("bomId").value_or(0), intArg("id"));
+  if (screen == "TravelerPrintScreen") return make<TravelerPrintScreen>(intArg("id").value_or(0));
   if (screen == "ChassisReceiveScreen") return make<ChassisReceiveScreen>(intArg("buildOrderId"));
   if (screen == "QualityInspectionScreen") return make<QualityInspectionScreen>(intArg("bo"));
   if (screen == "ReleaseBuildOrderScreen") {

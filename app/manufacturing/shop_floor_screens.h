@@ -1,0 +1,58 @@
+// The work-instruction packet of a build or a BOM ("/build-orders/:id/instructions",
+// "/boms/:bomId/instructions") and the traveler view of a build ("/traveler/:id").
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/models/assembly_bom.h"
+#include "app/models/build_order.h"
+#include "app/services/shop_floor/shop_floor_service.h"
+#include "base/future.h"
+#include "engine/core/widget.h"
+
+namespace app {
+
+// What the shop-floor screens read and write: the build-order core and the shop-floor service
+// by default; a test replaces members.
+struct ShopFloorScreenServices {
+  std::function<base::Future<BuildOrder>(std::int64_t)> getBuildOrder;
+  std::function<base::Future<std::vector<BuildPhase>>(std::int64_t)> getPhases;
+  std::function<base::Future<std::vector<AssemblyBom>>()> listAllBoms;
+  std::function<base::Future<std::vector<BomOperation>>(std::int64_t)> getOperationsForBom;
+  // A step checked or unchecked on the live packet; none when done, else the refusal.
+  std::function<base::Future<std::optional<std::string>>(BuildOrder, BuildPhase, bool)> setStepDone;
+  std::function<base::Future<std::optional<TravelerDocument>>(std::int64_t)> buildTraveler;
+  std::function<base::Future<void>(std::int64_t)> snapshotEstimates;
+
+  static ShopFloorScreenServices app();
+  static ShopFloorScreenServices current();
+  static void setForTesting(std::optional<ShopFloorScreenServices> services);
+};
+
+class WorkInstructionsScreen : public ui::StatefulWidget {
+ public:
+  WorkInstructionsScreen(std::int64_t bomId, std::optional<std::int64_t> buildOrderId,
+                         ui::Key key = {})
+      : StatefulWidget(std::move(key)), bomId(bomId), buildOrderId(buildOrderId) {}
+  static std::string pathForBuild(std::int64_t buildOrderId) {
+    return "/build-orders/" + std::to_string(buildOrderId) + "/instructions";
+  }
+  std::int64_t bomId;
+  std::optional<std::int64_t> buildOrderId;
+  std::shared_ptr<ui::StateBase> createState() const override;
+};
+
+class TravelerPrintScreen : public ui::StatefulWidget {
+ public:
+  explicit TravelerPrintScreen(std::int64_t id, ui::Key key = {})
+      : StatefulWidget(std::move(key)), id(id) {}
+  std::int64_t id;
+  std::shared_ptr<ui::StateBase> createState() const override;
+};
+
+}  // namespace app

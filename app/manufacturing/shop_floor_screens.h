@@ -1,5 +1,6 @@
 // The work-instruction packet of a build or a BOM ("/build-orders/:id/instructions",
-// "/boms/:bomId/instructions") and the traveler view of a build ("/traveler/:id").
+// "/boms/:bomId/instructions"), the traveler view of a build ("/traveler/:id"), the shop-floor
+// hub ("/shop-floor") and the workstation queue ("/workstations").
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,18 @@ struct ShopFloorScreenServices {
   std::function<base::Future<std::optional<std::string>>(BuildOrder, BuildPhase, bool)> setStepDone;
   std::function<base::Future<std::optional<TravelerDocument>>(std::int64_t)> buildTraveler;
   std::function<base::Future<void>(std::int64_t)> snapshotEstimates;
+  std::function<base::Future<std::vector<ShopLoadLine>>()> shopLoad;
+  std::function<base::Future<std::vector<WoVarianceLine>>()> woVariance;
+  std::function<base::Future<std::vector<SerialGenealogyNode>>(std::string)> genealogyFor;
+  std::function<base::Future<void>(std::optional<std::string> childLot,
+                                   std::optional<std::string> childSerial, std::string parentSerial,
+                                   double quantity)>
+      recordGenealogy;
+  std::function<base::Future<std::vector<WorkstationQueueItem>>()> listOpenWorkstationQueue;
+  std::function<base::Future<std::vector<BuildMaterial>>(std::int64_t)> getMaterials;
+  std::function<base::Future<void>(std::vector<BuildMaterial>, BuildOrder, std::vector<BuildPhase>,
+                                   std::optional<std::string> workCenterFilter)>
+      printTraveler;
 
   static ShopFloorScreenServices app();
   static ShopFloorScreenServices current();
@@ -54,5 +67,23 @@ class TravelerPrintScreen : public ui::StatefulWidget {
   std::int64_t id;
   std::shared_ptr<ui::StateBase> createState() const override;
 };
+
+class ShopFloorHubScreen : public ui::StatefulWidget {
+ public:
+  explicit ShopFloorHubScreen(ui::Key key = {}) : StatefulWidget(std::move(key)) {}
+  std::shared_ptr<ui::StateBase> createState() const override;
+};
+
+class WorkstationQueueScreen : public ui::StatefulWidget {
+ public:
+  explicit WorkstationQueueScreen(ui::Key key = {}) : StatefulWidget(std::move(key)) {}
+  std::shared_ptr<ui::StateBase> createState() const override;
+};
+
+// The distinct work centers of the queue, trimmed, blanks dropped, in plain character order.
+std::vector<std::string> queueStations(const std::vector<WorkstationQueueItem>& items);
+// The items at that station (trimmed and compared in lower case); all without one.
+std::vector<WorkstationQueueItem> queueAtStation(const std::vector<WorkstationQueueItem>& items,
+                                                 const std::optional<std::string>& station);
 
 }  // namespace app

@@ -435,6 +435,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "WorkInstructionsScreen")
     return make<WorkInstructionsScreen>(intArg("bomId").value_or(0), intArg("id"));
   if (screen == "TravelerPrintScreen") return make<TravelerPrintScreen>(intArg("id").value_or(0));
+  if (screen == "ShopFloorHubScreen") return make<ShopFloorHubScreen>();
+  if (screen == "WorkstationQueueScreen") return make<WorkstationQueueScreen>();
   if (screen == "ChassisReceiveScreen") return make<ChassisReceiveScreen>(intArg("buildOrderId"));
   if (screen == "QualityInspectionScreen") return make<QualityInspectionScreen>(intArg("bo"));
   if (screen == "ReleaseBuildOrderScreen") {

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "app/services/foundation/network_access_service.h"
+#include "app/manufacturing/open_network_for_tests.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/core/clipboard.h"
 #include "engine/widgets/dropdown.h"
@@ -30,13 +30,7 @@ BuildPhase phase(int sequence, std::string name, std::string status,
           .status = std::move(status)};
 }
 
-class OpenNetwork : public NetworkAccessBackend {
- public:
-  bool canManageOrganization() override { return false; }
-  base::Future<CompanyWifiRule> companyWifiRule() override {
-    return base::Future<CompanyWifiRule>::ready(CompanyWifiRule{});
-  }
-};
+using testing::OpenNetwork;
 
 struct Fakes {
   std::map<std::int64_t, BuildOrder> orders;

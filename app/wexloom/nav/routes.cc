@@ -90,6 +90,7 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/build_order_detail_screen.h"
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
@@ -436,6 +437,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<WorkInstructionsScreen>(intArg("bomId").value_or(0), intArg("id"));
   if (screen == "TravelerPrintScreen") return make<TravelerPrintScreen>(intArg("id").value_or(0));
   if (screen == "ShopFloorHubScreen") return make<ShopFloorHubScreen>();
+  if (screen == "BuildOrderDetailScreen")
+    return make<BuildOrderDetailScreen>(intArg("id").value_or(0));
   if (screen == "WorkstationQueueScreen") return make<WorkstationQueueScreen>();
   if (screen == "ChassisReceiveScreen") return make<ChassisReceiveScreen>(intArg("buildOrderId"));
   if (screen == "QualityInspectionScreen") return make<QualityInspectionScreen>(intArg("bo"));

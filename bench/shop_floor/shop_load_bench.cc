@@ -29,16 +29,20 @@ struct Fixture {
              "insert into public.assembly_boms (organization_id, name) select " + org +
                  ", 'Body ' || i from generate_series(1, " + std::to_string(kBoms) + ") i",
              "insert into public.assembly_bom_operations (organization_id, bom_id, sequence, name, "
-             "estimated_hours, work_center) select " + org +
+             "estimated_hours, work_center) select " +
+                 org +
                  ", b.id, o * 10, 'Op ' || o, 0.5 * o, case o % 3 when 0 then 'Weld' when 1 then "
                  "'Paint' else '' end from public.assembly_boms b, generate_series(1, " +
                  std::to_string(kOperations) + ") o where b.organization_id = " + org,
              // Open builds spread over the BOMs, and as many finished ones that do not count.
              "insert into public.build_orders (organization_id, bom_id, order_number, status, "
-             "quantity) select " + org +
-                 ", (select id from public.assembly_boms where organization_id = " + org +
-                 " order by id offset (i % " + std::to_string(kBoms) + ") limit 1), 'B-' || i, "
-                 "case when i > " + std::to_string(kBuilds) + " then 'complete' when i % 3 = 0 "
+             "quantity) select " +
+                 org + ", (select id from public.assembly_boms where organization_id = " + org +
+                 " order by id offset (i % " + std::to_string(kBoms) +
+                 ") limit 1), 'B-' || i, "
+                 "case when i > " +
+                 std::to_string(kBuilds) +
+                 " then 'complete' when i % 3 = 0 "
                  "then 'in_progress' else 'planned' end, 1 + i % 4 from generate_series(1, " +
                  std::to_string(2 * kBuilds) + ") i",
          })
@@ -46,9 +50,10 @@ struct Fixture {
     for (const char* table : {"assembly_boms", "assembly_bom_operations", "build_orders"})
       bench::check(PQexec(pg, ("analyze public." + std::string(table)).c_str()), PGRES_COMMAND_OK);
     member = bench::connectAs(env, owner.userId);
-    buildsRead = "select id, quantity, status, bom_id from public.build_orders where "
-                 "organization_id = " + org +
-                 " and status in ('planned', 'in_progress', 'draft') order by id";
+    buildsRead =
+        "select id, quantity, status, bom_id from public.build_orders where "
+        "organization_id = " +
+        org + " and status in ('planned', 'in_progress', 'draft') order by id";
   }
   ~Fixture() {
     PQfinish(pg);
@@ -78,13 +83,16 @@ void BM_RawReadsSummed(benchmark::State& state) {
     std::string ids;
     for (int r = 0; r < PQntuples(builds); ++r) {
       const long bom = std::atol(PQgetvalue(builds, r, 3));
-      if (quantityByBom.emplace(bom, 0).second) ids += (ids.empty() ? "" : ",") + std::to_string(bom);
+      if (quantityByBom.emplace(bom, 0).second)
+        ids += (ids.empty() ? "" : ",") + std::to_string(bom);
       quantityByBom[bom] += std::atof(PQgetvalue(builds, r, 1));
       buildsByBom[bom] += 1;
     }
     PQclear(builds);
-    const std::string opsRead = "select bom_id, name, work_center, estimated_hours from "
-                                "public.assembly_bom_operations where bom_id in (" + ids + ")";
+    const std::string opsRead =
+        "select bom_id, name, work_center, estimated_hours from "
+        "public.assembly_bom_operations where bom_id in (" +
+        ids + ")";
     PGresult* ops = PQexec(f.member, opsRead.c_str());
     std::map<std::string, std::pair<double, int>> load;
     for (int r = 0; r < PQntuples(ops); ++r) {

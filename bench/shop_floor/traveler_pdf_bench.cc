@@ -14,20 +14,28 @@
 namespace {
 
 struct Traveler {
-  app::BuildOrder order{.id = 1, .orderNumber = "BO-2026-0001", .quantity = 2,
-                        .bomName = "Dump body", .assemblyNumber = "ASM-9"};
+  app::BuildOrder order{.id = 1,
+                        .orderNumber = "BO-2026-0001",
+                        .quantity = 2,
+                        .bomName = "Dump body",
+                        .assemblyNumber = "ASM-9"};
   std::vector<app::BuildPhase> phases;
   std::vector<app::BuildMaterial> materials;
 
   Traveler() {
     for (int i = 1; i <= 300; ++i)
-      phases.push_back({.id = i, .sequence = i * 10, .name = "Operation " + std::to_string(i),
+      phases.push_back({.id = i,
+                        .sequence = i * 10,
+                        .name = "Operation " + std::to_string(i),
                         .description = "Fit, tack and weld the panel " + std::to_string(i),
-                        .workCenter = i % 2 ? "Weld" : "Paint", .estimatedHours = 0.5 * (i % 7)});
+                        .workCenter = i % 2 ? "Weld" : "Paint",
+                        .estimatedHours = 0.5 * (i % 7)});
     for (int i = 1; i <= 600; ++i)
-      materials.push_back({.id = i, .partNumber = "P-" + std::to_string(10000 + i),
+      materials.push_back({.id = i,
+                           .partNumber = "P-" + std::to_string(10000 + i),
                            .description = "Steel plate 3/16 in, cut " + std::to_string(i),
-                           .requiredQty = 1.25 * (i % 9), .status = "pending"});
+                           .requiredQty = 1.25 * (i % 9),
+                           .status = "pending"});
   }
   // Every cell's text, row by row, as the plain baseline writes them.
   std::vector<std::string> lines() const {

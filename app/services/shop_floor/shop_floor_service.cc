@@ -103,9 +103,9 @@ base::Future<std::vector<ShopLoadLine>> ShopFloorService::shopLoad() {
   auto buildQuery = SupaLoom::client()->from("build_orders");
   buildQuery.select("id, quantity, status, bom_id")
       .eq("organization_id", *org)
-      .in("status", {"planned", "in_progress", "draft"})
-      .order("id", /*ascending=*/true);
-  const supabase::Rows buildRows = co_await buildQuery.listAll();
+      .in("status", {"planned", "in_progress", "draft"});
+  // The first page and the last key at once: past the row cap the rest is read in ranges.
+  const supabase::Rows buildRows = co_await buildQuery.listByKeyRanges("id");
   if (buildRows.empty()) co_return std::vector<ShopLoadLine>{};
 
   std::vector<ShopLoadBuild> builds;

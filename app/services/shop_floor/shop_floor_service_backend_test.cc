@@ -9,6 +9,7 @@
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/shop_floor/shop_floor_service.h"
+#include "app/services/shop_floor/shop_traveler_service.h"
 #include "app/services/shop_floor/work_instructions.h"
 #include "app/services/testing/owner_backend_test.h"
 
@@ -146,6 +147,11 @@ TEST_F(ShopFloorBackendTest, SnapshotPricesPartsByTheirMethodAndBomHoursAtTheFix
                   "public.build_orders where id = $1::bigint",
                   {b}),
             "16 135");
+  // The traveler view prices only a build without an estimate, so a second visit keeps this one.
+  auto& core = BuildOrderService::instance();
+  EXPECT_FALSE(ShopTravelerService::needsEstimateSnapshot(wait(core.getBuildOrder(std::stoll(b)))));
+  EXPECT_TRUE(ShopTravelerService::needsEstimateSnapshot(
+      wait(core.getBuildOrder(std::stoll(build(body, "planned"))))));
 
   EXPECT_THROW(wait(shop.snapshotEstimates(std::stoll(b) + 1000)), std::exception);
 }

@@ -123,17 +123,16 @@ class DetailState : public State<BuildOrderDetailScreen> {
              .appBar = BaltruneAppBar({.title = o.orderNumber,
                                        .actions = actions(context),
                                        .leading = baltruneAppBarBack(context, "/build-orders")}),
-             .body = Column(
-                 {.crossAxisAlignment = CrossAxisAlignment::stretch,
+             // One scroll for the header and the chosen tab, so that none of the header is cut off.
+             .body = ListView(
+                 {.key = ValueKey("build-detail-page"),
                   .children = {header(context, complete),
                                TabBar({.key = ValueKey("build-detail-tabs"),
                                        .controller = tabs_,
                                        .tabs = {{.text = materialsTab}, {.text = routingTab}},
                                        .labelColor = theme.primaryText()}),
-                               Expanded({.child = TabBarView(
-                                             {.controller = tabs_,
-                                              .children = {materialsTabView(context),
-                                                           phasesTabView(context)}})})}}),
+                               tabs_->index() == 0 ? materialsTabView(context)
+                                                   : phasesTabView(context)}}),
          })});
   }
 
@@ -212,52 +211,48 @@ class DetailState : public State<BuildOrderDetailScreen> {
     BuildContext* ctx = &context;
     const std::int64_t id = widget().id;
     return Container({
+        .padding = EdgeInsets::all(12),
         .color = theme.secondaryBackground(),
-        .child = ConstrainedBox(
-            {.constraints = BoxConstraints{.maxHeight = 420},
-             .child = SingleChildScrollView(
-                 {.padding = EdgeInsets::all(12),
-                  .child = Column(
-                      {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                       .spacing = 8,
-                       .children =
-                           {Row({.children =
-                                     {Expanded(
-                                          {.child = Column(
-                                               {.crossAxisAlignment = CrossAxisAlignment::start,
-                                                .children =
-                                                    {Text(present(o.bomName)
-                                                              ? *o.bomName
-                                                              : "BOM #" +
-                                                                    std::to_string(o.bomId),
-                                                          {.style = theme.titleMedium()}),
-                                                     Text(line, {.key = ValueKey("build-detail-"
-                                                                                 "qty")})}})}),
-                                      SizedBox({.width = 120,
-                                                .child = LinearProgressIndicator(
-                                                    {.key = ValueKey("build-detail-progress"),
-                                                     .value = progress})}),
-                                      Padding(
-                                          {.padding = EdgeInsets::fromLTRB(8, 0, 0, 0),
-                                           .child =
-                                               Text(intl::formatDecimal(progress * 100, 0, 0) + "%",
-                                                    {.key = ValueKey("build-detail-percent")})})}}),
-                            wipStrip(context), costedStrip(context),
-                            Align(
-                                {.alignment = Alignments::centerLeft,
-                                 .child = TextButton(
-                                     {.key = ValueKey("build-detail-instructions"),
-                                      .onPressed =
-                                          [ctx, id] {
-                                            (void)Router::of(*ctx).push(
-                                                WorkInstructionsScreen::pathForBuild(id));
-                                          },
-                                      .child =
-                                          Row({.mainAxisSize = MainAxisSize::min,
-                                               .spacing = 6,
-                                               .children = {Icon(Icons::menu_book, {.size = 18}),
-                                                            Text("Work instructions")}})})}),
-                            chassisStrip(context)}})})}),
+        .child = (Column(
+            {.crossAxisAlignment = CrossAxisAlignment::stretch,
+             .spacing = 8,
+             .children =
+                 {Row({.children = {Expanded(
+                                        {.child = Column(
+                                             {.crossAxisAlignment = CrossAxisAlignment::start,
+                                              .children = {Text(present(o.bomName)
+                                                                    ? *o.bomName
+                                                                    : "BOM #" + std::to_string(
+                                                                                    o.bomId),
+                                                                {.style = theme.titleMedium()}),
+                                                           Text(line, {.key = ValueKey("build-"
+                                                                                       "detail-"
+                                                                                       "qt"
+                                                                                       "y")})}})}),
+                                    SizedBox({.width = 120,
+                                              .child = LinearProgressIndicator(
+                                                  {.key = ValueKey("build-detail-progress"),
+                                                   .value = progress})}),
+                                    Padding(
+                                        {.padding = EdgeInsets::fromLTRB(8, 0, 0, 0),
+                                         .child = Text(intl::formatDecimal(progress * 100, 0, 0) +
+                                                           "%",
+                                                       {.key =
+                                                            ValueKey("build-detail-percent")})})}}),
+                  wipStrip(context), costedStrip(context),
+                  Align({.alignment = Alignments::centerLeft,
+                         .child = TextButton(
+                             {.key = ValueKey("build-detail-instructions"),
+                              .onPressed =
+                                  [ctx, id] {
+                                    (void)Router::of(*ctx).push(
+                                        WorkInstructionsScreen::pathForBuild(id));
+                                  },
+                              .child = Row({.mainAxisSize = MainAxisSize::min,
+                                            .spacing = 6,
+                                            .children = {Icon(Icons::menu_book, {.size = 18}),
+                                                         Text("Work instructions")}})})}),
+                  chassisStrip(context)}})),
     });
   }
 
@@ -409,8 +404,10 @@ class DetailState : public State<BuildOrderDetailScreen> {
   Widget materialsTabView(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
     if (materials_.empty())
-      return Center(Text("No materials",
-                         {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}));
+      return Padding({.padding = EdgeInsets::all(32),
+                      .child = Center(Text(
+                          "No materials",
+                          {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}))});
     std::vector<const BuildMaterial*> buy, stock;
     for (const auto& m : materials_) (m.toPurchaseQty > 0 ? buy : stock).push_back(&m);
     std::vector<Widget> rows;
@@ -431,9 +428,10 @@ class DetailState : public State<BuildOrderDetailScreen> {
                {.style = theme.titleSmall().merge({.color = Colors::green, .fontWeight = 700})}));
       for (const auto* m : stock) rows.push_back(materialCard(context, *m));
     }
-    return ListView({.key = ValueKey("materials-list"),
-                     .padding = EdgeInsets::all(12),
-                     .children = std::move(rows)});
+    return Padding({.key = ValueKey("materials-list"),
+                    .padding = EdgeInsets::all(12),
+                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                     .children = std::move(rows)})});
   }
 
   Widget chip(const WexloomTheme& theme, const std::string& text, Color colour) {
@@ -502,14 +500,17 @@ class DetailState : public State<BuildOrderDetailScreen> {
   Widget phasesTabView(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
     if (phases_.empty())
-      return Center(Text("No phases defined",
-                         {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}));
+      return Padding({.padding = EdgeInsets::all(32),
+                      .child = Center(Text(
+                          "No phases defined",
+                          {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}))});
     std::vector<Widget> rows;
     for (std::size_t i = 0; i < phases_.size(); ++i)
       rows.push_back(phaseCard(context, phases_[i], int(i) + 1));
-    return ListView({.key = ValueKey("phases-list"),
-                     .padding = EdgeInsets::all(12),
-                     .children = std::move(rows)});
+    return Padding({.key = ValueKey("phases-list"),
+                    .padding = EdgeInsets::all(12),
+                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                     .children = std::move(rows)})});
   }
 
   Widget phaseCard(BuildContext& context, const BuildPhase& p, int position) {
@@ -551,9 +552,10 @@ class DetailState : public State<BuildOrderDetailScreen> {
     return Container(
         {.key = ValueKey("phase-" + std::to_string(p.id)),
          .decoration =
-             BoxDecoration{.color = done ? Color(0xFFE8F5E9) : theme.secondaryBackground(),
-                           .border = Border::all(BorderSide{.color = colour.withOpacity(0.35)}),
-                           .borderRadius = BorderRadius::circular(10)},
+             BoxDecoration{
+                 .color = done ? Colors::green.withOpacity(0.12) : theme.secondaryBackground(),
+                 .border = Border::all(BorderSide{.color = colour.withOpacity(0.35)}),
+                 .borderRadius = BorderRadius::circular(10)},
          .margin = EdgeInsets::fromLTRB(0, 8, 0, 0),
          .child = ListTile(
              {.leading = Container(

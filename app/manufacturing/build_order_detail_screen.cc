@@ -25,6 +25,7 @@
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
+#include "engine/widgets/animated.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
@@ -202,57 +203,54 @@ class DetailState : public State<BuildOrderDetailScreen> {
 
   // ---- header and strips
 
-  Widget header(BuildContext& context, int complete) {
+  Widget titleRow(BuildContext& context, double progress) {
     const auto& theme = WexloomTheme::of(context);
     const BuildOrder& o = *order_;
-    const double progress = phases_.empty() ? 0 : double(complete) / double(phases_.size());
     std::string line = "Qty: " + intl::formatDecimal(o.quantity, 0, 0);
     if (o.requiredDate) line += " \u00b7 Due " + intl::formatDate("yMMMd", *o.requiredDate);
+    const std::string bom = present(o.bomName) ? *o.bomName : "BOM #" + std::to_string(o.bomId);
+    Widget bar = TweenAnimationBuilder<double>(
+        {.key = ValueKey("build-detail-progress"),
+         .tween = {0, progress},
+         .duration = std::chrono::milliseconds(400),
+         .curve = Curves::easeInOut,
+         .builder = [](BuildContext&, const double& v, const Widget&) {
+           return SizedBox({.width = 120, .child = LinearProgressIndicator({.value = v})});
+         }});
+    const std::string percent = intl::formatDecimal(progress * 100, 0, 0) + "%";
+    return Row(
+        {.children = {
+             Expanded({.child = Column(
+                           {.crossAxisAlignment = CrossAxisAlignment::start,
+                            .children = {Text(bom, {.style = theme.titleMedium()}), Text(line)}})}),
+             std::move(bar),
+             Padding({.padding = EdgeInsets::fromLTRB(8, 0, 0, 0),
+                      .child = Text(percent, {.key = ValueKey("build-detail-percent")})})}});
+  }
+
+  Widget header(BuildContext& context, int complete) {
+    const auto& theme = WexloomTheme::of(context);
+    const double progress = phases_.empty() ? 0 : double(complete) / double(phases_.size());
     BuildContext* ctx = &context;
     const std::int64_t id = widget().id;
+    Widget instructions = TextButton(
+        {.key = ValueKey("build-detail-instructions"),
+         .onPressed =
+             [ctx, id] { (void)Router::of(*ctx).push(WorkInstructionsScreen::pathForBuild(id)); },
+         .child =
+             Row({.mainAxisSize = MainAxisSize::min,
+                  .spacing = 6,
+                  .children = {Icon(Icons::menu_book, {.size = 18}), Text("Work instructions")}})});
     return Container({
         .padding = EdgeInsets::all(12),
         .color = theme.secondaryBackground(),
-        .child = (Column(
+        .child = Column(
             {.crossAxisAlignment = CrossAxisAlignment::stretch,
              .spacing = 8,
-             .children =
-                 {Row({.children = {Expanded(
-                                        {.child = Column(
-                                             {.crossAxisAlignment = CrossAxisAlignment::start,
-                                              .children = {Text(present(o.bomName)
-                                                                    ? *o.bomName
-                                                                    : "BOM #" + std::to_string(
-                                                                                    o.bomId),
-                                                                {.style = theme.titleMedium()}),
-                                                           Text(line, {.key = ValueKey("build-"
-                                                                                       "detail-"
-                                                                                       "qt"
-                                                                                       "y")})}})}),
-                                    SizedBox({.width = 120,
-                                              .child = LinearProgressIndicator(
-                                                  {.key = ValueKey("build-detail-progress"),
-                                                   .value = progress})}),
-                                    Padding(
-                                        {.padding = EdgeInsets::fromLTRB(8, 0, 0, 0),
-                                         .child = Text(intl::formatDecimal(progress * 100, 0, 0) +
-                                                           "%",
-                                                       {.key =
-                                                            ValueKey("build-detail-percent")})})}}),
-                  wipStrip(context), costedStrip(context),
-                  Align({.alignment = Alignments::centerLeft,
-                         .child = TextButton(
-                             {.key = ValueKey("build-detail-instructions"),
-                              .onPressed =
-                                  [ctx, id] {
-                                    (void)Router::of(*ctx).push(
-                                        WorkInstructionsScreen::pathForBuild(id));
-                                  },
-                              .child = Row({.mainAxisSize = MainAxisSize::min,
-                                            .spacing = 6,
-                                            .children = {Icon(Icons::menu_book, {.size = 18}),
-                                                         Text("Work instructions")}})})}),
-                  chassisStrip(context)}})),
+             .children = {titleRow(context, progress), wipStrip(context), costedStrip(context),
+                          Align({.alignment = Alignments::centerLeft,
+                                 .child = std::move(instructions)}),
+                          chassisStrip(context)}}),
     });
   }
 

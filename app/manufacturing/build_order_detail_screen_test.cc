@@ -34,7 +34,8 @@ struct Fakes {
   std::vector<DropOffLocation> locations = {{1, "Warehouse", "warehouse"},
                                             {2, "Bay 3", "job_site"}};
   std::optional<std::int64_t> run;
-  std::optional<base::Completer<std::optional<std::string>>> pickHold;
+  std::optional<base::Completer<std::optional<std::string>>> pickHold, issueHold;
+  std::optional<base::Completer<BuildOrder>> loadHold;
   int loads = 0;
   std::optional<std::string> machine;
 
@@ -42,6 +43,7 @@ struct Fakes {
     BuildOrderDetailServices s = BuildOrderDetailServices::app();
     s.getBuildOrder = [this](std::int64_t id) {
       ++loads;
+      if (loadHold) return loadHold->future();
       if (!orders.count(id))
         return base::Future<BuildOrder>::failed(
             std::make_exception_ptr(std::runtime_error("none")));
@@ -64,6 +66,7 @@ struct Fakes {
     };
     s.issueChassisOnBuildStart = [this](std::int64_t) {
       calls.push_back("issue");
+      if (issueHold) return issueHold->future();
       return answer(issueRefusal);
     };
     s.releaseChassisOnCancel = [this](std::int64_t) {
@@ -218,6 +221,31 @@ TEST(BuildOrderDetail, TheAppBarFollowsTheStatus) {
       EXPECT_TRUE(h.shows(c.firstItem)) << c.status;
     }
   }
+}
+
+TEST(BuildOrderDetail, ASpinnerUntilTheBuildIsRead) {
+  Harness h;
+  h.fakes.loadHold.emplace();
+  h.show();
+  EXPECT_TRUE(h.has("build-detail-loading"));
+  EXPECT_FALSE(h.shows("BO-0007"));
+  h.fakes.loadHold->complete(h.fakes.orders[7]);
+  h.settle();
+  EXPECT_TRUE(h.shows("BO-0007"));
+}
+
+TEST(BuildOrderDetail, ASecondStartWhileTheFirstRunsIssuesNoSecondChassis) {
+  Harness h;
+  h.fakes.orders[7].chassisVin = "1HGCM82633A004352";
+  h.fakes.issueHold.emplace();
+  h.show();
+  h.tapKey("build-detail-start");
+  EXPECT_FALSE(h.enabled("build-detail-start"));
+  h.t.tap(byKey(ValueKey("build-detail-start")));
+  h.settle();
+  h.fakes.issueHold->complete(std::nullopt);
+  h.settle();
+  EXPECT_EQ(h.fakes.calls, (std::vector<std::string>{"issue", "status in_progress"}));
 }
 
 TEST(BuildOrderDetail, AStartWhoseChassisIssueFailsStaysPlanned) {

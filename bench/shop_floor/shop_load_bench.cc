@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/services/shop_floor/shop_floor_service.h"
 #include "bench/backend_writes.h"
 #include "bench/bench_ratio.h"
@@ -122,11 +123,42 @@ void BM_ShopLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ShopLoad)->Unit(benchmark::kMillisecond);
 
+// Where the time goes: the open builds alone, through raw libpq and through the app's client.
+void BM_RawBuildsRead(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    PGresult* builds = PQexec(f.member, f.buildsRead.c_str());
+    double quantity = 0;
+    for (int r = 0; r < PQntuples(builds); ++r) quantity += std::atof(PQgetvalue(builds, r, 1));
+    PQclear(builds);
+    benchmark::DoNotOptimize(quantity);
+  }
+}
+BENCHMARK(BM_RawBuildsRead)->Unit(benchmark::kMillisecond);
+
+void BM_ClientBuildsRead(benchmark::State& state) {
+  auto& f = fixture();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    auto query = app::SupaLoom::client()->from("build_orders");
+    query.select("id, quantity, status, bom_id")
+        .eq("organization_id", f.owner.organizationId)
+        .in("status", {"planned", "in_progress", "draft"});
+    rows = bench::wait(query.listByKeyRanges("id")).size();
+  }
+  if (rows != kBuilds) state.SkipWithError("the client read missed builds");
+}
+BENCHMARK(BM_ClientBuildsRead)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_ShopLoad", "BM_RawReadsSummed", 1.5}}, 5);
+  return bench::runAndReport({{.subject = "BM_ClientBuildsRead",
+                               .baseline = "BM_RawBuildsRead",
+                               .goal = 1.5,
+                               .note = "the open builds read alone"}},
+                             {{"BM_ShopLoad", "BM_RawReadsSummed", 1.5}}, 5);
 }

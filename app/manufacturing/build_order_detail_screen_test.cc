@@ -520,5 +520,21 @@ TEST(BuildOrderStrips, TheChassisMovesToAnotherBuildWhoseScreenTakesThisOnesPlac
   EXPECT_EQ(std::count(stack.begin(), stack.end(), "/build-orders/7"), 0);
 }
 
+TEST(BuildOrderStrips, UnassignKeepsTheChassisInStockAndNoLocationStopsTheHandoff) {
+  Harness h;
+  h.fakes.orders[7].chassisVin = "1HGCM82633A004352";
+  h.fakes.materials = {BuildMaterial{.id = 1, .partId = 10, .partNumber = "P-1", .requiredQty = 1}};
+  h.fakes.locations.clear();
+  h.show();
+  h.tapKey("chassis-reassign");
+  EXPECT_TRUE(h.shows("Free VIN if the sale was canceled"));
+  h.tapKey("chassis-unassign");
+  EXPECT_EQ(h.fakes.calls, std::vector<std::string>{"unassign"});
+
+  h.tapKey("materials-send-handler");
+  EXPECT_TRUE(h.shows("Add a drop-off location first."));
+  EXPECT_EQ(h.fakes.calls.size(), 1u) << "no run without a drop-off";
+}
+
 }  // namespace
 }  // namespace app

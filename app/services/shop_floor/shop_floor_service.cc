@@ -37,6 +37,36 @@ std::vector<base::Json> idList(const std::set<std::int64_t>& ids) {
   return {ids.begin(), ids.end()};
 }
 
+// Every row whose column is one of the ids; the ids go in slices, read at the same time, so that
+// no address grows past what a server takes. None without ids.
+base::Future<supabase::Rows> rowsWhereIn(std::string table, std::string columns, std::string column,
+                                         std::set<std::int64_t> ids) {
+  constexpr std::size_t kSlice = 250;
+  std::vector<base::Future<supabase::Rows>> reads;
+  std::vector<base::Json> slice;
+  auto flush = [&] {
+    auto query = SupaLoom::client()->from(table);
+    query.select(columns).in(column, slice).order("id", /*ascending=*/true);
+    reads.push_back(query.listAll());
+    slice.clear();
+  };
+  for (std::int64_t id : ids) {
+    slice.push_back(id);
+    if (slice.size() == kSlice) flush();
+  }
+  if (!slice.empty()) flush();
+  supabase::Rows out;
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    try {
+      out.append(co_await std::move(reads[i]));
+    } catch (...) {
+      for (std::size_t j = i + 1; j < reads.size(); ++j) reads[j].onComplete([] {});
+      throw;
+    }
+  }
+  co_return out;
+}
+
 }  // namespace
 
 ShopFloorService& ShopFloorService::instance() {
@@ -123,34 +153,33 @@ base::Future<std::vector<ShopLoadLine>> ShopFloorService::shopLoad() {
     builds.push_back(build);
   }
 
-  // One read for the operations of every BOM and one for the phases of the builds without.
+  // The operations of every BOM and the phases of the builds without one, read at the same time.
+  base::Future<supabase::Rows> operationRows =
+      rowsWhereIn("assembly_bom_operations", "id, bom_id, name, work_center, estimated_hours",
+                  "bom_id", bomIds);
+  base::Future<supabase::Rows> phaseRows =
+      rowsWhereIn("build_order_phases", "id, build_order_id, name, estimated_hours, status",
+                  "build_order_id", bomlessBuilds);
   std::vector<ShopLoadOperation> operations;
-  if (!bomIds.empty()) {
-    auto query = SupaLoom::client()->from("assembly_bom_operations");
-    query.select("id, bom_id, name, work_center, estimated_hours")
-        .in("bom_id", idList(bomIds))
-        .order("id", /*ascending=*/true);
-    const supabase::Rows rows = co_await query.listAll();
-    operations.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      operations.push_back({.bomId = integerOf(rows[i], "bom_id").value_or(0),
-                            .name = textOf(rows[i], "name").value_or(""),
-                            .workCenter = textOf(rows[i], "work_center"),
-                            .estimatedHours = numberOf(rows[i], "estimated_hours").value_or(0)});
-  }
   std::vector<ShopLoadPhase> phases;
-  if (!bomlessBuilds.empty()) {
-    auto query = SupaLoom::client()->from("build_order_phases");
-    query.select("id, build_order_id, name, estimated_hours, status")
-        .in("build_order_id", idList(bomlessBuilds))
-        .order("id", /*ascending=*/true);
-    const supabase::Rows rows = co_await query.listAll();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      phases.push_back({.buildOrderId = integerOf(rows[i], "build_order_id").value_or(0),
-                        .name = textOf(rows[i], "name"),
-                        .estimatedHours = numberOf(rows[i], "estimated_hours"),
-                        .status = textOf(rows[i], "status")});
+  try {
+    const supabase::Rows ops = co_await std::move(operationRows);
+    operations.reserve(ops.size());
+    for (std::size_t i = 0; i < ops.size(); ++i)
+      operations.push_back({.bomId = integerOf(ops[i], "bom_id").value_or(0),
+                            .name = textOf(ops[i], "name").value_or(""),
+                            .workCenter = textOf(ops[i], "work_center"),
+                            .estimatedHours = numberOf(ops[i], "estimated_hours").value_or(0)});
+  } catch (...) {
+    phaseRows.onComplete([] {});  // its result is of no interest now
+    throw;
   }
+  const supabase::Rows rows = co_await std::move(phaseRows);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    phases.push_back({.buildOrderId = integerOf(rows[i], "build_order_id").value_or(0),
+                      .name = textOf(rows[i], "name"),
+                      .estimatedHours = numberOf(rows[i], "estimated_hours"),
+                      .status = textOf(rows[i], "status")});
   co_return sumShopLoad(builds, operations, phases);
 }
 

@@ -93,6 +93,21 @@ TEST_F(ShopFloorBackendTest, ShopLoadSumsOpenBuildsByExactCentreAndBomlessPhases
   EXPECT_EQ(lines.front().workCenter, "Weld");
 }
 
+// More builds without a BOM than one read's list of ids holds: every one's phases still count.
+TEST_F(ShopFloorBackendTest, ShopLoadCountsThePhasesOfManyBuildsWithoutABom) {
+  sql("insert into public.build_orders (organization_id, order_number, status) select $1::uuid, "
+      "'NB-' || i, 'planned' from generate_series(1, 600) i",
+      {org_});
+  sql("insert into public.build_order_phases (organization_id, build_order_id, name, "
+      "estimated_hours) select organization_id, id, 'Fit', 0.5 from public.build_orders where "
+      "organization_id = $1::uuid",
+      {org_});
+  const auto lines = wait(shop.shopLoad());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].count, 600);
+  EXPECT_DOUBLE_EQ(lines[0].hours, 300);
+}
+
 TEST_F(ShopFloorBackendTest, VarianceReadsRunningAndFinishedBuildsWithAbsentCostsAsZero) {
   const std::string body = bom();
   const std::string running = build(body, "in_progress");

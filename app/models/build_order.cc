@@ -23,7 +23,7 @@ BuildOrder BuildOrder::fromMap(const base::Json& row) {
   using base::json::optional;
   BuildOrder b;
   b.id = buildOrderField<std::int64_t>(row, "id");
-  b.bomId = buildOrderField<std::int64_t>(row, "bom_id");
+  b.bomId = optional<std::int64_t>(row, "bom_id").value_or(0);
   b.orderNumber = buildOrderField<std::string>(row, "order_number");
   b.quantity = buildOrderField<double>(row, "quantity");
   b.status = optional<std::string>(row, "status").value_or("draft");

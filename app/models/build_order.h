@@ -12,7 +12,7 @@ namespace app {
 
 struct BuildOrder {
   std::int64_t id = 0;
-  std::int64_t bomId = 0;
+  std::int64_t bomId = 0;  // 0 for a build without a BOM
   std::string orderNumber;
   double quantity = 0;
   std::string status = "draft";
@@ -45,7 +45,7 @@ struct BuildOrder {
   std::optional<std::string> machineId;
 
   // A `build_orders` row with its `assembly_boms` embed. Throws base::JsonTypeError without
-  // id, bom_id, order_number or quantity; dates that do not parse read as none.
+  // id, order_number or quantity; dates that do not parse read as none.
   static BuildOrder fromMap(const base::Json& row);
 
   std::string statusLabel() const;

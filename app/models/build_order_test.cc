@@ -30,6 +30,11 @@ TEST(BuildOrderTest, ReadsARowWithItsBom) {
   EXPECT_TRUE(b.canReassignChassis());
   EXPECT_THROW(BuildOrder::fromMap({{"id", 4}, {"bom_id", 2}, {"quantity", 1}}),
                base::JsonTypeError);
+  // A build launched without a BOM.
+  EXPECT_EQ(BuildOrder::fromMap(
+                {{"id", 4}, {"bom_id", nullptr}, {"order_number", "BO-4"}, {"quantity", 1}})
+                .bomId,
+            0);
 
   const struct {
     const char* status;

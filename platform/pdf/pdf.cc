@@ -87,7 +87,8 @@ class Node {
   double height = 0;
 };
 
-// Paints node's band from `from` to `to` with `from` at y: the whole node when the band is all of it.
+// Paints node's band from `from` to `to` with `from` at y: the whole node when the band is all of
+// it.
 void paintBand(const Node& node, cairo_t* cr, double x, double y, double from, double to) {
   if (from <= 0 && to >= node.height) {
     node.paint(cr, x, y);
@@ -1123,6 +1124,8 @@ struct FlowItem {
   double dx = 0;
   bool spacer = false;
   const TableRules* rules = nullptr;  // a table row's, kept alive by its node
+  // A body row's table header, painted again above it when the row opens a page.
+  std::shared_ptr<const std::vector<FlowItem>> repeatedHeader;
 };
 
 void flatten(const Block& block, double width, Ctx& ctx, std::vector<FlowItem>& out, double dx = 0,
@@ -1145,10 +1148,19 @@ void flatten(const Block& block, double width, Ctx& ctx, std::vector<FlowItem>& 
   } else if (const auto* spacer = std::get_if<Spacer>(&block.value)) {
     out.push_back({std::make_shared<EmptyNode>(0, spacer->height), dx, true});
   } else if (const auto* table = std::get_if<Table>(&block.value)) {
-    for (auto& row : tableRows(*table, width, ctx)) {
-      const TableRules* rules = row->rules.get();
-      place(std::move(row));
+    auto rows = tableRows(*table, width, ctx);
+    std::shared_ptr<std::vector<FlowItem>> header;
+    if (table->repeatHeader && !table->header.empty())
+      header = std::make_shared<std::vector<FlowItem>>();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const TableRules* rules = rows[i]->rules.get();
+      place(std::move(rows[i]));
       out.back().rules = rules;
+      if (!header) continue;
+      if (i < table->header.size())
+        header->push_back(out.back());
+      else
+        out.back().repeatedHeader = header;
     }
   } else if (const auto* grid = std::get_if<Grid>(&block.value)) {
     std::vector<NodePtr> runs = gridRuns(*grid, width, ctx);
@@ -1286,6 +1298,27 @@ Bytes render(const Document& document, const FontSet& fonts) {
   startPage();
   double y = top;
   const double pageRoom = bottom - top;
+  // The rules of consecutive rows of one table are stroked together once the run ends.
+  auto followRun = [&](const FlowItem& item, double x) {
+    if (item.rules != runRules || (runRules && (x != runX || y != runEdges.back()))) {
+      endRun();
+      if (item.rules) {
+        runRules = item.rules;
+        runX = x;
+        runEdges.push_back(y);
+      }
+    }
+  };
+  auto repeatHeader = [&](const FlowItem& item) {
+    if (!item.repeatedHeader) return;
+    for (const FlowItem& head : *item.repeatedHeader) {
+      const double x = m.left + head.dx;
+      followRun(head, x);
+      paintBand(*head.node, cr, x, y, 0, head.node->height);
+      y += head.node->height;
+      if (runRules) runEdges.push_back(y);
+    }
+  };
   for (const FlowItem& item : items) {
     if (item.spacer) {
       if (y > top + kEpsilon) y += item.node->height;
@@ -1300,6 +1333,7 @@ Bytes render(const Document& document, const FontSet& fonts) {
         (fitsAPage || node.cutAtOrAbove(bottom - y) <= kEpsilon)) {
       nextPage();
       y = top;
+      repeatHeader(item);
     }
     double x = m.left + item.dx;
     for (double from = 0;;) {
@@ -1311,14 +1345,7 @@ Bytes render(const Document& document, const FontSet& fonts) {
         // together): the band ends at the page's end.
         if (to < from + room / 2) to = from + room;
       }
-      if (item.rules != runRules || (runRules && (x != runX || y != runEdges.back()))) {
-        endRun();
-        if (item.rules) {
-          runRules = item.rules;
-          runX = x;
-          runEdges.push_back(y);
-        }
-      }
+      followRun(item, x);
       paintBand(node, cr, x, y, from, to);
       y += to - from;
       if (runRules) runEdges.push_back(y);
@@ -1326,6 +1353,7 @@ Bytes render(const Document& document, const FontSet& fonts) {
       if (from >= node.height - kEpsilon) break;
       nextPage();
       y = top;
+      repeatHeader(item);
     }
   }
   endRun();

@@ -144,7 +144,7 @@ struct TableRow {
 };
 
 // The table breaks between rows; a row is split only when it is taller than a page. The header
-// rows open the table only (they are not repeated on following pages).
+// rows open the table, and with `repeatHeader` also each page the table goes on to.
 struct Table {
   std::vector<TableColumn> columns;
   std::vector<TableRow> header;
@@ -154,6 +154,7 @@ struct Table {
   double borderWidth = 1;
   Insets cellPadding = Insets::all(6);
   VAlign cellAlign = VAlign::Top;
+  bool repeatHeader = false;
 };
 
 // PNG, JPEG or WebP bytes fitted into width × height with the aspect kept, centred. Bytes that do

@@ -173,6 +173,25 @@ TEST(PdfFlow, TableRulesCloseEachPagesPartOfTheTable) {
     EXPECT_EQ(darkAt(p.page, p.x, p.y), p.dark) << p.what;
 }
 
+// A repeated header opens every page the table runs onto, and only those; a table without it
+// shows its header once.
+TEST(PdfFlow, RepeatedHeaderOpensEachPageOfTheTable) {
+  for (const bool repeat : {true, false}) {
+    Table table{.columns = {{1}, {1}}, .repeatHeader = repeat};
+    table.header.push_back(TableRow{{Text{"Heading"}, Text{"Qty"}}});
+    for (int i = 0; i < 120; ++i) table.rows.push_back(TableRow{{Text{"row"}, Text{"1"}}});
+    Read read(render(documentOf({Text{"Before"}, table, Text{"After"}}), fonts()));
+    ASSERT_GT(read.pages(), 2);
+    for (int p = 0; p < read.pages(); ++p) {
+      const std::string page = read.text(p);
+      const bool hasRows = count(page, "row") > 0;
+      EXPECT_EQ(count(page, "Heading"), (repeat && hasRows) || p == 0 ? 1 : 0)
+          << "page " << p << (repeat ? " repeated" : " once");
+      if (repeat && hasRows) EXPECT_LT(page.find("Heading"), page.find("row")) << "page " << p;
+    }
+  }
+}
+
 TEST(PdfFlow, BlockTallerThanAPageDoesNotStopTheFlow) {
   std::vector<Block> lines;
   for (int i = 0; i < 120; ++i) lines.push_back(Text{"boxed " + std::to_string(i)});

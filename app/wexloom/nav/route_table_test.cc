@@ -79,7 +79,8 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
       {"/where-used?partId=3", {{"partId", 9}}, {{"partId", "9"}}},
       {"/where-used?partId=3", nullptr, {{"partId", "3"}, {"partNumber", "none"}}},
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
-      {"/build-orders/7/instructions", nullptr, {{"id", "7"}, {"bomId", "0"}}},
+      {"/build-orders/7/process-updates", {{"orderNumber", "BO-7"}},
+       {{"id", "7"}, {"orderNumber", "\"BO-7\""}}},
       {"/embed/show/acme", nullptr, {{"slug", "\"acme\""}, {"embedded", "true"}, {"cart", "none"}}},
       {"/s/acme/p/bolt", nullptr, {{"productSlug", "\"bolt\""}, {"cart", "\"the store's cart\""}}},
   };

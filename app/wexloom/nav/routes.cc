@@ -90,6 +90,7 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/build_order_detail_screen.h"
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/change_savings_screen.h"
@@ -100,6 +101,7 @@
 #include "app/engagement/engagement_home_screen.h"
 #include "app/engagement/engagement_screen.h"
 #include "app/manufacturing/ecr_list_screen.h"
+#include "app/manufacturing/shop_floor_screens.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/plan/plan_hub_screen.h"
@@ -446,6 +448,13 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
   if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
+  if (screen == "WorkInstructionsScreen")
+    return make<WorkInstructionsScreen>(intArg("bomId").value_or(0), intArg("id"));
+  if (screen == "TravelerPrintScreen") return make<TravelerPrintScreen>(intArg("id").value_or(0));
+  if (screen == "ShopFloorHubScreen") return make<ShopFloorHubScreen>();
+  if (screen == "BuildOrderDetailScreen")
+    return make<BuildOrderDetailScreen>(intArg("id").value_or(0));
+  if (screen == "WorkstationQueueScreen") return make<WorkstationQueueScreen>();
   if (screen == "ChassisReceiveScreen") return make<ChassisReceiveScreen>(intArg("buildOrderId"));
   if (screen == "QualityInspectionScreen") return make<QualityInspectionScreen>(intArg("bo"));
   if (screen == "ReleaseBuildOrderScreen") {

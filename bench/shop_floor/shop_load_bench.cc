@@ -1,0 +1,164 @@
+// Shop load of an organization with 1,000 open build orders on 50 BOMs (six operations each) on
+// the local backend, acting as its owner under the row policies: shopLoad against the same rows
+// (the open builds, then their BOMs' operations) read through raw libpq and summed in plain code
+// (goal: at most 1.5 times). Needs the local backend's BALTRUNE_* variables; without them it says
+// so and exits.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/shop_floor/shop_floor_service.h"
+#include "bench/backend_writes.h"
+#include "bench/bench_ratio.h"
+
+namespace {
+
+constexpr int kBoms = 50;
+constexpr int kOperations = 6;
+constexpr int kBuilds = 1'000;
+
+struct Fixture {
+  explicit Fixture(const backend::testing::BackendEnv& env)
+      : owner(bench::signInOwner(env, "shop-load-bench", "Bench Shop Load")) {
+    pg = bench::connect(env);
+    const std::string org = "'" + owner.organizationId + "'::uuid";
+    for (const std::string& statement : {
+             "insert into public.assembly_boms (organization_id, name) select " + org +
+                 ", 'Body ' || i from generate_series(1, " + std::to_string(kBoms) + ") i",
+             "insert into public.assembly_bom_operations (organization_id, bom_id, sequence, name, "
+             "estimated_hours, work_center) select " +
+                 org +
+                 ", b.id, o * 10, 'Op ' || o, 0.5 * o, case o % 3 when 0 then 'Weld' when 1 then "
+                 "'Paint' else '' end from public.assembly_boms b, generate_series(1, " +
+                 std::to_string(kOperations) + ") o where b.organization_id = " + org,
+             // Open builds spread over the BOMs, and as many finished ones that do not count.
+             "insert into public.build_orders (organization_id, bom_id, order_number, status, "
+             "quantity) select " +
+                 org + ", (select id from public.assembly_boms where organization_id = " + org +
+                 " order by id offset (i % " + std::to_string(kBoms) +
+                 ") limit 1), 'B-' || i, "
+                 "case when i > " +
+                 std::to_string(kBuilds) +
+                 " then 'complete' when i % 3 = 0 "
+                 "then 'in_progress' else 'planned' end, 1 + i % 4 from generate_series(1, " +
+                 std::to_string(2 * kBuilds) + ") i",
+         })
+      bench::check(PQexec(pg, statement.c_str()), PGRES_COMMAND_OK);
+    for (const char* table : {"assembly_boms", "assembly_bom_operations", "build_orders"})
+      bench::check(PQexec(pg, ("analyze public." + std::string(table)).c_str()), PGRES_COMMAND_OK);
+    member = bench::connectAs(env, owner.userId);
+    buildsRead =
+        "select id, quantity, status, bom_id from public.build_orders where "
+        "organization_id = " +
+        org + " and status in ('planned', 'in_progress', 'draft') order by id";
+  }
+  ~Fixture() {
+    PQfinish(pg);
+    PQfinish(member);
+  }
+
+  bench::SignedInOwner owner;
+  std::string buildsRead;
+  PGconn* pg = nullptr;
+  PGconn* member = nullptr;
+};
+
+std::optional<backend::testing::BackendEnv> env;
+
+Fixture& fixture() {
+  static Fixture f(*env);
+  return f;
+}
+
+void BM_RawReadsSummed(benchmark::State& state) {
+  auto& f = fixture();
+  std::size_t centres = 0;
+  for (auto _ : state) {
+    PGresult* builds = PQexec(f.member, f.buildsRead.c_str());
+    std::map<long, double> quantityByBom;
+    std::map<long, int> buildsByBom;
+    std::string ids;
+    for (int r = 0; r < PQntuples(builds); ++r) {
+      const long bom = std::atol(PQgetvalue(builds, r, 3));
+      if (quantityByBom.emplace(bom, 0).second)
+        ids += (ids.empty() ? "" : ",") + std::to_string(bom);
+      quantityByBom[bom] += std::atof(PQgetvalue(builds, r, 1));
+      buildsByBom[bom] += 1;
+    }
+    PQclear(builds);
+    const std::string opsRead =
+        "select bom_id, name, work_center, estimated_hours from "
+        "public.assembly_bom_operations where bom_id in (" +
+        ids + ")";
+    PGresult* ops = PQexec(f.member, opsRead.c_str());
+    std::map<std::string, std::pair<double, int>> load;
+    for (int r = 0; r < PQntuples(ops); ++r) {
+      const std::string centre = PQgetvalue(ops, r, 2);
+      auto& line = load[centre.empty() ? PQgetvalue(ops, r, 1) : centre];
+      // The BOM's builds at once: hours times their summed quantity, one count each.
+      const long bom = std::atol(PQgetvalue(ops, r, 0));
+      line.first += std::atof(PQgetvalue(ops, r, 3)) * quantityByBom[bom];
+      line.second += buildsByBom[bom];
+    }
+    PQclear(ops);
+    centres = load.size();
+  }
+  if (centres == 0) state.SkipWithError("the raw reads found no load");
+}
+BENCHMARK(BM_RawReadsSummed)->Unit(benchmark::kMillisecond);
+
+void BM_ShopLoad(benchmark::State& state) {
+  fixture();
+  int operations = 0;
+  for (auto _ : state) {
+    const auto lines = bench::wait(app::ShopFloorService::instance().shopLoad());
+    operations = 0;
+    for (const auto& line : lines) operations += line.count;
+  }
+  if (operations != kBuilds * kOperations) state.SkipWithError("the shop load is wrong");
+}
+BENCHMARK(BM_ShopLoad)->Unit(benchmark::kMillisecond);
+
+// Where the time goes: the open builds alone, through raw libpq and through the app's client.
+void BM_RawBuildsRead(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    PGresult* builds = PQexec(f.member, f.buildsRead.c_str());
+    double quantity = 0;
+    for (int r = 0; r < PQntuples(builds); ++r) quantity += std::atof(PQgetvalue(builds, r, 1));
+    PQclear(builds);
+    benchmark::DoNotOptimize(quantity);
+  }
+}
+BENCHMARK(BM_RawBuildsRead)->Unit(benchmark::kMillisecond);
+
+void BM_ClientBuildsRead(benchmark::State& state) {
+  auto& f = fixture();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    auto query = app::SupaLoom::client()->from("build_orders");
+    query.select("id, quantity, status, bom_id")
+        .eq("organization_id", f.owner.organizationId)
+        .in("status", {"planned", "in_progress", "draft"});
+    rows = bench::wait(query.listByKeyRanges("id")).size();
+  }
+  if (rows != kBuilds) state.SkipWithError("the client read missed builds");
+}
+BENCHMARK(BM_ClientBuildsRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  env = bench::backendEnvOrSay();
+  if (!env) return 0;
+  benchmark::Initialize(&argc, argv);
+  return bench::runAndReport({{.subject = "BM_ClientBuildsRead",
+                               .baseline = "BM_RawBuildsRead",
+                               .goal = 1.5,
+                               .note = "the open builds read alone"}},
+                             {{"BM_ShopLoad", "BM_RawReadsSummed", 1.5}}, 5);
+}

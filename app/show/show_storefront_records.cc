@@ -1,9 +1,9 @@
 #include "app/show/show_storefront_records.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
+#include "app/show/show_json_read.h"
 #include "app/show/show_product_kind.h"
 #include "app/utils/unicode_text.h"
 
@@ -11,30 +11,9 @@ namespace app {
 
 using base::Json;
 
+using namespace show_read;
+
 namespace {
-
-const Json* member(const Json& map, const char* key) {
-  if (!map.is_object()) return nullptr;
-  auto it = map.find(key);
-  if (it == map.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-[[noreturn]] void wrongType(const char* key) {
-  throw base::JsonTypeError(std::string("field \"") + key + "\" has the wrong type");
-}
-
-std::string text(const Json& map, const char* key, std::string fallback) {
-  const Json* v = member(map, key);
-  return v ? showTextForm(*v).value_or(fallback) : fallback;
-}
-
-std::optional<std::string> optText(const Json& map, const char* key) {
-  const Json* v = member(map, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) wrongType(key);
-  return v->get<std::string>();
-}
 
 bool flagOn(const Json& map, const char* key) {
   const Json* v = member(map, key);
@@ -44,24 +23,6 @@ bool flagOn(const Json& map, const char* key) {
 bool flagOff(const Json& map, const char* key) {
   const Json* v = member(map, key);
   return v && v->is_boolean() && v->get<bool>();
-}
-
-std::optional<std::int64_t> whole(const Json& map, const char* key) {
-  const Json* v = member(map, key);
-  if (!v) return std::nullopt;
-  if (auto i = base::json::as<std::int64_t>(*v)) return i;
-  if (v->is_number_float()) {
-    double d = std::trunc(v->get<double>());
-    if (std::isfinite(d) && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
-  }
-  wrongType(key);
-}
-
-std::optional<double> real(const Json& map, const char* key) {
-  const Json* v = member(map, key);
-  if (!v) return std::nullopt;
-  if (!v->is_number()) wrongType(key);
-  return v->get<double>();
 }
 
 template <typename R>

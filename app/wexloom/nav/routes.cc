@@ -65,6 +65,7 @@
 #include "app/finance/business_report_screen.h"
 #include "app/show/public_show_pages.h"
 #include "app/show/show_hub_screen.h"
+#include "app/show/show_requests_screen.h"
 #include "app/show/show_storefronts_screen.h"
 #include "app/finance/commissions_screen.h"
 #include "app/finance/financing_config_screen.h"
@@ -413,6 +414,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   // The storefront hub and the public store addresses; a store's cart exists from its first visit.
   if (screen == "ShowHubScreen") return make<ShowHubScreen>();
   if (screen == "ShowStorefrontsScreen") return make<ShowStorefrontsScreen>();
+  if (screen == "ShowRequestsScreen") return make<ShowRequestsScreen>();
   const bool embedded = [&args] {
     for (const auto& [key, value] : args)
       if (key == "embedded" && value && value->is_boolean()) return value->get<bool>();

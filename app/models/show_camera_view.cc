@@ -87,7 +87,8 @@ Json ShowCameraView::toJson() const {
 std::vector<ShowCameraView> ShowCameraView::listFrom(const Json& raw) {
   std::vector<ShowCameraView> out;
   Json list = raw;
-  if (list.is_string()) list = base::json::tryParseLimited(list.get<std::string>()).value_or(nullptr);
+  if (list.is_string())
+    list = base::json::tryParseLimited(list.get<std::string>()).value_or(nullptr);
   if (!list.is_array()) return out;
   for (const auto& entry : list)
     if (entry.is_object()) out.push_back(fromJson(entry));

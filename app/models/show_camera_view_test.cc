@@ -23,9 +23,12 @@ TEST(ShowCameraViewJson, ASlugOnlyViewTakesTheHeroFallbacks) {
 }
 
 TEST(ShowCameraViewJson, SnakeCaseReadsCamelCaseWrites) {
-  const ShowCameraView v = ShowCameraView::fromJson(
-      {{"id", "cab"}, {"name", "Cab"}, {"highlight_option_ids", {"a", "", 3}},
-       {"photo_url", "https://x/p.jpg"}, {"position", {1, 2, 3}}, {"target", {4, 5, 6}}});
+  const ShowCameraView v = ShowCameraView::fromJson({{"id", "cab"},
+                                                     {"name", "Cab"},
+                                                     {"highlight_option_ids", {"a", "", 3}},
+                                                     {"photo_url", "https://x/p.jpg"},
+                                                     {"position", {1, 2, 3}},
+                                                     {"target", {4, 5, 6}}});
   EXPECT_EQ(v.highlightOptionIds, (std::vector<std::string>{"a", "3"}));
   const Json out = v.toJson();
   EXPECT_EQ(out["highlightOptionIds"], Json({"a", "3"}));

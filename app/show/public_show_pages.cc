@@ -4,8 +4,8 @@
 #include "app/show/show_product_kind.h"
 #include "app/show/show_storefront_service.h"
 #include "app/utils/unicode_text.h"
-#include "app/widgets/brand.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/brand.h"
 #include "engine/core/binding.h"
 #include "engine/core/navigator.h"
 #include "engine/router/router.h"
@@ -84,15 +84,16 @@ class ShowWebOnlyNoticeState : public State<ShowWebOnlyNotice> {
                              .children = {
                                  Icon(kNoticeGlobe, {.size = 48, .color = theme.secondaryText()}),
                                  SizedBox({.height = 16}),
-                                 Text("The storefront lives on the web",
-                                      {.style = theme.titleLarge(),
-                                       .textAlign = TextAlign::center}),
+                                 Text(
+                                     "The storefront lives on the web",
+                                     {.style = theme.titleLarge(), .textAlign = TextAlign::center}),
                                  SizedBox({.height = 8}),
-                                 Text("Open this store in a browser to browse and configure "
-                                      "products. Inside the Baltrune app, use the Show hub instead.",
-                                      {.style = theme.bodyMedium().merge(
-                                           {.color = theme.secondaryText()}),
-                                       .textAlign = TextAlign::center}),
+                                 Text(
+                                     "Open this store in a browser to browse and configure "
+                                     "products. Inside the Baltrune app, use the Show hub instead.",
+                                     {.style = theme.bodyMedium().merge(
+                                          {.color = theme.secondaryText()}),
+                                      .textAlign = TextAlign::center}),
                              }})})}))})});
   }
 };
@@ -113,13 +114,15 @@ void PublicShowStoreState::initState() {
   (void)load();
 }
 
-Widget PublicShowStoreState::build(BuildContext&) { return make<ShowWebOnlyNotice>(); }
+Widget PublicShowStoreState::build(BuildContext&) {
+  return make<ShowWebOnlyNotice>();
+}
 
 Task<> PublicShowStoreState::load() {
   const std::string search = search_->text();
-  auto page = co_await serviceOr(widget().service)
-                  .resolveCatalog(widget().slug, showCatalogKindFilter(std::nullopt, search), 60,
-                                  search);
+  auto page =
+      co_await serviceOr(widget().service)
+          .resolveCatalog(widget().slug, showCatalogKindFilter(std::nullopt, search), 60, search);
   if (page) setState([&] { page_ = std::move(page); });
 }
 
@@ -135,9 +138,13 @@ std::shared_ptr<StateBase> PublicShowProductScreen::createState() const {
   return std::make_shared<PublicShowProductState>();
 }
 
-void PublicShowProductState::initState() { (void)load(); }
+void PublicShowProductState::initState() {
+  (void)load();
+}
 
-Widget PublicShowProductState::build(BuildContext&) { return make<ShowWebOnlyNotice>(); }
+Widget PublicShowProductState::build(BuildContext&) {
+  return make<ShowWebOnlyNotice>();
+}
 
 Task<> PublicShowProductState::load() {
   ShowStorefrontService& service = serviceOr(widget().service);
@@ -167,7 +174,9 @@ void PublicShowCartState::initState() {
   (void)load();
 }
 
-Widget PublicShowCartState::build(BuildContext&) { return make<ShowWebOnlyNotice>(); }
+Widget PublicShowCartState::build(BuildContext&) {
+  return make<ShowWebOnlyNotice>();
+}
 
 Task<> PublicShowCartState::load() {
   auto page = co_await serviceOr(widget().service).resolveCatalog(widget().slug, std::nullopt, 1);

@@ -11,7 +11,6 @@
 
 #include "app/show/show_storefront_records.h"
 #include "base/change_notifier.h"
-#include "engine/core/widget.h"
 #include "engine/core/task.h"
 #include "engine/core/widget.h"
 #include "engine/widgets/text_field.h"

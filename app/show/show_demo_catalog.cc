@@ -23,25 +23,51 @@ struct DemoStore {
 
 const std::vector<DemoStore>& stores() {
   static const std::vector<DemoStore> table = {
-      {"northline", "Northline", "Every way Northline sells a machine.",
+      {"northline",
+       "Northline",
+       "Every way Northline sells a machine.",
        "Parts bin, spec sheet, photo configurator, and 3D showroom.",
        {"valve-manifold", "power-unit", "photo-press", "showroom-press"}},
-      {"northline-hydraulics", "Northline Hydraulics", "Power units and valves",
-       "Hydraulics company store.", {"valve-manifold", "power-unit"}},
-      {"northline-presses", "Northline Presses", "Configure a press", "Press company store.",
+      {"northline-hydraulics",
+       "Northline Hydraulics",
+       "Power units and valves",
+       "Hydraulics company store.",
+       {"valve-manifold", "power-unit"}},
+      {"northline-presses",
+       "Northline Presses",
+       "Configure a press",
+       "Press company store.",
        {"power-unit", "photo-press", "showroom-press"}},
-      {"ridgeline", "Ridgeline", "Build and price a pickup.",
-       "Sales name on the page. Part numbers stay off it.", {"receiver-hitch", "crew-cab"}},
-      {"harborline", "Harborline", "Build a boat.", "Hull and power. List price on every choice.",
+      {"ridgeline",
+       "Ridgeline",
+       "Build and price a pickup.",
+       "Sales name on the page. Part numbers stay off it.",
+       {"receiver-hitch", "crew-cab"}},
+      {"harborline",
+       "Harborline",
+       "Build a boat.",
+       "Hull and power. List price on every choice.",
        {"harbor-runabout"}},
-      {"fieldline", "Fieldline", "Build a tractor.",
-       "Named views. Attachments appear when the buyer adds them.", {"field-tractor"}},
-      {"fieldline-implements", "Fieldline Implements", "Build an implement.",
-       "Written specs. The BOM name stays off the page.", {"rotary-mower"}},
-      {"ridgehaul", "Ridgehaul", "Build a chassis-mounted truck.",
-       "Body and crane. List price updates as you choose.", {"service-body"}},
-      {"ridgehaul-trailers", "Ridgehaul Trailers", "Build a trailer.",
-       "Deck length and ramps, priced as list.", {"gooseneck"}},
+      {"fieldline",
+       "Fieldline",
+       "Build a tractor.",
+       "Named views. Attachments appear when the buyer adds them.",
+       {"field-tractor"}},
+      {"fieldline-implements",
+       "Fieldline Implements",
+       "Build an implement.",
+       "Written specs. The BOM name stays off the page.",
+       {"rotary-mower"}},
+      {"ridgehaul",
+       "Ridgehaul",
+       "Build a chassis-mounted truck.",
+       "Body and crane. List price updates as you choose.",
+       {"service-body"}},
+      {"ridgehaul-trailers",
+       "Ridgehaul Trailers",
+       "Build a trailer.",
+       "Deck length and ramps, priced as list.",
+       {"gooseneck"}},
   };
   return table;
 }
@@ -69,7 +95,10 @@ Json option(const char* id, const char* name, const char* description, std::int6
 }
 
 Json group(const char* key, const char* name, std::int64_t sort) {
-  return {{"key", key}, {"name", name}, {"selection", "single"}, {"required", true},
+  return {{"key", key},
+          {"name", name},
+          {"selection", "single"},
+          {"required", true},
           {"sort_order", sort}};
 }
 
@@ -88,8 +117,9 @@ Json placeholderImage() {
       "dominant-baseline=\"middle\" font-family=\"sans-serif\">PRS-80</text></svg>";
   std::string encoded;
   for (unsigned char c : svg) {
-    bool plain = std::isalnum(c) || std::string_view("-_.~!*'()/:=,; ").find(static_cast<char>(c)) !=
-                                        std::string_view::npos;
+    bool plain =
+        std::isalnum(c) ||
+        std::string_view("-_.~!*'()/:=,; ").find(static_cast<char>(c)) != std::string_view::npos;
     if (plain && c != ' ') {
       encoded += static_cast<char>(c);
     } else {
@@ -121,13 +151,15 @@ const std::map<std::string, Json>& products() {
   static const std::map<std::string, Json> table = [] {
     const Row rows[] = {
         {"valve-manifold", "Valve manifold", "HYD-M12", "part", "Hydraulics", "gallery", 64000,
-         true, false, std::nullopt, 0, 18, "Stocked fitting. No options. List price from the catalog.",
+         true, false, std::nullopt, 0, 18,
+         "Stocked fitting. No options. List price from the catalog.",
          "A published part from inventory."},
         {"power-unit", "Hydraulic power unit", "HPU-200", "machine", "Hydraulics", "gallery",
          1850000, false, true, std::nullopt, 2, 4, "Options are text and list extras.",
          "Choose a pump. Each choice has a written spec and a list adder."},
         {"photo-press", "Servo press", "PRS-80", "machine", "Presses", "gallery", 4200000, false,
-         true, std::nullopt, 4, 2, "Descriptions and pictures. List price updates as options change.",
+         true, std::nullopt, 4, 2,
+         "Descriptions and pictures. List price updates as options change.",
          "A photo configurator. There is no 3D model on this listing."},
         {"showroom-press", "Showroom press", "PRS-120", "machine", "Presses", "model_3d", 5840000,
          false, true, std::nullopt, 5, 1,
@@ -153,9 +185,15 @@ const std::map<std::string, Json>& products() {
     std::map<std::string, Json> out;
     int index = 0;
     for (const Row& r : rows) {
-      Json m = {{"id", r.slug},          {"slug", r.slug},          {"name", r.name},
-                {"product_kind", r.kind}, {"category", r.category}, {"display_mode", r.display},
-                {"base_price_cents", r.price}, {"currency", "USD"}, {"option_count", r.optionCount},
+      Json m = {{"id", r.slug},
+                {"slug", r.slug},
+                {"name", r.name},
+                {"product_kind", r.kind},
+                {"category", r.category},
+                {"display_mode", r.display},
+                {"base_price_cents", r.price},
+                {"currency", "USD"},
+                {"option_count", r.optionCount},
                 {"summary", r.summary}};
       if (r.model) m["model_number"] = r.model;
       if (r.description) m["description"] = r.description;
@@ -164,20 +202,23 @@ const std::map<std::string, Json>& products() {
       if (r.partNumber) m["show_part_number"] = *r.partNumber;
       if (index++ < 4) m["quotable"] = true;
       if (std::string_view(r.display) == "model_3d") m["catalog_kind"] = "equipment";
-      out[r.slug] = {{"machine", m},
-                     {"availability", {{"tracked", true}, {"state", "in_stock"}, {"available", r.available}}},
-                     {"option_groups", Json::array()},
-                     {"options", Json::array()},
-                     {"images", Json::array()},
-                     {"views", Json::array()}};
+      out[r.slug] = {
+          {"machine", m},
+          {"availability", {{"tracked", true}, {"state", "in_stock"}, {"available", r.available}}},
+          {"option_groups", Json::array()},
+          {"options", Json::array()},
+          {"images", Json::array()},
+          {"views", Json::array()}};
     }
     auto set = [&](const char* slug, Json groups, Json options) {
       out[slug]["option_groups"] = std::move(groups);
       out[slug]["options"] = std::move(options);
     };
     set("power-unit", {group("pump", "Pump", 0)},
-        {option("pump-5", "5 gpm pump", "Standard flow for single-acting tooling.", 0, 0, "pump", true),
-         option("pump-12", "12 gpm pump", "Higher flow when the press cycles faster.", 240000, 1, "pump")});
+        {option("pump-5", "5 gpm pump", "Standard flow for single-acting tooling.", 0, 0, "pump",
+                true),
+         option("pump-12", "12 gpm pump", "Higher flow when the press cycles faster.", 240000, 1,
+                "pump")});
     set("photo-press", {group("force", "Force", 0), group("guard", "Guard", 1)},
         {option("force-80", "80 ton", "Standard frame.", 0, 0, "force", true),
          option("force-120", "120 ton", "Heavier crown and larger platen.", 780000, 1, "force"),
@@ -259,7 +300,9 @@ std::optional<ShowCatalogPage> ShowDemoCatalog::catalog(const std::string& slug,
   auto store = storefront(slug);
   if (!store) return std::nullopt;
   std::vector<ShowProduct> items = store->machines;
-  auto keep = [&](auto pred) { std::erase_if(items, [&](const ShowProduct& p) { return !pred(p); }); };
+  auto keep = [&](auto pred) {
+    std::erase_if(items, [&](const ShowProduct& p) { return !pred(p); });
+  };
   if (auto code = showCatalogKindFilter(kind, search))
     keep([&](const ShowProduct& p) { return p.productKind == *code; });
   std::string q = toLowerText(trimText(search.value_or("")));

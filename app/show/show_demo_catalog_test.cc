@@ -38,7 +38,9 @@ TEST(ShowDemoCatalogPages, KindSearchAndCategories) {
       {"northline", std::nullopt, "gpm", {"power-unit"}},
       {"northline", std::nullopt, "M12", {"valve-manifold"}},
       {"northline", "service", std::nullopt, {}},
-      {"northline", std::nullopt, "  ",
+      {"northline",
+       std::nullopt,
+       "  ",
        {"valve-manifold", "power-unit", "photo-press", "showroom-press"}},
   };
   for (const Case& c : cases) {

@@ -26,8 +26,8 @@ using namespace ui;
 
 namespace {
 
-const IconData kStorefront{0xea12}, kGlobe{0xe80b}, kGlobeOff{0xf1ca}, kBox{0xe1a1},
-    kSync{0xe627}, kInbox{0xe156}, kView3d{0xe9fe}, kChevron{0xe5cc};
+const IconData kStorefront{0xea12}, kGlobe{0xe80b}, kGlobeOff{0xf1ca}, kBox{0xe1a1}, kSync{0xe627},
+    kInbox{0xe156}, kView3d{0xe9fe}, kChevron{0xe5cc};
 constexpr Color kBrandGreen = Color(0xFF4B986C);
 
 constexpr const char* kIntro =
@@ -47,19 +47,18 @@ struct Tile {
 
 Widget tileCard(BuildContext& context, const Tile& t) {
   const auto& theme = WexloomTheme::of(context);
-  Widget trailing = t.badge < 1
-                        ? Icon(kChevron, {.color = theme.secondaryText()})
-                        : Container({.key = ValueKey("show-hub-badge"),
-                                     .alignment = Alignments::center,
-                                     .decoration = BoxDecoration{.color = kBrandGreen,
-                                                                 .shape = BoxShape::circle},
-                                     .width = 24,
-                                     .height = 24,
-                                     .child = Text(showBadgeText(t.badge),
-                                                   {.style = theme.bodySmall().merge(
-                                                        {.color = Color(0xFFFFFFFF),
-                                                         .fontSize = 11,
-                                                         .fontWeight = 700})})});
+  Widget trailing =
+      t.badge < 1
+          ? Icon(kChevron, {.color = theme.secondaryText()})
+          : Container({.key = ValueKey("show-hub-badge"),
+                       .alignment = Alignments::center,
+                       .decoration = BoxDecoration{.color = kBrandGreen, .shape = BoxShape::circle},
+                       .width = 24,
+                       .height = 24,
+                       .child = Text(showBadgeText(t.badge),
+                                     {.style = theme.bodySmall().merge({.color = Color(0xFFFFFFFF),
+                                                                        .fontSize = 11,
+                                                                        .fontWeight = 700})})});
   BuildContext* ctx = &context;
   const std::string path = t.path;
   return Padding(
@@ -106,7 +105,8 @@ class ShowHubState : public State<ShowHubScreen> {
     std::vector<Widget> rows;
     rows.push_back(Text("Show store", {.style = theme.headlineSmall().merge({.fontWeight = 700})}));
     rows.push_back(SizedBox({.height = 6}));
-    rows.push_back(Text(kIntro, {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}));
+    rows.push_back(
+        Text(kIntro, {.style = theme.bodyMedium().merge({.color = theme.secondaryText()})}));
     rows.push_back(SizedBox({.height = 16}));
     if (auto url = publicUrl()) {
       BuildContext* ctx = &context;
@@ -137,7 +137,8 @@ class ShowHubState : public State<ShowHubScreen> {
       rows.push_back(SizedBox({.height = 12}));
     }
     const Tile tiles[] = {
-        {kStorefront, "Storefront", "Address, branding, pricing, and embed.", "/show-store-settings"},
+        {kStorefront, "Storefront", "Address, branding, pricing, and embed.",
+         "/show-store-settings"},
         {kGlobe, "Extra websites", showExtraWebsitesText(extraWebsites_), "/show-storefronts"},
         {kBox, "Catalog", "Machines, options, and published parts.", "/show-products"},
         {kSync, "MRP connector", "Read stock when a shopper looks. Write the sale when they buy.",
@@ -147,15 +148,16 @@ class ShowHubState : public State<ShowHubScreen> {
                            counts_.openFeatureRequests),
          "/show-requests",
          counts_.openOrders + counts_.newConfigurations + counts_.openFeatureRequests},
-        {kView3d, "3D configurator", "Orbit a model and preview option cameras.", "/show/configure"},
+        {kView3d, "3D configurator", "Orbit a model and preview option cameras.",
+         "/show/configure"},
     };
     for (const Tile& t : tiles) rows.push_back(tileCard(context, t));
-    return Scaffold({.body = RefreshIndicator(
-                         {.onRefresh = [this] { return _load().future(); },
-                          .child = ListView({.key = ValueKey("show-hub-list"),
-                                             .padding = EdgeInsets::fromLTRB(
-                                                 16, 20, 16, scrollBottomInset(context)),
-                                             .children = std::move(rows)})})});
+    return Scaffold(
+        {.body = RefreshIndicator({.onRefresh = [this] { return _load().future(); },
+                                   .child = ListView({.key = ValueKey("show-hub-list"),
+                                                      .padding = EdgeInsets::fromLTRB(
+                                                          16, 20, 16, scrollBottomInset(context)),
+                                                      .children = std::move(rows)})})});
   }
 
  private:
@@ -209,7 +211,9 @@ std::string showExtraWebsitesText(int count) {
   return counted(count, " extra site") + ".";
 }
 
-std::string showBadgeText(int count) { return count >= 10 ? "9+" : std::to_string(count); }
+std::string showBadgeText(int count) {
+  return count >= 10 ? "9+" : std::to_string(count);
+}
 
 ShowHubScreen::ShowHubScreen(ShowHubServices services, Key key)
     : StatefulWidget(std::move(key)), services(services) {}

@@ -96,7 +96,8 @@ ShowWebsitePreview ShowWebsitePreview::now(const std::vector<std::string>& visib
   p.kinds = ShowWebsiteTabs::ordered(visibleKinds);
   for (const Json& row : products) {
     std::string kind = showRowKind(row);
-    if (showRowPublished(row) && contains(p.kinds, kind)) p.rows.push_back({rowName(row), kind, true});
+    if (showRowPublished(row) && contains(p.kinds, kind))
+      p.rows.push_back({rowName(row), kind, true});
   }
   p.title = "On the site now";
   return p;

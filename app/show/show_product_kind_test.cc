@@ -73,7 +73,10 @@ TEST(ShowWebsitePreviews, NowAndWithKitsOn) {
       {{"name", "Seal kit"}, {"product_kind", "kit"}, {"published", true}},
       {{"name", "Draft kit"}, {"product_kind", "kit"}, {"published", false}},
       {{"product_kind", "part"}, {"published", true}},
-      {{"name", "Hidden kit"}, {"product_kind", "kit"}, {"published", true}, {"access_mode", "private"}},
+      {{"name", "Hidden kit"},
+       {"product_kind", "kit"},
+       {"published", true},
+       {"access_mode", "private"}},
   };
   const ShowWebsitePreview now = ShowWebsitePreview::now({"part", "machine"}, rows);
   EXPECT_EQ(now.title, "On the site now");

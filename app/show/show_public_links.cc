@@ -8,7 +8,9 @@ namespace app {
 
 namespace {
 
-std::string linkSlug(std::string_view slug) { return toLowerText(trimText(slug)); }
+std::string linkSlug(std::string_view slug) {
+  return toLowerText(trimText(slug));
+}
 
 }  // namespace
 

@@ -47,17 +47,18 @@ TEST(ShowRequestRows, StatusesAndDecisions) {
 }
 
 TEST(ShowRequestRows, AddressesListsAndTheEmbeddedProduct) {
-  const auto c = ShowConfigurationRecord::fromRow(
-      {{"shipping_address", Json::object()},
-       {"billing_address", {{"city", "Reno"}}},
-       {"option_summary", {{{"name", "Cab"}}, 3, "x"}}});
+  const auto c =
+      ShowConfigurationRecord::fromRow({{"shipping_address", Json::object()},
+                                        {"billing_address", {{"city", "Reno"}}},
+                                        {"option_summary", {{{"name", "Cab"}}, 3, "x"}}});
   EXPECT_FALSE(c.shippingAddress);
   EXPECT_EQ(c.billingAddress, (Json{{"city", "Reno"}}));
   EXPECT_EQ(c.options.size(), 1u);
   EXPECT_TRUE(ShowConfigurationRecord::fromRow({{"option_summary", "Cab"}}).options.empty());
-  const auto f = ShowFeatureRequestRecord::fromRow(
-      {{"show_machines", {{"name", "Press"}}}, {"decided_at", "not a time"},
-       {"created_at", "2026-03-01T10:00:00Z"}, {"estimated_cost_cents", 1200}});
+  const auto f = ShowFeatureRequestRecord::fromRow({{"show_machines", {{"name", "Press"}}},
+                                                    {"decided_at", "not a time"},
+                                                    {"created_at", "2026-03-01T10:00:00Z"},
+                                                    {"estimated_cost_cents", 1200}});
   EXPECT_EQ(f.productName, "Press");
   EXPECT_FALSE(f.decidedAt);
   EXPECT_EQ(f.created.toUtc().toIso8601String().substr(0, 19), "2026-03-01T10:00:00");
@@ -81,7 +82,8 @@ TEST(ShowRequestRows, CustomerLabel) {
 }
 
 TEST(ShowStorefrontRows, NullsAndWrongTypes) {
-  const auto r = ShowStorefrontRecord::fromRow({{"id", "s1"}, {"name", nullptr}, {"is_enabled", nullptr}});
+  const auto r =
+      ShowStorefrontRecord::fromRow({{"id", "s1"}, {"name", nullptr}, {"is_enabled", nullptr}});
   EXPECT_EQ(r.name, "Storefront");
   EXPECT_TRUE(r.isEnabled);
   EXPECT_FALSE(ShowStorefrontRecord::fromRow({{"is_enabled", false}}).isEnabled);

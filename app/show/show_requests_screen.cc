@@ -79,12 +79,13 @@ class DecisionDialogState : public State<DecisionDialog> {
   }
   Widget build(BuildContext& context) override {
     const std::string& status = widget().status;
-    const char* title = status == "approved"    ? "Approve request"
-                        : status == "rejected"  ? "Decline request"
+    const char* title = status == "approved"     ? "Approve request"
+                        : status == "rejected"   ? "Decline request"
                         : status == "needs_info" ? "Ask for more information"
                                                  : "Send to engineering review";
     std::vector<Widget> body{
-        Text(widget().request.title, {.style = WexloomTheme::of(context).bodyLarge().merge({.fontWeight = 600})}),
+        Text(widget().request.title,
+             {.style = WexloomTheme::of(context).bodyLarge().merge({.fontWeight = 600})}),
         SizedBox({.height = 12}),
         TextField({.key = ValueKey("decision-notes"),
                    .controller = notes_,
@@ -92,15 +93,16 @@ class DecisionDialogState : public State<DecisionDialog> {
                    .maxLines = 3})};
     if (status == "approved") {
       body.push_back(SizedBox({.height = 12}));
-      body.push_back(Row({.children = {
-                              Expanded({.child = TextField({.key = ValueKey("decision-hours"),
-                                                            .controller = hours_,
-                                                            .decoration = {.labelText = "Est. hours"}})}),
-                              SizedBox({.width = 12}),
-                              Expanded({.child = TextField({.key = ValueKey("decision-cost"),
-                                                            .controller = cost_,
-                                                            .decoration = {.labelText = "Est. cost"}})}),
-                          }}));
+      body.push_back(
+          Row({.children = {
+                   Expanded({.child = TextField({.key = ValueKey("decision-hours"),
+                                                 .controller = hours_,
+                                                 .decoration = {.labelText = "Est. hours"}})}),
+                   SizedBox({.width = 12}),
+                   Expanded({.child = TextField({.key = ValueKey("decision-cost"),
+                                                 .controller = cost_,
+                                                 .decoration = {.labelText = "Est. cost"}})}),
+               }}));
     }
     BuildContext* ctx = &context;
     return AlertDialog(
@@ -167,16 +169,16 @@ class PromoteDialogState : public State<PromoteDialog> {
          .content = Column(
              {.crossAxisAlignment = CrossAxisAlignment::stretch,
               .mainAxisSize = MainAxisSize::min,
-              .children = {DropdownButton<std::string>(
-                               {.key = ValueKey("promote-product"),
-                                .value = product_,
-                                .items = std::move(items),
-                                .onChanged =
-                                    [this](std::optional<std::string> v) {
-                                      if (v) setState([&] { product_ = *v; });
-                                    },
-                                .decoration = {.labelText = "Product"},
-                                .isExpanded = true}),
+              .children = {DropdownButton<std::string>({.key = ValueKey("promote-product"),
+                                                        .value = product_,
+                                                        .items = std::move(items),
+                                                        .onChanged =
+                                                            [this](std::optional<std::string> v) {
+                                                              if (v)
+                                                                setState([&] { product_ = *v; });
+                                                            },
+                                                        .decoration = {.labelText = "Product"},
+                                                        .isExpanded = true}),
                            SizedBox({.height = 12}),
                            TextField({.key = ValueKey("promote-name"),
                                       .controller = name_,
@@ -185,15 +187,16 @@ class PromoteDialogState : public State<PromoteDialog> {
                            TextField({.key = ValueKey("promote-price"),
                                       .controller = price_,
                                       .decoration = {.labelText = "Price"}})}}),
-         .actions = {TextButton({.onPressed = [ctx] { Navigator::pop(*ctx); },
-                                 .child = Text("Cancel")}),
-                     FilledButton({.key = ValueKey("promote-add"),
-                                   .onPressed =
-                                       [this, ctx] {
-                                         Navigator::pop(*ctx, PromoteChoice{product_, name_->text(),
-                                                                            price_->text()});
-                                       },
-                                   .child = Text("Add option")})},
+         .actions = {TextButton(
+                         {.onPressed = [ctx] { Navigator::pop(*ctx); }, .child = Text("Cancel")}),
+                     FilledButton(
+                         {.key = ValueKey("promote-add"),
+                          .onPressed =
+                              [this, ctx] {
+                                Navigator::pop(
+                                    *ctx, PromoteChoice{product_, name_->text(), price_->text()});
+                              },
+                          .child = Text("Add option")})},
          .width = 440});
   }
 
@@ -209,8 +212,8 @@ std::shared_ptr<StateBase> PromoteDialog::createState() const {
 class ShowRequestsState : public State<ShowRequestsScreen> {
  public:
   void initState() override {
-    requests_ = widget().services.requests ? widget().services.requests
-                                           : &ShowRequestsService::instance();
+    requests_ =
+        widget().services.requests ? widget().services.requests : &ShowRequestsService::instance();
     store_ = widget().services.store ? widget().services.store : &ShowStorefrontService::instance();
     tabs_ = std::make_shared<TabController>(TabController::Options{.length = 3, .vsync = this});
     (void)load();
@@ -230,24 +233,26 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
     } else if (error_) {
       pages = failure(context, *error_);
     } else {
-      pages = TabBarView({.controller = tabs_,
-                          .children = {ordersPage(context), configurationsPage(context),
-                                       featuresPage(context)}});
+      pages = TabBarView(
+          {.controller = tabs_,
+           .children = {ordersPage(context), configurationsPage(context), featuresPage(context)}});
     }
     return Scaffold(
-        {.appBar = BaltruneAppBar({.title = "Show requests", .leading = baltruneAppBarLeading(context)}),
+        {.appBar =
+             BaltruneAppBar({.title = "Show requests", .leading = baltruneAppBarLeading(context)}),
          .body = Column(
              {.crossAxisAlignment = CrossAxisAlignment::stretch,
-              .children = {TabBar({.key = ValueKey("show-requests-tabs"),
-                                   .controller = tabs_,
-                                   .tabs = {{.text = "Orders (" + std::to_string(orders_.size()) + ")"},
-                                            {.text = "Configurations (" +
-                                                     std::to_string(configurations_.size()) + ")"},
-                                            {.text = undecided > 0 ? "Feature requests (" +
-                                                                         std::to_string(undecided) + ")"
-                                                                   : "Feature requests"}},
-                                   .isScrollable = true}),
-                           Expanded({.child = std::move(pages)})}})});
+              .children = {
+                  TabBar({.key = ValueKey("show-requests-tabs"),
+                          .controller = tabs_,
+                          .tabs = {{.text = "Orders (" + std::to_string(orders_.size()) + ")"},
+                                   {.text = "Configurations (" +
+                                            std::to_string(configurations_.size()) + ")"},
+                                   {.text = undecided > 0 ? "Feature requests (" +
+                                                                std::to_string(undecided) + ")"
+                                                          : "Feature requests"}},
+                          .isScrollable = true}),
+                  Expanded({.child = std::move(pages)})}})});
   }
 
  private:
@@ -257,14 +262,14 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
         {.constraints = BoxConstraints{.maxWidth = 380},
          .child = Padding(
              {.padding = EdgeInsets::all(24),
-              .child = Column({.mainAxisSize = MainAxisSize::min,
-                               .children = {Text("Could not load requests: " + error,
-                                                 {.style = theme.bodyMedium(),
-                                                  .textAlign = TextAlign::center}),
-                                            SizedBox({.height = 12}),
-                                            FilledButton({.key = ValueKey("show-requests-retry"),
-                                                          .onPressed = [this] { (void)load(); },
-                                                          .child = Text("Retry")})}})})}));
+              .child = Column(
+                  {.mainAxisSize = MainAxisSize::min,
+                   .children = {Text("Could not load requests: " + error,
+                                     {.style = theme.bodyMedium(), .textAlign = TextAlign::center}),
+                                SizedBox({.height = 12}),
+                                FilledButton({.key = ValueKey("show-requests-retry"),
+                                              .onPressed = [this] { (void)load(); },
+                                              .child = Text("Retry")})}})})}));
   }
 
   Widget empty(BuildContext& context, IconData icon, const char* title, const char* text) {
@@ -275,19 +280,27 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
              {.padding = EdgeInsets::all(24),
               .child = Column(
                   {.mainAxisSize = MainAxisSize::min,
-                   .children = {Icon(icon, {.size = 40, .color = theme.secondaryText()}),
-                                SizedBox({.height = 12}),
-                                Text(title, {.style = theme.titleMedium()}),
-                                SizedBox({.height = 6}),
-                                Text(text, {.style = theme.bodyMedium().merge(
-                                                {.color = theme.secondaryText()}),
-                                            .textAlign = TextAlign::center})}})})}));
+                   .children = {
+                       Icon(icon, {.size = 40, .color = theme.secondaryText()}),
+                       SizedBox({.height = 12}), Text(title, {.style = theme.titleMedium()}),
+                       SizedBox({.height = 6}),
+                       Text(text,
+                            {.style = theme.bodyMedium().merge({.color = theme.secondaryText()}),
+                             .textAlign = TextAlign::center})}})})}));
   }
 
-  Widget list(BuildContext&, std::vector<Widget> cards) {
+  // Cards are built as they scroll into view.
+  template <typename Card>
+  Widget list(std::size_t count, Card card) {
     return RefreshIndicator(
         {.onRefresh = [this] { return load().future(); },
-         .child = ListView({.padding = EdgeInsets::all(12), .children = std::move(cards)})});
+         .child = ListViewBuilder({.padding = EdgeInsets::all(12),
+                                   .itemCount = static_cast<int>(count),
+                                   .itemBuilder =
+                                       [this, card](BuildContext& context, int i) {
+                                         return (this->*card)(context, static_cast<std::size_t>(i));
+                                       },
+                                   .itemExtent = 220})});
   }
 
   Widget small(BuildContext& context, const std::string& text) {
@@ -296,13 +309,16 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
   }
 
   Widget header(BuildContext& context, const std::string& title, Widget trailing) {
-    return Row({.children = {Expanded({.child = Text(title, {.style = WexloomTheme::of(context).titleMedium()})}),
-                             SizedBox({.width = 8}), std::move(trailing)}});
+    return Row(
+        {.children = {
+             Expanded({.child = Text(title, {.style = WexloomTheme::of(context).titleMedium()})}),
+             SizedBox({.width = 8}), std::move(trailing)}});
   }
 
   void addresses(BuildContext& context, std::vector<Widget>& out, const std::optional<Json>& ship,
                  const std::optional<Json>& bill) {
-    for (const auto& [caption, value] : {std::pair{"Ship to", &ship}, std::pair{"Bill to", &bill}}) {
+    for (const auto& [caption, value] :
+         {std::pair{"Ship to", &ship}, std::pair{"Bill to", &bill}}) {
       const std::string text = *value ? formatShowPostalAddress(**value) : "";
       if (text.empty()) continue;
       out.push_back(SizedBox({.height = 6}));
@@ -321,78 +337,88 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
     if (orders_.empty())
       return empty(context, kReceiptLong, "No orders yet",
                    "Quote requests and paid store orders from every website land here.");
-    std::vector<Widget> cards;
-    for (const ShowOrderRecord& o : orders_) {
-      std::vector<Widget> rows{header(context, o.customerLabel(), Text(formatCents(o.totalCents, o.currency)))};
-      std::vector<std::string> meta{o.referenceCode, o.isPurchase() ? "Purchase" : "Quote", o.statusLabel()};
-      if (o.paymentStatus == "paid") meta.push_back("Paid");
-      rows.push_back(small(context, joined(meta)));
-      for (const Json& line : o.items)
-        rows.push_back(Text(lineText(line, "quantity", "1") + " \u00d7 " + lineText(line, "name", "Item")));
-      if (o.notes && !o.notes->empty()) rows.push_back(Text(*o.notes));
-      addresses(context, rows, o.shippingAddress, o.billingAddress);
-      std::vector<Widget> actions;
-      auto key = [&](const char* s) { return ValueKey("order-" + o.id + "-" + s); };
-      const std::string id = o.id;
-      if (o.isOpen())
-        actions.push_back(FilledButton({.key = key("reviewing"),
-                                        .onPressed = [this, id] { (void)setOrderStatus(id, "reviewing"); },
-                                        .child = Text("Mark reviewing")}));
-      if (o.status != "fulfilled")
-        actions.push_back(OutlinedButton({.key = key("fulfilled"),
-                                          .onPressed = [this, id] { (void)setOrderStatus(id, "fulfilled"); },
-                                          .child = Text("Fulfilled")}));
-      if (o.status != "cancelled")
-        actions.push_back(TextButton({.key = key("cancelled"),
-                                      .onPressed = [this, id] { (void)setOrderStatus(id, "cancelled"); },
-                                      .child = Text("Cancel")}));
-      rows.push_back(SizedBox({.height = 8}));
-      rows.push_back(Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(actions)}));
-      cards.push_back(card(std::move(rows)));
-    }
-    return list(context, std::move(cards));
+    return list(orders_.size(), &ShowRequestsState::orderCard);
+  }
+
+  Widget orderCard(BuildContext& context, std::size_t index) {
+    const ShowOrderRecord& o = orders_[index];
+    std::vector<Widget> rows{
+        header(context, o.customerLabel(), Text(formatCents(o.totalCents, o.currency)))};
+    std::vector<std::string> meta{o.referenceCode, o.isPurchase() ? "Purchase" : "Quote",
+                                  o.statusLabel()};
+    if (o.paymentStatus == "paid") meta.push_back("Paid");
+    rows.push_back(small(context, joined(meta)));
+    for (const Json& line : o.items)
+      rows.push_back(
+          Text(lineText(line, "quantity", "1") + " \u00d7 " + lineText(line, "name", "Item")));
+    if (o.notes && !o.notes->empty()) rows.push_back(Text(*o.notes));
+    addresses(context, rows, o.shippingAddress, o.billingAddress);
+    std::vector<Widget> actions;
+    auto key = [&](const char* s) { return ValueKey("order-" + o.id + "-" + s); };
+    const std::string id = o.id;
+    if (o.isOpen())
+      actions.push_back(
+          FilledButton({.key = key("reviewing"),
+                        .onPressed = [this, id] { (void)setOrderStatus(id, "reviewing"); },
+                        .child = Text("Mark reviewing")}));
+    if (o.status != "fulfilled")
+      actions.push_back(
+          OutlinedButton({.key = key("fulfilled"),
+                          .onPressed = [this, id] { (void)setOrderStatus(id, "fulfilled"); },
+                          .child = Text("Fulfilled")}));
+    if (o.status != "cancelled")
+      actions.push_back(
+          TextButton({.key = key("cancelled"),
+                      .onPressed = [this, id] { (void)setOrderStatus(id, "cancelled"); },
+                      .child = Text("Cancel")}));
+    rows.push_back(SizedBox({.height = 8}));
+    rows.push_back(Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(actions)}));
+    return card(std::move(rows));
   }
 
   Widget configurationsPage(BuildContext& context) {
     if (configurations_.empty())
       return empty(context, kTune, "No configurations yet",
                    "When a visitor builds a product on your storefront it lands here.");
-    std::vector<Widget> cards;
-    for (const ShowConfigurationRecord& c : configurations_) {
-      std::vector<Widget> rows{header(context, c.productName, Text(formatCents(c.totalPriceCents, c.currency)))};
-      rows.push_back(small(context, c.referenceCode + " \u00b7 \u00d7" + std::to_string(c.quantity) +
-                                        " \u00b7 " + c.customerLabel()));
-      if (!c.options.empty()) {
-        std::vector<Widget> chips;
-        for (const Json& o : c.options)
-          chips.push_back(Chip({.label = Text(lineText(o, "name", "Option"),
-                                              {.style = WexloomTheme::of(context).bodySmall()})}));
-        rows.push_back(SizedBox({.height = 6}));
-        rows.push_back(Wrap({.spacing = 6, .runSpacing = 6, .children = std::move(chips)}));
-      }
-      if (c.notes && !c.notes->empty()) rows.push_back(Text(*c.notes));
-      addresses(context, rows, c.shippingAddress, c.billingAddress);
-      static const std::pair<const char*, const char*> kStatuses[] = {
-          {"new", "New"}, {"reviewing", "Reviewing"}, {"quoted", "Quoted"},
-          {"won", "Won"}, {"lost", "Lost"},           {"archived", "Archived"}};
-      std::vector<DropdownMenuItem<std::string>> items;
-      for (const auto& [value, label] : kStatuses) items.push_back({value, Text(label)});
-      const std::string id = c.id;
-      std::vector<Widget> bottom{DropdownButton<std::string>(
-          {.key = ValueKey("configuration-status-" + c.id),
-           .value = c.status,
-           .items = std::move(items),
-           .onChanged =
-               [this, id](std::optional<std::string> v) {
-                 if (v) (void)setConfigurationStatus(id, *v);
-               },
-           .decoration = {.isDense = true}})};
-      bottom.push_back(Spacer());
-      if (c.contactEmail && !c.contactEmail->empty()) bottom.push_back(small(context, *c.contactEmail));
-      rows.push_back(Row({.children = std::move(bottom)}));
-      cards.push_back(card(std::move(rows)));
+    return list(configurations_.size(), &ShowRequestsState::configurationCard);
+  }
+
+  Widget configurationCard(BuildContext& context, std::size_t index) {
+    const ShowConfigurationRecord& c = configurations_[index];
+    std::vector<Widget> rows{
+        header(context, c.productName, Text(formatCents(c.totalPriceCents, c.currency)))};
+    rows.push_back(small(context, c.referenceCode + " \u00b7 \u00d7" + std::to_string(c.quantity) +
+                                      " \u00b7 " + c.customerLabel()));
+    if (!c.options.empty()) {
+      std::vector<Widget> chips;
+      for (const Json& o : c.options)
+        chips.push_back(Chip({.label = Text(lineText(o, "name", "Option"),
+                                            {.style = WexloomTheme::of(context).bodySmall()})}));
+      rows.push_back(SizedBox({.height = 6}));
+      rows.push_back(Wrap({.spacing = 6, .runSpacing = 6, .children = std::move(chips)}));
     }
-    return list(context, std::move(cards));
+    if (c.notes && !c.notes->empty()) rows.push_back(Text(*c.notes));
+    addresses(context, rows, c.shippingAddress, c.billingAddress);
+    static const std::pair<const char*, const char*> kStatuses[] = {
+        {"new", "New"}, {"reviewing", "Reviewing"}, {"quoted", "Quoted"},
+        {"won", "Won"}, {"lost", "Lost"},           {"archived", "Archived"}};
+    std::vector<DropdownMenuItem<std::string>> items;
+    for (const auto& [value, label] : kStatuses) items.push_back({value, Text(label)});
+    const std::string id = c.id;
+    std::vector<Widget> bottom{
+        DropdownButton<std::string>({.key = ValueKey("configuration-status-" + c.id),
+                                     .value = c.status,
+                                     .items = std::move(items),
+                                     .onChanged =
+                                         [this, id](std::optional<std::string> v) {
+                                           if (v) (void)setConfigurationStatus(id, *v);
+                                         },
+                                     .decoration = {.isDense = true}})};
+    bottom.push_back(Spacer());
+    if (c.contactEmail && !c.contactEmail->empty())
+      bottom.push_back(small(context, *c.contactEmail));
+    rows.push_back(Row({.children = std::move(bottom)}));
+    return card(std::move(rows));
   }
 
   Widget pill(BuildContext& context, const ShowFeatureRequestRecord& f) {
@@ -402,10 +428,12 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
     if (f.status == "rejected") bg = Color(0xFFFEE2E2), fg = Color(0xFF991B1B);
     if (f.status == "engineering_review") bg = Color(0xFFDBEAFE), fg = Color(0xFF1E40AF);
     if (f.status == "needs_info") bg = Color(0xFFFEF3C7), fg = Color(0xFF92400E);
-    return Container({.padding = EdgeInsets::symmetric(10, 4),
-                      .decoration = BoxDecoration{.color = bg, .borderRadius = BorderRadius::circular(999)},
-                      .child = Text(f.statusLabel(), {.style = theme.bodySmall().merge(
-                                                          {.color = fg, .fontSize = 11.5, .fontWeight = 600})})});
+    return Container(
+        {.padding = EdgeInsets::symmetric(10, 4),
+         .decoration = BoxDecoration{.color = bg, .borderRadius = BorderRadius::circular(999)},
+         .child =
+             Text(f.statusLabel(), {.style = theme.bodySmall().merge(
+                                        {.color = fg, .fontSize = 11.5, .fontWeight = 600})})});
   }
 
   Widget featuresPage(BuildContext& context) {
@@ -413,54 +441,61 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
       return empty(context, kBulb, "No custom requests",
                    "When a customer asks for something your catalog does not offer, it arrives "
                    "here for engineering to approve or decline.");
+    return list(features_.size(), &ShowRequestsState::featureCard);
+  }
+
+  Widget featureCard(BuildContext& context, std::size_t index) {
     const auto& theme = WexloomTheme::of(context);
-    std::vector<Widget> cards;
-    for (const ShowFeatureRequestRecord& f : features_) {
-      std::vector<Widget> rows{header(context, f.title, pill(context, f))};
-      std::vector<std::string> meta{f.referenceCode};
-      if (f.productName && !f.productName->empty()) meta.push_back(*f.productName);
-      meta.push_back(f.requesterName.value_or("Anonymous"));
-      if (f.requesterCompany && !f.requesterCompany->empty()) meta.push_back(*f.requesterCompany);
-      rows.push_back(small(context, joined(meta)));
-      if (f.details && !f.details->empty()) rows.push_back(Text(*f.details));
-      if (f.decisionNotes && !f.decisionNotes->empty())
-        rows.push_back(Container({.padding = EdgeInsets::all(10),
-                                  .decoration = BoxDecoration{.color = theme.secondaryBackground(),
-                                                              .borderRadius = BorderRadius::circular(8)},
-                                  .width = std::numeric_limits<double>::infinity(),
-                                  .margin = EdgeInsets::symmetric(0, 6),
-                                  .child = Text("Engineering: " + *f.decisionNotes)}));
-      if (f.estimatedHours || f.estimatedCostCents) {
-        std::vector<std::string> est;
-        if (f.estimatedHours) est.push_back(plainReal(*f.estimatedHours) + " h");
-        if (f.estimatedCostCents) est.push_back(formatCents(f.estimatedCostCents));
-        rows.push_back(small(context, joined(est)));
-      }
-      auto key = [&](const std::string& s) { return ValueKey("feature-" + f.id + "-" + s); };
-      std::vector<Widget> actions{
-          FilledButton({.key = key("approved"), .onPressed = [this, f] { (void)decide(f, "approved"); },
-                        .child = Row({.mainAxisSize = MainAxisSize::min,
-                                      .children = {Icon(Icons::check, {.size = 18}), SizedBox({.width = 6}),
-                                                   Text("Approve")}})}),
-          OutlinedButton({.key = key("rejected"), .onPressed = [this, f] { (void)decide(f, "rejected"); },
-                          .child = Row({.mainAxisSize = MainAxisSize::min,
-                                        .children = {Icon(Icons::close, {.size = 18}), SizedBox({.width = 6}),
-                                                     Text("Decline")}})}),
-          TextButton({.key = key("engineering_review"),
-                      .onPressed = [this, f] { (void)decide(f, "engineering_review"); },
-                      .child = Text("Send to review")}),
-          TextButton({.key = key("needs_info"), .onPressed = [this, f] { (void)decide(f, "needs_info"); },
-                      .child = Text("Needs info")})};
-      if (f.status == "approved")
-        actions.push_back(TextButton({.key = key("catalog"), .onPressed = [this, f] { (void)promote(f); },
-                                      .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                    .children = {Icon(kPlaylistAdd, {.size = 18}),
-                                                                 SizedBox({.width = 6}), Text("Add to catalog")}})}));
-      rows.push_back(SizedBox({.height = 8}));
-      rows.push_back(Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(actions)}));
-      cards.push_back(card(std::move(rows)));
+    const ShowFeatureRequestRecord& f = features_[index];
+    std::vector<Widget> rows{header(context, f.title, pill(context, f))};
+    std::vector<std::string> meta{f.referenceCode};
+    if (f.productName && !f.productName->empty()) meta.push_back(*f.productName);
+    meta.push_back(f.requesterName.value_or("Anonymous"));
+    if (f.requesterCompany && !f.requesterCompany->empty()) meta.push_back(*f.requesterCompany);
+    rows.push_back(small(context, joined(meta)));
+    if (f.details && !f.details->empty()) rows.push_back(Text(*f.details));
+    if (f.decisionNotes && !f.decisionNotes->empty())
+      rows.push_back(
+          Container({.padding = EdgeInsets::all(10),
+                     .decoration = BoxDecoration{.color = theme.secondaryBackground(),
+                                                 .borderRadius = BorderRadius::circular(8)},
+                     .width = std::numeric_limits<double>::infinity(),
+                     .margin = EdgeInsets::symmetric(0, 6),
+                     .child = Text("Engineering: " + *f.decisionNotes)}));
+    if (f.estimatedHours || f.estimatedCostCents) {
+      std::vector<std::string> est;
+      if (f.estimatedHours) est.push_back(plainReal(*f.estimatedHours) + " h");
+      if (f.estimatedCostCents) est.push_back(formatCents(f.estimatedCostCents));
+      rows.push_back(small(context, joined(est)));
     }
-    return list(context, std::move(cards));
+    auto key = [&](const std::string& s) { return ValueKey("feature-" + f.id + "-" + s); };
+    std::vector<Widget> actions{
+        FilledButton({.key = key("approved"),
+                      .onPressed = [this, f] { (void)decide(f, "approved"); },
+                      .child = Row({.mainAxisSize = MainAxisSize::min,
+                                    .children = {Icon(Icons::check, {.size = 18}),
+                                                 SizedBox({.width = 6}), Text("Approve")}})}),
+        OutlinedButton({.key = key("rejected"),
+                        .onPressed = [this, f] { (void)decide(f, "rejected"); },
+                        .child = Row({.mainAxisSize = MainAxisSize::min,
+                                      .children = {Icon(Icons::close, {.size = 18}),
+                                                   SizedBox({.width = 6}), Text("Decline")}})}),
+        TextButton({.key = key("engineering_review"),
+                    .onPressed = [this, f] { (void)decide(f, "engineering_review"); },
+                    .child = Text("Send to review")}),
+        TextButton({.key = key("needs_info"),
+                    .onPressed = [this, f] { (void)decide(f, "needs_info"); },
+                    .child = Text("Needs info")})};
+    if (f.status == "approved")
+      actions.push_back(TextButton(
+          {.key = key("catalog"),
+           .onPressed = [this, f] { (void)promote(f); },
+           .child = Row({.mainAxisSize = MainAxisSize::min,
+                         .children = {Icon(kPlaylistAdd, {.size = 18}), SizedBox({.width = 6}),
+                                      Text("Add to catalog")}})}));
+    rows.push_back(SizedBox({.height = 8}));
+    rows.push_back(Wrap({.spacing = 8, .runSpacing = 8, .children = std::move(actions)}));
+    return card(std::move(rows));
   }
 
   void notice(const std::string& text) {
@@ -548,8 +583,8 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
     if (request.estimatedCostCents) {
       const std::int64_t c = *request.estimatedCostCents;
       const std::int64_t abs = c < 0 ? -c : c;
-      start.price = (c < 0 ? "-" : "") + std::to_string(abs / 100) + "." + (abs % 100 < 10 ? "0" : "") +
-                    std::to_string(abs % 100);
+      start.price = (c < 0 ? "-" : "") + std::to_string(abs / 100) + "." +
+                    (abs % 100 < 10 ? "0" : "") + std::to_string(abs % 100);
     }
     const auto chosen = co_await showDialog<PromoteChoice>(
         context(), {.builder = [products, start](BuildContext&) -> Widget {

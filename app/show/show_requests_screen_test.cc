@@ -45,7 +45,9 @@ class StubRequests : public ShowRequestsService {
     for (const Json& r : source) out.push_back(R::fromRow(r));
     return base::Future<std::vector<R>>::ready(std::move(out));
   }
-  base::Future<std::vector<ShowOrderRecord>> listOrders() override { return rows<ShowOrderRecord>(orders); }
+  base::Future<std::vector<ShowOrderRecord>> listOrders() override {
+    return rows<ShowOrderRecord>(orders);
+  }
   base::Future<std::vector<ShowConfigurationRecord>> listConfigurations() override {
     return rows<ShowConfigurationRecord>(configurations);
   }
@@ -53,13 +55,15 @@ class StubRequests : public ShowRequestsService {
     return rows<ShowFeatureRequestRecord>(features);
   }
   base::Future<void> decideFeatureRequest(std::string id, std::string status,
-                                          std::optional<std::string> notes, std::optional<double> hours,
+                                          std::optional<std::string> notes,
+                                          std::optional<double> hours,
                                           std::optional<std::int64_t> cost) override {
     decided.push_back({id, status, notes, hours, cost});
     return base::readyFuture();
   }
-  base::Future<void> promoteToOption(ShowFeatureRequestRecord, std::string product, std::string name,
-                                     std::int64_t price, std::optional<std::string>) override {
+  base::Future<void> promoteToOption(ShowFeatureRequestRecord, std::string product,
+                                     std::string name, std::int64_t price,
+                                     std::optional<std::string>) override {
     promoted.push_back({product, name, price});
     return base::readyFuture();
   }
@@ -81,18 +85,21 @@ class ShowRequestsScreenTest : public ::testing::Test {
  protected:
   void show() {
     t_.setWindowSize({1000, 1600});
-    t_.pumpWidget(App({.home = make<ShowRequestsScreen>(ShowRequestsServices{&requests_, &store_})}));
+    t_.pumpWidget(
+        App({.home = make<ShowRequestsScreen>(ShowRequestsServices{&requests_, &store_})}));
     t_.pumpAndSettle();
   }
   std::vector<std::string> tabs() {
     std::vector<std::string> out;
-    for (Element* e : t_.findAll(find::descendant(find::byKey(ValueKey("show-requests-tabs")),
-                                                  find::byKind("Text"))))
+    for (Element* e : t_.findAll(
+             find::descendant(find::byKey(ValueKey("show-requests-tabs")), find::byKind("Text"))))
       out.push_back(static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text);
     return out;
   }
   void tab(int index) {
-    t_.tap(find::textContaining(index == 1 ? "Configurations" : index == 2 ? "Feature requests" : "Orders ("));
+    t_.tap(find::textContaining(index == 1   ? "Configurations"
+                                : index == 2 ? "Feature requests"
+                                             : "Orders ("));
     t_.pumpAndSettle();
   }
   bool has(const std::string& key) { return t_.exists(find::byKey(ValueKey(key))); }
@@ -106,7 +113,8 @@ TEST_F(ShowRequestsScreenTest, TabsCountOrdersConfigurationsAndUndecidedRequests
   requests_.orders = {Json::object()};
   requests_.features = {{{"status", "approved"}}, {{"status", "rejected"}}};
   show();
-  EXPECT_EQ(tabs(), (std::vector<std::string>{"Orders (1)", "Configurations (0)", "Feature requests"}));
+  EXPECT_EQ(tabs(),
+            (std::vector<std::string>{"Orders (1)", "Configurations (0)", "Feature requests"}));
   tab(2);
   EXPECT_EQ(t_.count(find::text("Approved")), 1u);
   requests_.features.push_back({{"status", "quoted"}});
@@ -142,11 +150,13 @@ TEST_F(ShowRequestsScreenTest, EachOrderOffersTheStepsItsStatusAllows) {
   EXPECT_TRUE(t_.exists(find::text("R-1 \u00b7 Quote \u00b7 New \u00b7 Paid")));
   t_.tap(find::byKey(ValueKey("order-new-fulfilled")));
   t_.pumpAndSettle();
-  EXPECT_EQ(requests_.orderStatuses, (std::vector<std::pair<std::string, std::string>>{{"new", "fulfilled"}}));
+  EXPECT_EQ(requests_.orderStatuses,
+            (std::vector<std::pair<std::string, std::string>>{{"new", "fulfilled"}}));
 }
 
 TEST_F(ShowRequestsScreenTest, DecisionsAndTheQuotedRequest) {
-  requests_.features = {{{"id", "q"}, {"status", "quoted"}, {"reference_code", "FR-1"}, {"title", "Forks"}}};
+  requests_.features = {
+      {{"id", "q"}, {"status", "quoted"}, {"reference_code", "FR-1"}, {"title", "Forks"}}};
   show();
   tab(2);
   for (const char* s : {"approved", "rejected", "engineering_review", "needs_info"})
@@ -177,19 +187,24 @@ TEST_F(ShowRequestsScreenTest, DecisionsAndTheQuotedRequest) {
 }
 
 TEST_F(ShowRequestsScreenTest, PromotionAsksForAProductAndReadsThePrice) {
-  requests_.features = {{{"id", "a"}, {"status", "approved"}, {"title", "Forks"},
-                         {"estimated_cost_cents", 18500}, {"estimated_hours", 12.0}}};
+  requests_.features = {{{"id", "a"},
+                         {"status", "approved"},
+                         {"title", "Forks"},
+                         {"estimated_cost_cents", 18500},
+                         {"estimated_hours", 12.0}}};
   show();
   tab(2);
   EXPECT_TRUE(t_.exists(find::text("12.0 h \u00b7 $185.00")));
   t_.tap(find::byKey(ValueKey("feature-a-catalog")));
   t_.pumpAndSettle();
-  EXPECT_FALSE(t_.exists(find::text("Add to catalog")) && has("promote-add")) << "no catalog, no dialog";
+  EXPECT_FALSE(t_.exists(find::text("Add to catalog")) && has("promote-add"))
+      << "no catalog, no dialog";
   store_.products = {{{"id", "m1"}, {"name", "Press"}}};
   t_.tap(find::byKey(ValueKey("feature-a-catalog")));
   t_.pumpAndSettle();
   ASSERT_TRUE(has("promote-add"));
-  EXPECT_TRUE(t_.exists(find::descendant(find::byKey(ValueKey("promote-price")), find::text("185.00"))));
+  EXPECT_TRUE(
+      t_.exists(find::descendant(find::byKey(ValueKey("promote-price")), find::text("185.00"))));
   t_.enterText(find::byKey(ValueKey("promote-price")), "abc");
   t_.tap(find::byKey(ValueKey("promote-add")));
   t_.pumpAndSettle();

@@ -11,7 +11,9 @@ namespace {
 
 using base::Json;
 
-std::string utcNow() { return base::DateTime::nowUtc().toIso8601String(); }
+std::string utcNow() {
+  return base::DateTime::nowUtc().toIso8601String();
+}
 
 template <typename R>
 base::Future<std::vector<R>> listRows(const char* operation, const char* table,
@@ -37,8 +39,7 @@ base::Future<std::vector<R>> listRows(const char* operation, const char* table,
   co_return out;
 }
 
-base::Future<int> countOpen(const char* table, const std::string& org,
-                            std::vector<Json> statuses) {
+base::Future<int> countOpen(const char* table, const std::string& org, std::vector<Json> statuses) {
   auto query = SupaLoom::client()->from(table);
   query.select("id").eq("organization_id", org).in("status", statuses);
   co_return static_cast<int>((co_await query.listAll()).size());
@@ -75,13 +76,13 @@ base::Future<std::vector<ShowOrderRecord>> ShowRequestsService::listOrders() {
 base::Future<void> ShowRequestsService::decideFeatureRequest(
     std::string requestId, std::string status, std::optional<std::string> notes,
     std::optional<double> estimatedHours, std::optional<std::int64_t> estimatedCostCents) {
-  co_await SupaLoom::client()->rpc("decide_show_feature_request",
-                                   {{"p_request_id", requestId},
-                                    {"p_status", status},
-                                    {"p_notes", notes ? Json(*notes) : Json()},
-                                    {"p_estimated_hours", estimatedHours ? Json(*estimatedHours) : Json()},
-                                    {"p_estimated_cost_cents",
-                                     estimatedCostCents ? Json(*estimatedCostCents) : Json()}});
+  co_await SupaLoom::client()->rpc(
+      "decide_show_feature_request",
+      {{"p_request_id", requestId},
+       {"p_status", status},
+       {"p_notes", notes ? Json(*notes) : Json()},
+       {"p_estimated_hours", estimatedHours ? Json(*estimatedHours) : Json()},
+       {"p_estimated_cost_cents", estimatedCostCents ? Json(*estimatedCostCents) : Json()}});
 }
 
 base::Future<void> ShowRequestsService::promoteToOption(ShowFeatureRequestRecord request,

@@ -64,20 +64,23 @@ class ShowScreensTest : public ::testing::Test {
   }
 
   void mount(std::vector<RouteEntry> routes, const std::string& at) {
-    for (const char* path : {"/show", "/welcome", "/show-store-settings", "/show-requests",
-                             "/show-storefronts"})
+    for (const char* path :
+         {"/show", "/welcome", "/show-store-settings", "/show-requests", "/show-storefronts"})
       routes.push_back({path, path, [path](BuildContext&, const RouterState&) {
                           return page(std::string("page ") + path);
                         }});
-    router_ = std::make_shared<Router>(RouterConfig{.routes = std::move(routes), .initialLocation = at});
+    router_ =
+        std::make_shared<Router>(RouterConfig{.routes = std::move(routes), .initialLocation = at});
     auto r = router_;
     t_.setWindowSize({900, 1400});
-    t_.pumpWidget(App({.navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
+    t_.pumpWidget(
+        App({.navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
     t_.pumpAndSettle();
   }
   void showHub() {
     ShowHubServices services{&store_, &requests_, &storefronts_};
-    mount({{"ShowHub", "/hub", [services](BuildContext&, const RouterState&) -> Widget {
+    mount({{"ShowHub", "/hub",
+            [services](BuildContext&, const RouterState&) -> Widget {
               return make<ShowHubScreen>(services);
             }}},
           "/hub");
@@ -108,7 +111,8 @@ TEST_F(ShowScreensTest, TheHubShowsTheStoreCardOnlyWithAnAddress) {
     const char* title;  // none: no card
     const char* address;
   } cases[] = {
-      {{{"show_slug", "Acme"}, {"show_store_enabled", true}}, "Store is live",
+      {{{"show_slug", "Acme"}, {"show_store_enabled", true}},
+       "Store is live",
        "https://shop.example/s/Acme"},
       {{{"show_slug", "acme"}, {"show_store_enabled", "true"}}, "Store is off", nullptr},
       {{{"show_slug", "acme"}, {"show_store_enabled", nullptr}}, "Store is off", nullptr},
@@ -136,10 +140,12 @@ TEST_F(ShowScreensTest, TheHubsInboxTileCountsWhatWaits) {
   showHub();
   EXPECT_TRUE(t_.exists(find::text("1 open order \u00b7 2 feature requests")));
   EXPECT_TRUE(t_.exists(find::text("1 extra site.")));
-  EXPECT_TRUE(t_.exists(find::descendant(find::byKey(ValueKey("show-hub-badge")), find::text("3"))));
+  EXPECT_TRUE(
+      t_.exists(find::descendant(find::byKey(ValueKey("show-hub-badge")), find::text("3"))));
   requests_.value = {.newConfigurations = 10, .openFeatureRequests = 1, .openOrders = 1};
   showHub();
-  EXPECT_TRUE(t_.exists(find::descendant(find::byKey(ValueKey("show-hub-badge")), find::text("9+"))));
+  EXPECT_TRUE(
+      t_.exists(find::descendant(find::byKey(ValueKey("show-hub-badge")), find::text("9+"))));
   requests_.value = {};
   storefronts_.count = 0;
   showHub();
@@ -190,7 +196,8 @@ TEST_F(PublicShowPagesTest, AStoreKeepsOneCartWhateverTheCase) {
   const auto first = ShowCartStore::forSlug("abc");
   (void)router_->push("/s/abc/p/x");
   t_.pumpAndSettle();
-  EXPECT_EQ(t_.widget<PublicShowProductScreen>(find::byType<PublicShowProductScreen>()).cart, first);
+  EXPECT_EQ(t_.widget<PublicShowProductScreen>(find::byType<PublicShowProductScreen>()).cart,
+            first);
 }
 
 TEST_F(PublicShowPagesTest, BackWithoutAPageLeavesForTheHubOrWelcome) {

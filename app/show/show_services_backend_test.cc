@@ -17,9 +17,15 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-ShowStorefrontService& store() { return ShowStorefrontService::instance(); }
-ShowStorefrontsService& storefronts() { return ShowStorefrontsService::instance(); }
-ShowRequestsService& requests() { return ShowRequestsService::instance(); }
+ShowStorefrontService& store() {
+  return ShowStorefrontService::instance();
+}
+ShowStorefrontsService& storefronts() {
+  return ShowStorefrontsService::instance();
+}
+ShowRequestsService& requests() {
+  return ShowRequestsService::instance();
+}
 
 std::string failureOf(base::Future<ShowStorefrontRecord> f) {
   try {
@@ -49,17 +55,18 @@ class ShowServicesBackendTest : public testing::ProxiedOwnerBackendTest {
     extra["slug"] = slug;
     if (!extra.contains("name")) extra["name"] = slug;
     if (!extra.contains("published")) extra["published"] = true;
-    return value("insert into public.show_machines select * from jsonb_populate_record("
-                 "null::public.show_machines, $1::jsonb || jsonb_build_object('id', "
-                 "gen_random_uuid(), 'created_at', now(), 'updated_at', now(), 'option_groups', "
-                 "coalesce($1::jsonb -> 'option_groups', '[]'), 'images', '[]'::jsonb, 'views', "
-                 "'[]'::jsonb, 'product_kind', coalesce($1::jsonb ->> 'product_kind', 'machine'), "
-                 "'access_mode', coalesce($1::jsonb ->> 'access_mode', 'public'), 'display_mode', "
-                 "'auto', 'catalog_kind', 'equipment', 'currency', 'USD', 'sort_order', 0, "
-                 "'min_order_qty', 1, 'buyable', false, 'quotable', true, 'configurable', true, "
-                 "'show_part_number', coalesce(($1::jsonb ->> 'show_part_number')::boolean, "
-                 "false), 'allow_embed', true)) returning id::text",
-                 {extra.dump()});
+    return value(
+        "insert into public.show_machines select * from jsonb_populate_record("
+        "null::public.show_machines, $1::jsonb || jsonb_build_object('id', "
+        "gen_random_uuid(), 'created_at', now(), 'updated_at', now(), 'option_groups', "
+        "coalesce($1::jsonb -> 'option_groups', '[]'), 'images', '[]'::jsonb, 'views', "
+        "'[]'::jsonb, 'product_kind', coalesce($1::jsonb ->> 'product_kind', 'machine'), "
+        "'access_mode', coalesce($1::jsonb ->> 'access_mode', 'public'), 'display_mode', "
+        "'auto', 'catalog_kind', 'equipment', 'currency', 'USD', 'sort_order', 0, "
+        "'min_order_qty', 1, 'buyable', false, 'quotable', true, 'configurable', true, "
+        "'show_part_number', coalesce(($1::jsonb ->> 'show_part_number')::boolean, "
+        "false), 'allow_embed', true)) returning id::text",
+        {extra.dump()});
   }
   bool asked(const std::string& part) {
     for (const auto& r : proxy_->seen())
@@ -67,7 +74,8 @@ class ShowServicesBackendTest : public testing::ProxiedOwnerBackendTest {
     return false;
   }
   void failRequestsTo(const std::string& part) {
-    proxy_->intercept = [part](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    proxy_->intercept =
+        [part](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
       if (r.target.find(part) != std::string::npos)
         return testing::ProxyAnswer{503, R"({"message":"backend away"})"};
       return std::nullopt;
@@ -79,9 +87,10 @@ class ShowServicesBackendTest : public testing::ProxiedOwnerBackendTest {
     AuthService::instance().setCurrentUser(std::nullopt);
   }
   std::string extraStorefront(const std::string& org, const std::string& slug) {
-    return value("insert into public.show_storefronts (organization_id, slug, name) values "
-                 "($1::uuid, $2, 'Extra') returning id::text",
-                 {org, slug});
+    return value(
+        "insert into public.show_storefronts (organization_id, slug, name) values "
+        "($1::uuid, $2, 'Extra') returning id::text",
+        {org, slug});
   }
 
   std::string slug_;
@@ -97,14 +106,10 @@ TEST_F(ShowServicesBackendTest, OneAddressSpaceAcrossOrganizations) {
     std::optional<std::string> ignore;
     bool free;
   } cases[] = {
-      {" " + slug_ + " ", true, std::nullopt, true},
-      {slug_, false, std::nullopt, false},
-      {slug_ + "-x", false, std::nullopt, false},
-      {slug_ + "-x", false, extra, true},
-      {slug_ + "-other", false, std::nullopt, false},
-      {slug_ + "-other", true, "whatever", false},
-      {slug_ + "-free", false, std::nullopt, true},
-      {"  ", true, std::nullopt, false},
+      {" " + slug_ + " ", true, std::nullopt, true},  {slug_, false, std::nullopt, false},
+      {slug_ + "-x", false, std::nullopt, false},     {slug_ + "-x", false, extra, true},
+      {slug_ + "-other", false, std::nullopt, false}, {slug_ + "-other", true, "whatever", false},
+      {slug_ + "-free", false, std::nullopt, true},   {"  ", true, std::nullopt, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(wait(store().isSlugAvailable(c.slug, c.allowOwnPrimary, c.ignore)), c.free)
@@ -138,8 +143,10 @@ TEST_F(ShowServicesBackendTest, TwoOrganizationsSavingOneAddressAtOnce) {
 }
 
 TEST_F(ShowServicesBackendTest, ExtraStorefrontsSaveListAndRemoveWithinTheOrganization) {
-  const auto saved = wait(storefronts().save(
-      {.slug = "  " + slug_ + " Trailers! ", .name = " Acme ", .headline = " ", .companyCode = "E1"}));
+  const auto saved = wait(storefronts().save({.slug = "  " + slug_ + " Trailers! ",
+                                              .name = " Acme ",
+                                              .headline = " ",
+                                              .companyCode = "E1"}));
   EXPECT_EQ(saved.slug, slug_ + "-trailers");
   EXPECT_EQ(saved.name, "Acme");
   EXPECT_FALSE(saved.headline);
@@ -159,8 +166,9 @@ TEST_F(ShowServicesBackendTest, ExtraStorefrontsSaveListAndRemoveWithinTheOrgani
 
   const std::string theirs = extraStorefront(otherOrg_, slug_ + "-o");
   wait(storefronts().remove(theirs));
-  EXPECT_EQ(value("select count(*)::text from public.show_storefronts where id = $1::uuid", {theirs}),
-            "1");
+  EXPECT_EQ(
+      value("select count(*)::text from public.show_storefronts where id = $1::uuid", {theirs}),
+      "1");
   wait(storefronts().remove(saved.id));
   EXPECT_TRUE(wait(storefronts().list()).empty());
   EXPECT_TRUE(wait(store().isSlugAvailable(slug_ + "-trailers", false)));
@@ -294,8 +302,9 @@ TEST_F(ShowRequestsBackendTest, ListsShowTheNewestHundredCountsSeeAll) {
   seed("show_order_items", org_, {{"order_id", order}, {"name", "Press"}, {"quantity", 2}});
   const auto configurations = wait(requests().listConfigurations());
   EXPECT_EQ(configurations.size(), 100u);
-  EXPECT_EQ(wait(requests().counts()),
-            (ShowRequestCounts{.newConfigurations = 150, .openFeatureRequests = 1, .openOrders = 1}));
+  EXPECT_EQ(
+      wait(requests().counts()),
+      (ShowRequestCounts{.newConfigurations = 150, .openFeatureRequests = 1, .openOrders = 1}));
   const auto orders = wait(requests().listOrders());
   ASSERT_EQ(orders.size(), 2u);
   const auto& withLines = orders[0].id == order ? orders[0] : orders[1];
@@ -344,13 +353,13 @@ TEST_F(ShowRequestsBackendTest, ADecisionNotifiesTheRulesTargetsWithinTheOrganiz
   EXPECT_EQ(row[0]["decision_notes"], "Fine");
   EXPECT_EQ(row[0]["h"], "4.5");
   EXPECT_EQ(row[0]["decided"], "true");
-  EXPECT_EQ(value("select title from public.in_app_notifications where user_id = $1::uuid",
-                  {ownerId_}),
-            "Approved: Longer forks");
+  EXPECT_EQ(
+      value("select title from public.in_app_notifications where user_id = $1::uuid", {ownerId_}),
+      "Approved: Longer forks");
 
   const std::string theirs = seed("show_feature_requests", otherOrg_);
-  EXPECT_THROW(wait(requests().decideFeatureRequest(theirs, "rejected", std::nullopt,
-                                                    std::nullopt, std::nullopt)),
+  EXPECT_THROW(wait(requests().decideFeatureRequest(theirs, "rejected", std::nullopt, std::nullopt,
+                                                    std::nullopt)),
                std::exception);
   EXPECT_EQ(value("select status from public.show_feature_requests where id = $1::uuid", {theirs}),
             "new");
@@ -365,11 +374,11 @@ TEST_F(ShowRequestsBackendTest, PromotionLinksTheNewOptionAndKeepsTheStatus) {
   ShowFeatureRequestRecord record;
   record.id = request;
   wait(requests().promoteToOption(record, machine, "Forks", 18500, std::nullopt));
-  const Json option = sql(
-      "select o.name, o.option_group, o.published::text as pub, f.status from "
-      "public.show_feature_requests f join public.show_machine_options o on o.id = "
-      "f.created_option_id where f.id = $1::uuid",
-      {request});
+  const Json option =
+      sql("select o.name, o.option_group, o.published::text as pub, f.status from "
+          "public.show_feature_requests f join public.show_machine_options o on o.id = "
+          "f.created_option_id where f.id = $1::uuid",
+          {request});
   ASSERT_EQ(option.size(), 1u);
   EXPECT_EQ(option[0]["name"], "Forks");
   EXPECT_TRUE(option[0]["option_group"].is_null());

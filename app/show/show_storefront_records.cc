@@ -91,7 +91,8 @@ ShowProduct ShowProduct::fromJson(const Json& map) {
   p.configurable = flagOn(map, "configurable");
   p.showPartNumber = flagOff(map, "show_part_number");
   p.optionCount = whole(map, "option_count").value_or(0);
-  if (const Json* a = mapMember(map, "availability")) p.availability = ShowAvailability::fromJson(*a);
+  if (const Json* a = mapMember(map, "availability"))
+    p.availability = ShowAvailability::fromJson(*a);
   return p;
 }
 
@@ -140,7 +141,8 @@ ShowCatalogPage ShowCatalogPage::fromJson(const Json& map) {
   page.categories = texts(map, "categories", true);
   page.total = whole(map, "total").value_or(static_cast<std::int64_t>(page.items.size()));
   page.acceptsPayment = flagOff(map, "accepts_payment");
-  const Json* kinds = map.is_object() && map.contains("visible_kinds") ? &map["visible_kinds"] : nullptr;
+  const Json* kinds =
+      map.is_object() && map.contains("visible_kinds") ? &map["visible_kinds"] : nullptr;
   page.visibleKinds = ShowWebsiteTabs::effective(kinds ? *kinds : Json());
   return page;
 }
@@ -300,9 +302,12 @@ ShowPostalAddress ShowPostalAddress::fromJson(const Json& value) {
 
 Json ShowPostalAddress::toJson() const {
   Json out = Json::object();
-  const std::pair<const char*, const std::string*> parts[] = {
-      {"line1", &line1},  {"line2", &line2},           {"city", &city},
-      {"region", &region}, {"postal_code", &postalCode}, {"country", &country}};
+  const std::pair<const char*, const std::string*> parts[] = {{"line1", &line1},
+                                                              {"line2", &line2},
+                                                              {"city", &city},
+                                                              {"region", &region},
+                                                              {"postal_code", &postalCode},
+                                                              {"country", &country}};
   for (const auto& [key, part] : parts)
     if (std::string t = trimText(*part); !t.empty()) out[key] = t;
   if (out.empty()) return nullptr;
@@ -317,8 +322,8 @@ std::string formatCents(std::optional<std::int64_t> cents, std::string_view curr
                        : code == "GBP"                                 ? "\u00a3"
                                                                        : "";
   // Unsigned so the most negative amount has an absolute value too.
-  std::uint64_t abs = *cents < 0 ? 0 - static_cast<std::uint64_t>(*cents)
-                                 : static_cast<std::uint64_t>(*cents);
+  std::uint64_t abs =
+      *cents < 0 ? 0 - static_cast<std::uint64_t>(*cents) : static_cast<std::uint64_t>(*cents);
   std::string digits = std::to_string(abs / 100);
   std::string grouped;
   for (size_t i = 0; i < digits.size(); ++i) {

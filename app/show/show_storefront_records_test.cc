@@ -39,17 +39,21 @@ TEST(ShowProductJson, FlagsCountOnlyRealBooleans) {
 
 TEST(ShowProductJson, AnOverlaySwitchesOneWayOnly) {
   ShowProduct base = ShowProduct::fromJson({{"buyable", true}, {"quotable", false}});
-  const Json off = {{"buyable", false}, {"show_part_number", false}, {"quotable", true},
-                    {"configurable", true}};
+  const Json off = {
+      {"buyable", false}, {"show_part_number", false}, {"quotable", true}, {"configurable", true}};
   const ShowProduct same = base.withExtra(&off, nullptr);
   EXPECT_TRUE(same.buyable);
   EXPECT_FALSE(same.quotable);
   EXPECT_TRUE(same.configurable);
-  const Json on = {{"show_part_number", true}, {"configurable", false}, {"sku", "S-1"},
-                   {"category", nullptr}, {"min_order_qty", 5}};
+  const Json on = {{"show_part_number", true},
+                   {"configurable", false},
+                   {"sku", "S-1"},
+                   {"category", nullptr},
+                   {"min_order_qty", 5}};
   ShowAvailability stock;
   stock.tracked = true;
-  const ShowProduct changed = ShowProduct::fromJson({{"category", "Presses"}}).withExtra(&on, &stock);
+  const ShowProduct changed =
+      ShowProduct::fromJson({{"category", "Presses"}}).withExtra(&on, &stock);
   EXPECT_TRUE(changed.showPartNumber);
   EXPECT_FALSE(changed.configurable);
   EXPECT_EQ(changed.sku, "S-1");
@@ -105,8 +109,9 @@ TEST(ShowProductDetailOptions, DefaultSelection) {
   auto selection = [](Json group) {
     return ShowProductDetail::fromJson(
                {{"option_groups", {group}},
-                {"options", {opt("g2", "g", 2), opt("g1", "g", 1), opt("g3", "g", 3, true),
-                             opt("free", nullptr, 0, true), opt("other", nullptr, 1)}}})
+                {"options",
+                 {opt("g2", "g", 2), opt("g1", "g", 1), opt("g3", "g", 3, true),
+                  opt("free", nullptr, 0, true), opt("other", nullptr, 1)}}})
         .defaultSelection();
   };
   struct Case {
@@ -120,10 +125,14 @@ TEST(ShowProductDetailOptions, DefaultSelection) {
        {opt("g2", "g", 2), opt("g1", "g", 1)},
        {"g1"}},
       {"single, not required, none default", {{"key", "g"}}, {opt("g2", "g", 2)}, {}},
-      {"single with a default", {{"key", "g"}, {"required", true}},
-       {opt("g2", "g", 2), opt("g3", "g", 3, true), opt("g4", "g", 4, true)}, {"g3"}},
-      {"multi", {{"key", "g"}, {"selection", "multi"}},
-       {opt("g2", "g", 2, true), opt("g1", "g", 1), opt("g3", "g", 3, true)}, {"g2", "g3"}},
+      {"single with a default",
+       {{"key", "g"}, {"required", true}},
+       {opt("g2", "g", 2), opt("g3", "g", 3, true), opt("g4", "g", 4, true)},
+       {"g3"}},
+      {"multi",
+       {{"key", "g"}, {"selection", "multi"}},
+       {opt("g2", "g", 2, true), opt("g1", "g", 1), opt("g3", "g", 3, true)},
+       {"g2", "g3"}},
   };
   for (const Case& c : cases) {
     const auto got =
@@ -140,13 +149,20 @@ TEST(ShowMoney, FormatCents) {
     const char* currency;
     const char* want;
   } cases[] = {
-      {0, "USD", "$0.00"},          {5, "USD", "$0.05"},
-      {64000, "USD", "$640.00"},    {1850000, "USD", "$18,500.00"},
-      {1234567, "CAD", "$12,345.67"}, {12345, "EUR", "\u20ac123.45"},
-      {1999, "eur", "\u20ac19.99"},  {1999, "GBP", "\u00a319.99"},
-      {500, "SEK", "5.00 SEK"},     {500, "sek", "5.00 SEK"},
-      {-1234, "USD", "$-12.34"},    {-50, "USD", "$-0.50"},
-      {100000000, "AUD", "$1,000,000.00"}, {std::nullopt, "USD", ""},
+      {0, "USD", "$0.00"},
+      {5, "USD", "$0.05"},
+      {64000, "USD", "$640.00"},
+      {1850000, "USD", "$18,500.00"},
+      {1234567, "CAD", "$12,345.67"},
+      {12345, "EUR", "\u20ac123.45"},
+      {1999, "eur", "\u20ac19.99"},
+      {1999, "GBP", "\u00a319.99"},
+      {500, "SEK", "5.00 SEK"},
+      {500, "sek", "5.00 SEK"},
+      {-1234, "USD", "$-12.34"},
+      {-50, "USD", "$-0.50"},
+      {100000000, "AUD", "$1,000,000.00"},
+      {std::nullopt, "USD", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(formatCents(c.cents, c.currency), c.want) << c.want;
   EXPECT_EQ(formatCents(100), "$1.00");
@@ -159,7 +175,8 @@ TEST(ShowAddresses, FormatAndWrite) {
   } cases[] = {
       {{{"city", " Reno "}, {"postal_code", "89501"}}, "Reno 89501"},
       {{{"city", "Reno"}, {"region", "NV"}, {"postal_code", "89501"}}, "Reno, NV 89501"},
-      {{{"line1", "1 Main"}, {"line2", " "}, {"region", "NV"}, {"country", "US"}}, "1 Main\nNV\nUS"},
+      {{{"line1", "1 Main"}, {"line2", " "}, {"region", "NV"}, {"country", "US"}},
+       "1 Main\nNV\nUS"},
       {"1 Main", ""},
       {{{"postal_code", 89501}}, "89501"},
   };
@@ -171,14 +188,14 @@ TEST(ShowAddresses, FormatAndWrite) {
 }
 
 TEST(ShowCatalogPageJson, HeaderAtTopLevelAndTolerantLists) {
-  const ShowCatalogPage page = ShowCatalogPage::fromJson(
-      {{"organization_name", "Acme"},
-       {"slug", "acme"},
-       {"items", {{{"name", "A"}}, 3, {{"name", "B"}}}},
-       {"categories", {" Presses ", "", nullptr, "Parts"}},
-       {"visible_kinds", {"part"}},
-       {"accepts_payment", true},
-       {"total", 9}});
+  const ShowCatalogPage page =
+      ShowCatalogPage::fromJson({{"organization_name", "Acme"},
+                                 {"slug", "acme"},
+                                 {"items", {{{"name", "A"}}, 3, {{"name", "B"}}}},
+                                 {"categories", {" Presses ", "", nullptr, "Parts"}},
+                                 {"visible_kinds", {"part"}},
+                                 {"accepts_payment", true},
+                                 {"total", 9}});
   EXPECT_EQ(page.storefront.organizationName, "Acme");
   EXPECT_EQ(page.items.size(), 2u);
   EXPECT_EQ(page.categories, (Ids{"Presses", "Parts"}));

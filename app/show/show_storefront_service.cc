@@ -45,7 +45,9 @@ ShowStorefrontService& ShowStorefrontService::instance() {
   return *service;
 }
 
-std::string ShowStorefrontService::slugify(std::string_view text) { return showSlugify(text); }
+std::string ShowStorefrontService::slugify(std::string_view text) {
+  return showSlugify(text);
+}
 
 std::string ShowStorefrontService::takenMessage(const std::string& slug) {
   return "\u201c" + slug + "\u201d is already taken";
@@ -71,9 +73,9 @@ base::Future<bool> ShowStorefrontService::isSlugAvailable(
     const Json holder = co_await SupaLoom::client()->rpc("show_slug_holder", {{"p_slug", s}});
     if (!holder.is_object()) co_return true;
     const bool own = holder.value("own", false);
-    if (holder.value("primary", false)) co_return allowOwnPrimary && own;
+    if (holder.value("primary", false)) co_return allowOwnPrimary&& own;
     const Json id = holder.value("storefront_id", Json());
-    co_return own && ignoreStorefrontId && !ignoreStorefrontId->empty() && id.is_string() &&
+    co_return own&& ignoreStorefrontId && !ignoreStorefrontId->empty() && id.is_string() &&
         id.get<std::string>() == *ignoreStorefrontId;
   } catch (...) {
     logFailure("isSlugAvailable");
@@ -87,11 +89,12 @@ base::Future<std::optional<Json>> ShowStorefrontService::loadSettings() {
   try {
     auto query = SupaLoom::client()->from("organizations");
     query
-        .select("id,name,show_slug,show_store_enabled,show_store_headline,show_store_welcome,"
-                "show_store_logo_url,show_store_accent,show_store_show_pricing,"
-                "show_store_require_contact,show_store_allow_feature_requests,"
-                "show_store_allow_embed,show_store_embed_domains,show_store_contact_email,"
-                "show_store_visible_kinds")
+        .select(
+            "id,name,show_slug,show_store_enabled,show_store_headline,show_store_welcome,"
+            "show_store_logo_url,show_store_accent,show_store_show_pricing,"
+            "show_store_require_contact,show_store_allow_feature_requests,"
+            "show_store_allow_embed,show_store_embed_domains,show_store_contact_email,"
+            "show_store_visible_kinds")
         .eq("id", *org);
     co_return co_await query.maybeSingle();
   } catch (...) {
@@ -114,13 +117,13 @@ base::Future<std::optional<ShowCatalogPage>> ShowStorefrontService::resolveCatal
   const std::string s = toLowerText(trimText(slug));
   if (s.empty()) co_return std::nullopt;
   try {
-    const Json answer = co_await SupaLoom::client()->rpc(
-        "resolve_show_catalog", {{"p_slug", s},
-                                 {"p_category", nullptr},
-                                 {"p_search", blankToNull(search)},
-                                 {"p_kind", blankToNull(kind)},
-                                 {"p_limit", limit},
-                                 {"p_offset", 0}});
+    const Json answer =
+        co_await SupaLoom::client()->rpc("resolve_show_catalog", {{"p_slug", s},
+                                                                  {"p_category", nullptr},
+                                                                  {"p_search", blankToNull(search)},
+                                                                  {"p_kind", blankToNull(kind)},
+                                                                  {"p_limit", limit},
+                                                                  {"p_offset", 0}});
     if (!answer.is_null()) co_return ShowCatalogPage::fromJson(answer);
   } catch (...) {
     logFailure("resolveCatalog");
@@ -134,8 +137,8 @@ base::Future<std::optional<ShowProductDetail>> ShowStorefrontService::resolvePro
   const std::string p = toLowerText(trimText(productSlug));
   if (s.empty() || p.empty()) co_return std::nullopt;
   try {
-    const Json answer = co_await SupaLoom::client()->rpc(
-        "resolve_show_product", {{"p_slug", s}, {"p_product_slug", p}});
+    const Json answer = co_await SupaLoom::client()->rpc("resolve_show_product",
+                                                         {{"p_slug", s}, {"p_product_slug", p}});
     if (!answer.is_null()) co_return ShowProductDetail::fromJson(answer);
   } catch (...) {
     logFailure("resolveProduct");
@@ -162,8 +165,8 @@ base::Future<std::optional<ShowAvailability>> ShowStorefrontService::refreshLive
   }
   if (!failed) co_return std::nullopt;
   try {
-    const Json answer = co_await SupaLoom::client()->rpc(
-        "record_show_part_lookup", {{"p_slug", s}, {"p_product_slug", p}});
+    const Json answer = co_await SupaLoom::client()->rpc("record_show_part_lookup",
+                                                         {{"p_slug", s}, {"p_product_slug", p}});
     if (answer.is_object()) co_return ShowAvailability::fromJson(answer);
   } catch (...) {
     logFailure("record lookup");
@@ -177,9 +180,10 @@ base::Future<std::vector<Json>> ShowStorefrontService::listProductsForStaff() {
   try {
     auto query = SupaLoom::client()->from("show_machines");
     query
-        .select("id,slug,name,product_kind,sku,model_number,summary,description,published,"
-                "access_mode,allow_embed,base_price_cents,currency,glb_url,hero_image_url,"
-                "lead_time_days,sort_order,assembly_bom_id")
+        .select(
+            "id,slug,name,product_kind,sku,model_number,summary,description,published,"
+            "access_mode,allow_embed,base_price_cents,currency,glb_url,hero_image_url,"
+            "lead_time_days,sort_order,assembly_bom_id")
         .eq("organization_id", *org)
         .order("sort_order")
         .order("name");
@@ -224,8 +228,9 @@ base::Future<int> ShowStorefrontService::importOptionsFromBom(std::int64_t bomId
   try {
     auto lines = SupaLoom::client()->from("assembly_bom_lines");
     lines
-        .select("id,option_code,option_group,default_included,is_optional,reference_designator,"
-                "notes,quantity")
+        .select(
+            "id,option_code,option_group,default_included,is_optional,reference_designator,"
+            "notes,quantity")
         .eq("bom_id", bomId)
         .eq("is_optional", true);
     const std::vector<Json> bomLines = rowsOf(co_await lines.execute());
@@ -242,8 +247,8 @@ base::Future<int> ShowStorefrontService::importOptionsFromBom(std::int64_t bomId
       if (!idText || linked.count(*idText)) continue;
       const Json code = line.value("option_code", Json());
       const Json designator = line.value("reference_designator", Json());
-      std::string name = trimText(
-          (code.is_null() ? showTextForm(designator) : showTextForm(code)).value_or(""));
+      std::string name =
+          trimText((code.is_null() ? showTextForm(designator) : showTextForm(code)).value_or(""));
       if (name.empty()) name = "Option " + std::to_string(n + 1);
       rows.push_back({{"organization_id", *org},
                       {"machine_id", productId},

@@ -59,10 +59,10 @@ class StorefrontDialogState : public State<ShowStorefrontDialog> {
     const auto& theme = WexloomTheme::of(context);
     std::vector<Widget> fields;
     if (error_)
-      fields.push_back(Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 8),
-                                .child = Text(*error_, {.key = ValueKey("storefront-error"),
-                                                        .style = theme.bodyMedium().merge(
-                                                            {.color = theme.error()})})}));
+      fields.push_back(Padding(
+          {.padding = EdgeInsets::fromLTRB(0, 0, 0, 8),
+           .child = Text(*error_, {.key = ValueKey("storefront-error"),
+                                   .style = theme.bodyMedium().merge({.color = theme.error()})})}));
     auto field = [&](const char* key, const char* label, std::shared_ptr<TextEditingController> c,
                      InputDecoration extra = {}) {
       extra.labelText = label;
@@ -81,26 +81,28 @@ class StorefrontDialogState : public State<ShowStorefrontDialog> {
                                                   .maxLines = 2})}));
     field("storefront-code", "Epicor company code", code_,
           {.helperText = "Optional. Used when a source is company-scoped."});
-    fields.push_back(SwitchListTile({.key = ValueKey("storefront-live"),
-                                     .value = live_,
-                                     .onChanged = [this](bool on) { setState([&] { live_ = on; }); },
-                                     .title = Text("Website is live")}));
+    fields.push_back(
+        SwitchListTile({.key = ValueKey("storefront-live"),
+                        .value = live_,
+                        .onChanged = [this](bool on) { setState([&] { live_ = on; }); },
+                        .title = Text("Website is live")}));
     BuildContext* ctx = &context;
     return AlertDialog(
         {.title = Text(widget().record ? "Edit website" : "Add website"),
-         .content = SizedBox({.width = 420,
-                              .child = SingleChildScrollView(
-                                  {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                    .mainAxisSize = MainAxisSize::min,
-                                                    .children = std::move(fields)})})}),
+         .content =
+             SizedBox({.width = 420,
+                       .child = SingleChildScrollView(
+                           {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                             .mainAxisSize = MainAxisSize::min,
+                                             .children = std::move(fields)})})}),
          .actions = {TextButton({.key = ValueKey("storefront-cancel"),
                                  .onPressed = saving_ ? std::function<void()>()
                                                       : [ctx] { Navigator::pop(*ctx, false); },
                                  .child = Text("Cancel")}),
-                     FilledButton({.key = ValueKey("storefront-save"),
-                                   .onPressed = saving_ ? std::function<void()>()
-                                                        : [this] { (void)save(); },
-                                   .child = Text(saving_ ? "Saving\u2026" : "Save")})}});
+                     FilledButton(
+                         {.key = ValueKey("storefront-save"),
+                          .onPressed = saving_ ? std::function<void()>() : [this] { (void)save(); },
+                          .child = Text(saving_ ? "Saving\u2026" : "Save")})}});
   }
 
  private:
@@ -150,24 +152,24 @@ class StorefrontsState : public State<ShowStorefrontsScreen> {
     } else if (records_.empty()) {
       body = Center(ConstrainedBox(
           {.constraints = BoxConstraints{.maxWidth = 400},
-           .child = Padding({.padding = EdgeInsets::all(24),
-                             .child = Text(kEmptyText, {.style = theme.bodyMedium().merge(
-                                                            {.color = theme.secondaryText()})})})}));
+           .child =
+               Padding({.padding = EdgeInsets::all(24),
+                        .child = Text(kEmptyText, {.style = theme.bodyMedium().merge(
+                                                       {.color = theme.secondaryText()})})})}));
     } else {
       std::vector<Widget> cards;
       for (const ShowStorefrontRecord& r : records_) cards.push_back(card(context, r));
       cards.push_back(SizedBox({.height = 88}));
       body = ListView({.padding = EdgeInsets::all(12), .children = std::move(cards)});
     }
-    return Scaffold(
-        {.appBar = BaltruneAppBar({.title = "Extra websites",
-                                   .leading = baltruneAppBarLeading(context)}),
-         .body = std::move(body),
-         .floatingActionButton = FloatingActionButton::extended(
-             {.key = ValueKey("storefronts-add"),
-              .onPressed = [this] { (void)edit(std::nullopt); },
-              .icon = Icon(Icons::add),
-              .label = Text("Add website")})});
+    return Scaffold({.appBar = BaltruneAppBar(
+                         {.title = "Extra websites", .leading = baltruneAppBarLeading(context)}),
+                     .body = std::move(body),
+                     .floatingActionButton = FloatingActionButton::extended(
+                         {.key = ValueKey("storefronts-add"),
+                          .onPressed = [this] { (void)edit(std::nullopt); },
+                          .icon = Icon(Icons::add),
+                          .label = Text("Add website")})});
   }
 
  private:
@@ -176,33 +178,33 @@ class StorefrontsState : public State<ShowStorefrontsScreen> {
     std::string subtitle = ShowPublicLinks::storeUrl(r.slug);
     if (r.companyCode && !r.companyCode->empty()) subtitle += " \u00b7 Epicor " + *r.companyCode;
     subtitle += r.isEnabled ? " \u00b7 Live" : " \u00b7 Off";
-    return Card({.child = Column(
-                     {.crossAxisAlignment = CrossAxisAlignment::start,
-                      .children = {
-                          ListTile({.key = ValueKey("storefront-card-" + r.id),
-                                    .title = Text(r.name),
-                                    .subtitle = Text(subtitle),
-                                    .trailing = PopupMenuButton(
-                                        {.key = ValueKey("storefront-menu-" + r.id),
-                                         .itemBuilder =
-                                             [](BuildContext&) {
-                                               return std::vector<PopupMenuItem>{
-                                                   {"copy-link", Text("Copy /s/ link")},
-                                                   {"copy-embed", Text("Copy embed code")},
-                                                   {"remove", Text("Remove")}};
-                                             },
-                                         .onSelected =
-                                             [this, r](const std::string& v) { (void)act(v, r); },
-                                         .icon = Icon(Icons::more_vert)}),
-                                    .isThreeLine = true,
-                                    .onTap = [this, r] { (void)edit(r); }}),
-                          Padding({.padding = EdgeInsets::fromLTRB(16, 0, 16, 12),
-                                   .child = Text("Paste the embed on " + r.name +
-                                                     "\u2019s existing site, or send customers to "
-                                                     "the slug.",
-                                                 {.style = theme.bodySmall().merge(
-                                                      {.color = theme.secondaryText()})})}),
-                      }})});
+    return Card(
+        {.child = Column(
+             {.crossAxisAlignment = CrossAxisAlignment::start,
+              .children = {
+                  ListTile({.key = ValueKey("storefront-card-" + r.id),
+                            .title = Text(r.name),
+                            .subtitle = Text(subtitle),
+                            .trailing = PopupMenuButton(
+                                {.key = ValueKey("storefront-menu-" + r.id),
+                                 .itemBuilder =
+                                     [](BuildContext&) {
+                                       return std::vector<PopupMenuItem>{
+                                           {"copy-link", Text("Copy /s/ link")},
+                                           {"copy-embed", Text("Copy embed code")},
+                                           {"remove", Text("Remove")}};
+                                     },
+                                 .onSelected = [this, r](const std::string& v) { (void)act(v, r); },
+                                 .icon = Icon(Icons::more_vert)}),
+                            .isThreeLine = true,
+                            .onTap = [this, r] { (void)edit(r); }}),
+                  Padding({.padding = EdgeInsets::fromLTRB(16, 0, 16, 12),
+                           .child = Text("Paste the embed on " + r.name +
+                                             "\u2019s existing site, or send customers to "
+                                             "the slug.",
+                                         {.style = theme.bodySmall().merge(
+                                              {.color = theme.secondaryText()})})}),
+              }})});
   }
 
   void notice(const std::string& text) {

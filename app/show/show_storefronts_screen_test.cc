@@ -34,8 +34,9 @@ class StubStorefronts : public ShowStorefrontsService {
   }
   base::Future<ShowStorefrontRecord> save(ShowStorefrontDraft draft) override {
     saved.push_back(draft);
-    if (refuse) return base::Future<ShowStorefrontRecord>::failed(
-        std::make_exception_ptr(std::runtime_error(*refuse)));
+    if (refuse)
+      return base::Future<ShowStorefrontRecord>::failed(
+          std::make_exception_ptr(std::runtime_error(*refuse)));
     rows.push_back({{"id", "new"}, {"slug", showSlugify(draft.slug)}, {"name", draft.name}});
     return base::Future<ShowStorefrontRecord>::ready(ShowStorefrontRecord::fromRow(rows.back()));
   }
@@ -81,18 +82,23 @@ TEST_F(ShowStorefrontsScreenTest, EmptyListExplainsTheAddresses) {
 
 TEST_F(ShowStorefrontsScreenTest, CardsNameTheLinkTheCodeAndTheSwitch) {
   service_.rows = {{{"id", "a"}, {"slug", "acme"}, {"name", nullptr}, {"is_enabled", nullptr}},
-                   {{"id", "b"}, {"slug", "bolt"}, {"name", "Bolt"}, {"company_code", "E7"},
+                   {{"id", "b"},
+                    {"slug", "bolt"},
+                    {"name", "Bolt"},
+                    {"company_code", "E7"},
                     {"is_enabled", false}}};
   show();
   EXPECT_EQ(subtitleOf("a"), "Storefront|https://shop.example/s/acme \u00b7 Live|");
   EXPECT_EQ(subtitleOf("b"), "Bolt|https://shop.example/s/bolt \u00b7 Epicor E7 \u00b7 Off|");
-  EXPECT_TRUE(t_.exists(find::text("Paste the embed on Bolt\u2019s existing site, or send customers to the slug.")));
+  EXPECT_TRUE(t_.exists(
+      find::text("Paste the embed on Bolt\u2019s existing site, or send customers to the slug.")));
   // A row without a name opens with the switch on.
   t_.tap(find::byKey(ValueKey("storefront-card-a")));
   t_.pumpAndSettle();
   EXPECT_TRUE(t_.exists(find::text("Edit website")));
-  EXPECT_TRUE(*t_.props<ToggleProps>(
-      find::descendant(find::byKey(ValueKey("storefront-live")), find::byKind("Toggle"))).value);
+  EXPECT_TRUE(*t_.props<ToggleProps>(find::descendant(find::byKey(ValueKey("storefront-live")),
+                                                      find::byKind("Toggle")))
+                   .value);
 }
 
 TEST_F(ShowStorefrontsScreenTest, TheDialogShowsARefusalAndClosesOnSave) {
@@ -111,7 +117,8 @@ TEST_F(ShowStorefrontsScreenTest, TheDialogShowsARefusalAndClosesOnSave) {
   t_.enterText(find::byKey(ValueKey("storefront-address")), " Acme Trailers! ");
   t_.tap(find::byKey(ValueKey("storefront-save")));
   t_.pumpAndSettle();
-  EXPECT_FALSE(t_.exists(find::text("Add website")) && t_.exists(find::byKey(ValueKey("storefront-save"))));
+  EXPECT_FALSE(t_.exists(find::text("Add website")) &&
+               t_.exists(find::byKey(ValueKey("storefront-save"))));
   ASSERT_EQ(service_.saved.size(), 2u);
   EXPECT_EQ(service_.saved[1].slug, " Acme Trailers! ") << "the service gets the address as typed";
   EXPECT_TRUE(service_.saved[1].isEnabled);

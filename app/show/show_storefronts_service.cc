@@ -67,10 +67,14 @@ base::Future<ShowStorefrontRecord> ShowStorefrontsService::save(ShowStorefrontDr
   const bool free = co_await ShowStorefrontService::instance().isSlugAvailable(
       slug, false, editing ? draft.id : std::nullopt);
   if (!free) throw std::runtime_error(ShowStorefrontService::takenMessage(slug));
-  const Json row = {{"organization_id", *org},       {"slug", slug},
-                    {"name", trimText(draft.name)},  {"headline", blank(draft.headline)},
-                    {"welcome", blank(draft.welcome)}, {"company_code", blank(draft.companyCode)},
-                    {"logo_url", nullptr},            {"accent", nullptr},
+  const Json row = {{"organization_id", *org},
+                    {"slug", slug},
+                    {"name", trimText(draft.name)},
+                    {"headline", blank(draft.headline)},
+                    {"welcome", blank(draft.welcome)},
+                    {"company_code", blank(draft.companyCode)},
+                    {"logo_url", nullptr},
+                    {"accent", nullptr},
                     {"is_enabled", draft.isEnabled}};
   auto query = SupaLoom::client()->from("show_storefronts");
   if (editing) {

@@ -66,6 +66,7 @@
 #include "app/show/public_show_pages.h"
 #include "app/show/show_hub_screen.h"
 #include "app/show/show_requests_screen.h"
+#include "app/show/show_store_settings_screen.h"
 #include "app/show/show_storefronts_screen.h"
 #include "app/finance/commissions_screen.h"
 #include "app/finance/financing_config_screen.h"
@@ -415,6 +416,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ShowHubScreen") return make<ShowHubScreen>();
   if (screen == "ShowStorefrontsScreen") return make<ShowStorefrontsScreen>();
   if (screen == "ShowRequestsScreen") return make<ShowRequestsScreen>();
+  if (screen == "ShowStoreSettingsScreen") return make<ShowStoreSettingsScreen>();
   const bool embedded = [&args] {
     for (const auto& [key, value] : args)
       if (key == "embedded" && value && value->is_boolean()) return value->get<bool>();

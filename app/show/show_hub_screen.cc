@@ -72,7 +72,7 @@ Widget tileCard(BuildContext& context, const Tile& t) {
                  .decoration = BoxDecoration{.color = theme.secondaryBackground(),
                                              .borderRadius = BorderRadius::circular(12)},
                  .child = Row({.children = {
-                                   Icon(t.icon, {.size = 26, .color = kBrandGreen}),
+                                   Icon(t.icon, {.color = kBrandGreen}),
                                    SizedBox({.width = 14}),
                                    Expanded({.child = Column(
                                                  {.crossAxisAlignment = CrossAxisAlignment::start,

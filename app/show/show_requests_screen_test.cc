@@ -6,6 +6,7 @@
 
 #include "app/show/show_requests_service.h"
 #include "app/show/show_storefront_service.h"
+#include "app/show/show_test_shots.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/tabs.h"
@@ -224,6 +225,54 @@ TEST_F(ShowRequestsScreenTest, AFailedLoadSaysSoAndRetries) {
   t_.tap(find::byKey(ValueKey("show-requests-retry")));
   t_.pumpAndSettle();
   EXPECT_TRUE(t_.exists(find::text("No orders yet")));
+}
+
+TEST_F(ShowRequestsScreenTest, PicturesOfTheThreeTabs) {
+  requests_.orders = {
+      {{"id", "o1"},
+       {"reference_code", "SO-1042"},
+       {"contact_name", "Ann Lee"},
+       {"company_name", "Acme"},
+       {"total_cents", 5840000},
+       {"payment_status", "paid"},
+       {"show_order_items", {{{"name", "Showroom press"}, {"quantity", 1}}}},
+       {"shipping_address", {{"line1", "1 Main St"}, {"city", "Reno"}, {"region", "NV"}}}},
+      {{"id", "o2"},
+       {"reference_code", "SO-1041"},
+       {"status", "reviewing"},
+       {"contact_email", "buyer@example.com"},
+       {"total_cents", 64000}}};
+  requests_.configurations = {{{"id", "c1"},
+                               {"reference_code", "CF-77"},
+                               {"machine_name", "Servo press"},
+                               {"quantity", 2},
+                               {"total_price_cents", 8400000},
+                               {"contact_name", "Bo"},
+                               {"option_summary", {{{"name", "120 ton"}}, {{"name", "Full cage"}}}},
+                               {"contact_email", "bo@example.com"}}};
+  requests_.features = {{{"id", "f1"},
+                         {"reference_code", "FR-9"},
+                         {"title", "Longer forks"},
+                         {"status", "approved"},
+                         {"decision_notes", "Fits the frame."},
+                         {"estimated_hours", 12.0},
+                         {"estimated_cost_cents", 185000}},
+                        {{"id", "f2"},
+                         {"reference_code", "FR-8"},
+                         {"title", "Blue paint"},
+                         {"status", "needs_info"},
+                         {"requester_name", "Cy"}}};
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    AppProps app = testing::themedApp(b);
+    app.home = make<ShowRequestsScreen>(ShowRequestsServices{&requests_, &store_});
+    t_.setWindowSize({900, 900});
+    t_.pumpWidget(App(std::move(app)));
+    t_.pumpAndSettle();
+    for (int i = 0; i < 3; ++i) {
+      tab(i);
+      testing::writeShot(t_, "show-requests-" + std::to_string(i + 1), b);
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/show/show_requests_service.h"
 #include "app/show/show_storefront_service.h"
 #include "app/show/show_storefronts_service.h"
+#include "app/show/show_test_shots.h"
 #include "engine/core/navigator.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -235,6 +236,33 @@ TEST_F(PublicShowPagesTest, BackWithoutAPageLeavesForTheHubOrWelcome) {
   t_.pumpAndSettle();
   EXPECT_TRUE(t_.exists(find::text("page /show")));
   EXPECT_FALSE(t_.exists(find::byType<ShowWebOnlyNotice>()));
+}
+
+TEST_F(PublicShowPagesTest, PicturesOfTheHubAndTheStoreNotice) {
+  store_.settings = Json{{"show_slug", "northline"}, {"show_store_enabled", true}};
+  requests_.value = {.newConfigurations = 2, .openFeatureRequests = 1, .openOrders = 3};
+  storefronts_.count = 2;
+  ShowHubServices services{&store_, &requests_, &storefronts_};
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    for (const char* at : {"/hub", "/s/northline"}) {
+      auto router = std::make_shared<Router>(RouterConfig{
+          .routes = {{"ShowHub", "/hub",
+                      [services](BuildContext&, const RouterState&) -> Widget {
+                        return make<ShowHubScreen>(services);
+                      }},
+                     {"PublicShowStore", "/s/:slug",
+                      [](BuildContext&, const RouterState& s) -> Widget {
+                        return make<PublicShowStoreScreen>(s.pathParameters.at("slug"), false);
+                      }}},
+          .initialLocation = at});
+      AppProps app = testing::themedApp(b);
+      app.navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); };
+      t_.setWindowSize({900, 900});
+      t_.pumpWidget(App(std::move(app)));
+      t_.pumpAndSettle();
+      testing::writeShot(t_, std::string(at) == "/hub" ? "show-hub" : "show-store-northline", b);
+    }
+  }
 }
 
 }  // namespace

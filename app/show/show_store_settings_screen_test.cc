@@ -7,6 +7,7 @@
 
 #include "app/services/identity/auth_service.h"
 #include "app/show/show_storefront_service.h"
+#include "app/show/show_test_shots.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/chip.h"
@@ -200,6 +201,31 @@ TEST_F(ShowStoreSettingsTest, StarterRulesForOwnersAndAdminsOnly) {
   role("member");
   show();
   EXPECT_FALSE(t_.exists(find::byKey(ValueKey("store-starter-rules"))));
+}
+
+TEST_F(ShowStoreSettingsTest, PicturesWithKitsOn) {
+  store_.products = {
+      {{"id", "1"}, {"name", "Showroom press"}, {"slug", "showroom-press"}, {"published", true}},
+      {{"id", "2"},
+       {"name", "Seal kit"},
+       {"product_kind", "kit"},
+       {"slug", "seal-kit"},
+       {"published", true}},
+      {{"id", "3"}, {"name", "Hose kit"}, {"product_kind", "kit"}, {"published", false}}};
+  store_.settings = Json{{"show_slug", "northline"},
+                         {"show_store_enabled", true},
+                         {"show_store_visible_kinds", {"machine", "part"}}};
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    AppProps app = testing::themedApp(b);
+    app.home = make<ShowStoreSettingsScreen>(ShowStoreSettingsServices{.store = &store_});
+    t_.setWindowSize({900, 3600});
+    t_.pumpWidget(App(std::move(app)));
+    t_.pumpAndSettle();
+    tap("store-preview-adding");
+    tap("store-preview-kind-kit");
+    EXPECT_TRUE(t_.exists(find::text("With Kits on")));
+    testing::writeShot(t_, "show-store-settings", b);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/show/show_public_links.h"
+#include "app/show/show_test_shots.h"
 #include "engine/core/clipboard.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -144,6 +145,28 @@ TEST_F(ShowStorefrontsScreenTest, CopiesAndRemoval) {
   t_.pumpAndSettle();
   EXPECT_EQ(service_.removed, (std::vector<std::string>{"b"}));
   EXPECT_TRUE(t_.exists(find::textContaining("gets its own /s/slug")));
+}
+
+TEST_F(ShowStorefrontsScreenTest, PicturesOfTheListAndTheDialog) {
+  service_.rows = {{{"id", "a"},
+                    {"slug", "northline-presses"},
+                    {"name", "Northline Presses"},
+                    {"company_code", "NP"}},
+                   {{"id", "b"},
+                    {"slug", "northline-hydraulics"},
+                    {"name", "Northline Hydraulics"},
+                    {"is_enabled", false}}};
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    AppProps app = testing::themedApp(b);
+    app.home = make<ShowStorefrontsScreen>(&service_);
+    t_.setWindowSize({900, 760});
+    t_.pumpWidget(App(std::move(app)));
+    t_.pumpAndSettle();
+    testing::writeShot(t_, "show-storefronts", b);
+    t_.tap(find::byKey(ValueKey("storefront-card-a")));
+    t_.pumpAndSettle();
+    testing::writeShot(t_, "show-storefront-dialog", b);
+  }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ const FunctionRegistration showMrpLive("show-mrp-live", [](FunctionCall& call) {
   if (textField(call.body, "action") != "lookup") return refused(400, "Unknown action.");
   base::Json answer;
   inTransaction(call.db, nullptr, [&] {
-    answer = queryJson(call.db, "select app_private.show_mrp_live($1::jsonb)::text",
-                       {call.body.dump()});
+    answer =
+        queryJson(call.db, "select app_private.show_mrp_live($1::jsonb)::text", {call.body.dump()});
   });
   if (!answer.is_object()) return refused(500, "The action gave no answer.");
   return Response::json(200, answer);

@@ -16,16 +16,22 @@ namespace web {
 
 namespace {
 
-// The route names of the public pages in the app's route table, with their path prefixes.
+// The route names of the public pages in the app's route table, with their paths: ":" stands
+// for one non-empty segment.
 struct PublicRoute {
   std::string_view name;
-  std::string_view prefix;
+  std::string_view pattern;
 };
-constexpr std::array<PublicRoute, 4> kPublicRoutes{{
-    {"ClientPortal", "/portal/"},
-    {"MachineStatusPortal", "/machine/"},
-    {"QuotePortal", "/quote/"},
-    {"OnlineBooking", "/book/"},
+constexpr std::array<PublicRoute, 9> kPublicRoutes{{
+    {"ClientPortal", "/portal/:"},
+    {"MachineStatusPortal", "/machine/:"},
+    {"QuotePortal", "/quote/:"},
+    {"OnlineBooking", "/book/:"},
+    {"PublicShowStore", "/s/:"},
+    {"PublicShowProduct", "/s/:/p/:"},
+    {"PublicShowCart", "/s/:/cart"},
+    {"PublicShowEmbedStore", "/embed/show/:"},
+    {"PublicShowEmbedProduct", "/embed/show/:/:"},
 }};
 
 bool isPublicRouteName(std::string_view name) {
@@ -34,14 +40,34 @@ bool isPublicRouteName(std::string_view name) {
   return false;
 }
 
+std::vector<std::string_view> segments(std::string_view path) {
+  std::vector<std::string_view> out;
+  if (!path.starts_with('/')) return out;
+  path.remove_prefix(1);
+  while (true) {
+    const size_t slash = path.find('/');
+    out.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+bool matches(std::string_view pattern, std::string_view path) {
+  const auto want = segments(pattern), got = segments(path);
+  if (want.size() != got.size()) return false;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (got[i].empty()) return false;
+    if (want[i] != ":" && want[i] != got[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool isPublicPagePath(std::string_view path) {
-  for (const PublicRoute& r : kPublicRoutes) {
-    if (!path.starts_with(r.prefix)) continue;
-    std::string_view rest = path.substr(r.prefix.size());
-    return !rest.empty() && rest.find('/') == std::string_view::npos;
-  }
+  for (const PublicRoute& r : kPublicRoutes)
+    if (matches(r.pattern, path)) return true;
   return false;
 }
 

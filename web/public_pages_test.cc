@@ -9,7 +9,7 @@
 namespace web {
 namespace {
 
-TEST(PublicPagesTest, OnlyTheFourPublicRoutesArePages) {
+TEST(PublicPagesTest, OnlyThePublicRoutesArePages) {
   struct Case {
     const char* path;
     bool page;
@@ -26,7 +26,16 @@ TEST(PublicPagesTest, OnlyTheFourPublicRoutesArePages) {
       {"/", false},
       {"/LoginPage", false},
       {"/help", false},
-      {"/s/shop", false},
+      {"/s/shop", true},
+      {"/s/shop/p/press", true},
+      {"/s/shop/cart", true},
+      {"/embed/show/shop", true},
+      {"/embed/show/shop/press", true},
+      {"/s/", false},
+      {"/s/shop/p", false},
+      {"/s/shop/x/press", false},
+      {"/s//cart", false},
+      {"/embed/show/a/b/c", false},
       {"/quote-requests", false},
       {"/quote-requests/1", false},
       {"/machines/1", false},

@@ -5,6 +5,7 @@
 #include "app/communications/org_messages_inbox_screen.h"
 #include "app/dashboard/home_screen.h"
 #include "app/finance/finance_hub_screen.h"
+#include "app/show/show_hub_screen.h"
 #include "app/inventory/part_list_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/maintenance/maintenance_hub.h"
@@ -136,7 +137,7 @@ Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "Schedule") return make<ScheduleHubScreen>();
   if (key == "Messages") return make<OrgMessagesInboxScreen>();
   if (key == "Make") return NotAvailableScreen({.screen = "MakeHubScreen"});
-  if (key == "Show") return NotAvailableScreen({.screen = "ShowHubScreen"});
+  if (key == "Show") return make<ShowHubScreen>();
   if (key == "Finance") return make<FinanceHubScreen>();
   if (key == "Maintenance") return make<MaintenanceHubWidget>();
   if (key == "Support") return make<CustomerSupportScreen>();

@@ -213,7 +213,8 @@ bool WorkspaceLayoutService::shouldUseWorkspace(ui::BuildContext& context) {
 
 bool WorkspaceLayoutService::isPublicShellRoute(std::string_view location) {
   const std::string path = ui::Location::parse(location).path;
-  for (std::string_view prefix : {"/portal/", "/quote/", "/book/", "/machine/"}) {
+  for (std::string_view prefix :
+       {"/portal/", "/quote/", "/book/", "/machine/", "/s/", "/embed/show/"}) {
     if (path.starts_with(prefix)) return true;
   }
   for (std::string_view page :

@@ -318,6 +318,7 @@ TEST(WorkspaceLayoutTest, PublicShellRoutes) {
       {"/LoginPage?next=/jobs", true}, {"/portal/abc", true},   {"/quote/x", true},
       {"/welcome", true},              {"/accept-invite/t", true}, {"/loginx", false},
       {"/portal", false},              {"/jobs", false},        {"/LoginPagex", false},
+      {"/s/acme/cart", true},          {"/embed/show/acme", true}, {"/show", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WorkspaceLayoutService::isPublicShellRoute(c.location), c.open) << c.location;

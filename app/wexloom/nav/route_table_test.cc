@@ -9,6 +9,7 @@
 #include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/show/public_show_pages.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -81,8 +82,6 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
       {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
       {"/build-orders/7/process-updates", {{"orderNumber", "BO-7"}},
        {{"id", "7"}, {"orderNumber", "\"BO-7\""}}},
-      {"/embed/show/acme", nullptr, {{"slug", "\"acme\""}, {"embedded", "true"}, {"cart", "none"}}},
-      {"/s/acme/p/bolt", nullptr, {{"productSlug", "\"bolt\""}, {"cart", "\"the store's cart\""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
@@ -170,6 +169,41 @@ TEST(RouteTableTest, TheJobPageChangeOrdersTimeAdjustmentsAndInvoiceEditorTakeTh
     const auto* run = dynamic_cast<const MaterialPickRunScreen*>(w.get());
     ASSERT_NE(run, nullptr) << text;
     EXPECT_EQ(run->runId, id) << text;
+  }
+  // The store addresses: the embedded pages carry the flag and no cart; a store's product page
+  // gets the store's one cart, whatever the letter case of the address.
+  struct StoreCase {
+    const char* route;
+    std::map<std::string, std::string> path;
+    bool embedded, cart;
+  } stores[] = {
+      {"PublicShowEmbedProduct", {{"slug", "acme"}, {"productSlug", "bolt"}}, true, false},
+      {"PublicShowProduct", {{"slug", "ACME"}, {"productSlug", "bolt"}}, false, true},
+  };
+  for (const StoreCase& c : stores) {
+    WxParameters params(RouterState{.pathParameters = c.path});
+    const RouteDef d = def(c.route);
+    ScreenArgs args = readScreenArgs(d.params, params);
+    const ScreenArgs& fixed = fixedScreenArgs(d.name);
+    args.insert(args.end(), fixed.begin(), fixed.end());
+    Widget w = buildScreen(*context, d.screen, args, params);
+    const auto* page = dynamic_cast<const PublicShowProductScreen*>(w.get());
+    ASSERT_NE(page, nullptr) << c.route;
+    EXPECT_EQ(page->productSlug, "bolt");
+    EXPECT_EQ(page->embedded, c.embedded) << c.route;
+    EXPECT_EQ(page->cart, c.cart ? ShowCartStore::forSlug("acme") : nullptr) << c.route;
+  }
+  {
+    WxParameters params(RouterState{.pathParameters = {{"slug", "acme"}}});
+    const RouteDef d = def("PublicShowEmbedStore");
+    ScreenArgs args = readScreenArgs(d.params, params);
+    const ScreenArgs& fixed = fixedScreenArgs(d.name);
+    args.insert(args.end(), fixed.begin(), fixed.end());
+    Widget w = buildScreen(*context, d.screen, args, params);
+    const auto* store = dynamic_cast<const PublicShowStoreScreen*>(w.get());
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->embedded);
+    EXPECT_EQ(store->slug, "acme");
   }
   // The BOM designer: a BOM id that is not a number reads as 0, which finds no BOM.
   for (const auto& [text, id] : {std::pair<std::string, std::int64_t>{"x", 0}, {"12", 12}}) {

@@ -63,6 +63,11 @@
 #include "app/estimates/tiered_estimate_screen.h"
 #include "app/expenses/expense_receipt_list_widget.h"
 #include "app/finance/business_report_screen.h"
+#include "app/show/public_show_pages.h"
+#include "app/show/show_hub_screen.h"
+#include "app/show/show_requests_screen.h"
+#include "app/show/show_store_settings_screen.h"
+#include "app/show/show_storefronts_screen.h"
 #include "app/finance/commissions_screen.h"
 #include "app/finance/financing_config_screen.h"
 #include "app/finance/memberships_screen.h"
@@ -414,6 +419,29 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     }
     return std::nullopt;
   };
+  // The storefront hub and the public store addresses; a store's cart exists from its first visit.
+  if (screen == "ShowHubScreen") return make<ShowHubScreen>();
+  if (screen == "ShowStorefrontsScreen") return make<ShowStorefrontsScreen>();
+  if (screen == "ShowRequestsScreen") return make<ShowRequestsScreen>();
+  if (screen == "ShowStoreSettingsScreen") return make<ShowStoreSettingsScreen>();
+  const bool embedded = [&args] {
+    for (const auto& [key, value] : args)
+      if (key == "embedded" && value && value->is_boolean()) return value->get<bool>();
+    return false;
+  }();
+  if (screen == "PublicShowStoreScreen") {
+    const std::string slug = params.getString("slug").value_or("");
+    if (!embedded) (void)ShowCartStore::forSlug(slug);
+    return make<PublicShowStoreScreen>(slug, embedded);
+  }
+  if (screen == "PublicShowProductScreen") {
+    const std::string slug = params.getString("slug").value_or("");
+    return make<PublicShowProductScreen>(slug, params.getString("productSlug").value_or(""),
+                                         embedded,
+                                         embedded ? nullptr : ShowCartStore::forSlug(slug));
+  }
+  if (screen == "PublicShowCartScreen")
+    return make<PublicShowCartScreen>(params.getString("slug").value_or(""));
   if (screen == "ChangeOrdersScreen") {
     return make<ChangeOrdersScreen>(intArg("jobId").value_or(0), intArg("clientId"));
   }

@@ -138,7 +138,7 @@ TEST_F(ShowServicesBackendTest, TwoOrganizationsSavingOneAddressAtOnce) {
   EXPECT_EQ(failureOf(std::move(ours)), "\u201c" + slug_ + "\u201d is already taken");
   EXPECT_EQ(value("select count(*)::text from public.show_storefronts where slug = $1", {slug_}),
             "0");
-  EXPECT_EQ(value("select organization_id::text from public.show_slugs where slug = $1", {slug_}),
+  EXPECT_EQ(value("select organization_id::text from app_private.show_slugs where slug = $1", {slug_}),
             otherOrg_);
 }
 

@@ -39,12 +39,12 @@ create index show_storefronts_organization_idx on public.show_storefronts (organ
 select app_private.enable_org_rls('public.show_storefronts'::regclass);
 
 -- Nobody reads or writes this table directly: the triggers keep it, show_slug_holder reads it.
-create table public.show_slugs (
+create table app_private.show_slugs (
   slug text primary key,
   organization_id uuid not null references public.organizations (id) on delete cascade,
   storefront_id uuid references public.show_storefronts (id) on delete cascade
 );
-alter table public.show_slugs enable row level security;
+alter table app_private.show_slugs enable row level security;
 
 create or replace function app_private.keep_primary_show_slug() returns trigger
 language plpgsql security definer set search_path = ''
@@ -54,11 +54,11 @@ begin
     return new;
   end if;
   if tg_op = 'UPDATE' and old.show_slug is not null then
-    delete from public.show_slugs
+    delete from app_private.show_slugs
      where slug = old.show_slug and organization_id = old.id and storefront_id is null;
   end if;
   if new.show_slug is not null then
-    insert into public.show_slugs (slug, organization_id) values (new.show_slug, new.id);
+    insert into app_private.show_slugs (slug, organization_id) values (new.show_slug, new.id);
   end if;
   return new;
 end
@@ -74,9 +74,9 @@ begin
     return new;
   end if;
   if tg_op = 'UPDATE' then
-    delete from public.show_slugs where slug = old.slug and storefront_id = old.id;
+    delete from app_private.show_slugs where slug = old.slug and storefront_id = old.id;
   end if;
-  insert into public.show_slugs (slug, organization_id, storefront_id)
+  insert into app_private.show_slugs (slug, organization_id, storefront_id)
   values (new.slug, new.organization_id, new.id);
   return new;
 end
@@ -94,7 +94,7 @@ as $$
            'own', s.organization_id in (select public.user_org_ids()),
            'storefront_id', case when s.organization_id in (select public.user_org_ids())
                                  then s.storefront_id end)
-    from public.show_slugs s
+    from app_private.show_slugs s
    where s.slug = lower(btrim(p_slug))
 $$;
 revoke all on function public.show_slug_holder(text) from public, anon;

@@ -397,7 +397,7 @@ base::Future<std::vector<CadBomDiffLine>> CadBomImportService::diffAgainstBom(
   auto query = SupaLoom::client()->from("assembly_bom_lines");
   query.select("id, sequence, part_id, part_number, description, quantity, drawing_url, drawing_rev")
       .eq("bom_id", bomId);
-  const base::Json rows = co_await query.listByKeyRanges("id");
+  const supabase::Rows rows = co_await query.listByKeyRanges("id");
   struct Placed {
     int sequence;
     std::int64_t id;
@@ -405,15 +405,15 @@ base::Future<std::vector<CadBomDiffLine>> CadBomImportService::diffAgainstBom(
   };
   std::vector<Placed> placed;
   placed.reserve(rows.size());
-  for (const base::Json& row : rows)
-    placed.push_back({base::json::optional<int>(row, "sequence").value_or(10),
-                      base::json::optional<std::int64_t>(row, "id").value_or(0),
-                      {base::json::optional<std::int64_t>(row, "part_id"),
-                       base::json::optional<std::string>(row, "part_number"),
-                       base::json::optional<std::string>(row, "description"),
-                       base::json::optional<double>(row, "quantity").value_or(0),
-                       base::json::optional<std::string>(row, "drawing_url"),
-                       base::json::optional<std::string>(row, "drawing_rev")}});
+  for (const supabase::Row& read : rows) {
+    const supabase::MemberTable row(read.value());
+    placed.push_back({row.get<int>("sequence").value_or(10),
+                      row.get<std::int64_t>("id").value_or(0),
+                      {row.get<std::int64_t>("part_id"), row.get<std::string>("part_number"),
+                       row.get<std::string>("description"),
+                       row.get<double>("quantity").value_or(0), row.get<std::string>("drawing_url"),
+                       row.get<std::string>("drawing_rev")}});
+  }
   std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
     return a.sequence != b.sequence ? a.sequence < b.sequence : a.id < b.id;
   });

@@ -13,6 +13,7 @@
 #include "app/wexloom_ui/widgets/wx_button.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/network_access_gate.h"
+#include "app/widgets/refresh_keys.h"
 #include "engine/core/binding.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/navigator.h"
@@ -155,23 +156,10 @@ class BuildOrderListState : public State<BuildOrderListScreen> {
                                   },
                               .itemExtent = 80});
     }
-    // A pressed button that a reload removes takes the focus with it; the page takes it back so
-    // that the refresh keys keep working.
-    std::weak_ptr<FocusNode> weak = keys_;
-    std::weak_ptr<Route> route;
-    if (ModalRoute* r = ModalRoute::of(context)) route = r->shared_from_this();
-    Binding::instance().addPostFrameCallback([weak, route] {
-      auto node = weak.lock();
-      auto shown = route.lock();
-      if (shown && !shown->isCurrent()) return;
-      if (node && node->context() && !Binding::instance().focusManager().primaryFocus())
-        node->requestFocus();
-    });
-    return RefreshIndicator({.key = ValueKey("build-orders-refresh"),
-                             .onRefresh = [this]() -> base::Future<void> { return _reload().future(); },
-                             .child = Focus({.focusNode = keys_,
-                                             .autofocus = true,
-                                             .child = std::move(list)})});
+    return RefreshKeys(context, {.key = ValueKey("build-orders-refresh"),
+                                 .focusNode = keys_,
+                                 .onRefresh = [this]() -> base::Future<void> { return _reload().future(); },
+                                 .child = std::move(list)});
   }
 
   Widget card(BuildContext& context, const BuildOrder& order) {

@@ -11,6 +11,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/refresh_keys.h"
 #include "engine/core/builders.h"
 #include "engine/core/controllers.h"
 #include "engine/core/media_query.h"
@@ -330,7 +331,10 @@ class EcrListScreenState : public State<EcrListScreen> {
       for (const EngineeringChangeRequest* r : shown) rows.push_back(row(*r, theme));
     }
     rows.push_back(SizedBox({.height = 88}));  // room for the floating button
-    return ListView({.children = std::move(rows)});
+    return RefreshKeys(context, {.key = ValueKey("ecr-list-refresh"),
+                                 .focusNode = keys_,
+                                 .onRefresh = [this]() -> base::Future<void> { return _load().future(); },
+                                 .child = ListView({.children = std::move(rows)})});
   }
 
   Widget row(const EngineeringChangeRequest& r, const WexloomTheme& theme) {
@@ -392,6 +396,8 @@ class EcrListScreenState : public State<EcrListScreen> {
   }
 
   std::vector<EngineeringChangeRequest> requests_;
+  std::shared_ptr<FocusNode> keys_ =
+      FocusNode::create({.debugLabel = "change-requests", .skipTraversal = true});
   bool loading_ = true;
   bool openOnly_ = true;
   std::optional<std::string> error_;

@@ -1,5 +1,5 @@
-// The change request screens headless against the local backend: the list's filter and counts,
-// the raise sheet with its photos, and the detail's decisions for owners only.
+// The change request screens headless against the local backend: the list's filter, counts and
+// refresh keys, the raise sheet with its photos, and the detail's decisions for owners only.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +62,29 @@ TEST_F(EcrScreensTest, TheListFiltersOpenRequestsAndCountsThemAll) {
   EXPECT_TRUE(h.shows("2 open of 5"));
   EXPECT_TRUE(h.shows("closed"));
   EXPECT_TRUE(h.t.exists(find::textContaining("Became a change order")));
+}
+
+// F5 and Ctrl+R read the list again without a click on it first, also after a read that
+// replaced the list.
+TEST_F(EcrScreensTest, TheRefreshKeysReadTheListAgain) {
+  newRequest("Hinge rubs", "open");
+  app::testing::RouterHarness h;
+  h.go("/engineering-change-requests");
+  until(h, keyNamed("ecr-count"));
+  EXPECT_TRUE(h.shows("1 open of 1"));
+  const struct {
+    const char* title;
+    bool control;
+    const char* count;
+  } presses[] = {{"Wrong washer", false, "2 open of 2"}, {"Loose bolt", true, "3 open of 3"}};
+  for (const auto& press : presses) {
+    newRequest(press.title, "open");
+    EXPECT_EQ(h.t.sendKey(press.control ? LogicalKey::keyR : LogicalKey::f5, false, press.control),
+              KeyEventResult::handled)
+        << press.title;
+    until(h, find::text(press.count));
+    EXPECT_TRUE(h.shows(press.title));
+  }
 }
 
 TEST_F(EcrScreensTest, TheSheetRefusesABlankTitleAndUploadsThePhotosLeft) {

@@ -17,47 +17,88 @@ std::optional<base::DateTime> dateOf(const base::Json& row, const char* key) {
   return base::DateTime::tryParse(it->get<std::string>());
 }
 
+// A row and its BOM embed as a tree or read in place, under one set of rules.
+struct TreeColumns {
+  const base::Json& row;
+  template <typename T>
+  std::optional<T> get(const char* key) const {
+    return base::json::optional<T>(row, key);
+  }
+  std::optional<base::DateTime> date(const char* key) const { return dateOf(row, key); }
+};
+
+struct ViewColumns {
+  supabase::MemberTable row;
+  template <typename T>
+  std::optional<T> get(const char* key) const {
+    return row.get<T>(key);
+  }
+  std::optional<base::DateTime> date(const char* key) const {
+    const auto v = row.find(key);
+    if (!v || !v->isString()) return std::nullopt;
+    return base::DateTime::tryParse(v->string());
+  }
+};
+
+template <typename T, typename Columns>
+T required(const Columns& row, const char* key) {
+  auto value = row.template get<T>(key);
+  if (!value) throw base::JsonTypeError(std::string("field \"") + key + "\" is missing");
+  return *value;
+}
+
+template <typename Columns>
+BuildOrder readBuildOrder(const Columns& row, const Columns& bom) {
+  BuildOrder b;
+  b.id = required<std::int64_t>(row, "id");
+  b.bomId = row.template get<std::int64_t>("bom_id").value_or(0);
+  b.orderNumber = required<std::string>(row, "order_number");
+  b.quantity = required<double>(row, "quantity");
+  b.status = row.template get<std::string>("status").value_or("draft");
+  b.requiredDate = row.date("required_date");
+  b.bomName = bom.template get<std::string>("name");
+  b.assemblyNumber = bom.template get<std::string>("assembly_number");
+  b.materialCost = row.template get<double>("material_cost").value_or(0);
+  b.laborCost = row.template get<double>("labor_cost").value_or(0);
+  b.wipTotal = row.template get<double>("wip_total").value_or(0);
+  b.estimatedMaterialCost = row.template get<double>("estimated_material_cost").value_or(0);
+  b.estimatedLaborCost = row.template get<double>("estimated_labor_cost").value_or(0);
+  b.finishedPartId = row.template get<std::int64_t>("finished_part_id");
+  if (!b.finishedPartId) b.finishedPartId = bom.template get<std::int64_t>("finished_part_id");
+  b.fgPostedAt = row.date("fg_posted_at");
+  b.fgUnitCost = row.template get<double>("fg_unit_cost");
+  b.fgQty = row.template get<double>("fg_qty");
+  b.clientId = row.template get<std::int64_t>("client_id");
+  b.jobRef = row.template get<std::string>("job_ref");
+  b.machineSerial = row.template get<std::string>("machine_serial");
+  b.customerName = row.template get<std::string>("customer_name");
+  b.chassisVin = row.template get<std::string>("chassis_vin");
+  b.chassisPartId = row.template get<std::int64_t>("chassis_part_id");
+  b.chassisLotId = row.template get<std::int64_t>("chassis_lot_id");
+  b.chassisYear = row.template get<int>("chassis_year");
+  b.chassisMake = row.template get<std::string>("chassis_make");
+  b.chassisModel = row.template get<std::string>("chassis_model");
+  b.chassisTrim = row.template get<std::string>("chassis_trim");
+  b.chassisColor = row.template get<std::string>("chassis_color");
+  b.chassisReceivedAt = row.date("chassis_received_at");
+  b.chassisIssuedAt = row.date("chassis_issued_at");
+  b.machineId = row.template get<std::string>("machine_id");
+  return b;
+}
+
 }  // namespace
 
 BuildOrder BuildOrder::fromMap(const base::Json& row) {
-  using base::json::optional;
-  BuildOrder b;
-  b.id = buildOrderField<std::int64_t>(row, "id");
-  b.bomId = optional<std::int64_t>(row, "bom_id").value_or(0);
-  b.orderNumber = buildOrderField<std::string>(row, "order_number");
-  b.quantity = buildOrderField<double>(row, "quantity");
-  b.status = optional<std::string>(row, "status").value_or("draft");
-  b.requiredDate = dateOf(row, "required_date");
-  base::Json bom = base::Json::object();
-  if (const auto it = row.find("assembly_boms"); it != row.end() && it->is_object()) bom = *it;
-  b.bomName = optional<std::string>(bom, "name");
-  b.assemblyNumber = optional<std::string>(bom, "assembly_number");
-  b.materialCost = optional<double>(row, "material_cost").value_or(0);
-  b.laborCost = optional<double>(row, "labor_cost").value_or(0);
-  b.wipTotal = optional<double>(row, "wip_total").value_or(0);
-  b.estimatedMaterialCost = optional<double>(row, "estimated_material_cost").value_or(0);
-  b.estimatedLaborCost = optional<double>(row, "estimated_labor_cost").value_or(0);
-  b.finishedPartId = optional<std::int64_t>(row, "finished_part_id");
-  if (!b.finishedPartId) b.finishedPartId = optional<std::int64_t>(bom, "finished_part_id");
-  b.fgPostedAt = dateOf(row, "fg_posted_at");
-  b.fgUnitCost = optional<double>(row, "fg_unit_cost");
-  b.fgQty = optional<double>(row, "fg_qty");
-  b.clientId = optional<std::int64_t>(row, "client_id");
-  b.jobRef = optional<std::string>(row, "job_ref");
-  b.machineSerial = optional<std::string>(row, "machine_serial");
-  b.customerName = optional<std::string>(row, "customer_name");
-  b.chassisVin = optional<std::string>(row, "chassis_vin");
-  b.chassisPartId = optional<std::int64_t>(row, "chassis_part_id");
-  b.chassisLotId = optional<std::int64_t>(row, "chassis_lot_id");
-  b.chassisYear = optional<int>(row, "chassis_year");
-  b.chassisMake = optional<std::string>(row, "chassis_make");
-  b.chassisModel = optional<std::string>(row, "chassis_model");
-  b.chassisTrim = optional<std::string>(row, "chassis_trim");
-  b.chassisColor = optional<std::string>(row, "chassis_color");
-  b.chassisReceivedAt = dateOf(row, "chassis_received_at");
-  b.chassisIssuedAt = dateOf(row, "chassis_issued_at");
-  b.machineId = optional<std::string>(row, "machine_id");
-  return b;
+  static const base::Json kNoBom = base::Json::object();
+  const auto bom = row.find("assembly_boms");
+  return readBuildOrder(TreeColumns{row},
+                        TreeColumns{bom != row.end() && bom->is_object() ? *bom : kNoBom});
+}
+
+BuildOrder BuildOrder::fromRow(const supabase::Row& row) {
+  const ViewColumns order{supabase::MemberTable(row.value())};
+  const auto bom = order.row.find("assembly_boms");
+  return readBuildOrder(order, ViewColumns{supabase::MemberTable(bom ? *bom : supabase::JsonView())});
 }
 
 std::string BuildOrder::statusLabel() const {

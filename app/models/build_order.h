@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 #include "base/time.h"
+#include "platform/supabase/rows.h"
 
 namespace app {
 
@@ -47,6 +48,8 @@ struct BuildOrder {
   // A `build_orders` row with its `assembly_boms` embed. Throws base::JsonTypeError without
   // id, order_number or quantity; dates that do not parse read as none.
   static BuildOrder fromMap(const base::Json& row);
+  // The same, read in place from an answer's row.
+  static BuildOrder fromRow(const supabase::Row& row);
 
   std::string statusLabel() const;
   bool hasChassis() const { return chassisVin && !chassisVin->empty(); }

@@ -9,17 +9,40 @@ namespace app {
 namespace {
 
 TEST(BuildOrderTest, ReadsARowWithItsBom) {
-  const auto b = BuildOrder::fromMap({{"id", 4},
-                                      {"bom_id", 2},
-                                      {"order_number", "BO-2026-0012"},
-                                      {"quantity", 3},
-                                      {"status", nullptr},
-                                      {"required_date", "not a date"},
-                                      {"wip_total", 900},
-                                      {"estimated_material_cost", 500.5},
-                                      {"chassis_vin", "1FTFW1E50PFA00000"},
-                                      {"assembly_boms",
-                                       {{"name", "Crane body"}, {"finished_part_id", 77}}}});
+  const base::Json row = {{"id", 4},
+                          {"bom_id", 2},
+                          {"order_number", "BO-2026-0012"},
+                          {"quantity", 3},
+                          {"status", nullptr},
+                          {"required_date", "not a date"},
+                          {"wip_total", 900},
+                          {"estimated_material_cost", 500.5},
+                          {"chassis_vin", "1FTFW1E50PFA00000"},
+                          {"chassis_year", 2024},
+                          {"chassis_received_at", "2026-06-01T08:00:00Z"},
+                          {"assembly_boms", {{"name", "Crane body"}, {"finished_part_id", 77}}}};
+  // The list reads its rows in place; both readings agree.
+  for (const auto& b : {BuildOrder::fromMap(row), BuildOrder::fromRow(supabase::Row::fromJson(row))}) {
+    EXPECT_EQ(b.id, 4);
+    EXPECT_EQ(b.orderNumber, "BO-2026-0012");
+    EXPECT_DOUBLE_EQ(b.quantity, 3);
+    EXPECT_EQ(b.status, "draft");
+    EXPECT_FALSE(b.requiredDate);
+    EXPECT_EQ(b.bomName, "Crane body");
+    EXPECT_EQ(b.finishedPartId, 77);
+    EXPECT_EQ(b.chassisYear, 2024);
+    EXPECT_EQ(b.chassisReceivedAt, base::DateTime::tryParse("2026-06-01T08:00:00Z"));
+    EXPECT_FALSE(b.fgPostedAt);
+  }
+  for (const base::Json& bad : {base::Json{{"id", 4}, {"bom_id", 2}, {"quantity", 1}},
+                                base::Json{{"id", 4.5}, {"bom_id", 2}, {"order_number", "B"},
+                                           {"quantity", 1}}}) {
+    EXPECT_THROW(BuildOrder::fromMap(bad), base::JsonTypeError) << bad.dump();
+    EXPECT_THROW(BuildOrder::fromRow(supabase::Row::fromJson(bad)), base::JsonTypeError)
+        << bad.dump();
+  }
+
+  const auto b = BuildOrder::fromMap(row);
   EXPECT_EQ(b.status, "draft");
   EXPECT_EQ(b.statusLabel(), "Draft");
   EXPECT_FALSE(b.requiredDate);

@@ -103,6 +103,25 @@ void BM_ReadAndDiffExport(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndDiffExport)->Unit(benchmark::kMillisecond);
 
+// Where the read and diff's time goes: the export read alone, and the BOM's lines read and diffed
+// against an empty export.
+void BM_ReadExportOnly(benchmark::State& state) {
+  auto& f = fixture();
+  const auto& tmpl = app::CadBomTemplates::byId("fusion360");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(app::CadBomImportService::instance().readFile(f.csv, "bench.csv", tmpl));
+}
+BENCHMARK(BM_ReadExportOnly)->Unit(benchmark::kMillisecond);
+
+void BM_BomReadOnly(benchmark::State& state) {
+  auto& f = fixture();
+  std::size_t lines = 0;
+  for (auto _ : state)
+    lines = bench::wait(app::CadBomImportService::instance().diffAgainstBom(std::stoll(f.bom), {})).size();
+  if (lines != kRows) state.SkipWithError("the BOM's lines were not all read");
+}
+BENCHMARK(BM_BomReadOnly)->Unit(benchmark::kMillisecond);
+
 // The cut-in's writes set-based in one transaction: both snapshots with the revision moves, the
 // quantities, the order applied.
 void BM_RawCutInTransaction(benchmark::State& state) {

@@ -205,6 +205,91 @@ const char* JsonView::typeName() const {
   return "null";
 }
 
+namespace {
+
+[[noreturn]] void wrongMemberType(std::string_view key) {
+  throw base::JsonTypeError("field \"" + std::string(key) + "\" has the wrong type");
+}
+
+bool present(const std::optional<JsonView>& v) { return v && !v->isNull(); }
+
+}  // namespace
+
+template <>
+std::optional<bool> typedValue<bool>(const std::optional<JsonView>& v, std::string_view key) {
+  if (!present(v)) return std::nullopt;
+  if (!v->isBool()) wrongMemberType(key);
+  return v->boolean();
+}
+
+template <>
+std::optional<std::int64_t> typedValue<std::int64_t>(const std::optional<JsonView>& v,
+                                                     std::string_view key) {
+  if (!present(v)) return std::nullopt;
+  if (v->kind() != JsonView::Kind::kInteger) wrongMemberType(key);
+  return v->integer();
+}
+
+template <>
+std::optional<int> typedValue<int>(const std::optional<JsonView>& v, std::string_view key) {
+  const auto i = typedValue<std::int64_t>(v, key);
+  if (!i) return std::nullopt;
+  if (*i < INT32_MIN || *i > INT32_MAX) wrongMemberType(key);
+  return static_cast<int>(*i);
+}
+
+template <>
+std::optional<double> typedValue<double>(const std::optional<JsonView>& v, std::string_view key) {
+  if (!present(v)) return std::nullopt;
+  if (!v->isNumber()) wrongMemberType(key);
+  return v->number();
+}
+
+template <>
+std::optional<std::string> typedValue<std::string>(const std::optional<JsonView>& v,
+                                                   std::string_view key) {
+  if (!present(v)) return std::nullopt;
+  if (!v->isString()) wrongMemberType(key);
+  return std::string(v->string());
+}
+
+template <>
+std::optional<bool> optionalMember<bool>(const JsonView& object, std::string_view key) {
+  return typedValue<bool>(object.find(key), key);
+}
+template <>
+std::optional<std::int64_t> optionalMember<std::int64_t>(const JsonView& object,
+                                                         std::string_view key) {
+  return typedValue<std::int64_t>(object.find(key), key);
+}
+template <>
+std::optional<int> optionalMember<int>(const JsonView& object, std::string_view key) {
+  return typedValue<int>(object.find(key), key);
+}
+template <>
+std::optional<double> optionalMember<double>(const JsonView& object, std::string_view key) {
+  return typedValue<double>(object.find(key), key);
+}
+template <>
+std::optional<std::string> optionalMember<std::string>(const JsonView& object,
+                                                       std::string_view key) {
+  return typedValue<std::string>(object.find(key), key);
+}
+
+MemberTable::MemberTable(const JsonView& object) {
+  if (!object.isObject()) return;
+  const simdjson::dom::object members(el(object));
+  members_.reserve(members.size());
+  for (auto [key, value] : members) members_.emplace_back(key, ViewAccess::view(value));
+}
+
+std::optional<JsonView> MemberTable::find(std::string_view key) const {
+  // From the end, so that the last of a key given twice is found first.
+  for (auto it = members_.rbegin(); it != members_.rend(); ++it)
+    if (it->first.size() == key.size() && it->first == key) return it->second;
+  return std::nullopt;
+}
+
 Row Row::fromJson(const base::Json& object) {
   return parseValue(object.dump(-1, ' ', false, base::Json::error_handler_t::replace));
 }

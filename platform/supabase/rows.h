@@ -107,6 +107,64 @@ class Rows {
   std::vector<Row> rows_;
 };
 
+// A member read by the tree reader's rules (base::json::optional): nullopt when absent or null (or
+// when `object` is not an object), base::JsonTypeError when of another kind. An integer refuses a
+// real and one beyond its range; a real takes an integer.
+template <typename T>
+std::optional<T> optionalMember(const JsonView& object, std::string_view key);
+template <>
+std::optional<bool> optionalMember<bool>(const JsonView& object, std::string_view key);
+template <>
+std::optional<std::int64_t> optionalMember<std::int64_t>(const JsonView& object,
+                                                         std::string_view key);
+template <>
+std::optional<int> optionalMember<int>(const JsonView& object, std::string_view key);
+template <>
+std::optional<double> optionalMember<double>(const JsonView& object, std::string_view key);
+template <>
+std::optional<std::string> optionalMember<std::string>(const JsonView& object,
+                                                       std::string_view key);
+
+template <typename T>
+std::optional<T> optionalColumn(const Row& row, std::string_view column) {
+  return optionalMember<T>(row.value(), column);
+}
+
+// The typed read of a value already looked up (nullopt: absent), by optionalMember's rules; `key`
+// names it in the error.
+template <typename T>
+std::optional<T> typedValue(const std::optional<JsonView>& value, std::string_view key);
+template <>
+std::optional<bool> typedValue<bool>(const std::optional<JsonView>& value, std::string_view key);
+template <>
+std::optional<std::int64_t> typedValue<std::int64_t>(const std::optional<JsonView>& value,
+                                                     std::string_view key);
+template <>
+std::optional<int> typedValue<int>(const std::optional<JsonView>& value, std::string_view key);
+template <>
+std::optional<double> typedValue<double>(const std::optional<JsonView>& value,
+                                         std::string_view key);
+template <>
+std::optional<std::string> typedValue<std::string>(const std::optional<JsonView>& value,
+                                                   std::string_view key);
+
+// An object's members laid out once, for a reader that looks up many of them: each lookup then
+// compares laid-out keys instead of walking the parsed object again. Valid while its page lives.
+class MemberTable {
+ public:
+  explicit MemberTable(const JsonView& object);
+  // As JsonView::find: a key given twice reads as its last value.
+  std::optional<JsonView> find(std::string_view key) const;
+  // As optionalMember.
+  template <typename T>
+  std::optional<T> get(std::string_view key) const {
+    return typedValue<T>(find(key), key);
+  }
+
+ private:
+  std::vector<std::pair<std::string_view, JsonView>> members_;
+};
+
 // The most an answer body may hold; a larger one fails the read rather than filling memory.
 inline constexpr std::size_t kMaxAnswerBytes = 32u << 20;
 

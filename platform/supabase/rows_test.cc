@@ -62,6 +62,59 @@ TEST(RowsTest, APageReadsAsTheTreeReaderReadsTheSameText) {
   EXPECT_FALSE(rows[3].find("id"));
 }
 
+// Each typed read of a member gives what base::json::optional gives for the same text, a wrong
+// kind failing alike, read from the object or from its members laid out; a row that is not an
+// object has no members.
+TEST(RowsTest, TypedMembersFollowTheTreeReadersRules) {
+  const Rows rows = parseRows(kPage);
+  const Json tree = Json::parse(kPage);
+  auto same = [](auto readView, auto readTree, const std::string& key) {
+    std::optional<decltype(readTree())> fromTree;
+    std::optional<decltype(readView())> fromView;
+    try {
+      fromTree = readTree();
+    } catch (const base::JsonTypeError&) {
+    }
+    try {
+      fromView = readView();
+    } catch (const base::JsonTypeError&) {
+    }
+    EXPECT_EQ(fromView.has_value(), fromTree.has_value()) << key << ": one of them threw";
+    if (fromView && fromTree) EXPECT_EQ(*fromView, *fromTree) << key;
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> keys = {"missing"};
+    if (tree[i].is_object())
+      for (const auto& item : tree[i].items()) keys.push_back(item.key());
+    for (const std::string& key : keys) {
+      const JsonView v = rows[i].value();
+      const MemberTable laidOut(v);
+      const Json& t = tree[i];
+      same([&] { return optionalMember<bool>(v, key); },
+           [&] { return base::json::optional<bool>(t, key); }, key);
+      same([&] { return optionalColumn<std::int64_t>(rows[i], key); },
+           [&] { return base::json::optional<std::int64_t>(t, key); }, key);
+      same([&] { return optionalMember<int>(v, key); },
+           [&] { return base::json::optional<int>(t, key); }, key);
+      same([&] { return optionalMember<double>(v, key); },
+           [&] { return base::json::optional<double>(t, key); }, key);
+      same([&] { return optionalMember<std::string>(v, key); },
+           [&] { return base::json::optional<std::string>(t, key); }, key);
+      same([&] { return laidOut.get<std::int64_t>(key); },
+           [&] { return base::json::optional<std::int64_t>(t, key); }, key);
+      same([&] { return laidOut.get<std::string>(key); },
+           [&] { return base::json::optional<std::string>(t, key); }, key);
+      same([&] { return laidOut.get<double>(key); },
+           [&] { return base::json::optional<double>(t, key); }, key);
+    }
+  }
+  EXPECT_EQ(optionalColumn<std::int64_t>(rows[0], "dup"), 2);
+  EXPECT_EQ(optionalColumn<std::string>(rows[0], "n"), std::nullopt);
+  EXPECT_THROW(optionalColumn<std::int64_t>(rows[0], "whole"), base::JsonTypeError);
+  EXPECT_EQ(optionalColumn<double>(rows[0], "neg"), -12.0);
+  EXPECT_EQ(MemberTable(rows[0].value()).get<int>("dup"), 2);
+}
+
 TEST(RowsTest, RowsKeepTheirPageAfterTheListIsGone) {
   Row kept;
   {

@@ -427,9 +427,11 @@ base::Future<std::vector<BuildOrder>> BuildOrderService::listBuildOrders() {
   // newest first here: created_at descending, then id descending.
   query.select(kBuildOrderListColumns).eq("organization_id", *organizationId);
   const supabase::Rows rows = co_await query.listByKeyRanges("id");
+  // The order is made on the rows' keys, so that each build order is read once into its place.
   struct Keyed {
     std::int64_t createdUs;
-    BuildOrder order;
+    std::int64_t id;
+    const supabase::Row* row;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(rows.size());
@@ -438,13 +440,14 @@ base::Future<std::vector<BuildOrder>> BuildOrderService::listBuildOrders() {
     if (const auto created = row.find("created_at"); created && created->isString())
       if (const auto at = base::DateTime::tryParse(created->string()))
         createdUs = at->microsecondsSinceEpoch();
-    keyed.push_back({createdUs, BuildOrder::fromMap(row.toJson())});
+    const auto id = row.find("id");
+    keyed.push_back({createdUs, id && id->isInteger() ? id->integer() : 0, &row});
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return a.createdUs != b.createdUs ? a.createdUs > b.createdUs : a.order.id > b.order.id;
+    return a.createdUs != b.createdUs ? a.createdUs > b.createdUs : a.id > b.id;
   });
   out.reserve(keyed.size());
-  for (auto& k : keyed) out.push_back(std::move(k.order));
+  for (const Keyed& k : keyed) out.push_back(BuildOrder::fromRow(*k.row));
   co_return out;
 }
 

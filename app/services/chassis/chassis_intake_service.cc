@@ -49,25 +49,28 @@ std::string vinOf(const std::string& text) {
   return VinDecodeService::normalizeVin(text).value_or("");
 }
 
+// Rows' columns are read from their members laid out once: each row is looked up many times.
+using Columns = supabase::MemberTable;
+
 template <typename T>
-std::optional<T> field(const supabase::Row& row, std::string_view column);
+std::optional<T> field(const Columns& row, std::string_view column);
 
 template <>
-std::optional<std::int64_t> field(const supabase::Row& row, std::string_view column) {
+std::optional<std::int64_t> field(const Columns& row, std::string_view column) {
   const auto v = row.find(column);
   if (!v || !v->isNumber()) return std::nullopt;
   return v->isInteger() ? v->integer() : static_cast<std::int64_t>(v->number());
 }
 
 template <>
-std::optional<double> field(const supabase::Row& row, std::string_view column) {
+std::optional<double> field(const Columns& row, std::string_view column) {
   const auto v = row.find(column);
   if (!v || !v->isNumber()) return std::nullopt;
   return v->number();
 }
 
 template <>
-std::optional<std::string> field(const supabase::Row& row, std::string_view column) {
+std::optional<std::string> field(const Columns& row, std::string_view column) {
   const auto v = row.find(column);
   if (!v || !v->isString()) return std::nullopt;
   return std::string(v->string());
@@ -206,7 +209,8 @@ base::Future<std::vector<ChassisStockItem>> ChassisIntakeService::listChassisSto
   };
   std::unordered_map<std::string, Holder> byVin;
   std::unordered_map<std::int64_t, Holder> byLot;
-  for (const auto& row : holders) {
+  for (const auto& holderRow : holders) {
+    const Columns row(holderRow.value());
     const auto id = field<std::int64_t>(row, "id");
     if (!id) continue;
     const Holder holder{*id, field<std::string>(row, "order_number")};
@@ -223,7 +227,8 @@ base::Future<std::vector<ChassisStockItem>> ChassisIntakeService::listChassisSto
     ChassisDescription description;
   };
   std::unordered_map<std::string, Described> newest;
-  for (const auto& row : descriptions) {
+  for (const auto& descriptionRow : descriptions) {
+    const Columns row(descriptionRow.value());
     const auto vin = field<std::string>(row, "chassis_vin");
     if (!vin) continue;
     std::optional<std::int64_t> receivedUs;
@@ -253,15 +258,17 @@ base::Future<std::vector<ChassisStockItem>> ChassisIntakeService::listChassisSto
   struct LotOrder {
     std::int64_t updatedUs;
     std::int64_t id;
-    const supabase::Row* row;
+    Columns row;
   };
   std::vector<LotOrder> ordered;
   ordered.reserve(lots.size());
-  for (const auto& row : lots) {
+  for (const auto& lotRow : lots) {
+    Columns row(lotRow.value());
     std::int64_t updatedUs = 0;
-    if (const auto at = field<std::string>(row, "updated_at"))
-      if (const auto parsed = base::DateTime::tryParse(*at)) updatedUs = parsed->microsecondsSinceEpoch();
-    ordered.push_back({updatedUs, field<std::int64_t>(row, "id").value_or(0), &row});
+    if (const auto at = row.find("updated_at"); at && at->isString())
+      if (const auto parsed = base::DateTime::tryParse(at->string())) updatedUs = parsed->microsecondsSinceEpoch();
+    const std::int64_t id = field<std::int64_t>(row, "id").value_or(0);
+    ordered.push_back({updatedUs, id, std::move(row)});
   }
   std::sort(ordered.begin(), ordered.end(), [](const LotOrder& a, const LotOrder& b) {
     return a.updatedUs != b.updatedUs ? a.updatedUs > b.updatedUs : a.id > b.id;
@@ -269,7 +276,7 @@ base::Future<std::vector<ChassisStockItem>> ChassisIntakeService::listChassisSto
   std::vector<ChassisStockItem> items;
   items.reserve(lots.size());
   for (const LotOrder& at : ordered) {
-    const supabase::Row& row = *at.row;
+    const Columns& row = at.row;
     const auto serial = nonEmpty(field<std::string>(row, "serial_number"));
     const auto lotId = field<std::int64_t>(row, "id");
     if (!serial || !lotId) continue;

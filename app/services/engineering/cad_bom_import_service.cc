@@ -6,7 +6,6 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/assembly_boms/bom_parser_service.h"
@@ -28,6 +27,7 @@ std::optional<std::string> present(std::string text) {
 }
 
 std::string normalizeLineEnds(std::string_view text) {
+  if (text.find('\r') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -41,14 +41,14 @@ std::string normalizeLineEnds(std::string_view text) {
   return out;
 }
 
-// Whether a quoted cell is still open at the end of the text.
+// Whether a quoted cell is still open at the end of the text, whichever line ends it uses.
 bool quoteLeftOpen(std::string_view text) {
   bool quoted = false, cellStart = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (!quoted) {
       if (c == '"' && cellStart) quoted = true;
-      cellStart = c == ',' || c == '\n';
+      cellStart = c == ',' || c == '\n' || c == '\r';
     } else if (c == '"') {
       if (i + 1 < text.size() && text[i + 1] == '"') {
         ++i;
@@ -294,7 +294,7 @@ CadBomFileRead CadBomImportService::readFile(std::string_view bytes, std::string
           "again, or save it as CSV.";
       return read;
     }
-  } else if (quoteLeftOpen(normalizeLineEnds(text))) {
+  } else if (quoteLeftOpen(text)) {
     read.problem =
         "A quoted cell in this file is never closed, so its rows cannot be told apart. Check the "
         "quotes in the export and pick it again.";
@@ -335,19 +335,20 @@ std::vector<CadBomLine> CadBomImportService::aggregate(const std::vector<CadBomL
 
 std::vector<CadBomDiffLine> CadBomImportService::diffLines(
     const std::vector<CadBomTargetLine>& bomLines, const std::vector<CadBomLine>& lines) const {
+  // A part number given on several BOM lines matches its last line.
   std::unordered_map<std::string, std::size_t> index;
+  index.reserve(bomLines.size());
   for (std::size_t i = 0; i < bomLines.size(); ++i) {
     if (!bomLines[i].partNumber) continue;
     std::string key = toLowerText(trimText(*bomLines[i].partNumber));
-    if (!key.empty()) index[std::move(key)] = i;
+    if (!key.empty()) index.insert_or_assign(std::move(key), i);
   }
   std::vector<CadBomDiffLine> out;
-  std::unordered_set<std::string> seen;
+  std::vector<bool> matched(bomLines.size(), false);
   for (const CadBomLine& line : aggregate(lines)) {
-    const std::string key = toLowerText(line.partNumber);
     const double qty = line.qty.value_or(1);
-    seen.insert(key);
-    const auto found = index.find(key);
+    const auto found = index.find(toLowerText(line.partNumber));
+    if (found != index.end()) matched[found->second] = true;
     if (found == index.end()) {
       out.push_back({CadBomDiffAction::add, line.partNumber, present(line.description),
                      std::nullopt, qty, std::nullopt, line.drawingUrl, line.drawingRev});
@@ -373,21 +374,27 @@ std::vector<CadBomDiffLine> CadBomImportService::diffLines(
                      bom.quantity, bom.quantity, bom.drawingUrl, bom.drawingRev});
     }
   }
-  for (std::size_t i = 0; i < bomLines.size(); ++i) {
+  for (const auto& [key, i] : index) {
+    if (matched[i]) continue;
     const CadBomTargetLine& bom = bomLines[i];
-    if (!bom.partNumber) continue;
-    const auto key = index.find(toLowerText(trimText(*bom.partNumber)));
-    if (key == index.end() || key->second != i || seen.contains(key->first)) continue;
     out.push_back({CadBomDiffAction::remove, *bom.partNumber, bom.description, bom.partId,
                    std::nullopt, bom.quantity, std::nullopt, std::nullopt});
   }
-  std::stable_sort(out.begin(), out.end(), [](const CadBomDiffLine& a, const CadBomDiffLine& b) {
+  // Ordered by place, so that each line is moved once.
+  std::vector<std::size_t> order(out.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&out](std::size_t i, std::size_t j) {
+    const CadBomDiffLine& a = out[i];
+    const CadBomDiffLine& b = out[j];
     const bool aSame = a.action == CadBomDiffAction::unchanged;
     const bool bSame = b.action == CadBomDiffAction::unchanged;
     if (aSame != bSame) return !aSame;
     return a.partNumber < b.partNumber;
   });
-  return out;
+  std::vector<CadBomDiffLine> sorted;
+  sorted.reserve(out.size());
+  for (std::size_t i : order) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
 base::Future<std::vector<CadBomDiffLine>> CadBomImportService::diffAgainstBom(
@@ -397,29 +404,31 @@ base::Future<std::vector<CadBomDiffLine>> CadBomImportService::diffAgainstBom(
   auto query = SupaLoom::client()->from("assembly_bom_lines");
   query.select("id, sequence, part_id, part_number, description, quantity, drawing_url, drawing_rev")
       .eq("bom_id", bomId);
-  const base::Json rows = co_await query.listByKeyRanges("id");
+  const supabase::Rows rows = co_await query.listByKeyRanges("id");
+  // Ordered on the rows' keys, so that each line is read once into its place.
   struct Placed {
     int sequence;
     std::int64_t id;
-    CadBomTargetLine line;
+    supabase::MemberTable row;
   };
   std::vector<Placed> placed;
   placed.reserve(rows.size());
-  for (const base::Json& row : rows)
-    placed.push_back({base::json::optional<int>(row, "sequence").value_or(10),
-                      base::json::optional<std::int64_t>(row, "id").value_or(0),
-                      {base::json::optional<std::int64_t>(row, "part_id"),
-                       base::json::optional<std::string>(row, "part_number"),
-                       base::json::optional<std::string>(row, "description"),
-                       base::json::optional<double>(row, "quantity").value_or(0),
-                       base::json::optional<std::string>(row, "drawing_url"),
-                       base::json::optional<std::string>(row, "drawing_rev")}});
+  for (const supabase::Row& read : rows) {
+    supabase::MemberTable row(read.value());
+    const int sequence = row.get<int>("sequence").value_or(10);
+    const std::int64_t id = row.get<std::int64_t>("id").value_or(0);
+    placed.push_back({sequence, id, std::move(row)});
+  }
   std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
     return a.sequence != b.sequence ? a.sequence < b.sequence : a.id < b.id;
   });
   std::vector<CadBomTargetLine> bomLines;
   bomLines.reserve(placed.size());
-  for (Placed& p : placed) bomLines.push_back(std::move(p.line));
+  for (const Placed& p : placed)
+    bomLines.push_back({p.row.get<std::int64_t>("part_id"), p.row.get<std::string>("part_number"),
+                        p.row.get<std::string>("description"),
+                        p.row.get<double>("quantity").value_or(0),
+                        p.row.get<std::string>("drawing_url"), p.row.get<std::string>("drawing_rev")});
   co_return diffLines(bomLines, lines);
 }
 

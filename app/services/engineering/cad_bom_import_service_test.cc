@@ -136,6 +136,7 @@ TEST(CadBomImportServiceTest, FilesAreDecodedAndBadOnesRefusedWhole) {
   } cases[] = {
       {"<bom><Row><PartNumber>X</Row>", "a.xml", "This file is not well-formed XML"},
       {"pn,description\nA,\"open quote\nB,x\n", "a.csv", "A quoted cell in this file"},
+      {"pn,description\rA,x\r\"open quote\rB,x\r", "cr.csv", "A quoted cell in this file"},
       {many, "big.csv", "This export has more than 50,000 rows."},
   };
   for (const Case& c : cases) {

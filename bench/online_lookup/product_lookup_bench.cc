@@ -1,6 +1,6 @@
 // A barcode lookup whose UPCitemdb answer lists 10 store offers, each store page checked (6 at a
-// time), all on one local fake server, against the same requests sent straight through the HTTP
-// client, same run (goal: at most 1.3 times).
+// time), all on one local fake https server, against the same requests sent straight through the
+// HTTP client, same run (goal: at most 1.3 times).
 #include <benchmark/benchmark.h>
 
 #include <memory>

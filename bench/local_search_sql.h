@@ -17,6 +17,23 @@ constexpr char kFiftyThousandClients[] =
     "  '(480) 555-' || (1000 + i % 9000), 'client' || i || '@mail.test',\n"
     "  CASE WHEN i % 4 = 0 THEN 'Gate code ' || i END, 1 FROM n";
 
+// The parts the parts benches fill in: "P-00042" numbers, a fifth of them brass valves, a fifth
+// steel fittings.
+inline std::string fillParts(int count) {
+  return "DELETE FROM local_parts;\n"
+         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+         std::to_string(count - 1) +
+         ")\n"
+         "INSERT INTO local_parts (part_id, part_number, mfg_part_number, description, barcode,\n"
+         "  part_type, notes, quantity, synced)\n"
+         "SELECT 'PN-' || (1700000000000 + i), printf('P-%05d', i), printf('MF%06d', i * 7),\n"
+         "  CASE i % 5 WHEN 0 THEN 'Brass valve ' WHEN 1 THEN 'Steel fitting ' WHEN 2 THEN 'Hex "
+         "bolt '\n"
+         "  WHEN 3 THEN 'Copper elbow ' ELSE 'Gasket ' END || i, printf('0%011d', i),\n"
+         "  CASE i % 5 WHEN 0 THEN 'valve' WHEN 1 THEN 'fitting' ELSE 'hardware' END,\n"
+         "  CASE WHEN i % 7 = 0 THEN 'Shelf ' || (i % 40) END, i % 50, 1 FROM n";
+}
+
 // getClients for a search text: 11 arguments, the text as a LIKE pattern.
 inline std::string clientSearchSql() {
   std::string sql =

@@ -30,6 +30,9 @@ class ScratchLocalDatabase {
   ScratchLocalDatabase(const ScratchLocalDatabase&) = delete;
   ScratchLocalDatabase& operator=(const ScratchLocalDatabase&) = delete;
 
+  // The database file, for a bare connection of the benchmark's own.
+  std::string file() const { return dir_ + "/client_list.db"; }
+
  private:
   std::string dir_;
 };

@@ -22,6 +22,7 @@
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/tabs.h"
 #include "engine/widgets/text.h"
+#include "platform/background/background_work.h"
 #include "platform/csv/text_decoding.h"
 
 namespace app {
@@ -236,7 +237,10 @@ class CsvImportHubState : public State<CsvImportHubWidget> {
           });
           co_return;
         }
-        auto rows = CsvParseUtils::parse(csv::decodeText(file->bytes));
+        // A large file takes a while to read: the window keeps painting meanwhile.
+        auto rows = co_await background::run<std::vector<CsvRow>>(
+            [bytes = std::move(file->bytes)] { return CsvParseUtils::parse(csv::decodeText(bytes)); });
+        if (!mounted()) co_return;
         setState([&] {
           fileName_ = file->name;
           rows_ = std::move(rows);

@@ -23,6 +23,7 @@
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
+#include "platform/background/background_work.h"
 #include "platform/csv/text_decoding.h"
 
 namespace app {
@@ -420,7 +421,12 @@ class DataMigrationState : public State<DataMigrationScreen> {
           });
           co_return;
         }
-        auto rows = CsvParseUtils::parsePreservingHeaders(csv::decodeText(file->bytes));
+        // A large file takes a while to read: the window keeps painting meanwhile.
+        auto rows = co_await background::run<std::vector<CsvRow>>(
+            [bytes = std::move(file->bytes)] {
+              return CsvParseUtils::parsePreservingHeaders(csv::decodeText(bytes));
+            });
+        if (!mounted()) co_return;
         if (rows.empty()) {
           setState([&] {
             busy_ = false;

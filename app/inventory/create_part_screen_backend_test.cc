@@ -163,8 +163,9 @@ class CreatePartScreenTest : public testing::OwnerBackendTest {
     return path.string();
   }
 
-  // The product databases: no lookup leaves the machine.
-  testing::FakeProductDatabases products_;
+  // The product databases: no lookup leaves the machine. Plain http: the screen is settled on
+  // the test clock, which does not wait for TLS handshakes.
+  testing::FakeProductDatabases products_{http::testing::LocalServer::Scheme::http};
   std::unique_ptr<testing::ManagedDatabase> local_;
   MessageHub hub_;
   MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};

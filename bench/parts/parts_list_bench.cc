@@ -35,17 +35,6 @@ using namespace ui;
 constexpr int kParts = 20'000;
 const char* const kSearches[] = {"valve", "fitting"};
 
-constexpr char kFill[] =
-    "DELETE FROM local_parts;\n"
-    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999)\n"
-    "INSERT INTO local_parts (part_id, part_number, mfg_part_number, description, barcode,\n"
-    "  part_type, notes, quantity, synced)\n"
-    "SELECT 'PN-' || (1700000000000 + i), printf('P-%05d', i), printf('MF%06d', i * 7),\n"
-    "  CASE i % 5 WHEN 0 THEN 'Brass valve ' WHEN 1 THEN 'Steel fitting ' WHEN 2 THEN 'Hex bolt '\n"
-    "  WHEN 3 THEN 'Copper elbow ' ELSE 'Gasket ' END || i, printf('0%011d', i),\n"
-    "  CASE i % 5 WHEN 0 THEN 'valve' WHEN 1 THEN 'fitting' ELSE 'hardware' END,\n"
-    "  CASE WHEN i % 7 = 0 THEN 'Shelf ' || (i % 40) END, i % 50, 1 FROM n";
-
 constexpr char kAllSql[] = "SELECT * FROM local_parts ORDER BY part_number COLLATE NOCASE ASC";
 
 // Steps every row of a prepared statement, reading each column as the rows are kept.
@@ -77,7 +66,7 @@ struct Fixture {
     dir = pattern;
     app::SQLiteManager::setDatabasesDirectoryOverride(dir);
     base::runUntil(app::SQLiteManager::instance().initialize());
-    base::runUntil(app::SQLiteManager::database()->execute(kFill));
+    base::runUntil(app::SQLiteManager::database()->execute(bench::fillParts(20000)));
     if (sqlite3_open_v2((dir + "/client_list.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)
       throw std::runtime_error("raw open failed");

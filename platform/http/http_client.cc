@@ -313,6 +313,29 @@ std::map<std::string, std::string> decodeQuery(std::string_view text) {
   return out;
 }
 
+namespace {
+// The authorities set in place of the system's; none: the system's.
+GTlsDatabase*& trustedAuthorities() {
+  static GTlsDatabase* database = nullptr;
+  return database;
+}
+}  // namespace
+
+void HttpClient::setTrustedAuthorities(const std::string& pemFile) {
+  GTlsDatabase* database = nullptr;
+  if (!pemFile.empty()) {
+    GError* error = nullptr;
+    database = g_tls_file_database_new(pemFile.c_str(), &error);
+    if (!database) {
+      const std::string text = error ? error->message : "unreadable";
+      if (error) g_error_free(error);
+      throw TlsError("Certificate authorities not read: " + text, pemFile);
+    }
+  }
+  if (trustedAuthorities()) g_object_unref(trustedAuthorities());
+  trustedAuthorities() = database;
+}
+
 struct HttpClient::Impl {
   SoupSession* session = nullptr;
   std::string userAgent;
@@ -329,6 +352,8 @@ HttpClient::HttpClient(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->session = soup_session_new_with_options("user-agent", nullptr, "timeout", 0u,
                                                  "idle-timeout", 30u, "max-conns-per-host", 6,
                                                  nullptr);
+  if (GTlsDatabase* trusted = trustedAuthorities())
+    soup_session_set_tls_database(impl_->session, trusted);
 }
 
 HttpClient::~HttpClient() {

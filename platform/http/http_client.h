@@ -139,6 +139,12 @@ class HttpClient {
   using RequestObserver = std::function<std::function<void()>()>;
   static void setRequestObserver(RequestObserver observer);
 
+  // Clients made afterwards trust the certificate authorities in this PEM file instead of the
+  // system's (tests point it at the authority their local servers' certificates come from);
+  // empty: the system's again. Certificates are always verified. Throws TlsError for a file that
+  // holds no readable authority.
+  static void setTrustedAuthorities(const std::string& pemFile);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -8,6 +8,7 @@
 
 #include "base/run_loop.h"
 #include "platform/http/testing/local_server.h"
+#include "platform/http/testing/test_authority.h"
 
 namespace http {
 namespace {
@@ -194,6 +195,26 @@ TEST(HttpClientErrors, DestroyingTheClientCancelsWhatIsInFlight) {
     f = client.get(server.url("/hang"));
   }
   EXPECT_THROW(base::runUntil(f), CancelledError);
+}
+
+// Certificates are verified against the authorities in force: the test authority while an https
+// test server lives, else the system's, which never signed the test server's certificate.
+TEST(HttpClientTls, TrustComesFromTheAuthoritiesInForce) {
+  LocalServer server([](SoupServerMessage* m, const std::string&) {
+    LocalServer::respond(m, 200, "text/plain", "secure");
+  }, LocalServer::Scheme::https);
+  ASSERT_TRUE(server.url("/").starts_with("https://127.0.0.1:"));
+  {
+    HttpClient trusting;
+    EXPECT_EQ(base::runUntil(trusting.get(server.url("/"))).body, "secure");
+  }
+  HttpClient::setTrustedAuthorities("");
+  {
+    HttpClient system;
+    EXPECT_THROW(base::runUntil(system.get(server.url("/"))), TlsError);
+  }
+  EXPECT_THROW(HttpClient::setTrustedAuthorities("/no/such/authorities.pem"), TlsError);
+  HttpClient::setTrustedAuthorities(testing::TestAuthority::instance().authorityFile());
 }
 
 TEST(HttpEncoding, ComponentsCannotAddParameters) {

@@ -9,12 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <condition_variable>
-#include <deque>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace images {
 namespace {
@@ -31,40 +27,6 @@ std::string trimmedAscii(const std::string& text) {
   while (e > b && isSpace(static_cast<unsigned char>(text[e - 1]))) --e;
   return text.substr(b, e - b);
 }
-
-// One thread for all picture reading: recognition is heavy, and two at once would only share
-// the same cores.
-class ReadingWorker {
- public:
-  ReadingWorker() : thread_([this] { loop(); }) {}
-
-  void post(std::function<void()> job) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-  }
-
- private:
-  void loop() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return !queue_.empty(); });
-        job = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      job();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  std::thread thread_;  // last: starts once the rest is made
-};
 
 // Tesseract's handle, ended whatever happens.
 class Recognizer {
@@ -114,9 +76,11 @@ GreyPicture halved(const GreyPicture& in) {
 }  // namespace
 
 namespace detail {
-void postReadingJob(std::function<void()> job) {
-  static ReadingWorker* worker = new ReadingWorker();  // lives as long as the process
-  worker->post(std::move(job));
+// One thread for all picture reading: recognition is heavy, and two at once would only share
+// the same cores.
+background::SerialWorker& readingWorker() {
+  static background::SerialWorker* worker = new background::SerialWorker();
+  return *worker;
 }
 }  // namespace detail
 

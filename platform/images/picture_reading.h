@@ -20,6 +20,7 @@
 
 #include "base/future.h"
 #include "base/run_loop.h"
+#include "platform/background/background_work.h"
 #include "platform/images/image_fit.h"
 
 namespace images {
@@ -81,34 +82,14 @@ base::Future<std::vector<FoundBarcode>> findBarcodes(std::shared_ptr<const GreyP
                                                      std::string formats = {});
 
 namespace detail {
-void postReadingJob(std::function<void()> job);
+background::SerialWorker& readingWorker();
 }
 
 // Runs work on the reading worker (one job at a time, in order) and completes on the main loop
 // with its value or its exception.
 template <typename T>
 base::Future<T> onReadingWorker(std::function<T()> work) {
-  auto completer = std::make_shared<base::Completer<T>>();
-  base::Future<T> future = completer->future();
-  base::backgroundWorkStarted();
-  detail::postReadingJob([completer = std::move(completer), work = std::move(work)]() mutable {
-    auto value = std::make_shared<std::optional<T>>();
-    std::exception_ptr error;
-    try {
-      value->emplace(work());
-    } catch (...) {
-      error = std::current_exception();
-    }
-    // The completer is let go on the main loop only.
-    base::postCompletion([done = std::move(completer), value, error] {
-      if (error) {
-        done->completeError(error);
-      } else {
-        done->complete(std::move(**value));
-      }
-    });
-  });
-  return future;
+  return background::runOn<T>(detail::readingWorker(), std::move(work));
 }
 
 }  // namespace images

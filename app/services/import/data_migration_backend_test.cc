@@ -185,6 +185,31 @@ TEST_F(DataMigrationTest, AppliesInStepsAndAFileUploadedAgainUpdates) {
   EXPECT_EQ(count("clients"), "600");
 }
 
+// Rows of records that came across before are written together: an old id given twice still
+// ends with its last row, and a record removed since is made again and found by the next upload.
+TEST_F(DataMigrationTest, AFileUploadedAgainWritesRepeatedIdsInOrderAndRemakesRemovedRecords) {
+  EXPECT_TRUE(apply(upload(MigrationEntity::clients, customers(3))).ok);
+  sql("delete from public.clients where organization_id = $1::uuid and company_name = 'Company 2'",
+      {org_});
+  const auto again = apply(upload(MigrationEntity::clients,
+                                  "Customer ID,Company,First Name,Phone\n"
+                                  "C-1,Company 1,,111\n"
+                                  "C-2,Company 2,,222\n"
+                                  "C-1,Company 1,,333\n"));
+  EXPECT_TRUE(again.ok) << again.error.value_or("");
+  EXPECT_EQ(std::tie(again.applied, again.failed, again.remaining), std::make_tuple(3, 0, 0));
+  EXPECT_EQ(rows("select company_name, phone from public.clients where organization_id = $1::uuid "
+                 "order by company_name",
+                 {org_}),
+            Json::parse(R"([{"company_name": "Company 1", "phone": "333"},
+                            {"company_name": "Company 2", "phone": "222"},
+                            {"company_name": "Company 3", "phone": "5553"}])"));
+  EXPECT_TRUE(apply(upload(MigrationEntity::clients,
+                           "Customer ID,Company,First Name,Phone\nC-2,Company 2,,444\n"))
+                  .ok);
+  EXPECT_EQ(count("clients"), "3");
+}
+
 TEST_F(DataMigrationTest, RecordsThatNeedOthersFirst) {
   const std::string jobsText =
       "Job ID,Customer ID,Title,Scheduled,Hours\n"

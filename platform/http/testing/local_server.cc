@@ -2,18 +2,47 @@
 
 #include <stdexcept>
 
-namespace http::testing {
+#include "platform/http/http_client.h"
+#include "platform/http/testing/test_authority.h"
 
-LocalServer::LocalServer(Handler handler) : handler_(std::move(handler)) {
-  server_ = soup_server_new(nullptr, nullptr);
-  soup_server_add_handler(server_, nullptr, &LocalServer::dispatch, this, nullptr);
+namespace http::testing {
+namespace {
+
+// The https servers alive: clients trust the test authority while there is one.
+int& httpsServers() {
+  static int count = 0;
+  return count;
+}
+
+[[noreturn]] void failed(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  throw std::runtime_error("test server: " + text);
+}
+
+}  // namespace
+
+LocalServer::LocalServer(Handler handler, Scheme scheme)
+    : handler_(std::move(handler)), scheme_(scheme) {
   GError* error = nullptr;
-  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    std::string text = error->message;
-    g_error_free(error);
-    g_object_unref(server_);
-    throw std::runtime_error("test server: " + text);
+  if (scheme_ == Scheme::https) {
+    const std::string& pem = TestAuthority::instance().serverPem();
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
+    if (!certificate) failed(error);
+    server_ = soup_server_new("tls-certificate", certificate, nullptr);
+    g_object_unref(certificate);
+  } else {
+    server_ = soup_server_new(nullptr, nullptr);
   }
+  soup_server_add_handler(server_, nullptr, &LocalServer::dispatch, this, nullptr);
+  const auto options = static_cast<SoupServerListenOptions>(
+      SOUP_SERVER_LISTEN_IPV4_ONLY | (scheme_ == Scheme::https ? SOUP_SERVER_LISTEN_HTTPS : 0));
+  if (!soup_server_listen_local(server_, 0, options, &error)) {
+    g_object_unref(server_);
+    failed(error);
+  }
+  if (scheme_ == Scheme::https && httpsServers()++ == 0)
+    HttpClient::setTrustedAuthorities(TestAuthority::instance().authorityFile());
   GSList* uris = soup_server_get_uris(server_);
   port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
@@ -29,10 +58,12 @@ LocalServer::~LocalServer() {
   for (auto* msg : held_) g_object_unref(msg);
   soup_server_disconnect(server_);
   g_object_unref(server_);
+  if (scheme_ == Scheme::https && --httpsServers() == 0) HttpClient::setTrustedAuthorities("");
 }
 
 std::string LocalServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (scheme_ == Scheme::https ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+         std::to_string(port_) + path;
 }
 
 void LocalServer::hold(SoupServerMessage* msg) {

@@ -16,7 +16,10 @@ class LocalServer {
   // Called for every request; it sets the status and body (see respond) or pauses the message.
   using Handler = std::function<void(SoupServerMessage* msg, const std::string& path)>;
 
-  explicit LocalServer(Handler handler);
+  // https: the server speaks TLS with a certificate of the test authority, and while any such
+  // server lives, clients made trust that authority (and only it).
+  enum class Scheme { http, https };
+  explicit LocalServer(Handler handler, Scheme scheme = Scheme::http);
   ~LocalServer();  // answers paused messages with 503 first
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
@@ -44,6 +47,7 @@ class LocalServer {
   static void dispatch(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                        gpointer self);
   Handler handler_;
+  Scheme scheme_;
   SoupServer* server_ = nullptr;
   int port_ = 0;
   std::vector<SoupServerMessage*> held_;

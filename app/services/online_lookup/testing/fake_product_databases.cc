@@ -18,7 +18,7 @@ std::string objectOf(const std::map<std::string, std::string>& members) {
 
 }  // namespace
 
-FakeProductDatabases::FakeProductDatabases()
+FakeProductDatabases::FakeProductDatabases(http::testing::LocalServer::Scheme scheme)
     : server_([this](SoupServerMessage* msg, const std::string& path) {
         using http::testing::LocalServer;
         Asked a{.accept = LocalServer::header(msg, "Accept"),
@@ -80,7 +80,7 @@ FakeProductDatabases::FakeProductDatabases()
           return;
         }
         reply(msg, it->second, false);
-      }) {
+      }, scheme) {
   ProductBarcodeLookupService::instance().setSettings({.upcItemDbUrl = server_.url("/upc"),
                                                        .openProductsFactsUrl = server_.url("/opf"),
                                                        .openFoodFactsUrl = server_.url("/off"),

@@ -1,5 +1,5 @@
-// UPCitemdb's trial lookup and the two Open Facts databases spoken by one local server, with
-// the answers a test sets per database and code; every request is recorded.
+// UPCitemdb's trial lookup and the two Open Facts databases spoken by one local https server,
+// with the answers a test sets per database and code; every request is recorded.
 #pragma once
 
 #include <map>
@@ -28,7 +28,10 @@ class FakeProductDatabases {
     std::string accept, userAgent;
   };
 
-  FakeProductDatabases();
+  // https by default; http for screen tests that settle on the test clock alone, which does not
+  // wait for the TLS handshakes GLib runs on its worker threads.
+  explicit FakeProductDatabases(
+      http::testing::LocalServer::Scheme scheme = http::testing::LocalServer::Scheme::https);
   // Points the lookup service at this server; the destructor puts the built-in hosts back.
   ~FakeProductDatabases();
 
@@ -38,7 +41,7 @@ class FakeProductDatabases {
   // The most store pages that were being answered at the same time.
   int mostPagesAtOnce = 0;
 
-  // A store page on this server ("/p/1" → "http://127.0.0.1:…/page/p/1"); unset pages answer 200.
+  // A store page on this server ("/p/1" → "https://127.0.0.1:…/page/p/1"); unset pages answer 200.
   std::string pageUrl(const std::string& path) const;
 
   // A UPCitemdb answer of one item; members are JSON text ("\"Ridge\"", "19.9").

@@ -15,7 +15,9 @@ constexpr std::string_view kSpaceMembers =
     "\\u205F\\u3000\\uFEFF";
 constexpr std::string_view kLineTerminators = "\\n\\r\\u2028\\u2029";
 
-pcre2_code* codeOf(void* p) { return static_cast<pcre2_code*>(p); }
+pcre2_code* codeOf(void* p) {
+  return static_cast<pcre2_code*>(p);
+}
 
 // Rewrites the escapes whose meaning differs between the two dialects; everything else passes.
 std::string translate(std::string_view p) {

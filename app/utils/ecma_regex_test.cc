@@ -14,27 +14,66 @@ TEST(EcmaRegexTest, ClassesAndAnchorsMeanWhatJavaScriptMeans) {
     const char* text;
     bool found;
   } cases[] = {
-      {"^a\\sb$", "a\xC2\xA0" "b", true},            // no-break space
-      {"^a\\sb$", "a\xE2\x80\xA8" "b", true},        // line separator
-      {"^a\\sb$", "a\xEF\xBB\xBF" "b", true},        // U+FEFF
-      {"^a\\sb$", "a\xE3\x80\x80" "b", true},        // ideographic space
-      {"^a\\sb$", "a\xC2\x85" "b", false},           // NEL is not white space there
-      {"^a[\\s,]b$", "a\xC2\xA0" "b", true},
-      {"^a\\Sb$", "a\xC2\xA0" "b", false},
-      {"^a\\Sb$", "a\xC3\xA9" "b", true},
-      {"^\\w$", "\xC3\xA9", false},                  // é
+      {"^a\\sb$",
+       "a\xC2\xA0"
+       "b",
+       true},  // no-break space
+      {"^a\\sb$",
+       "a\xE2\x80\xA8"
+       "b",
+       true},  // line separator
+      {"^a\\sb$",
+       "a\xEF\xBB\xBF"
+       "b",
+       true},  // U+FEFF
+      {"^a\\sb$",
+       "a\xE3\x80\x80"
+       "b",
+       true},  // ideographic space
+      {"^a\\sb$",
+       "a\xC2\x85"
+       "b",
+       false},  // NEL is not white space there
+      {"^a[\\s,]b$",
+       "a\xC2\xA0"
+       "b",
+       true},
+      {"^a\\Sb$",
+       "a\xC2\xA0"
+       "b",
+       false},
+      {"^a\\Sb$",
+       "a\xC3\xA9"
+       "b",
+       true},
+      {"^\\w$", "\xC3\xA9", false},  // é
       {"^\\w+$", "Az_09", true},
-      {"^\\d$", "\xD9\xA3", false},                  // Arabic-Indic three
+      {"^\\d$", "\xD9\xA3", false},  // Arabic-Indic three
       {"^\\d$", "3", true},
-      {"\\bcat\\b", "\xC3\xA9" "cat\xC3\xA9", true},    // é is not a word character
+      {"\\bcat\\b",
+       "\xC3\xA9"
+       "cat\xC3\xA9",
+       true},  // é is not a word character
       {"end$", "the end\n", false},
       {"end$", "the end", true},
       {"^a.b$", "a\nb", false},
-      {"^a.b$", "a\xE2\x80\xA9" "b", false},
-      {"^a.b$", "a\xC3\xA9" "b", true},
+      {"^a.b$",
+       "a\xE2\x80\xA9"
+       "b",
+       false},
+      {"^a.b$",
+       "a\xC3\xA9"
+       "b",
+       true},
       {"^\\u00e9$", "\xC3\xA9", true},
-      {"^a\\vb$", "a\x0B" "b", true},
-      {"^a\\vb$", "a\n" "b", false},
+      {"^a\\vb$",
+       "a\x0B"
+       "b",
+       true},
+      {"^a\\vb$",
+       "a\n"
+       "b",
+       false},
       {"a[]b", "ab", false},
       {"^a[^]b$", "a\nb", true},
   };
@@ -60,7 +99,9 @@ TEST(EcmaRegexTest, OptionsGroupsAndPositions) {
   EXPECT_FALSE(r.find("12", 2));
   EXPECT_FALSE(r.find("12", 9));
   // Bad UTF-8 is not matched through, but the valid parts still are.
-  EXPECT_TRUE(EcmaRegex("\\d").contains("\xFF" "7"));
+  EXPECT_TRUE(
+      EcmaRegex("\\d").contains("\xFF"
+                                "7"));
   EXPECT_THROW(EcmaRegex("(unclosed"), std::logic_error);
 }
 

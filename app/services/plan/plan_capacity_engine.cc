@@ -27,8 +27,8 @@ const PlanCapacityScenario& PlanCapacityResult::scenario(PlanCapacityLever lever
 }
 
 PlanCapacityResult PlanCapacityEngine::evaluate(const PlanSettingsSnapshot& settings, int weeks,
-                                                double otAllowance, double material,
-                                                double revenue, double requiredHours) const {
+                                                double otAllowance, double material, double revenue,
+                                                double requiredHours) const {
   const double weekly = settings.weeklyCapacityHours * settings.crewCount;
   const int horizon = std::max(1, weeks);
   PlanCapacityResult r;
@@ -43,15 +43,15 @@ PlanCapacityResult PlanCapacityEngine::evaluate(const PlanSettingsSnapshot& sett
   const double otCost = settings.otMultiplier * overflowCost;
   const int slipWeeks = weekly > 0 ? static_cast<int>(std::ceil(over / weekly)) : 0;
 
-  r.scenarios.push_back({PlanCapacityLever::straightTime, labour, margin, over == 0,
-                         over > 0 ? "Short " + fixed(over, 1) +
-                                        "h \xE2\x80\x94 date slips without OT or hire."
-                                  : "Load fits straight time."});
   r.scenarios.push_back(
-      {PlanCapacityLever::overtime, labour + otCost, margin - otCost, true,
-       otAllowance > 0 ? "Customer OT allowance $" + fixed(otAllowance, 0) + " vs shop OT $" +
-                             fixed(otCost, 0) + "."
-                       : "Shop OT cost $" + fixed(otCost, 0) + " (no customer allowance)."});
+      {PlanCapacityLever::straightTime, labour, margin, over == 0,
+       over > 0 ? "Short " + fixed(over, 1) + "h \xE2\x80\x94 date slips without OT or hire."
+                : "Load fits straight time."});
+  r.scenarios.push_back({PlanCapacityLever::overtime, labour + otCost, margin - otCost, true,
+                         otAllowance > 0
+                             ? "Customer OT allowance $" + fixed(otAllowance, 0) + " vs shop OT $" +
+                                   fixed(otCost, 0) + "."
+                             : "Shop OT cost $" + fixed(otCost, 0) + " (no customer allowance)."});
   r.scenarios.push_back({PlanCapacityLever::hire, labour + overflowCost, margin - overflowCost,
                          true, "Extra head / contractor at straight shop rate for the overflow."});
   r.scenarios.push_back({PlanCapacityLever::slip, labour, margin, false,

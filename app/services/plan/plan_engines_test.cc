@@ -10,7 +10,9 @@ namespace {
 
 using base::DateTime;
 
-DateTime day(int y, int m, int d) { return DateTime::local(y, m, d); }
+DateTime day(int y, int m, int d) {
+  return DateTime::local(y, m, d);
+}
 
 const PlanForecastEngine kForecast;
 
@@ -39,11 +41,12 @@ TEST(PlanForecastEngineTest, QtyPerUnitExpandsSubAssembliesAndAppliesChanges) {
   // BOM 1: 2 × phantom BOM 2 (3 of part 10), a non-phantom sub-assembly BOM 3 that is part 30,
   // a phantom BOM 4 at quantity 0, and 1.5 of part 11. BOM 4: 2 of part 12. BOM 5 and 6 loop.
   const std::vector<PlanBomLine> lines = {
-      {1, std::nullopt, 2, 2, true},  {1, 30, 3, 1, false}, {1, std::nullopt, 4, 0, true},
-      {1, 11, std::nullopt, 1.5, false}, {1, 13, std::nullopt, -4, false},
-      {2, 10, std::nullopt, 3, false}, {3, 31, std::nullopt, 9, false},
-      {4, 12, std::nullopt, 2, false}, {5, std::nullopt, 6, 1, true},
-      {6, std::nullopt, 5, 1, true},  {6, 60, std::nullopt, 1, false},
+      {1, std::nullopt, 2, 2, true},    {1, 30, 3, 1, false},
+      {1, std::nullopt, 4, 0, true},    {1, 11, std::nullopt, 1.5, false},
+      {1, 13, std::nullopt, -4, false}, {2, 10, std::nullopt, 3, false},
+      {3, 31, std::nullopt, 9, false},  {4, 12, std::nullopt, 2, false},
+      {5, std::nullopt, 6, 1, true},    {6, std::nullopt, 5, 1, true},
+      {6, 60, std::nullopt, 1, false},
   };
   using Q = std::map<std::int64_t, double>;
   EXPECT_EQ(kForecast.qtyPerUnit(1, lines), (Q{{10, 6}, {11, 1.5}, {12, 2}, {30, 1}}));
@@ -67,9 +70,12 @@ TEST(PlanForecastEngineTest, QuoteCutoffClampsToMonthEndsAndQuoteIsDueAtIt) {
     int months;
     DateTime cutoff;
   } cases[] = {
-      {day(2025, 3, 31), 1, day(2025, 2, 28)}, {day(2024, 3, 31), 1, day(2024, 2, 29)},
-      {day(2025, 8, 31), 6, day(2025, 2, 28)}, {day(2024, 8, 31), 6, day(2024, 2, 29)},
-      {day(2025, 1, 15), 0, day(2024, 12, 15)}, {day(2025, 1, 31), 13, day(2023, 12, 31)},
+      {day(2025, 3, 31), 1, day(2025, 2, 28)},
+      {day(2024, 3, 31), 1, day(2024, 2, 29)},
+      {day(2025, 8, 31), 6, day(2025, 2, 28)},
+      {day(2024, 8, 31), 6, day(2024, 2, 29)},
+      {day(2025, 1, 15), 0, day(2024, 12, 15)},
+      {day(2025, 1, 31), 13, day(2023, 12, 31)},
       {DateTime::local(2025, 5, 10, 18, 30), 2, day(2025, 3, 10)},
   };
   for (const Case& c : cases) {
@@ -121,7 +127,7 @@ TEST(PlanForecastEngineTest, NetDemandRoundsToBuyMultiplesAndWeighsEstimates) {
       {13, 1, PlanDemandKind::buildOrder, 12, 0, 24},
       {2.3, 1, PlanDemandKind::buildOrder, 0, 0, 3},
       {2.3, 1, PlanDemandKind::buildOrder, -4, 0, 3},
-      {10, 0.35, PlanDemandKind::estimate, 1, 0, 4},     // counts 3.5
+      {10, 0.35, PlanDemandKind::estimate, 1, 0, 4},  // counts 3.5
       {10, 0.35, PlanDemandKind::estimate, 1, 0.5, 3},
       {10, 0.999, PlanDemandKind::estimate, 1, 0, 10},
       {10, 1.7, PlanDemandKind::estimate, 1, 0, 10},
@@ -163,8 +169,8 @@ TEST(PlanForecastEngineTest, ExceptionCodesOrderByAndOverdue) {
   ASSERT_EQ(b.lines.size(), 1u);
   EXPECT_EQ(b.lines[0].orderBy, day(2025, 5, 23));
   EXPECT_EQ(b.lines[0].exceptions,
-            (std::vector<std::string>{"long-lead", "single-source", "no-price-history", "controlled",
-                                      "order-by-due"}));
+            (std::vector<std::string>{"long-lead", "single-source", "no-price-history",
+                                      "controlled", "order-by-due"}));
   EXPECT_TRUE(b.lines[0].overdue(now));
   EXPECT_FALSE(b.lines[0].overdue(DateTime::local(2025, 5, 22, 23)));
   b = kForecast.forecast({need(1, 5, june20)}, {rough}, settings, DateTime::local(2025, 5, 22, 9));
@@ -275,8 +281,8 @@ TEST(PlanForecastEngineTest, ProductLinesPlanGoalsChangesAndSales) {
 
   // A negative goal plans nothing but is reported as it is; without a goal history plans.
   withGoal.goalUnits = -5;
-  PlanProductLineInput noGoal{2, "Cart", std::nullopt, {}, {{2023, 8}, {2024, 10}}, 0,
-                              std::nullopt, lines};
+  PlanProductLineInput noGoal{2, "Cart",       std::nullopt, {}, {{2023, 8}, {2024, 10}},
+                              0, std::nullopt, lines};
   extras.productLines = {withGoal, noGoal};
   const auto b2 = kForecast.forecast({}, parts, settings, now, extras);
   ASSERT_EQ(b2.productLines.size(), 2u);
@@ -314,7 +320,8 @@ TEST(PlanCapacityEngineTest, ScenariosChronicLoadAndLevers) {
     const char* straightNote;
     const char* slipNote;
   } cases[] = {
-      {1, 4, 0, 0, 0, 0, 160, false, L::straightTime, "Load fits straight time.", "No slip needed."},
+      {1, 4, 0, 0, 0, 0, 160, false, L::straightTime, "Load fits straight time.",
+       "No slip needed."},
       {1, 4, 0, 1000, 30000, 200, 160, false, L::overtime,
        "Short 40.0h \xE2\x80\x94 date slips without OT or hire.",
        "Slip about 1 week(s) to stay on straight time."},
@@ -397,20 +404,31 @@ TEST(PlanQuoteEngineTest, CheapestOnTimeOrFastest) {
     const char* reason;
   } cases[] = {
       {day(2025, 3, 10), {}, PlanQuotePickKind::cannotHitDate, nullptr, "No quotes yet."},
-      {DateTime::local(2025, 3, 10, 8), {q("Same day", 4, 0)}, PlanQuotePickKind::cheapestOnTime,
-       "Same day", "Same day is the lowest landed cost that arrives on time ($4.00/ea)."},
-      {day(2025, 3, 20), {q("Late", 1, 11), q("Exact", 3, 10, {}, 20, 50)},
-       PlanQuotePickKind::cheapestOnTime, "Exact",
+      {DateTime::local(2025, 3, 10, 8),
+       {q("Same day", 4, 0)},
+       PlanQuotePickKind::cheapestOnTime,
+       "Same day",
+       "Same day is the lowest landed cost that arrives on time ($4.00/ea)."},
+      {day(2025, 3, 20),
+       {q("Late", 1, 11), q("Exact", 3, 10, {}, 20, 50)},
+       PlanQuotePickKind::cheapestOnTime,
+       "Exact",
        "Exact is the lowest landed cost that arrives on time ($5.50/ea)."},
-      {day(2025, 3, 20), {q("Expired", 1, 1, day(2025, 3, 9)), q("Valid today", 2, 1, now.add(
-           std::chrono::hours(-10)))},
-       PlanQuotePickKind::cheapestOnTime, "Valid today",
+      {day(2025, 3, 20),
+       {q("Expired", 1, 1, day(2025, 3, 9)),
+        q("Valid today", 2, 1, now.add(std::chrono::hours(-10)))},
+       PlanQuotePickKind::cheapestOnTime,
+       "Valid today",
        "Valid today is the lowest landed cost that arrives on time ($2.00/ea)."},
-      {day(2025, 3, 20), {q("First", 2, 1), q("Second", 2, 1)}, PlanQuotePickKind::cheapestOnTime,
-       "First", "First is the lowest landed cost that arrives on time ($2.00/ea)."},
-      {day(2025, 3, 1), {q("Slow", 1, 30), q("Expired fast", 9, 2, day(2025, 1, 1)),
-                         q("Also fast", 5, 2)},
-       PlanQuotePickKind::cannotHitDate, "Expired fast",
+      {day(2025, 3, 20),
+       {q("First", 2, 1), q("Second", 2, 1)},
+       PlanQuotePickKind::cheapestOnTime,
+       "First",
+       "First is the lowest landed cost that arrives on time ($2.00/ea)."},
+      {day(2025, 3, 1),
+       {q("Slow", 1, 30), q("Expired fast", 9, 2, day(2025, 1, 1)), q("Also fast", 5, 2)},
+       PlanQuotePickKind::cannotHitDate,
+       "Expired fast",
        "No quote arrives by 2025-03-01. Fastest is Expired fast (2 days)."},
   };
   for (const Case& c : cases) {
@@ -432,16 +450,22 @@ TEST(PlanNdaGateTest, AcceptanceAndLabels) {
     const char* label;
   } cases[] = {
       {std::nullopt, false, "No NDA \xE2\x80\x94 send one before any controlled document."},
-      {PlanNdaRecord{S::none}, false, "No NDA \xE2\x80\x94 send one before any controlled document."},
-      {PlanNdaRecord{S::draft}, false, "NDA drafted \xE2\x80\x94 queue it for a quick confirm, then send."},
-      {PlanNdaRecord{S::sent}, false, "NDA sent \xE2\x80\x94 wait for acceptance before controlled docs."},
-      {PlanNdaRecord{S::accepted}, true, "NDA accepted \xE2\x80\x94 controlled documents may be sent."},
+      {PlanNdaRecord{S::none}, false,
+       "No NDA \xE2\x80\x94 send one before any controlled document."},
+      {PlanNdaRecord{S::draft}, false,
+       "NDA drafted \xE2\x80\x94 queue it for a quick confirm, then send."},
+      {PlanNdaRecord{S::sent}, false,
+       "NDA sent \xE2\x80\x94 wait for acceptance before controlled docs."},
+      {PlanNdaRecord{S::accepted}, true,
+       "NDA accepted \xE2\x80\x94 controlled documents may be sent."},
       {PlanNdaRecord{S::accepted, at.add(std::chrono::seconds(1))}, true,
        "NDA accepted \xE2\x80\x94 controlled documents may be sent."},
       {PlanNdaRecord{S::accepted, at}, false,
        "NDA expired \xE2\x80\x94 renew before sending controlled docs."},
-      {PlanNdaRecord{S::expired}, false, "NDA expired \xE2\x80\x94 renew before sending controlled docs."},
-      {PlanNdaRecord{S::declined}, false, "NDA declined \xE2\x80\x94 do not send controlled documents."},
+      {PlanNdaRecord{S::expired}, false,
+       "NDA expired \xE2\x80\x94 renew before sending controlled docs."},
+      {PlanNdaRecord{S::declined}, false,
+       "NDA declined \xE2\x80\x94 do not send controlled documents."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(gate.isAccepted(c.record, at), c.accepted) << c.label;

@@ -27,7 +27,9 @@ int daysInMonth(int year, int month) {
   return base::DateTime::local(year, month + 1, 0).day();
 }
 
-double clampWeight(double w) { return std::clamp(w, 0.0, 1.0); }
+double clampWeight(double w) {
+  return std::clamp(w, 0.0, 1.0);
+}
 
 void collectNotes(std::int64_t bomId, const PlanProductLineInput& line,
                   const std::vector<PlanRdChange>& changes, int depth,
@@ -120,8 +122,8 @@ base::DateTime PlanForecastEngine::quoteCutoff(const base::DateTime& today, int 
 }
 
 bool PlanForecastEngine::quoteIsDue(const std::optional<base::DateTime>& lastPurchaseAt,
-                                    const std::optional<base::DateTime>& lastRfqAt,
-                                    int quietMonths, const base::DateTime& today) const {
+                                    const std::optional<base::DateTime>& lastRfqAt, int quietMonths,
+                                    const base::DateTime& today) const {
   std::optional<base::DateTime> latest = lastPurchaseAt;
   if (lastRfqAt && (!latest || lastRfqAt->isAfter(*latest))) latest = lastRfqAt;
   if (!latest) return true;
@@ -176,7 +178,8 @@ PlanForecastBundle PlanForecastEngine::forecast(const std::vector<PlanDemandSour
   }
   std::unordered_map<std::int64_t, double> weightedEstimates;
   for (const PlanDemandSource& d : demand) {
-    if (d.kind == PlanDemandKind::estimate) weightedEstimates[d.partId] += d.qty * clampWeight(d.weight);
+    if (d.kind == PlanDemandKind::estimate)
+      weightedEstimates[d.partId] += d.qty * clampWeight(d.weight);
   }
   for (const auto& [part, projection] : salesProjection) {
     if (finishedParts.contains(part)) continue;
@@ -224,14 +227,16 @@ PlanForecastBundle PlanForecastEngine::forecast(const std::vector<PlanDemandSour
     if (buying && part.leadTimeDays >= settings.longLeadDays) ex.push_back("long-lead");
     if (buying && part.supplierCount <= 1) ex.push_back("single-source");
     if (buying && !part.lastPurchaseAt && !part.unitCost) ex.push_back("no-price-history");
-    if (part.lastPurchaseAt && wholeDaysBetween(*part.lastPurchaseAt, today) > settings.stalePriceDays) {
+    if (part.lastPurchaseAt &&
+        wholeDaysBetween(*part.lastPurchaseAt, today) > settings.stalePriceDays) {
       ex.push_back("stale-price");
     }
     if (part.isControlled) ex.push_back("controlled");
     if (line.orderBy && !today.isBefore(*line.orderBy)) ex.push_back("order-by-due");
-    const bool relevant = usedByProductLine.contains(part.id) || part.lastPurchaseAt ||
-                          line.salesEstimate > 0;
-    if (relevant && quoteIsDue(part.lastPurchaseAt, part.lastRfqAt, settings.quoteQuietMonths, today)) {
+    const bool relevant =
+        usedByProductLine.contains(part.id) || part.lastPurchaseAt || line.salesEstimate > 0;
+    if (relevant &&
+        quoteIsDue(part.lastPurchaseAt, part.lastRfqAt, settings.quoteQuietMonths, today)) {
       ex.push_back("availability-check");
     }
     if (!hasDemand && !buying && ex.empty()) continue;

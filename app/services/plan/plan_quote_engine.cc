@@ -33,14 +33,13 @@ PlanQuoteRecommendation PlanQuoteEngine::recommend(const base::DateTime& needBy,
     if (q.arrivesOn(today).isAfter(needDay)) continue;
     char price[64];
     std::snprintf(price, sizeof price, "%.2f", q.landedUnitCost());
-    return {PlanQuotePickKind::cheapestOnTime, q,
-            q.supplierName + " is the lowest landed cost that arrives on time ($" + price +
-                "/ea)."};
+    return {
+        PlanQuotePickKind::cheapestOnTime, q,
+        q.supplierName + " is the lowest landed cost that arrives on time ($" + price + "/ea)."};
   }
   std::vector<PlanSupplierQuote> byLead = quotes;
-  std::stable_sort(byLead.begin(), byLead.end(), [](const auto& a, const auto& b) {
-    return a.leadTimeDays < b.leadTimeDays;
-  });
+  std::stable_sort(byLead.begin(), byLead.end(),
+                   [](const auto& a, const auto& b) { return a.leadTimeDays < b.leadTimeDays; });
   const PlanSupplierQuote& fastest = byLead.front();
   return {PlanQuotePickKind::cannotHitDate, fastest,
           "No quote arrives by " + planDateText(needDay) + ". Fastest is " + fastest.supplierName +

@@ -47,11 +47,12 @@ TEST(PlanSupplierDraftsTest, PurchaseOrderAndNdaTexts) {
             "price, ship date, and tracking.\n\nAcme\n");
   EXPECT_EQ(kDrafts.ndaSubject("Acme Works"),
             "NDA from Acme Works \xE2\x80\x94 required before controlled documents");
-  EXPECT_EQ(kDrafts.ndaBody("Acme Works", "Steel Supply"),
-            "Hello Steel Supply,\n\nBefore Acme Works can send controlled drawings or "
-            "specifications, we need a signed NDA on file.\n\nPlease review the attached NDA, sign, "
-            "and reply. We will not send controlled documents until this is accepted.\n\nThank "
-            "you,\nAcme Works\n");
+  EXPECT_EQ(
+      kDrafts.ndaBody("Acme Works", "Steel Supply"),
+      "Hello Steel Supply,\n\nBefore Acme Works can send controlled drawings or "
+      "specifications, we need a signed NDA on file.\n\nPlease review the attached NDA, sign, "
+      "and reply. We will not send controlled documents until this is accepted.\n\nThank "
+      "you,\nAcme Works\n");
 }
 
 TEST(PlanSupplierDraftsTest, ParsePastedQuoteReadsRepliesAndTableRows) {
@@ -79,7 +80,11 @@ TEST(PlanSupplierDraftsTest, ParsePastedQuoteReadsRepliesAndTableRows) {
       {"1,5 @ 3", PlanPastedQuote{5, 3, std::nullopt}},
       {"ABC-1 2,400 3.10 14", PlanPastedQuote{2400, 3.1, 14}},
       // Non-breaking spaces from a pasted web page separate like blanks.
-      {"ABC-1\xC2\xA0" "25\xC2\xA0" "3.10\xC2\xA0" "14", PlanPastedQuote{25, 3.1, 14}},
+      {"ABC-1\xC2\xA0"
+       "25\xC2\xA0"
+       "3.10\xC2\xA0"
+       "14",
+       PlanPastedQuote{25, 3.1, 14}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kDrafts.parsePastedQuote(c.text), c.expected) << c.text;

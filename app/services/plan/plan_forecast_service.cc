@@ -83,10 +83,11 @@ std::vector<base::Json> jsonList(std::initializer_list<const char*> values) {
   return out;
 }
 
-// Every row of a query, paged on id so the server's row cap cannot cut the list short.
+// Every row of a query, paged on id so the server's row cap cannot cut the list short. Large
+// pages: each page is a round trip, and a capped page is followed up all the same.
 base::Future<Rows> allRows(supabase::PostgrestQuery query) {
   query.order("id", true);
-  co_return co_await query.listAll();
+  co_return co_await query.listAll(10000);
 }
 
 std::vector<std::int64_t> idsOf(const Rows& rows, std::string_view table) {
@@ -152,9 +153,13 @@ base::Future<std::vector<PlanPartSnapshot>> readParts(std::string org) {
       .eq("is_active", true)
       .order("part_number", false, false)
       .limit(PlanForecastService::kMaxParts);
-  const Rows rows = co_await query.list();
-  const auto onOrder = co_await onOrderByPart(org);
-  const auto meta = co_await supplierMeta(org);
+  // The three reads do not depend on one another; they run at once.
+  auto rowsRead = query.list();
+  auto onOrderRead = onOrderByPart(org);
+  auto metaRead = supplierMeta(org);
+  const Rows rows = co_await rowsRead;
+  const auto onOrder = co_await onOrderRead;
+  const auto meta = co_await metaRead;
   constexpr std::string_view t = "parts";
   std::vector<PlanPartSnapshot> parts;
   parts.reserve(rows.size());
@@ -366,10 +371,26 @@ base::Future<ProductLines> productLines(
   if (boms.empty()) co_return out;
   const std::vector<std::int64_t> bomIds = idsOf(boms, "assembly_boms");
 
+  auto goalQuery = client->from("plan_product_goals");
+  goalQuery.select("id,bom_id,target_units").eq("organization_id", org).eq("target_year", year);
+  auto partQuery = client->from("parts");
+  partQuery.select("id,part_number").eq("organization_id", org).eq("is_active", true);
+  auto ecoQuery = client->from("engineering_change_orders");
+  ecoQuery.select("id,eco_number,bom_id,title,status")
+      .eq("organization_id", org)
+      .in("status", jsonList({"draft", "in_review", "approved"}));
+  // These need only the BOM ids, not one another; they run at once.
+  auto lineRead =
+      planRowsByIds("assembly_bom_lines", "id,bom_id,part_id,quantity,is_phantom,component_bom_id",
+                    "bom_id", bomIds);
+  auto orderRead =
+      planRowsByIds("build_orders", "id,bom_id,quantity,status,created_at", "bom_id", bomIds);
+  auto goalRead = allRows(goalQuery);
+  auto partRead = allRows(partQuery);
+  auto ecoRead = allRows(ecoQuery);
+
   constexpr std::string_view bl = "assembly_bom_lines";
-  const Rows lineRows = co_await planRowsByIds(
-      "assembly_bom_lines", "id,bom_id,part_id,quantity,is_phantom,component_bom_id", "bom_id",
-      bomIds);
+  const Rows lineRows = co_await lineRead;
   std::vector<PlanBomLine> bomLines;
   bomLines.reserve(lineRows.size());
   for (const Row& r : lineRows) {
@@ -381,8 +402,7 @@ base::Future<ProductLines> productLines(
   }
 
   constexpr std::string_view bo = "build_orders";
-  const Rows orders = co_await planRowsByIds("build_orders", "id,bom_id,quantity,status,created_at",
-                                             "bom_id", bomIds);
+  const Rows orders = co_await orderRead;
   std::unordered_map<std::int64_t, std::map<int, double>> built;
   std::unordered_map<std::int64_t, double> open;
   for (const Row& r : orders) {
@@ -398,9 +418,7 @@ base::Future<ProductLines> productLines(
     }
   }
 
-  auto goalQuery = client->from("plan_product_goals");
-  goalQuery.select("id,bom_id,target_units").eq("organization_id", org).eq("target_year", year);
-  const Rows goalRows = co_await allRows(goalQuery);
+  const Rows goalRows = co_await goalRead;
   std::unordered_map<std::int64_t, double> goals;
   for (const Row& r : goalRows) {
     const auto bom = columnOf(r, "bom_id");
@@ -408,9 +426,7 @@ base::Future<ProductLines> productLines(
     goals[bom->integer()] = realOf(r, "plan_product_goals", "target_units").value_or(0);
   }
 
-  auto partQuery = client->from("parts");
-  partQuery.select("id,part_number").eq("organization_id", org).eq("is_active", true);
-  const Rows partRows = co_await allRows(partQuery);
+  const Rows partRows = co_await partRead;
   std::unordered_map<std::string, std::int64_t> partByNumber;
   for (const Row& r : partRows) {
     const auto id = integerOf(r, "parts", "id");
@@ -442,11 +458,7 @@ base::Future<ProductLines> productLines(
   }
 
   constexpr std::string_view eo = "engineering_change_orders";
-  auto ecoQuery = client->from("engineering_change_orders");
-  ecoQuery.select("id,eco_number,bom_id,title,status")
-      .eq("organization_id", org)
-      .in("status", jsonList({"draft", "in_review", "approved"}));
-  const Rows ecos = co_await allRows(ecoQuery);
+  const Rows ecos = co_await ecoRead;
   struct Eco {
     std::optional<std::int64_t> bomId;
     std::string title, number;
@@ -485,16 +497,19 @@ base::Future<ProductLines> productLines(
 base::Future<supabase::Rows> planRowsByIds(const std::string& table, const std::string& columns,
                                            const std::string& key,
                                            const std::vector<std::int64_t>& ids) {
-  supabase::Rows out;
   const auto client = SupaLoom::client();
+  // The slices are asked for at once and joined in order.
+  std::vector<base::Future<Rows>> slices;
   for (std::size_t at = 0; at < ids.size(); at += PlanForecastService::kIdsPerRequest) {
     const std::size_t end = std::min(ids.size(), at + PlanForecastService::kIdsPerRequest);
     std::vector<base::Json> slice(ids.begin() + static_cast<std::ptrdiff_t>(at),
                                   ids.begin() + static_cast<std::ptrdiff_t>(end));
     auto query = client->from(table);
     query.select(columns).in(key, slice);
-    out.append(co_await allRows(query));
+    slices.push_back(allRows(query));
   }
+  supabase::Rows out;
+  for (auto& slice : slices) out.append(co_await slice);
   co_return out;
 }
 
@@ -509,12 +524,20 @@ base::Future<PlanForecastBundle> PlanForecastService::compute() {
   const base::DateTime now = base::DateTime::now();
   // Without an organization every read would mix all the user's organizations.
   if (!org) co_return engine_.forecast({}, {}, settings, now);
-  std::vector<PlanPartSnapshot> parts = co_await readParts(*org);
-  std::vector<PlanDemandSource> demand = co_await estimateDemand(*org, settings, now);
-  const std::vector<PlanDemandSource> builds = co_await buildOrderDemand(*org, now);
+  // The reads do not depend on one another (the product lines need only the sales); they run
+  // at once, and the first failure awaited ends the computation.
+  auto partsRead = readParts(*org);
+  auto estimatesRead = estimateDemand(*org, settings, now);
+  auto buildsRead = buildOrderDemand(*org, now);
+  auto purchasesRead = lastPurchaseByPart(*org);
+  auto rfqsRead = lastSentRfqByPart(*org);
+  auto soldRead = partsSoldByYear(*org);
+  std::vector<PlanPartSnapshot> parts = co_await partsRead;
+  std::vector<PlanDemandSource> demand = co_await estimatesRead;
+  const std::vector<PlanDemandSource> builds = co_await buildsRead;
   demand.insert(demand.end(), builds.begin(), builds.end());
-  const auto purchases = co_await lastPurchaseByPart(*org);
-  const auto rfqs = co_await lastSentRfqByPart(*org);
+  const auto purchases = co_await purchasesRead;
+  const auto rfqs = co_await rfqsRead;
   for (PlanPartSnapshot& p : parts) {
     if (auto it = purchases.find(p.id); it != purchases.end()) {
       if (!p.lastPurchaseAt || it->second.isAfter(*p.lastPurchaseAt)) p.lastPurchaseAt = it->second;
@@ -522,7 +545,7 @@ base::Future<PlanForecastBundle> PlanForecastService::compute() {
     if (auto it = rfqs.find(p.id); it != rfqs.end()) p.lastRfqAt = it->second;
   }
   PlanForecastExtras extras;
-  extras.partsSoldByYear = co_await partsSoldByYear(*org);
+  extras.partsSoldByYear = co_await soldRead;
   ProductLines product = co_await productLines(*org, now.year(), extras.partsSoldByYear);
   extras.productLines = std::move(product.lines);
   extras.rdChanges = std::move(product.changes);

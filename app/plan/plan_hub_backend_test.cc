@@ -218,8 +218,7 @@ TEST_F(PlanHubTest, AnApproverSendsRetriesAndRejects) {
       shows("Nothing waiting. Queue an RFQ, NDA, PO, invoice, or customer quote to "
             "review here."));
   t_.tap(keyed("plan-confirm-open-forecast"));
-  t_.pumpAndSettle();
-  EXPECT_TRUE(shows("Forecast is not available yet."));
+  t_.pumpUntil([&] { return t_.exists(keyed("plan-forecast-buy-only")); }, "the Forecast tab");
 }
 
 TEST_F(PlanHubTest, ATechnicianSeesTheQueueWithoutButtons) {

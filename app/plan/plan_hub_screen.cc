@@ -1,6 +1,7 @@
 #include "app/plan/plan_hub_screen.h"
 
 #include "app/plan/plan_capacity_tab.h"
+#include "app/plan/plan_forecast_tab.h"
 #include "app/plan/plan_quotes_tab.h"
 
 #include <cstdint>
@@ -37,7 +38,6 @@ using namespace ui;
 namespace {
 
 constexpr int kConfirmTab = 3;
-const IconData kForecastIcon{0xe6e1};
 
 constexpr const char* kEmptyBypass =
     "Nothing waiting. Trusted picks send immediately; hire/slip, late supplier quotes, incomplete "
@@ -52,14 +52,6 @@ constexpr const char* kApproverNote =
 
 std::string idKey(const char* prefix, std::int64_t id, const char* suffix = "") {
   return std::string(prefix) + std::to_string(id) + suffix;
-}
-
-// A tab whose screens come later.
-Widget notYetTab(const char* key, IconData icon, const char* title) {
-  return BaltruneEmptyState({.key = ValueKey(key),
-                             .icon = icon,
-                             .title = title,
-                             .message = std::string(title) + " is not available yet."});
 }
 
 class PlanConfirmTab : public StatefulWidget {
@@ -266,7 +258,8 @@ class PlanHubState : public State<PlanHubScreen> {
                                 .elevation = 0}),
               .body = TabBarView(
                   {.controller = tabs_,
-                   .children = {notYetTab("plan-forecast", kForecastIcon, "Forecast"),
+                   .children = {PlanForecastTab([this](std::int64_t id) { openRfq(id); },
+                                                [this] { tabs_->animateTo(1); }),
                                 PlanQuotesTab([this](std::int64_t id) { openRfq(id); },
                                               refreshSignal_, [this] { tabs_->animateTo(0); }),
                                 PlanCapacityTab([this] { afterQueue(); }),

@@ -145,9 +145,13 @@ TEST_F(PlanHubTabsTest, CapacityReevaluatesOnReleaseAndQueuesTheRecommendation) 
   EXPECT_EQ(textOf("plan-capacity-headline"), "0h needed \xC2\xB7 160h capacity \xC2\xB7 0h over");
   EXPECT_EQ(t_.props<SliderProps>(keyed("plan-capacity-weeks")).label, "2 weeks");
   t_.props<SliderProps>(keyed("plan-capacity-weeks")).onChangeEnd(2);
-  waitFor("plan-capacity-loading");
-  waitFor("plan-capacity-headline");
-  EXPECT_EQ(textOf("plan-capacity-headline"), "0h needed \xC2\xB7 80h capacity \xC2\xB7 0h over");
+  t_.pumpUntil(
+      [&] {
+        return t_.exists(keyed("plan-capacity-headline")) &&
+               textOf("plan-capacity-headline") ==
+                   "0h needed \xC2\xB7 80h capacity \xC2\xB7 0h over";
+      },
+      "the evaluation over two weeks");
 
   t_.tap(keyed("plan-capacity-queue"));
   t_.pumpUntil([&] { return shows("Review"); }, "the queue's snack bar");
@@ -293,6 +297,80 @@ TEST_F(PlanHubTabsTest, RfqDetailReadsPastedQuotesAndHoldsButtonsWhileTheyRun) {
                   {org_}),
             "1")
       << "the order's e-mail is queued";
+}
+
+TEST_F(PlanHubTabsTest, ForecastShowsProductLinesEditsGoalsAndSettings) {
+  const std::string part = value(
+      "insert into public.parts (organization_id, part_number, is_active, is_controlled) values "
+      "($1::uuid, 'BR-1', true, true) returning id::text",
+      {org_});
+  const std::string bom = value(
+      "insert into public.assembly_boms (organization_id, name) values ($1::uuid, 'Trailer') "
+      "returning id::text",
+      {org_});
+  sql("insert into public.assembly_bom_lines (bom_id, part_id, part_number, quantity) values "
+      "($1::bigint, $2::bigint, 'BR-1', 2)",
+      {bom, part});
+  sql("insert into public.plan_settings (organization_id, margin_floor_percent) values ($1::uuid, "
+      "12.5)",
+      {org_});
+  open("/baltrune-plan");
+  waitFor("plan-forecast-buy-only");
+  EXPECT_TRUE(shows("Production estimate 0"));
+  EXPECT_TRUE(shows("BR-1 \xC2\xB7 quote for availability"));
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    t_.setBrightness(b);
+    t_.pumpAndSettle();
+    picture(std::string("plan-forecast-") + (b == Brightness::dark ? "dark" : "light"));
+  }
+  t_.setBrightness(Brightness::light);
+
+  // The card opens the goal editor on its line; text that is no number keeps it open.
+  t_.tap(keyed("plan-line-" + bom));
+  t_.pumpAndSettle();
+  t_.enterText(keyed("plan-goal-units"), "lots");
+  t_.tap(keyed("plan-goal-save"));
+  t_.pumpAndSettle();
+  EXPECT_TRUE(t_.exists(keyed("plan-goal-units")));
+  t_.enterText(keyed("plan-goal-units"), "12.5");
+  t_.tap(keyed("plan-goal-save"));
+  t_.pumpUntil([&] { return shows("Goal 13 \xC2\xB7 history 0"); }, "the reload");
+  t_.pumpAndSettle();
+  EXPECT_EQ(value("select target_units::text from public.plan_product_goals where bom_id = "
+                  "$1::bigint",
+                  {bom}),
+            "12.5");
+  EXPECT_TRUE(shows("BR-1 \xC2\xB7 buy 25"));
+
+  // Settings: 12.5 shows as 13 and is saved so; a win % that is no number saves 35.
+  t_.tap(keyed("plan-forecast-settings"));
+  t_.pumpAndSettle();
+  EXPECT_EQ(fieldText("plan-settings-margin"), "13");
+  t_.enterText(keyed("plan-settings-win"), "many");
+  t_.enterText(keyed("plan-settings-safety"), "2.5");
+  t_.tap(keyed("plan-settings-save"));
+  t_.pumpUntil([&] { return !t_.exists(keyed("plan-settings-save")); }, "the dialog to close");
+  waitFor("plan-forecast-buy-only");
+  t_.pumpUntil(
+      [&] {
+        return value(
+                   "select count(*)::text from public.plan_settings where organization_id = "
+                   "$1::uuid and safety_days = 7 and margin_floor_percent = 13",
+                   {org_}) == "1";
+      },
+      "the save");
+  waitFor("plan-forecast-buy-only");
+  EXPECT_EQ(value("select margin_floor_percent || ' ' || default_win_percent || ' ' || safety_days "
+                  "from public.plan_settings where organization_id = $1::uuid",
+                  {org_}),
+            "13 35 7");
+
+  // No supplier yet: the RFQ stops with a message.
+  t_.tap(keyed("plan-part-" + part));
+  t_.pump();
+  EXPECT_TRUE(shows("RFQ 1"));
+  t_.tap(keyed("plan-forecast-rfq"));
+  t_.pumpUntil([&] { return shows("Add a supplier first."); }, "the snack bar");
 }
 
 }  // namespace

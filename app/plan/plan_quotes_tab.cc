@@ -20,7 +20,7 @@ using namespace ui;
 
 namespace {
 
-const IconData kQuoteRequestIcon{0xf045};
+const IconData kQuoteRequestIcon{0xf1b6};
 
 class QuotesTab : public StatefulWidget {
  public:

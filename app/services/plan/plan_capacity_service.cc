@@ -1,5 +1,6 @@
 #include "app/services/plan/plan_capacity_service.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
@@ -15,7 +16,8 @@ namespace {
 
 std::string whole(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", v);
+  // Halves away from zero (12.5 shows as 13), not printf's to even.
+  std::snprintf(buf, sizeof buf, "%.0f", std::round(v));
   return buf;
 }
 

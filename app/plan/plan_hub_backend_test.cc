@@ -38,8 +38,8 @@ Finder keyed(const std::string& key) {
 
 TEST(PlanHubTabTest, TheRouteNamesTheTabInAnyCase) {
   const std::pair<std::optional<std::string>, int> cases[] = {
-      {"confirm", 3},  {"CONFIRM", 3}, {"Quotes", 1},  {"capacity", 2},
-      {"forecast", 0}, {"other", 0},   {"", 0},        {std::nullopt, 0},
+      {"confirm", 3},  {"CONFIRM", 3}, {"Quotes", 1}, {"capacity", 2},
+      {"forecast", 0}, {"other", 0},   {"", 0},       {std::nullopt, 0},
   };
   for (const auto& [tab, want] : cases)
     EXPECT_EQ(planHubTabIndex(tab), want) << tab.value_or("(none)");
@@ -47,7 +47,8 @@ TEST(PlanHubTabTest, TheRouteNamesTheTabInAnyCase) {
 
 class PlanHubTest : public testing::ProxiedOwnerBackendTest {
  protected:
-  PlanHubTest() : ProxiedOwnerBackendTest({.tag = "plan-hub", .organization = "Hub Co", .client = "Ann"}) {}
+  PlanHubTest()
+      : ProxiedOwnerBackendTest({.tag = "plan-hub", .organization = "Hub Co", .client = "Ann"}) {}
 
   void SetUp() override {
     ProxiedOwnerBackendTest::SetUp();
@@ -62,23 +63,21 @@ class PlanHubTest : public testing::ProxiedOwnerBackendTest {
   }
 
   std::int64_t newInvoice() {
-    return wait(InvoiceService::instance().createInvoice(
-                    client_,
-                    {{.description = "Service call",
-                      .quantity = Money::fromInt(1),
-                      .unitPrice = Money::fromDouble(150)}},
-                    0))
+    return wait(InvoiceService::instance().createInvoice(client_,
+                                                         {{.description = "Service call",
+                                                           .quantity = Money::fromInt(1),
+                                                           .unitPrice = Money::fromDouble(150)}},
+                                                         0))
         .id();
   }
   // A queued invoice e-mail, as the database holds it.
   std::int64_t item(const std::string& title, const std::string& status,
                     const std::string& error = "") {
     const auto invoice = newInvoice();
-    const base::Json payload{
-        {"invoice_id", invoice},
-        {"recipients", base::Json::array({{{"email", "ann@example.com"},
-                                           {"subject", "Invoice " + title},
-                                           {"body", "Hello"}}})}};
+    const base::Json payload{{"invoice_id", invoice},
+                             {"recipients", base::Json::array({{{"email", "ann@example.com"},
+                                                                {"subject", "Invoice " + title},
+                                                                {"body", "Hello"}}})}};
     return std::stoll(value(
         "insert into public.plan_confirmations (organization_id, kind, status, title, summary, "
         "payload, error_text) values ($1::uuid, 'invoice', $2, $3, 'Ann \xC2\xB7 $150.00', "
@@ -102,13 +101,14 @@ class PlanHubTest : public testing::ProxiedOwnerBackendTest {
     router_ = std::make_shared<Router>(RouterConfig{
         .routes = {{"Home", "/",
                     [this](BuildContext&, const RouterState&) -> Widget {
-                      return Scaffold({.body = Builder({.builder = [this](BuildContext& c) {
-                                         BuildContext* ctx = &c;
-                                         return TextButton(
-                                             {.key = ValueKey("send"),
-                                              .onPressed = [this, ctx] { base::unawaited(send(*ctx)); },
-                                              .child = Text("Email Invoice")});
-                                       }})});
+                      return Scaffold(
+                          {.body = Builder({.builder = [this](BuildContext& c) {
+                             BuildContext* ctx = &c;
+                             return TextButton(
+                                 {.key = ValueKey("send"),
+                                  .onPressed = [this, ctx] { base::unawaited(send(*ctx)); },
+                                  .child = Text("Email Invoice")});
+                           }})});
                     }},
                    {"BaltrunePlan", "/baltrune-plan",
                     [](BuildContext&, const RouterState& s) -> Widget {
@@ -151,9 +151,8 @@ class PlanHubTest : public testing::ProxiedOwnerBackendTest {
     const std::string folder = dir && *dir ? dir : ::testing::TempDir();
     for (Brightness b : {Brightness::light, Brightness::dark}) {
       open("/baltrune-plan?tab=confirm", b);
-      const std::string path =
-          folder + "/plan-hub-confirm-" + name + "-" + (b == Brightness::dark ? "dark" : "light") +
-          ".png";
+      const std::string path = folder + "/plan-hub-confirm-" + name + "-" +
+                               (b == Brightness::dark ? "dark" : "light") + ".png";
       EXPECT_TRUE(EngineLayout::of(t_.binding())->tree().writePng(path)) << path;
     }
   }
@@ -215,11 +214,11 @@ TEST_F(PlanHubTest, AnApproverSendsRetriesAndRejects) {
   t_.tap(keyed("plan-reject-confirm"));
   t_.pumpUntil([&] { return t_.exists(keyed("plan-confirm-empty")); }, "the rejection");
   EXPECT_EQ(statusOf(rfq), "rejected");
-  EXPECT_TRUE(shows("Nothing waiting. Queue an RFQ, NDA, PO, invoice, or customer quote to "
-                    "review here."));
+  EXPECT_TRUE(
+      shows("Nothing waiting. Queue an RFQ, NDA, PO, invoice, or customer quote to "
+            "review here."));
   t_.tap(keyed("plan-confirm-open-forecast"));
-  t_.pumpAndSettle();
-  EXPECT_TRUE(shows("Forecast is not available yet."));
+  t_.pumpUntil([&] { return t_.exists(keyed("plan-forecast-buy-only")); }, "the Forecast tab");
 }
 
 TEST_F(PlanHubTest, ATechnicianSeesTheQueueWithoutButtons) {

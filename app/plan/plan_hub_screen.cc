@@ -1,5 +1,9 @@
 #include "app/plan/plan_hub_screen.h"
 
+#include "app/plan/plan_capacity_tab.h"
+#include "app/plan/plan_forecast_tab.h"
+#include "app/plan/plan_quotes_tab.h"
+
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -34,7 +38,6 @@ using namespace ui;
 namespace {
 
 constexpr int kConfirmTab = 3;
-const IconData kForecastIcon{0xe6e1}, kQuotesIcon{0xf045}, kCapacityIcon{0xe8b5};
 
 constexpr const char* kEmptyBypass =
     "Nothing waiting. Trusted picks send immediately; hire/slip, late supplier quotes, incomplete "
@@ -49,14 +52,6 @@ constexpr const char* kApproverNote =
 
 std::string idKey(const char* prefix, std::int64_t id, const char* suffix = "") {
   return std::string(prefix) + std::to_string(id) + suffix;
-}
-
-// A tab whose screens come later.
-Widget notYetTab(const char* key, IconData icon, const char* title) {
-  return BaltruneEmptyState({.key = ValueKey(key),
-                             .icon = icon,
-                             .title = title,
-                             .message = std::string(title) + " is not available yet."});
 }
 
 class PlanConfirmTab : public StatefulWidget {
@@ -103,17 +98,17 @@ class PlanConfirmTabState : public State<PlanConfirmTab> {
   Widget empty(const WexloomTheme& theme) {
     return Center(Padding(
         {.padding = EdgeInsets::all(24),
-         .child = Column(
-             {.key = ValueKey("plan-confirm-empty"),
-              .mainAxisSize = MainAxisSize::min,
-              .spacing = 12,
-              .children = {Text(bypassOn_ ? kEmptyBypass : kEmpty,
-                                {.style = TextStyleHelper::override(
-                                     theme.bodyMedium(), {.color = theme.secondaryText()}),
-                                 .textAlign = TextAlign::center}),
-                           TextButton({.key = ValueKey("plan-confirm-open-forecast"),
-                                       .onPressed = [this] { widget().onOpenForecast(); },
-                                       .child = Text("Open Forecast & settings")})}})}));
+         .child =
+             Column({.key = ValueKey("plan-confirm-empty"),
+                     .mainAxisSize = MainAxisSize::min,
+                     .spacing = 12,
+                     .children = {Text(bypassOn_ ? kEmptyBypass : kEmpty,
+                                       {.style = TextStyleHelper::override(
+                                            theme.bodyMedium(), {.color = theme.secondaryText()}),
+                                        .textAlign = TextAlign::center}),
+                                  TextButton({.key = ValueKey("plan-confirm-open-forecast"),
+                                              .onPressed = [this] { widget().onOpenForecast(); },
+                                              .child = Text("Open Forecast & settings")})}})}));
   }
 
   // The explanation, beside the refresh button that stands in for pulling the list down.
@@ -121,17 +116,17 @@ class PlanConfirmTabState : public State<PlanConfirmTab> {
     const auto& theme = WexloomTheme::of(context);
     return Row(
         {.crossAxisAlignment = CrossAxisAlignment::start,
-         .children = {Expanded({.child = Padding(
-                                    {.padding = EdgeInsets::fromLTRB(4, 8, 8, 8),
-                                     .child = Text(explanation,
-                                                   {.key = ValueKey("plan-confirm-explanation"),
-                                                    .style = TextStyleHelper::override(
-                                                        theme.bodySmall(),
-                                                        {.color = theme.secondaryText()})})})}),
-                      IconButton({.key = ValueKey("plan-confirm-refresh"),
-                                  .onPressed = [this] { load(); },
-                                  .tooltip = "Refresh",
-                                  .child = Icon(Icons::refresh)})}});
+         .children = {
+             Expanded({.child = Padding(
+                           {.padding = EdgeInsets::fromLTRB(4, 8, 8, 8),
+                            .child = Text(explanation, {.key = ValueKey("plan-confirm-explanation"),
+                                                        .style = TextStyleHelper::override(
+                                                            theme.bodySmall(),
+                                                            {.color = theme.secondaryText()})})})}),
+             IconButton({.key = ValueKey("plan-confirm-refresh"),
+                         .onPressed = [this] { load(); },
+                         .tooltip = "Refresh",
+                         .child = Icon(Icons::refresh)})}});
   }
 
   Widget card(BuildContext& context, const PlanConfirmation& item, bool mayApprove) {
@@ -164,9 +159,8 @@ class PlanConfirmTabState : public State<PlanConfirmTab> {
     lines.push_back(Row(
         {.children = {
              TextButton({.key = ValueKey(idKey("plan-item-", id, "-reject")),
-                         .onPressed = enabled ? std::function<void()>([this, id, title] {
-                           reject(id, title);
-                         })
+                         .onPressed = enabled ? std::function<void()>(
+                                                    [this, id, title] { reject(id, title); })
                                               : nullptr,
                          .child = Text("Reject")}),
              Spacer(),
@@ -264,10 +258,13 @@ class PlanHubState : public State<PlanHubScreen> {
                                 .elevation = 0}),
               .body = TabBarView(
                   {.controller = tabs_,
-                   .children = {notYetTab("plan-forecast", kForecastIcon, "Forecast"),
-                                notYetTab("plan-quotes", kQuotesIcon, "Quotes"),
-                                notYetTab("plan-capacity", kCapacityIcon, "Capacity"),
-                                make<PlanConfirmTab>(refreshSignal_, [this] { tabs_->animateTo(0); })}}),
+                   .children = {PlanForecastTab([this](std::int64_t id) { openRfq(id); },
+                                                [this] { tabs_->animateTo(1); }),
+                                PlanQuotesTab([this](std::int64_t id) { openRfq(id); },
+                                              refreshSignal_, [this] { tabs_->animateTo(0); }),
+                                PlanCapacityTab([this] { afterQueue(); }),
+                                make<PlanConfirmTab>(refreshSignal_,
+                                                     [this] { tabs_->animateTo(0); })}}),
               .backgroundColor = theme.primaryBackground()})});
   }
 
@@ -278,6 +275,17 @@ class PlanHubState : public State<PlanHubScreen> {
       router.pop();
     else
       router.go("/finance");
+  }
+
+  // A queued item waits on the Confirm tab; every tab reads afresh.
+  void afterQueue() {
+    setState([&] { ++refreshSignal_; });
+    tabs_->animateTo(kConfirmTab);
+  }
+
+  Task<> openRfq(std::int64_t id) {
+    co_await Router::of(context()).pushNamed("PlanRfq", {}, {}, base::Json{{"rfqId", id}});
+    setState([&] { ++refreshSignal_; });
   }
 
   std::shared_ptr<TabController> tabs_;

@@ -12,14 +12,14 @@
 
 namespace app {
 
-namespace {
-
-std::string organizationName() {
+std::string planCompanyName() {
   const auto& context = AuthService::instance().organizationContext();
   if (!context || !context->organizationName || trimText(*context->organizationName).empty())
     return "Baltrune";
   return *context->organizationName;
 }
+
+namespace {
 
 std::string summaryOf(const std::optional<ClientsRow>& client, double amount,
                       const PlanDocumentTrustResult& trust) {
@@ -36,7 +36,6 @@ std::optional<std::string> trimmedEmail(const std::optional<ClientsRow>& client)
 }
 
 }  // namespace
-
 
 PlanDocumentSendService& PlanDocumentSendService::instance() {
   static PlanDocumentSendService* service = new PlanDocumentSendService();
@@ -88,7 +87,7 @@ base::Future<PlanQueueResult> PlanDocumentSendService::queueEstimateSend(std::in
       {"recipients",
        base::Json::array({{{"email", *email},
                            {"subject", drafts_.estimateSubject(number)},
-                           {"body", drafts_.estimateBody(name, number, link, organizationName(),
+                           {"body", drafts_.estimateBody(name, number, link, planCompanyName(),
                                                          estimate->validUntil(), amount)}}})}};
   co_return co_await PlanConfirmationService::instance().queueOrSend(
       "estimate", std::move(payload), summaryOf(client, amount, trust), "Send quote " + number,
@@ -121,7 +120,7 @@ base::Future<PlanQueueResult> PlanDocumentSendService::queueInvoiceSend(std::int
        base::Json::array({{{"email", *email},
                            {"subject", drafts_.invoiceSubject(number)},
                            {"body", drafts_.invoiceBody(name, invoice->dueDate(), number, link,
-                                                        organizationName(), amount)}}})}};
+                                                        planCompanyName(), amount)}}})}};
   co_return co_await PlanConfirmationService::instance().queueOrSend(
       "invoice", std::move(payload), summaryOf(client, amount, trust), "Send invoice " + number,
       {.documentTrusted = trust.trusted});

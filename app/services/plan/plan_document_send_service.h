@@ -16,6 +16,9 @@
 
 namespace app {
 
+// The current organization's name for plan e-mails, "Baltrune" when it has none.
+std::string planCompanyName();
+
 class PlanDocumentSendService {
  public:
   static PlanDocumentSendService& instance();

@@ -36,4 +36,8 @@ PlanNdaStatus planNdaStatusFromText(const std::optional<std::string>& stored) {
   return PlanNdaStatus::none;
 }
 
+base::DateTime planCalendarDay(const base::DateTime& t) {
+  return base::DateTime::local(t.year(), t.month(), t.day());
+}
+
 }  // namespace app

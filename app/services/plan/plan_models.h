@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/time.h"
+
 namespace app {
 
 enum class PlanDemandKind { buildOrder, estimate, production, sales };
@@ -27,5 +29,8 @@ std::string planTextForm(PlanNdaStatus value);
 
 // A stored NDA status, compared exactly: any text but the five names (also "Accepted") is none.
 PlanNdaStatus planNdaStatusFromText(const std::optional<std::string>& stored);
+
+// Local midnight of the calendar date the value carries in its own zone (a UTC value's UTC date).
+base::DateTime planCalendarDay(const base::DateTime& t);
 
 }  // namespace app

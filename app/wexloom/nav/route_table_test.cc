@@ -9,6 +9,7 @@
 #include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/plan/plan_rfq_detail_screen.h"
 #include "app/show/public_show_pages.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
@@ -79,7 +80,6 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
   } cases[] = {
       {"/where-used?partId=3", {{"partId", 9}}, {{"partId", "9"}}},
       {"/where-used?partId=3", nullptr, {{"partId", "3"}, {"partNumber", "none"}}},
-      {"/baltrune-plan/rfq?rfqId=4", nullptr, {{"rfqId", "4"}}},
       {"/build-orders/7/process-updates", {{"orderNumber", "BO-7"}},
        {{"id", "7"}, {"orderNumber", "\"BO-7\""}}},
   };
@@ -87,6 +87,17 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
     SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
     h.go(c.location, c.extra);
     for (const auto& [name, value] : c.want) EXPECT_EQ(h.arg(name), line(name, value));
+  }
+  // The RFQ route's screen is a real one: its id from the extra value, else the query, else 0.
+  const std::tuple<const char*, base::Json, std::int64_t> rfqCases[] = {
+      {"/baltrune-plan/rfq?rfqId=4", nullptr, 4},
+      {"/baltrune-plan/rfq?rfqId=4", {{"rfqId", 9}}, 9},
+      {"/baltrune-plan/rfq", nullptr, 0},
+  };
+  for (const auto& [location, extra, want] : rfqCases) {
+    SCOPED_TRACE(std::string(location) + " " + extra.dump());
+    h.go(location, extra);
+    EXPECT_EQ(h.t.widget<PlanRfqDetailScreen>(byType<PlanRfqDetailScreen>()).rfqId, want);
   }
 }
 

@@ -110,6 +110,7 @@
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/plan/plan_hub_screen.h"
+#include "app/plan/plan_rfq_detail_screen.h"
 #include "app/portal/client_portal_widget.h"
 #include "app/portal/machine_status_portal_widget.h"
 #include "app/portal/portal_intake_settings_screen.h"
@@ -592,6 +593,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "MileageLogWidget") return make<MileageLogWidget>();
   if (screen == "VinHistoryConfigScreen") return make<VinHistoryConfigScreen>();
   if (screen == "PlanHubScreen") return make<PlanHubScreen>(params.getString("tab"));
+  if (screen == "PlanRfqDetailScreen")
+    return make<PlanRfqDetailScreen>(intArg("rfqId").value_or(0));
   if (screen == "NewTabScreen") return make<NewTabScreen>();
   if (screen == "SearchScreen") return make<SearchScreen>();
   std::vector<std::pair<std::string, std::string>> shown;

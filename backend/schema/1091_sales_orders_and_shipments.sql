@@ -18,7 +18,6 @@ alter table public.sales_order_items
   add column if not exists bom_id bigint references public.assembly_boms (id) on delete set null,
   add column if not exists build_order_id bigint
     references public.build_orders (id) on delete set null;
-alter table public.sales_order_items alter column quantity set default 1;
 create trigger sales_order_items_take_order_organization
   before insert or update of sales_order_id, organization_id on public.sales_order_items
   for each row execute function app_private.take_parent_organization('public.sales_orders', 'sales_order_id');

@@ -127,11 +127,13 @@ TEST_F(MachineServiceBackendTest, ABuildFindsItsMachineByVinThenSerialOrMakesOne
 TEST_F(MachineServiceBackendTest, LikeCharactersInAVinOrSerialMatchOnlyThemselves) {
   const std::string abc = machine(org_, "ABC", "S1X");
   struct Case {
-    const char* vin;
-    const char* serial;
-  } cases[] = {{"%", "%_"}, {"A_C", ""}, {"A*C", ""}, {"", "S1\\"}, {"", "S*X"}};
+    std::string vin;
+    std::string serial;
+  } cases[] = {{"%", "%_"},     {"%_", ""},         {"A_C", ""},
+               {"A*C", ""},     {"", "S1\\"},       {"", "S*X"},
+               {"", std::string(500, 'S')}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.vin) + " / " + c.serial);
+    SCOPED_TRACE(c.vin + " / " + c.serial.substr(0, 20));
     const auto m = wait(service.ensureForBuildOrder(build(c.vin, c.serial)));
     ASSERT_TRUE(m);
     EXPECT_NE(m->id, abc);

@@ -21,10 +21,12 @@ class MachinePortalBackendTest : public testing::OwnerBackendTest {
       : OwnerBackendTest({.tag = "machine-owner", .organization = "Bodyworks Ltd",
                           .otherOrganization = true}) {}
 
+  // VINs are unique in an organization: only the default machine carries '1ftx9'.
   std::string machine(const std::string& org, const std::string& name = "Dump body 7") {
     return value(
         "insert into public.machines (organization_id, display_name, chassis_vin, customer_name, "
-        "status) values ($1::uuid, $2, '1ftx9', 'Ann', 'rework') returning id",
+        "status) values ($1::uuid, $2, case when $2 = 'Dump body 7' then '1ftx9' end, 'Ann', "
+        "'rework') returning id",
         {org, name});
   }
   // A token row made by hand, expiring that many minutes from now (none: never).

@@ -1,0 +1,271 @@
+#include "app/services/sales_orders/sales_order_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <map>
+
+#include "app/backend/supabase/supa_loom.h"
+#include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/identity/auth_service.h"
+#include "app/services/inventory/inventory_allocation_service.h"
+#include "app/services/inventory/inventory_service.h"
+#include "app/utils/unicode_text.h"
+#include "base/clock.h"
+#include "platform/supabase/errors.h"
+
+namespace app {
+namespace {
+
+using base::Json;
+
+constexpr int kNumberAttempts = 5;
+constexpr double kShippedTolerance = 0.0001;
+
+std::string nowUtcText() { return base::DateTime::nowUtc().toIso8601String(); }
+
+template <typename T>
+Json orNull(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+std::string requireOrganization() {
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) throw SalesOrderStateError(SalesOrderService::kOrganizationRequired);
+  return *organizationId;
+}
+
+base::Future<void> refreshAllocations() {
+  co_await InventoryAllocationService::instance().syncFromOpenSalesOrders();
+}
+
+}  // namespace
+
+SalesOrderService& SalesOrderService::instance() {
+  static SalesOrderService* service = new SalesOrderService();
+  return *service;
+}
+
+SalesOrderService::SalesOrderService()
+    : nowMillis([] { return base::Clock::current().utcMicros() / 1000; }) {}
+
+base::Future<Json> SalesOrderService::insertNumbered(std::string table, std::string column,
+                                                     std::string prefix, Json row) {
+  // Numbers are unique per organization; two drawn in the same millisecond draw again.
+  std::int64_t millis = nowMillis();
+  for (int attempt = 1;; ++attempt) {
+    row[column] = documentNumber(prefix, millis);
+    try {
+      co_return co_await SupaLoom::client()->from(table).insert(row).select("*").single();
+    } catch (...) {
+      if (attempt == kNumberAttempts || !supabase::isUniqueViolation(std::current_exception()))
+        throw;
+    }
+    millis = std::max(millis + 1, nowMillis());
+  }
+}
+
+base::Future<std::vector<SalesOrder>> SalesOrderService::listOrders() {
+  std::vector<SalesOrder> out;
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) co_return out;
+  const Json rows = co_await SupaLoom::client()
+                        ->from("sales_orders")
+                        .select("*")
+                        .eq("organization_id", *organizationId)
+                        .order("created_at")
+                        .list();
+  for (const Json& row : rows) out.push_back(SalesOrder::fromMap(row));
+  co_return out;
+}
+
+base::Future<std::optional<SalesOrder>> SalesOrderService::getOrder(std::int64_t orderId) {
+  const auto row =
+      co_await SupaLoom::client()->from("sales_orders").select("*").eq("id", orderId).maybeSingle();
+  if (!row) co_return std::nullopt;
+  co_return SalesOrder::fromMap(*row);
+}
+
+base::Future<std::vector<SalesOrderItem>> SalesOrderService::getItems(std::int64_t orderId) {
+  std::vector<SalesOrderItem> out;
+  const Json rows = co_await SupaLoom::client()
+                        ->from("sales_order_items")
+                        .select("*")
+                        .eq("sales_order_id", orderId)
+                        .order("id")
+                        .list();
+  for (const Json& row : rows) out.push_back(SalesOrderItem::fromMap(row));
+  co_return out;
+}
+
+base::Future<SalesOrder> SalesOrderService::createOrder(std::vector<NewSalesOrderLine> lines) {
+  const std::string org = requireOrganization();
+  const Json row = co_await insertNumbered("sales_orders", "order_number", "SO-",
+                                           {{"organization_id", org},
+                                            {"client_id", nullptr},
+                                            {"required_date", nullptr},
+                                            {"notes", nullptr},
+                                            {"status", "open"}});
+  const SalesOrder order = SalesOrder::fromMap(row);
+  for (const NewSalesOrderLine& line : lines) {
+    co_await SupaLoom::client()
+        ->from("sales_order_items")
+        .insert({{"sales_order_id", order.id},
+                 {"description", line.description},
+                 {"quantity", line.qty},
+                 {"unit_price", line.unitPrice},
+                 {"part_id", orNull(line.partId)},
+                 {"bom_id", orNull(line.bomId)}})
+        .execute();
+  }
+  co_await refreshAllocations();
+  co_return order;
+}
+
+base::Future<std::optional<std::string>> SalesOrderService::launchBuildForLine(
+    std::int64_t lineId) {
+  const auto row = co_await SupaLoom::client()
+                       ->from("sales_order_items")
+                       .select("*")
+                       .eq("id", lineId)
+                       .maybeSingle();
+  if (!row) co_return kLineNotFound;
+  const SalesOrderItem line = SalesOrderItem::fromMap(*row);
+  if (line.buildOrderId) co_return kBuildAlreadyLinked;
+  if (!line.bomId) co_return kNoBom;
+
+  const auto order = co_await getOrder(line.salesOrderId);
+  const base::DateTime required =
+      order && order->requiredDate
+          ? *order->requiredDate
+          : base::DateTime::now().add(std::chrono::seconds(14 * 24 * 3600));
+  auto& builds = BuildOrderService::instance();
+  const BuildOrder build = co_await builds.releaseBuildOrder(
+      *line.bomId, line.quantity, required, "MTO from " + (order ? order->orderNumber : "SO"));
+
+  // Linked only while the line has no build, so a second launch racing this one cannot leave
+  // two builds on one line.
+  const Json linked = co_await SupaLoom::client()
+                          ->from("sales_order_items")
+                          .update({{"build_order_id", build.id}, {"updated_at", nowUtcText()}})
+                          .eq("id", lineId)
+                          .is("build_order_id", nullptr)
+                          .select("id")
+                          .execute();
+  if (!linked.is_array() || linked.empty()) {
+    co_await builds.updateBuildOrderStatus(build.id, "cancelled");
+    co_return kBuildAlreadyLinked;
+  }
+  co_await SupaLoom::client()
+      ->from("build_orders")
+      .update({{"sales_order_id", line.salesOrderId}, {"updated_at", nowUtcText()}})
+      .eq("id", build.id)
+      .execute();
+  co_await SupaLoom::client()
+      ->from("sales_orders")
+      .update({{"status", "in_production"}, {"updated_at", nowUtcText()}})
+      .eq("id", line.salesOrderId)
+      .execute();
+  co_return std::nullopt;
+}
+
+base::Future<Shipment> SalesOrderService::createShipment(
+    std::int64_t orderId, std::vector<ShipmentLine> lines,
+    std::optional<std::string> trackingNumber) {
+  const std::string org = requireOrganization();
+  const std::string shipDate = nowUtcText().substr(0, 10);
+  Shipment shipment = Shipment::fromMap(co_await insertNumbered(
+      "shipments", "shipment_number", "SH-",
+      {{"organization_id", org},
+       {"sales_order_id", orderId},
+       {"status", "shipped"},
+       {"ship_date", shipDate},
+       {"tracking_number", orNull(trackingNumber)},
+       {"freight_amount", 0.0}}));
+
+  auto& inventory = InventoryService::instance();
+  std::string notes = shipment.notes.value_or("");
+  for (const ShipmentLine& l : lines) {
+    const auto row = co_await SupaLoom::client()
+                         ->from("sales_order_items")
+                         .select("*")
+                         .eq("id", l.salesOrderItemId)
+                         .maybeSingle();
+    if (!row) continue;
+    const SalesOrderItem item = SalesOrderItem::fromMap(*row);
+    co_await SupaLoom::client()
+        ->from("shipment_items")
+        .insert({{"shipment_id", shipment.id},
+                 {"sales_order_item_id", item.id},
+                 {"part_id", orNull(item.partId)},
+                 {"description", item.description},
+                 {"quantity", l.qty},
+                 {"serial_number", orNull(l.serial)},
+                 {"lot_number", orNull(l.lot)}})
+        .execute();
+    if (item.partId && l.qty > 0) {
+      co_await inventory.ensureDefaultLocations();
+      const auto locations = co_await inventory.listLocations();
+      if (!locations.empty()) {
+        const auto warehouse = std::find_if(locations.begin(), locations.end(), [](const auto& x) {
+          return x.locationType() == "warehouse";
+        });
+        const auto& location = warehouse != locations.end() ? *warehouse : locations.front();
+        const InventoryIssueResult issued =
+            co_await inventory.issueInventory(location.id(), "Ship " + shipment.shipmentNumber,
+                                              *item.partId, l.serial, l.qty, std::nullopt, l.lot);
+        if (issued.error) notes += "\nStock issue: " + *issued.error;
+      }
+    }
+    // Added in the backend, so two shipments of one line both count.
+    co_await SupaLoom::client()->rpc("add_sales_order_item_shipped_qty",
+                                     {{"p_item_id", item.id}, {"p_qty", l.qty}});
+  }
+  const std::string trimmed = trimText(notes);
+  if (trimmed != shipment.notes.value_or("")) {
+    co_await SupaLoom::client()
+        ->from("shipments")
+        .update({{"notes", trimmed}, {"updated_at", nowUtcText()}})
+        .eq("id", shipment.id)
+        .execute();
+    shipment.notes = trimmed;
+  }
+
+  bool allShipped = true;
+  for (const SalesOrderItem& item : co_await getItems(orderId))
+    if (item.openQty() > kShippedTolerance) allShipped = false;
+  co_await SupaLoom::client()
+      ->from("sales_orders")
+      .update({{"status", allShipped ? "shipped" : "in_production"}, {"updated_at", nowUtcText()}})
+      .eq("id", orderId)
+      .execute();
+  co_await refreshAllocations();
+  co_return shipment;
+}
+
+base::Future<std::vector<SoMarginLine>> SalesOrderService::marginReport() {
+  std::vector<SoMarginLine> out;
+  auto& builds = BuildOrderService::instance();
+  for (const SalesOrder& order : co_await listOrders()) {
+    if (order.status == "cancelled") continue;
+    SoMarginLine line{.orderNumber = order.orderNumber};
+    for (const SalesOrderItem& item : co_await getItems(order.id)) {
+      line.revenue += item.quantity * item.unitPrice;
+      if (!item.buildOrderId) continue;
+      const BuildOrder build = co_await builds.getBuildOrder(*item.buildOrderId);
+      line.materialCost += build.materialCost;
+      line.laborCost += build.laborCost;
+    }
+    const Json shipments = co_await SupaLoom::client()
+                               ->from("shipments")
+                               .select("freight_amount")
+                               .eq("sales_order_id", order.id)
+                               .list();
+    for (const Json& s : shipments)
+      line.freight += base::json::optional<double>(s, "freight_amount").value_or(0);
+    out.push_back(std::move(line));
+  }
+  co_return out;
+}
+
+}  // namespace app

@@ -9,88 +9,31 @@
 #include <string>
 
 #include "app/config/app_config.h"
-#include "app/l10n/app_localizations.h"
-#include "app/services/testing/owner_backend_test.h"
-#include "app/wexloom_ui/theme/wexloom_theme.h"
-#include "base/testing/build_paths.h"
-#include "engine/layout/frame_layout.h"
-#include "engine/router/router.h"
-#include "engine/router/router_view.h"
-#include "engine/testing/widget_tester.h"
-#include "engine/widgets/app.h"
-#include "engine/widgets/buttons.h"
-#include "engine/widgets/scaffold.h"
-#include "engine/widgets/text.h"
-#include "engine/widgets/text_field.h"
-#include "engine/widgets/toggles.h"
+#include "app/marketing/marketing_screen_test.h"
 
 namespace app {
 namespace {
 
 using namespace ui;
 using base::Json;
+using testing::keyed;
 
-Finder keyed(const std::string& k) {
-  return find::byKey(ValueKey(k));
-}
-
-class MarketingSettingsScreenTest : public testing::OwnerBackendTest {
+class MarketingSettingsScreenTest : public testing::MarketingScreenTest {
  protected:
   MarketingSettingsScreenTest()
-      : OwnerBackendTest({.tag = "mk-settings", .organization = "Settings Co"}) {}
+      : MarketingScreenTest({.tag = "mk-settings", .organization = "Settings Co"}) {}
 
   void open(WidgetTester& t, Brightness b = Brightness::light) {
-    router_ = std::make_shared<Router>(
-        RouterConfig{.routes = {{"MarketingSettings", "/marketing-settings",
-                                 [](BuildContext&, const RouterState&) {
-                                   return make<MarketingSettingsScreen>();
-                                 }},
-                                {"ReviewRequests", "/review-requests",
-                                 [](BuildContext&, const RouterState&) {
-                                   return Scaffold({.body = Text("activity page")});
-                                 }}},
-                     .initialLocation = "/marketing-settings"});
-    auto r = router_;
-    t.setBrightness(b);
-    t.pumpWidget(
-        App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
-             .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-             .themeMode = ThemeMode::system,
-             .localizationsDelegates = AppLocalizations::delegates(),
-             .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
-    t.pumpUntil([&] { return !t.exists(keyed("marketing-loading")); }, "the settings");
+    show(t,
+         {{"MarketingSettings", "/marketing-settings",
+           [](BuildContext&, const RouterState&) { return make<MarketingSettingsScreen>(); }},
+          standIn("ReviewRequests", "/review-requests", "activity page")},
+         "/marketing-settings", b);
+    gone(t, "marketing-loading");
   }
   static void recipesShown(WidgetTester& t) {
     t.pumpUntil([&] { return t.exists(keyed("recipe-seasonal_sms")); }, "the recipes");
     t.pumpAndSettle();
-  }
-  static std::string text(WidgetTester& t, const std::string& key) {
-    return t.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
-        .text;
-  }
-  static bool editable(WidgetTester& t, const std::string& key) {
-    return t.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
-        .enabled;
-  }
-  static const ToggleProps& toggle(WidgetTester& t, const std::string& key) {
-    return t.props<ToggleProps>(find::descendant(keyed(key), find::byKind("Toggle")));
-  }
-  static void type(WidgetTester& t, const std::string& key, const std::string& value) {
-    t.ensureVisible(keyed(key));
-    t.enterText(find::descendant(keyed(key), find::byKind("EditableText")), value);
-  }
-  static void tap(WidgetTester& t, const std::string& key) {
-    t.ensureVisible(keyed(key));
-    t.tap(keyed(key));
-    t.pumpAndSettle();
-  }
-  // Waits for what the screen says and lets the snack bar go.
-  static std::string said(WidgetTester& t) {
-    t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the snack bar");
-    std::string text = t.snackBarText();
-    t.pump(std::chrono::seconds(10));
-    t.pumpAndSettle();
-    return text;
   }
   Json row() {
     return Json::parse(value(
@@ -107,13 +50,6 @@ class MarketingSettingsScreenTest : public testing::OwnerBackendTest {
               "organization_id = $1::uuid and recipe_key = $2",
               {org_, key}));
   }
-  void picture(WidgetTester& t, const std::string& name) {
-    EXPECT_TRUE(EngineLayout::of(t.binding())
-                    ->tree()
-                    .writePng(base::testing::buildPath("app/marketing") + "/" + name + ".png"));
-  }
-
-  std::shared_ptr<Router> router_;
 };
 
 TEST_F(MarketingSettingsScreenTest, TheStoredRowFillsTheFormWhichSavesAsTyped) {
@@ -176,8 +112,7 @@ TEST_F(MarketingSettingsScreenTest, RecipeSwitchesAndTimingAreWrittenClamped) {
 
   tap(t, "recipe-timing-seasonal_sms");
   EXPECT_EQ(text(t, "timing-months"), "3,4,9,10");
-  t.enterText(find::descendant(keyed("timing-months"), find::byKind("EditableText")),
-              "10, 4 4 13 x 3");
+  type(t, "timing-months", "10, 4 4 13 x 3");
   t.enterText(find::descendant(keyed("timing-min-days"), find::byKind("EditableText")), "5");
   t.tap(keyed("timing-save"));
   t.pumpUntil([&] { return t.exists(find::text("sms · Months 3,4,10 · 7d idle")); },

@@ -91,6 +91,7 @@
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/marketing/marketing_settings_screen.h"
+#include "app/marketing/service_catalog_screen.h"
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
@@ -544,6 +545,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "NewTabScreen") return make<NewTabScreen>();
   if (screen == "SearchScreen") return make<SearchScreen>();
   if (screen == "MarketingSettingsScreen") return make<MarketingSettingsScreen>();
+  if (screen == "ServiceCatalogScreen") return make<ServiceCatalogScreen>();
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -90,6 +90,7 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/marketing/campaign_composer_widget.h"
 #include "app/marketing/campaigns_hub_widget.h"
 #include "app/marketing/marketing_settings_screen.h"
 #include "app/marketing/service_catalog_screen.h"
@@ -548,6 +549,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "MarketingSettingsScreen") return make<MarketingSettingsScreen>();
   if (screen == "ServiceCatalogScreen") return make<ServiceCatalogScreen>();
   if (screen == "CampaignsHubWidget") return make<CampaignsHubWidget>();
+  if (screen == "CampaignComposerWidget") return make<CampaignComposerWidget>(intArg("campaignId"));
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

@@ -200,19 +200,12 @@ TEST_F(CampaignsHubTest, SendPauseAndDeleteGoThroughTheService) {
 
 TEST_F(CampaignsHubTest, AFailedLoadShowsItsErrorAndRetryLoadsAgain) {
   campaign("Spring", "draft");
-  // Reading this organization's campaigns fails until the policy goes; a column in the divisor
-  // keeps the planner from folding the error into every organization's reads.
-  std::string policy = "mk_hub_fails_" + org_;
-  std::replace(policy.begin(), policy.end(), '-', '_');
-  sql("create policy " + policy +
-      " on public.marketing_campaigns as restrictive for select to authenticated using (case "
-      "when organization_id = '" +
-      org_ + "'::uuid then 1 / (0 * length(name)) = 1 else true end)");
+  failReads("marketing_campaigns", "organization_id");
   WidgetTester t({.size = {900, 700}});
   open(t);
   EXPECT_TRUE(t.exists(find::textContaining("Could not load campaigns.\n")));
   EXPECT_TRUE(t.exists(find::textContaining("division by zero")));
-  sql("drop policy " + policy + " on public.marketing_campaigns");
+  allowReads("marketing_campaigns");
   tap(t, "campaigns-retry");
   t.pumpUntil([&] { return t.exists(find::text("Spring")); }, "the list");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -54,6 +55,21 @@ class MarketingScreenTest : public OwnerBackendTest {
          .localizationsDelegates = AppLocalizations::delegates(),
          .navigatorBuilder = [r](ui::BuildContext&) { return ui::RouterView({.router = r}); }}));
     t.pump();
+  }
+  // Reads of the organization's rows of a table fail until `allowReads`; a column in the divisor
+  // keeps the planner from folding the error into every organization's reads.
+  void failReads(const std::string& table, const std::string& orgColumn) {
+    sql("create policy " + failPolicy(table) + " on public." + table +
+        " as restrictive for select to authenticated using (case when " + orgColumn + " = '" +
+        org_ + "'::uuid then 1 / (0 * length(name)) = 1 else true end)");
+  }
+  void allowReads(const std::string& table) {
+    sql("drop policy " + failPolicy(table) + " on public." + table);
+  }
+  std::string failPolicy(const std::string& table) {
+    std::string policy = "mk_fail_" + table + "_" + org_;
+    std::replace(policy.begin(), policy.end(), '-', '_');
+    return policy;
   }
   static void gone(ui::WidgetTester& t, const std::string& key) {
     t.pumpUntil([&] { return !t.exists(keyed(key)); }, key + " gone");

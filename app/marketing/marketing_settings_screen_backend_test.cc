@@ -174,19 +174,12 @@ TEST_F(MarketingSettingsScreenTest, AFailedLoadShowsItsErrorAndRetryLoadsAgain) 
   sql("update public.organizations set google_review_url = 'https://g.test/r' where id = "
       "$1::uuid",
       {org_});
-  // Reading this organization's row fails until the policy goes; a column in the divisor keeps
-  // the planner from folding the error into every organization's reads.
-  std::string policy = "mk_settings_fail_" + org_;
-  std::replace(policy.begin(), policy.end(), '-', '_');
-  sql("create policy " + policy +
-      " on public.organizations as restrictive for select to authenticated using (case when id "
-      "= '" +
-      org_ + "'::uuid then 1 / (0 * length(name)) = 1 else true end)");
+  failReads("organizations", "id");
   WidgetTester t({.size = {900, 900}});
   open(t);
   EXPECT_TRUE(t.exists(find::textContaining("Could not load marketing settings.\n")));
   EXPECT_FALSE(t.exists(keyed("marketing-save")));
-  sql("drop policy " + policy + " on public.organizations");
+  allowReads("organizations");
   tap(t, "marketing-retry");
   t.pumpUntil([&] { return t.exists(keyed("marketing-google")); }, "the form");
   EXPECT_EQ(text(t, "marketing-google"), "https://g.test/r");

@@ -60,4 +60,21 @@ Widget SwitchListTile(SwitchListTileProps p) {
              std::move(tap));
 }
 
+Widget RadioListTile(RadioListTileProps p) {
+  std::function<void()> chosen;
+  if (p.enabled && p.onSelected) chosen = p.onSelected;
+  Widget radio =
+      Radio({.selected = p.selected, .onSelected = chosen, .activeColor = p.activeColor});
+  return ListTile({.key = std::move(p.key),
+                   .leading = std::move(radio),
+                   .title = std::move(p.title),
+                   .subtitle = std::move(p.subtitle),
+                   .trailing = std::move(p.trailing),
+                   .dense = p.dense,
+                   .isThreeLine = p.isThreeLine,
+                   .enabled = static_cast<bool>(chosen),
+                   .selected = p.selected,
+                   .onTap = std::move(chosen)});
+}
+
 }  // namespace ui

@@ -1,5 +1,5 @@
-// List rows that carry a check box or a switch: a title, an optional subtitle and a secondary
-// widget, where a tap anywhere on the row flips the control.
+// List rows that carry a check box, a switch or a radio: a title, an optional subtitle and a
+// secondary widget, where a tap anywhere on the row flips the control.
 #pragma once
 
 #include <functional>
@@ -46,5 +46,22 @@ struct SwitchListTileProps {
   std::optional<Color> activeColor;
 };
 Widget SwitchListTile(SwitchListTileProps p);
+
+// One choice of a group: a radio, a title, an optional subtitle and an optional trailing widget
+// (a button acts on its own; a tap elsewhere on the row chooses it). A disabled row and its radio
+// are inert and drawn as such.
+struct RadioListTileProps {
+  Key key;
+  bool selected = false;
+  std::function<void()> onSelected;  // none disables the row and its radio
+  Widget title;
+  Widget subtitle;
+  Widget trailing;
+  bool dense = false;
+  bool isThreeLine = false;
+  bool enabled = true;
+  std::optional<Color> activeColor;
+};
+Widget RadioListTile(RadioListTileProps p);
 
 }  // namespace ui

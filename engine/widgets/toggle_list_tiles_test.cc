@@ -1,5 +1,5 @@
-// List rows with a check box or a switch: wherever the row is tapped the control flips once, a
-// row without a callback is inert, and the affinity puts the control on its side.
+// List rows with a check box, a switch or a radio: wherever the row is tapped the control flips
+// once, a row without a callback is inert, and the affinity puts the control on its side.
 #include "engine/widgets/toggle_list_tiles.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +9,16 @@
 
 #include "engine/testing/in_app.h"
 #include "engine/testing/widget_tester.h"
+#include "engine/widgets/buttons.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/toggles.h"
 
 namespace ui {
 namespace {
 
-std::string show(std::optional<bool> v) { return v ? (*v ? "on" : "off") : "none"; }
+std::string show(std::optional<bool> v) {
+  return v ? (*v ? "on" : "off") : "none";
+}
 
 Finder toggleIn(const char* row) {
   return find::descendant(find::byKey(ValueKey(row)), find::byKind("Toggle"));
@@ -27,31 +30,30 @@ TEST(ToggleListTiles, ATapAnywhereOnTheRowFlipsTheControlOnce) {
     Finder target;
   };
   const std::vector<Case> cases = {
-      {"title", find::text("Box title")},         {"subtitle", find::text("Box subtitle")},
-      {"box", toggleIn("box")},                   {"switch title", find::text("Switch title")},
-      {"switch subtitle", find::text("Switch subtitle")}, {"switch", toggleIn("switch")},
+      {"title", find::text("Box title")},
+      {"subtitle", find::text("Box subtitle")},
+      {"box", toggleIn("box")},
+      {"switch title", find::text("Switch title")},
+      {"switch subtitle", find::text("Switch subtitle")},
+      {"switch", toggleIn("switch")},
   };
   for (const auto& c : cases) {
     WidgetTester t;
     std::vector<std::string> got;
-    t.pumpWidget(InApp(Column({.children = {
-                                   CheckboxListTile({.key = ValueKey("box"),
-                                                     .value = false,
-                                                     .onChanged =
-                                                         [&](std::optional<bool> v) {
-                                                           got.push_back("box " + show(v));
-                                                         },
-                                                     .title = Text("Box title"),
-                                                     .subtitle = Text("Box subtitle")}),
-                                   SwitchListTile({.key = ValueKey("switch"),
-                                                   .value = true,
-                                                   .onChanged =
-                                                       [&](bool v) {
-                                                         got.push_back("switch " + show(v));
-                                                       },
-                                                   .title = Text("Switch title"),
-                                                   .subtitle = Text("Switch subtitle")}),
-                               }})));
+    t.pumpWidget(InApp(Column(
+        {.children = {
+             CheckboxListTile(
+                 {.key = ValueKey("box"),
+                  .value = false,
+                  .onChanged = [&](std::optional<bool> v) { got.push_back("box " + show(v)); },
+                  .title = Text("Box title"),
+                  .subtitle = Text("Box subtitle")}),
+             SwitchListTile({.key = ValueKey("switch"),
+                             .value = true,
+                             .onChanged = [&](bool v) { got.push_back("switch " + show(v)); },
+                             .title = Text("Switch title"),
+                             .subtitle = Text("Switch subtitle")}),
+         }})));
     t.tap(c.target);
     std::string want = std::string(c.where).starts_with("switch") ? "switch off" : "box on";
     EXPECT_EQ(got, std::vector<std::string>{want}) << "tapping the " << c.where;
@@ -64,11 +66,11 @@ TEST(ToggleListTiles, ATristateRowStepsThroughNone) {
                           {std::nullopt, false}}) {
     WidgetTester t;
     std::vector<std::string> got;
-    t.pumpWidget(InApp(CheckboxListTile(
-        {.value = from,
-         .onChanged = [&](std::optional<bool> v) { got.push_back(show(v)); },
-         .tristate = true,
-         .title = Text("Row")})));
+    t.pumpWidget(
+        InApp(CheckboxListTile({.value = from,
+                                .onChanged = [&](std::optional<bool> v) { got.push_back(show(v)); },
+                                .tristate = true,
+                                .title = Text("Row")})));
     t.tap(find::text("Row"));
     EXPECT_EQ(got, std::vector<std::string>{show(to)}) << "from " << show(from);
   }
@@ -124,6 +126,48 @@ TEST(ToggleListTiles, TheControlSitsOnItsAffinitysSideAndTheSecondaryOnTheOther)
     ASSERT_TRUE(control && title && icon);
     EXPECT_EQ(control->left < title->left, c.controlLeft);
     EXPECT_EQ(icon->left < title->left, !c.controlLeft);
+  }
+}
+
+TEST(RadioListTile, TheRowChoosesItselfItsButtonActsAloneAndADisabledRowIsInert) {
+  struct Case {
+    const char* tap;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"title", {"picked"}}, {"subtitle", {"picked"}}, {"radio", {"picked"}},
+      {"button", {"edit"}},  {"off title", {}},        {"off radio", {}},
+  };
+  for (const auto& c : cases) {
+    WidgetTester t({.size = {600, 400}});
+    std::vector<std::string> got;
+    t.pumpWidget(InApp(Column(
+        {.children = {
+             RadioListTile({.key = ValueKey("row"),
+                            .onSelected = [&] { got.push_back("picked"); },
+                            .title = Text("Title"),
+                            .subtitle = Text("Subtitle"),
+                            .trailing = IconButton({.key = ValueKey("edit"),
+                                                    .onPressed = [&] { got.push_back("edit"); },
+                                                    .child = Icon(Icons::edit)})}),
+             RadioListTile({.key = ValueKey("off"),
+                            .selected = true,
+                            .onSelected = [&] { got.push_back("off picked"); },
+                            .title = Text("Off title"),
+                            .enabled = false})}})));
+    const std::string where = c.tap;
+    Finder target = where == "radio"       ? toggleIn("row")
+                    : where == "off radio" ? toggleIn("off")
+                    : where == "button"    ? find::byKey(ValueKey("edit"))
+                    : where == "title"     ? find::text("Title")
+                    : where == "subtitle"  ? find::text("Subtitle")
+                                           : find::text("Off title");
+    t.tap(target);
+    EXPECT_EQ(got, c.want) << "tapping the " << where;
+    // The radio shows the row's choice and whether it can be chosen.
+    const auto& off = t.props<ToggleProps>(toggleIn("off"));
+    EXPECT_EQ(off.value, true);
+    EXPECT_FALSE(off.enabled);
+    EXPECT_EQ(t.props<ToggleProps>(toggleIn("row")).value, false);
   }
 }
 

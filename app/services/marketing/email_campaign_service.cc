@@ -87,6 +87,8 @@ base::Future<void> EmailCampaignService::updateCampaign(std::int64_t campaignId,
   if (c.bodyText) changes["body_text"] = *c.bodyText;
   if (c.segmentFilter) changes["segment_filter"] = c.segmentFilter->toJson();
   if (c.status) changes["status"] = *c.status;
+  if (c.automationTrigger) changes["automation_trigger"] = *c.automationTrigger;
+  if (c.automationTriggerDays) changes["automation_trigger_days"] = *c.automationTriggerDays;
   changes["updated_at"] = nowUtc();
   co_await SupaLoom::client()
       ->from("marketing_campaigns")

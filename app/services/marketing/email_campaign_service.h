@@ -35,6 +35,9 @@ struct CampaignChanges {
   std::optional<std::string> bodyText;
   std::optional<CampaignSegmentFilter> segmentFilter;
   std::optional<std::string> status;
+  // Written together: an edited draft that becomes an automation.
+  std::optional<std::string> automationTrigger;
+  std::optional<std::int64_t> automationTriggerDays;
 };
 
 class EmailCampaignService {

@@ -96,6 +96,11 @@
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/build_order_detail_screen.h"
+
+#include "app/marketing/campaign_composer_widget.h"
+#include "app/marketing/campaigns_hub_widget.h"
+#include "app/marketing/marketing_settings_screen.h"
+#include "app/marketing/service_catalog_screen.h"
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/change_savings_screen.h"
@@ -597,6 +602,10 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<PlanRfqDetailScreen>(intArg("rfqId").value_or(0));
   if (screen == "NewTabScreen") return make<NewTabScreen>();
   if (screen == "SearchScreen") return make<SearchScreen>();
+  if (screen == "MarketingSettingsScreen") return make<MarketingSettingsScreen>();
+  if (screen == "ServiceCatalogScreen") return make<ServiceCatalogScreen>();
+  if (screen == "CampaignsHubWidget") return make<CampaignsHubWidget>();
+  if (screen == "CampaignComposerWidget") return make<CampaignComposerWidget>(intArg("campaignId"));
   std::vector<std::pair<std::string, std::string>> shown;
   for (const auto& [name, value] : args) {
     shown.emplace_back(name, value ? value->dump() : "none");

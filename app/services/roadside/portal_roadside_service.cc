@@ -4,26 +4,10 @@
 
 #include "app/services/portal/portal_call.h"
 #include "app/services/portal/portal_fields.h"
+#include "app/services/roadside/roadside_call.h"
 #include "base/debug_log.h"
 
 namespace app {
-namespace {
-
-// Each element's text, empty ones dropped; nothing when the value is not a list.
-std::vector<std::string> urlList(const base::Json& object, const char* key) {
-  std::vector<std::string> urls;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_array()) return urls;
-  for (const auto& element : *it) {
-    std::string text;
-    if (element.is_string()) text = element.get<std::string>();
-    else if (!element.is_null()) text = element.dump();
-    if (!text.empty()) urls.push_back(std::move(text));
-  }
-  return urls;
-}
-
-}  // namespace
 
 PortalRoadsideCall PortalRoadsideCall::fromJson(const base::Json& object) {
   const PortalFields fields(object, "portal roadside call");
@@ -32,8 +16,8 @@ PortalRoadsideCall PortalRoadsideCall::fromJson(const base::Json& object) {
   call.status = roadsideStatusFromWire(fields.text("status").value_or(""));
   call.locationNote = fields.text("location_note");
   call.promisedEtaAt = fields.date("promised_eta_at");
-  call.customerPhotoUrls = urlList(object, "customer_photo_urls");
-  call.afterPhotoUrls = urlList(object, "after_photo_urls");
+  call.customerPhotoUrls = roadsideUrlList(object, "customer_photo_urls");
+  call.afterPhotoUrls = roadsideUrlList(object, "after_photo_urls");
   return call;
 }
 

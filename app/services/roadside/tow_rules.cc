@@ -1,6 +1,7 @@
 #include "app/services/roadside/tow_rules.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "app/backend/supabase/supa_loom.h"
@@ -29,6 +30,14 @@ std::optional<std::int64_t> wholeOf(const base::Json& row, const char* key) {
 
 base::Json orNull(const std::optional<std::int64_t>& value) {
   return value ? base::Json(*value) : base::Json();
+}
+
+// Past the integer range the sum stays at its end, which is over any rating.
+std::int64_t combinedLbs(std::int64_t curb, std::int64_t load) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(curb, load, &sum)) return sum;
+  return load > 0 ? std::numeric_limits<std::int64_t>::max()
+                  : std::numeric_limits<std::int64_t>::min();
 }
 
 }  // namespace
@@ -68,10 +77,10 @@ TowVerdict evaluateTow(std::optional<std::int64_t> loadLbs, const TowSpecs& trai
     if (!truck.curbWeightLbs)
       verdict.missing.emplace_back(
           "Truck curb weight is not on file, so the combined rating cannot be checked.");
-    else if (load > 0 && *truck.curbWeightLbs + load > *truck.gcwrLbs)
-      verdict.problems.push_back("Truck curb weight plus the load (" +
-                                 lbs(*truck.curbWeightLbs + load) + ") is over the GCWR (" +
-                                 lbs(*truck.gcwrLbs) + ").");
+    else if (const auto sum = combinedLbs(*truck.curbWeightLbs, load);
+             load > 0 && sum > *truck.gcwrLbs)
+      verdict.problems.push_back("Truck curb weight plus the load (" + lbs(sum) +
+                                 ") is over the GCWR (" + lbs(*truck.gcwrLbs) + ").");
   }
   if (!trailer.tongueWeightLbs || !truck.maxTongueLbs)
     verdict.missing.emplace_back("Tongue weight or the hitch rating is not on file.");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ TEST(EvaluateTow, MissingNotesAndProblemsInOrder) {
         "The load (1000000000 lbs) is over the truck tow rating (10000 lbs).",
         "Truck curb weight plus the load (1000009000 lbs) is over the GCWR (20000 lbs)."},
        {}},
+      {"curb weight plus load past the integer range", INT64_MAX, {}, {.gcwrLbs = 20000,
+                                                                       .curbWeightLbs = 9000},
+       {"Truck curb weight plus the load (9223372036854775807 lbs) is over the GCWR (20000 lbs)."},
+       {"Trailer GVWR is not on file. Scan its certification label.",
+        "Truck tow rating is not on file. Scan its certification label.", kNoTongue}},
   };
   for (const auto& c : cases) {
     const auto verdict = evaluateTow(c.load, c.trailer, c.truck);

@@ -151,5 +151,40 @@ TEST_F(PortalBookingTabTest, RoadsideIsOnlyAsEnabledAsTheCompanySays) {
   EXPECT_FALSE(wait(roadside.load(tokenFor(true))).enabled);
 }
 
+TEST_F(PortalBookingTabTest, RoadsideListsTheClientsCallsWithTheJobsFinishedWorkPhotos) {
+  settings(false, true);
+  const std::string job =
+      value("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, "
+            "gen_random_uuid()::text, 'Tow') returning id::text",
+            {org_});
+  for (const char* photo : {"'before', 'https://b/before.jpg'", "'after', 'https://b/after.jpg'"})
+    sql("insert into public.job_attachments (organization_id, job_id, photo_stage, file_url) "
+        "values ($1::uuid, $2::bigint, " +
+            std::string(photo) + ")",
+        {org_, job});
+  const auto call = [&](const std::string& client, const std::string& columns,
+                        const std::string& values) {
+    sql("insert into public.roadside_calls (organization_id, client_id" + columns +
+            ") values ($1::uuid, $2::bigint" + values + ")",
+        {org_, client});
+  };
+  call(std::to_string(client_), ", service_type, status, job_id, customer_photo_urls, created_at",
+       ", 'tow', 'completed', " + job + ", '[\"https://b/mine.jpg\"]', now() - interval '1 hour'");
+  call(std::to_string(client_), ", service_type, location_note", ", 'lockout', 'Exit 4'");
+  call(std::to_string(newClient(org_, "Bob")), "", "");
+
+  asEveryCaller([&](const char* caller) {
+    const auto loaded = wait(PortalRoadsideService::instance().load(token_));
+    ASSERT_EQ(loaded.calls.size(), 2u) << caller;
+    EXPECT_EQ(loaded.calls[0].serviceType, RoadsideServiceType::lockout);
+    EXPECT_EQ(loaded.calls[0].status, RoadsideStatus::newCall);
+    EXPECT_EQ(loaded.calls[0].locationNote, "Exit 4");
+    EXPECT_TRUE(loaded.calls[0].afterPhotoUrls.empty());
+    EXPECT_EQ(loaded.calls[1].status, RoadsideStatus::completed);
+    EXPECT_EQ(loaded.calls[1].customerPhotoUrls, std::vector<std::string>{"https://b/mine.jpg"});
+    EXPECT_EQ(loaded.calls[1].afterPhotoUrls, std::vector<std::string>{"https://b/after.jpg"});
+  });
+}
+
 }  // namespace
 }  // namespace app

@@ -25,13 +25,7 @@ std::string textOfValue(const base::Json& value) {
 
 std::optional<std::int64_t> integerOf(const base::Json& row, const char* key) {
   const auto* value = valueOf(row, key);
-  if (!value) return std::nullopt;
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  const std::string text = textOfValue(*value);
-  std::int64_t out = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return out;
+  return value ? roadsideIntegerOf(*value) : std::nullopt;
 }
 
 std::optional<double> realOf(const base::Json& row, const char* key) {
@@ -73,6 +67,16 @@ std::string shortest(double value) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> roadsideIntegerOf(const base::Json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  const std::string text = textOfValue(value);
+  std::int64_t out = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return out;
+}
 
 std::vector<std::string> roadsideUrlList(const base::Json& object, const char* key) {
   std::vector<std::string> urls;

@@ -75,6 +75,9 @@ struct RoadsideCall {
 // none or it is out of range.
 std::optional<std::pair<double, double>> parseRoadsideCoordinates(std::string_view text);
 
+// The value's text read as a whole integer; nothing when it is null or not one.
+std::optional<std::int64_t> roadsideIntegerOf(const base::Json& value);
+
 // Each element's text in order, empty ones dropped; nothing when the value is not a list.
 std::vector<std::string> roadsideUrlList(const base::Json& object, const char* key);
 

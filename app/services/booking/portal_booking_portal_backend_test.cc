@@ -151,5 +151,106 @@ TEST_F(PortalBookingTabTest, RoadsideIsOnlyAsEnabledAsTheCompanySays) {
   EXPECT_FALSE(wait(roadside.load(tokenFor(true))).enabled);
 }
 
+TEST_F(PortalBookingTabTest, RoadsideListsTheClientsCallsWithTheJobsFinishedWorkPhotos) {
+  settings(false, true);
+  const std::string job =
+      value("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, "
+            "gen_random_uuid()::text, 'Tow') returning id::text",
+            {org_});
+  for (const char* photo : {"'before', 'https://b/before.jpg'", "'after', 'https://b/after.jpg'"})
+    sql("insert into public.job_attachments (organization_id, job_id, photo_stage, file_url) "
+        "values ($1::uuid, $2::bigint, " +
+            std::string(photo) + ")",
+        {org_, job});
+  const auto call = [&](const std::string& client, const std::string& columns,
+                        const std::string& values) {
+    sql("insert into public.roadside_calls (organization_id, client_id" + columns +
+            ") values ($1::uuid, $2::bigint" + values + ")",
+        {org_, client});
+  };
+  call(std::to_string(client_), ", service_type, status, job_id, customer_photo_urls, created_at",
+       ", 'tow', 'completed', " + job + ", '[\"https://b/mine.jpg\"]', now() - interval '1 hour'");
+  call(std::to_string(client_), ", service_type, location_note", ", 'lockout', 'Exit 4'");
+  call(std::to_string(newClient(org_, "Bob")), "", "");
+
+  asEveryCaller([&](const char* caller) {
+    const auto loaded = wait(PortalRoadsideService::instance().load(token_));
+    ASSERT_EQ(loaded.calls.size(), 2u) << caller;
+    EXPECT_EQ(loaded.calls[0].serviceType, RoadsideServiceType::lockout);
+    EXPECT_EQ(loaded.calls[0].status, RoadsideStatus::newCall);
+    EXPECT_EQ(loaded.calls[0].locationNote, "Exit 4");
+    EXPECT_TRUE(loaded.calls[0].afterPhotoUrls.empty());
+    EXPECT_EQ(loaded.calls[1].status, RoadsideStatus::completed);
+    EXPECT_EQ(loaded.calls[1].customerPhotoUrls, std::vector<std::string>{"https://b/mine.jpg"});
+    EXPECT_EQ(loaded.calls[1].afterPhotoUrls, std::vector<std::string>{"https://b/after.jpg"});
+  });
+}
+
+TEST_F(PortalBookingTabTest, ARoadsideRequestIsANewCallOfTheLinksClientAtMostFiveAnHour) {
+  const auto request = [&](Json body) {
+    body["access_token"] = token_;
+    body["action"] = "request_roadside";
+    return wait(invokePortalFunction("portal-data", std::move(body)));
+  };
+  settings(false, false);
+  EXPECT_EQ(request({{"service_type", "tow"}, {"location_note", "Exit 4"}})["error"],
+            "Roadside requests are not available.");
+  settings(false, true);
+
+  const auto sent = request({{"service_type", "tire_change"},
+                             {"latitude", 33.1},
+                             {"longitude", -111.9},
+                             {"location_accuracy_m", 12.5},
+                             {"location_note", "  Exit 4  "},
+                             {"vehicle_year", 2015},
+                             {"vehicle_make", " "},
+                             {"on_highway", true},
+                             {"spare_available", false},
+                             {"tire_position", "rear_driver"},
+                             {"contact_phone", "555-0101"},
+                             {"status", "completed"},
+                             {"organization_id", otherOrg_},
+                             {"customer_photo_urls", Json::array({"https://evil/x.jpg"})}});
+  ASSERT_EQ(sent["ok"], true) << sent.dump();
+  const Json stored = Json::parse(value(
+      "select to_jsonb(r)::text from public.roadside_calls r where id = $1::bigint",
+      {std::to_string(sent["id"].get<std::int64_t>())}));
+  EXPECT_EQ(stored["organization_id"], org_);
+  EXPECT_EQ(stored["client_id"], client_);
+  EXPECT_EQ(stored["status"], "new");
+  EXPECT_EQ(stored["service_type"], "tire_change");
+  EXPECT_EQ(stored["location_note"], "Exit 4");
+  EXPECT_EQ(stored["location_source"], "customer_gps");
+  EXPECT_EQ(stored["vehicle_year"], 2015);
+  EXPECT_TRUE(stored["vehicle_make"].is_null());
+  EXPECT_EQ(stored["on_highway"], true);
+  EXPECT_EQ(stored["spare_available"], false);
+  EXPECT_TRUE(stored["is_safe_location"].is_null());
+  EXPECT_EQ(stored["tire_position"], "rear_driver");
+  EXPECT_EQ(stored["customer_photo_urls"], Json::array());
+  EXPECT_TRUE(stored["created_by"].is_null());
+
+  for (const auto& bad : {Json{{"service_type", "flat_tire"}},
+                          Json{{"service_type", "tow"}, {"latitude", "33"}, {"longitude", 1}},
+                          Json{{"service_type", "tow"}, {"latitude", 999}, {"longitude", 999}},
+                          Json{{"service_type", "tow"}, {"latitude", 33}},
+                          Json{{"service_type", "tow"}, {"vehicle_year", 99999999999}},
+                          Json{{"service_type", "tow"}, {"on_highway", "yes"}},
+                          Json{{"service_type", "tow"}, {"customer_notes", std::string(2001, 'n')}},
+                          Json{{"service_type", "tow"}, {"tire_position", "spare"}}})
+    EXPECT_EQ(request(bad)["error"], "The request could not be read.") << bad.dump();
+
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(request({{"service_type", "lockout"}})["ok"], true) << i;
+  EXPECT_EQ(request({{"service_type", "lockout"}})["error"],
+            "Too many requests were sent in the last hour. Please call us instead.");
+  token_ = tokenFor(false);
+  EXPECT_EQ(request({{"service_type", "lockout"}})["ok"], true);
+  EXPECT_EQ(value("select count(*)::text from public.roadside_calls where organization_id = $1 "
+                  "and status = 'new'",
+                  {org_}),
+            "6");
+}
+
 }  // namespace
 }  // namespace app

@@ -4,26 +4,11 @@
 
 #include "app/services/portal/portal_call.h"
 #include "app/services/portal/portal_fields.h"
+#include "app/services/roadside/roadside_call.h"
+#include "app/utils/text_format.h"
 #include "base/debug_log.h"
 
 namespace app {
-namespace {
-
-// Each element's text, empty ones dropped; nothing when the value is not a list.
-std::vector<std::string> urlList(const base::Json& object, const char* key) {
-  std::vector<std::string> urls;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_array()) return urls;
-  for (const auto& element : *it) {
-    std::string text;
-    if (element.is_string()) text = element.get<std::string>();
-    else if (!element.is_null()) text = element.dump();
-    if (!text.empty()) urls.push_back(std::move(text));
-  }
-  return urls;
-}
-
-}  // namespace
 
 PortalRoadsideCall PortalRoadsideCall::fromJson(const base::Json& object) {
   const PortalFields fields(object, "portal roadside call");
@@ -32,8 +17,8 @@ PortalRoadsideCall PortalRoadsideCall::fromJson(const base::Json& object) {
   call.status = roadsideStatusFromWire(fields.text("status").value_or(""));
   call.locationNote = fields.text("location_note");
   call.promisedEtaAt = fields.date("promised_eta_at");
-  call.customerPhotoUrls = urlList(object, "customer_photo_urls");
-  call.afterPhotoUrls = urlList(object, "after_photo_urls");
+  call.customerPhotoUrls = roadsideUrlList(object, "customer_photo_urls");
+  call.afterPhotoUrls = roadsideUrlList(object, "after_photo_urls");
   return call;
 }
 
@@ -61,6 +46,67 @@ base::Future<PortalRoadsideCalls> PortalRoadsideService::load(std::string token)
                        base::describeError(std::current_exception()));
   }
   co_return PortalRoadsideCalls{};
+}
+
+namespace {
+
+void putTrimmed(base::Json& body, const char* key, const std::string& text) {
+  if (auto value = trimmedText(text); !value.empty()) body[key] = std::move(value);
+}
+
+template <typename T>
+void putPresent(base::Json& body, const char* key, const std::optional<T>& value) {
+  if (value) body[key] = *value;
+}
+
+}  // namespace
+
+std::optional<std::string> RoadsideRequestDraft::validationError() const {
+  if ((latitude && longitude) || !trimmedText(locationNote).empty()) return std::nullopt;
+  return "Share your location or describe where you are.";
+}
+
+base::Json RoadsideRequestDraft::toBody() const {
+  base::Json body = {{"service_type", roadsideServiceTypeWire(serviceType)}};
+  putPresent(body, "latitude", latitude);
+  putPresent(body, "longitude", longitude);
+  putPresent(body, "location_accuracy_m", locationAccuracyM);
+  putTrimmed(body, "location_note", locationNote);
+  putPresent(body, "vehicle_year", vehicleYear);
+  putTrimmed(body, "vehicle_make", vehicleMake);
+  putTrimmed(body, "vehicle_model", vehicleModel);
+  putTrimmed(body, "vehicle_color", vehicleColor);
+  putTrimmed(body, "vehicle_plate", vehiclePlate);
+  putPresent(body, "is_safe_location", isSafeLocation);
+  body["on_highway"] = onHighway;
+  putPresent(body, "occupants_staying", occupantsStaying);
+  putPresent(body, "spare_available", spareAvailable);
+  putPresent(body, "wheel_lock_key_available", wheelLockKeyAvailable);
+  if (tirePosition) body["tire_position"] = tirePositionWire(*tirePosition);
+  putTrimmed(body, "contact_phone", contactPhone);
+  putTrimmed(body, "customer_notes", notes);
+  return body;
+}
+
+base::Future<RoadsideRequestResult> PortalRoadsideService::request(std::string token,
+                                                                   RoadsideRequestDraft draft) {
+  if (auto error = draft.validationError()) co_return RoadsideRequestResult{.error = error};
+  try {
+    base::Json body = draft.toBody();
+    body["access_token"] = token;
+    body["action"] = "request_roadside";
+    const base::Json answer = co_await invokePortalFunction("portal-data", std::move(body));
+    if (!portalAnswerOk(answer))
+      co_return RoadsideRequestResult{
+          .error = portalAnswerError(answer).value_or("Could not send your request.")};
+    const auto it = answer.find("id");
+    co_return RoadsideRequestResult{
+        .id = it == answer.end() ? std::nullopt : roadsideIntegerOf(*it)};
+  } catch (...) {
+    base::debugConsole("PortalRoadsideService.request: " +
+                       base::describeError(std::current_exception()));
+  }
+  co_return RoadsideRequestResult{.error = "Could not reach us. Please call instead."};
 }
 
 }  // namespace app

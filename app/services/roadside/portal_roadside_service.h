@@ -1,6 +1,7 @@
 // The customer's side of roadside calls in the client portal, reached through the portal token.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +32,42 @@ struct PortalRoadsideCalls {
   bool enabled = false;
 };
 
+// The customer's request for help; there is no caller's name, the portal knows its client.
+struct RoadsideRequestDraft {
+  RoadsideServiceType serviceType = RoadsideServiceType::other;
+  std::optional<double> latitude;
+  std::optional<double> longitude;
+  std::optional<double> locationAccuracyM;
+  std::string locationNote;
+  std::optional<std::int64_t> vehicleYear;
+  std::string vehicleMake, vehicleModel, vehicleColor, vehiclePlate;
+  std::optional<bool> isSafeLocation;
+  bool onHighway = false;
+  std::optional<bool> occupantsStaying;
+  std::optional<bool> spareAvailable;
+  std::optional<bool> wheelLockKeyAvailable;
+  std::optional<TirePosition> tirePosition;
+  std::string contactPhone;
+  std::string notes;
+
+  // Without a position or a description there is nowhere to send help.
+  std::optional<std::string> validationError() const;
+  base::Json toBody() const;
+};
+
+struct RoadsideRequestResult {
+  std::optional<std::string> error;
+  std::optional<std::int64_t> id;
+};
+
 class PortalRoadsideService {
  public:
   static PortalRoadsideService& instance();
 
   // Never raises: a refused link or a failed call gives no calls and not enabled.
   base::Future<PortalRoadsideCalls> load(std::string token);
+  // Never raises: an error text for the customer, or the new call's id.
+  base::Future<RoadsideRequestResult> request(std::string token, RoadsideRequestDraft draft);
 
  private:
   PortalRoadsideService() = default;

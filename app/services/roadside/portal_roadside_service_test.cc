@@ -141,5 +141,92 @@ TEST(RoadsideTypes, WireValuesAndLabelsRoundTrip) {
   EXPECT_EQ(roadsideServiceTypeFromWire("tire change"), RoadsideServiceType::other);
 }
 
+TEST(RoadsideRequestDraft, BodyKeepsOnlyWhatWasGivenAndNeedsAPlace) {
+  RoadsideRequestDraft bare;
+  EXPECT_EQ(bare.validationError(), "Share your location or describe where you are.");
+  EXPECT_EQ(bare.toBody(), (Json{{"service_type", "other"}, {"on_highway", false}}));
+  RoadsideRequestDraft blank{.latitude = 33.1, .locationNote = "  ", .vehicleMake = " ",
+                             .contactPhone = "\t", .notes = " "};
+  EXPECT_EQ(blank.validationError(), "Share your location or describe where you are.");
+  EXPECT_EQ(RoadsideRequestDraft{.locationNote = " Exit 4 "}.validationError(), std::nullopt);
+
+  const RoadsideRequestDraft full{.serviceType = RoadsideServiceType::tireChange,
+                                  .latitude = 33.1,
+                                  .longitude = -111.9,
+                                  .locationAccuracyM = 12.5,
+                                  .locationNote = " Exit 4 ",
+                                  .vehicleYear = 2015,
+                                  .vehicleMake = " Ford ",
+                                  .vehicleModel = "F-150",
+                                  .vehicleColor = "Red",
+                                  .vehiclePlate = "ABC 123",
+                                  .isSafeLocation = false,
+                                  .onHighway = true,
+                                  .occupantsStaying = true,
+                                  .spareAvailable = false,
+                                  .wheelLockKeyAvailable = true,
+                                  .tirePosition = TirePosition::rearDriver,
+                                  .contactPhone = " 555-0101 ",
+                                  .notes = " Kids in the car "};
+  EXPECT_EQ(full.validationError(), std::nullopt);
+  EXPECT_EQ(full.toBody(), (Json{{"service_type", "tire_change"},
+                                 {"latitude", 33.1},
+                                 {"longitude", -111.9},
+                                 {"location_accuracy_m", 12.5},
+                                 {"location_note", "Exit 4"},
+                                 {"vehicle_year", 2015},
+                                 {"vehicle_make", "Ford"},
+                                 {"vehicle_model", "F-150"},
+                                 {"vehicle_color", "Red"},
+                                 {"vehicle_plate", "ABC 123"},
+                                 {"is_safe_location", false},
+                                 {"on_highway", true},
+                                 {"occupants_staying", true},
+                                 {"spare_available", false},
+                                 {"wheel_lock_key_available", true},
+                                 {"tire_position", "rear_driver"},
+                                 {"contact_phone", "555-0101"},
+                                 {"customer_notes", "Kids in the car"}}));
+}
+
+TEST_F(PortalRoadsideAnswersTest, ARequestGivesTheNewIdOrTheCustomersError) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string answer;
+    std::optional<std::string> error;
+    std::optional<std::int64_t> id;
+  } cases[] = {
+      {"ok", 200, R"({"ok": true, "id": 12})", std::nullopt, 12},
+      {"id as text", 200, R"({"ok": true, "id": "13"})", std::nullopt, 13},
+      {"no id", 200, R"({"ok": true})", std::nullopt, std::nullopt},
+      {"refused", 200, R"({"ok": false, "error": "Too many requests."})", "Too many requests.",
+       std::nullopt},
+      {"refused silently", 200, R"({"ok": false})", "Could not send your request.", std::nullopt},
+      {"server error", 500, "{}", "Could not reach us. Please call instead.", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    status_ = c.status;
+    answer_ = c.answer;
+    const auto result = wait(PortalRoadsideService::instance().request(
+        "tok", {.serviceType = RoadsideServiceType::tow, .locationNote = "Exit 4"}));
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.id, c.id);
+  }
+  EXPECT_EQ(bodies_.back(), (Json{{"access_token", "tok"},
+                                  {"action", "request_roadside"},
+                                  {"service_type", "tow"},
+                                  {"location_note", "Exit 4"},
+                                  {"on_highway", false}}));
+  ASSERT_FALSE(console_.empty());
+  EXPECT_EQ(console_.back().rfind("PortalRoadsideService.request: ", 0), 0u);
+
+  const auto sentBefore = bodies_.size();
+  const auto unplaced = wait(PortalRoadsideService::instance().request("tok", {}));
+  EXPECT_EQ(unplaced.error, "Share your location or describe where you are.");
+  EXPECT_EQ(bodies_.size(), sentBefore);
+}
+
 }  // namespace
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace app {
 namespace {
@@ -31,11 +32,31 @@ constexpr std::array<Entry, 8> kServiceTypes{{
     {"other", "Other"},
 }};
 
+constexpr std::array<Entry, 4> kLocationSources{{
+    {"customer_gps", "Customer phone GPS"},
+    {"customer_typed", "Customer described it"},
+    {"staff", "Entered by our team"},
+    {"geocoded", "Looked up from an address"},
+}};
+
+constexpr std::array<Entry, 5> kTirePositions{{
+    {"front_driver", "Front driver side"},
+    {"front_passenger", "Front passenger side"},
+    {"rear_driver", "Rear driver side"},
+    {"rear_passenger", "Rear passenger side"},
+    {"unknown", "Not sure"},
+}};
+
 template <typename Enum, std::size_t N>
-Enum fromWire(const std::array<Entry, N>& table, std::string_view wire, Enum fallback) {
+std::optional<Enum> optionalFromWire(const std::array<Entry, N>& table, std::string_view wire) {
   for (std::size_t i = 0; i < N; ++i)
     if (table[i].wire == wire) return static_cast<Enum>(i);
-  return fallback;
+  return std::nullopt;
+}
+
+template <typename Enum, std::size_t N>
+Enum fromWire(const std::array<Entry, N>& table, std::string_view wire, Enum fallback) {
+  return optionalFromWire<Enum>(table, wire).value_or(fallback);
 }
 
 }  // namespace
@@ -61,6 +82,26 @@ std::string_view roadsideServiceTypeLabel(RoadsideServiceType type) {
 }
 RoadsideServiceType roadsideServiceTypeFromWire(std::string_view wire) {
   return fromWire(kServiceTypes, wire, RoadsideServiceType::other);
+}
+
+std::string_view roadsideLocationSourceWire(RoadsideLocationSource source) {
+  return kLocationSources[static_cast<std::size_t>(source)].wire;
+}
+std::string_view roadsideLocationSourceLabel(RoadsideLocationSource source) {
+  return kLocationSources[static_cast<std::size_t>(source)].label;
+}
+std::optional<RoadsideLocationSource> roadsideLocationSourceFromWire(std::string_view wire) {
+  return optionalFromWire<RoadsideLocationSource>(kLocationSources, wire);
+}
+
+std::string_view tirePositionWire(TirePosition position) {
+  return kTirePositions[static_cast<std::size_t>(position)].wire;
+}
+std::string_view tirePositionLabel(TirePosition position) {
+  return kTirePositions[static_cast<std::size_t>(position)].label;
+}
+std::optional<TirePosition> tirePositionFromWire(std::string_view wire) {
+  return optionalFromWire<TirePosition>(kTirePositions, wire);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // shown to staff and customers.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace app {
@@ -19,6 +20,11 @@ enum class RoadsideServiceType {
   other,
 };
 
+// How a call's stored position was obtained.
+enum class RoadsideLocationSource { customerGps, customerTyped, staff, geocoded };
+
+enum class TirePosition { frontDriver, frontPassenger, rearDriver, rearPassenger, unknown };
+
 std::string_view roadsideStatusWire(RoadsideStatus status);
 std::string_view roadsideStatusLabel(RoadsideStatus status);
 // Exact, case-sensitive; anything else is a new call.
@@ -30,5 +36,15 @@ std::string_view roadsideServiceTypeWire(RoadsideServiceType type);
 std::string_view roadsideServiceTypeLabel(RoadsideServiceType type);
 // Exact, case-sensitive; anything else is `other`.
 RoadsideServiceType roadsideServiceTypeFromWire(std::string_view wire);
+
+std::string_view roadsideLocationSourceWire(RoadsideLocationSource source);
+std::string_view roadsideLocationSourceLabel(RoadsideLocationSource source);
+// Exact, case-sensitive; anything else is no source.
+std::optional<RoadsideLocationSource> roadsideLocationSourceFromWire(std::string_view wire);
+
+std::string_view tirePositionWire(TirePosition position);
+std::string_view tirePositionLabel(TirePosition position);
+// Exact, case-sensitive; anything else is no position.
+std::optional<TirePosition> tirePositionFromWire(std::string_view wire);
 
 }  // namespace app

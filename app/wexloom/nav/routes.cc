@@ -96,7 +96,6 @@
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/build_order_detail_screen.h"
-
 #include "app/marketing/campaign_composer_widget.h"
 #include "app/marketing/campaigns_hub_widget.h"
 #include "app/marketing/marketing_settings_screen.h"

@@ -15,7 +15,9 @@ create table public.serial_genealogy (
 create index serial_genealogy_parent_idx
   on public.serial_genealogy (organization_id, parent_serial, id desc);
 select app_private.enable_org_rls('public.serial_genealogy'::regclass);
-select app_private.keep_references_in_organization();
+select app_private.keep_reference_in_organization('public.serial_genealogy', 'parent_part_id');
+select app_private.keep_reference_in_organization('public.serial_genealogy', 'child_part_id');
+select app_private.keep_reference_in_organization('public.serial_genealogy', 'build_order_id');
 
 -- A build launched without an assembly BOM works from its own phases.
 alter table public.build_orders alter column bom_id drop not null;

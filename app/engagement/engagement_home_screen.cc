@@ -147,7 +147,8 @@ class NewEngagementSheetState : public State<NewEngagementSheet> {
                    .controller = machine_,
                    .decoration = {.labelText = "Machine / line",
                                   .hintText = "Cell 3 welder, Cartoner 2…"},
-                   .textInputAction = TextInputAction::next}),
+                   .textInputAction = TextInputAction::next,
+                   .textCapitalization = TextCapitalization::words}),
         Card({.margin = EdgeInsets::all(0),
               .child = ListTile({.key = ValueKey("engagement-customer"),
                                  .title = Text(customer_ ? customer_->displayName : "Manufacturer"),
@@ -169,7 +170,8 @@ class NewEngagementSheetState : public State<NewEngagementSheet> {
               .style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
         TextField({.key = ValueKey("engagement-contract"),
                    .controller = contract_,
-                   .decoration = {.labelText = "Contract (optional)", .prefixText = "$"}}),
+                   .decoration = {.labelText = "Contract (optional)", .prefixText = "$"},
+                   .keyboardType = TextInputType::decimal}),
     };
     if (error_)
       form.push_back(Text(*error_, {.key = ValueKey("engagement-error"),

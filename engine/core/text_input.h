@@ -79,6 +79,11 @@ TextEditingValue applyFormatters(const std::vector<TextInputFormatter>& fs,
 
 enum class TextInputAction { none, done, next, previous, go, search, send, newline };
 
+// What a field holds, told to the input method so it offers the right keys and completions.
+enum class TextInputType { text, number, decimal, phone, email, url };
+// Which letters the input method starts in capitals; the field itself changes nothing typed.
+enum class TextCapitalization { none, words, sentences, characters };
+
 // Implemented by the text field's state; renderers call it with the user's edits.
 class TextInputClient {
  public:

@@ -191,15 +191,46 @@ void Embedder::focusChanged() {
   if (input) followCaret();
 }
 
+namespace {
+
+GtkInputPurpose inputPurposeOf(TextInputType type) {
+  switch (type) {
+    case TextInputType::number: return GTK_INPUT_PURPOSE_DIGITS;
+    case TextInputType::decimal: return GTK_INPUT_PURPOSE_NUMBER;
+    case TextInputType::phone: return GTK_INPUT_PURPOSE_PHONE;
+    case TextInputType::email: return GTK_INPUT_PURPOSE_EMAIL;
+    case TextInputType::url: return GTK_INPUT_PURPOSE_URL;
+    case TextInputType::text: break;
+  }
+  return GTK_INPUT_PURPOSE_FREE_FORM;
+}
+
+GtkInputHints inputHintsOf(TextCapitalization caps) {
+  switch (caps) {
+    case TextCapitalization::words: return GTK_INPUT_HINT_UPPERCASE_WORDS;
+    case TextCapitalization::sentences: return GTK_INPUT_HINT_UPPERCASE_SENTENCES;
+    case TextCapitalization::characters: return GTK_INPUT_HINT_UPPERCASE_CHARS;
+    case TextCapitalization::none: break;
+  }
+  return GTK_INPUT_HINT_NONE;
+}
+
+}  // namespace
+
 void Embedder::followCaret() {
   const EditableTextProps* field = focusedField();
   if (!field) return;
   // A password is typed without the input method learning it, as in a password entry.
   const GtkInputPurpose purpose =
-      field->obscureText ? GTK_INPUT_PURPOSE_PASSWORD : GTK_INPUT_PURPOSE_FREE_FORM;
+      field->obscureText ? GTK_INPUT_PURPOSE_PASSWORD : inputPurposeOf(field->keyboardType);
   GtkInputPurpose now = GTK_INPUT_PURPOSE_FREE_FORM;
   g_object_get(im_, "input-purpose", &now, nullptr);
   if (now != purpose) g_object_set(im_, "input-purpose", purpose, nullptr);
+  const GtkInputHints hints =
+      field->obscureText ? GTK_INPUT_HINT_NONE : inputHintsOf(field->textCapitalization);
+  GtkInputHints hintsNow = GTK_INPUT_HINT_NONE;
+  g_object_get(im_, "input-hints", &hintsNow, nullptr);
+  if (hintsNow != hints) g_object_set(im_, "input-hints", hints, nullptr);
   // Candidate windows open by the caret, else under the field.
   FocusNode* focused = binding_.focusManager().primaryFocus();
   std::optional<Rect> at = layout_->caretRectOf(focused->context()->element());

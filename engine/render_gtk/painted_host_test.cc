@@ -84,7 +84,9 @@ class PaintedHostTest : public ::testing::Test {
     return {caret->left + 0.25, caret->top + caret->height / 2};
   }
   // Shows one focused text field with text.
-  void showField(const std::shared_ptr<TextEditingController>& text, bool obscure = false) {
+  void showField(const std::shared_ptr<TextEditingController>& text, bool obscure = false,
+                 TextInputType type = TextInputType::text,
+                 TextCapitalization caps = TextCapitalization::none) {
     auto focus = FocusNode::create();
     w_->embedder().run(App(
         {.home = Scaffold({.body = Align({.alignment = Alignments::topLeft,
@@ -92,7 +94,10 @@ class PaintedHostTest : public ::testing::Test {
                                                              .child = TextField(
                                                                  {.controller = text,
                                                                   .focusNode = focus,
-                                                                  .obscureText = obscure})})})})}));
+                                                                  .obscureText = obscure,
+                                                                  .keyboardType = type,
+                                                                  .textCapitalization =
+                                                                      caps})})})})}));
     settle();
     focus->requestFocus();
     settle();
@@ -226,6 +231,48 @@ TEST_F(PaintedHostTest, TheInputMethodReadsAndDeletesTheTextAroundTheCaret) {
   GtkInputPurpose purpose = GTK_INPUT_PURPOSE_FREE_FORM;
   g_object_get(im, "input-purpose", &purpose, nullptr);
   EXPECT_EQ(purpose, GTK_INPUT_PURPOSE_PASSWORD);
+}
+
+TEST_F(PaintedHostTest, TheInputMethodIsToldWhatTheFieldHoldsAndHowToCapitalize) {
+  GtkIMContext* im = w_->embedder().inputMethod();
+  struct Case {
+    TextInputType type;
+    TextCapitalization caps;
+    bool obscure;
+    GtkInputPurpose purpose;
+    GtkInputHints hints;
+  };
+  const Case cases[] = {
+      {TextInputType::text, TextCapitalization::none, false, GTK_INPUT_PURPOSE_FREE_FORM,
+       GTK_INPUT_HINT_NONE},
+      {TextInputType::decimal, TextCapitalization::none, false, GTK_INPUT_PURPOSE_NUMBER,
+       GTK_INPUT_HINT_NONE},
+      {TextInputType::number, TextCapitalization::none, false, GTK_INPUT_PURPOSE_DIGITS,
+       GTK_INPUT_HINT_NONE},
+      {TextInputType::phone, TextCapitalization::none, false, GTK_INPUT_PURPOSE_PHONE,
+       GTK_INPUT_HINT_NONE},
+      {TextInputType::email, TextCapitalization::none, false, GTK_INPUT_PURPOSE_EMAIL,
+       GTK_INPUT_HINT_NONE},
+      {TextInputType::url, TextCapitalization::none, false, GTK_INPUT_PURPOSE_URL,
+       GTK_INPUT_HINT_NONE},
+      {TextInputType::text, TextCapitalization::words, false, GTK_INPUT_PURPOSE_FREE_FORM,
+       GTK_INPUT_HINT_UPPERCASE_WORDS},
+      {TextInputType::text, TextCapitalization::sentences, false, GTK_INPUT_PURPOSE_FREE_FORM,
+       GTK_INPUT_HINT_UPPERCASE_SENTENCES},
+      {TextInputType::text, TextCapitalization::characters, false, GTK_INPUT_PURPOSE_FREE_FORM,
+       GTK_INPUT_HINT_UPPERCASE_CHARS},
+      // A password stays a password whatever else the field asks for.
+      {TextInputType::email, TextCapitalization::words, true, GTK_INPUT_PURPOSE_PASSWORD,
+       GTK_INPUT_HINT_NONE},
+  };
+  for (const auto& c : cases) {
+    showField(TextEditingController::create("x"), c.obscure, c.type, c.caps);
+    GtkInputPurpose purpose = GTK_INPUT_PURPOSE_FREE_FORM;
+    GtkInputHints hints = GTK_INPUT_HINT_NONE;
+    g_object_get(im, "input-purpose", &purpose, "input-hints", &hints, nullptr);
+    EXPECT_EQ(purpose, c.purpose) << int(c.type) << " " << int(c.caps);
+    EXPECT_EQ(hints, c.hints) << int(c.type) << " " << int(c.caps);
+  }
 }
 
 TEST_F(PaintedHostTest, ThePointerPlacesTheCaretSelectsAndPastesThePrimarySelection) {

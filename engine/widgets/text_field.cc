@@ -74,6 +74,8 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     e.maxLines = p.maxLines;
     e.minLines = p.minLines;
     e.action = action();
+    e.keyboardType = p.keyboardType;
+    e.textCapitalization = p.textCapitalization;
     e.client = this;
     if (p.onTap && p.enabled) {
       e.gestures.onTap = p.onTap;

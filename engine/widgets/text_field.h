@@ -35,6 +35,8 @@ struct TextFieldProps {
   // What Enter performs (Ctrl+Enter in a multi-line field); none: done for a single-line field,
   // newline for a multi-line one.
   std::optional<TextInputAction> textInputAction;
+  TextInputType keyboardType = TextInputType::text;
+  TextCapitalization textCapitalization = TextCapitalization::none;
   // Suffixes, first that applies: a spinner while busy, a clear button while the text is not
   // blank (it empties the field and reports onChanged), else the decoration's suffix icon.
   bool clearButton = false;
@@ -64,6 +66,8 @@ struct EditableTextProps {
   int maxLines = 1;  // 0: no limit
   std::optional<int> minLines;
   TextInputAction action = TextInputAction::done;
+  TextInputType keyboardType = TextInputType::text;
+  TextCapitalization textCapitalization = TextCapitalization::none;
   TextInputClient* client = nullptr;
   GestureCallbacks gestures;  // onTap when the field has one
 };

@@ -205,6 +205,7 @@ TEST_F(CompanyToolsTest, APhotographedLabelProposesItsIdentityAndAnUnreadableOne
   t.pumpUntil([&] { return flow.isReady(); }, "the flow");
   EXPECT_FALSE(flow.get());
   EXPECT_EQ(count("tool_assets"), "0");
+  t.pumpUntil([&] { return !t.exists(keyed("tool-confirm")); }, "the dialog closed");
 
   // A code read without any text is an identity all the same.
   chosen_ = images::testing::drawnPicture(
@@ -216,6 +217,8 @@ TEST_F(CompanyToolsTest, APhotographedLabelProposesItsIdentityAndAnUnreadableOne
   EXPECT_EQ(t.snackBarText(), "");
   t.tap(keyed("picker-cancel"));
   t.pumpUntil([&] { return flow.isReady(); }, "the flow");
+  // The closing dialog would otherwise count as the next photo's one.
+  t.pumpUntil([&] { return !t.exists(keyed("tool-confirm")); }, "the dialog closed");
 
   chosen_ = images::testing::drawnPicture({}, dir_, "blank");
   flow = captureCompanyTool(t.findOne(keyed("tools-add-photo")), "photo");

@@ -10,6 +10,7 @@
 
 #include "app/marketing/marketing_screen_test.h"
 #include "app/services/marketing/service_catalog_service.h"
+#include "app/services/marketing/testing/filed_job.h"
 
 namespace app {
 namespace {
@@ -38,10 +39,7 @@ class ServiceCatalogScreenTest : public testing::MarketingScreenTest {
   // A job of a client, filed under a type, some days ago.
   void job(std::int64_t client, const std::string& type, int daysAgo,
            const std::string& status = "completed") {
-    sql("insert into public.jobs (organization_id, job_id, title, job_type, client_id, status, "
-        "scheduled_date) values ($1::uuid, gen_random_uuid()::text, 'Visit', $2, $3::bigint, $4, "
-        "now() - make_interval(days => $5::int))",
-        {org_, type, std::to_string(client), status, std::to_string(daysAgo)});
+    testing::insertFiledJob(*env_, org_, client, type, daysAgo, status);
   }
 };
 

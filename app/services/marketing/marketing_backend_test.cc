@@ -3,6 +3,7 @@
 #include "app/services/marketing/automation_recipes_service.h"
 #include "app/services/marketing/marketing_settings_service.h"
 #include "app/services/marketing/service_catalog_service.h"
+#include "app/services/marketing/testing/filed_job.h"
 #include "app/services/testing/owner_backend_test.h"
 
 namespace app {
@@ -29,10 +30,7 @@ class MarketingBackendTest : public testing::OwnerBackendTest {
   // A job of a client, filed under a type, on a day some days ago.
   void job(std::int64_t client, const std::string& type, int daysAgo,
            const std::string& status = "completed") {
-    sql("insert into public.jobs (organization_id, job_id, title, job_type, client_id, status, "
-        "scheduled_date) values ($1::uuid, gen_random_uuid()::text, 'Visit', $2, $3::bigint, $4, "
-        "now() - make_interval(days => $5::int))",
-        {org_, type, std::to_string(client), status, std::to_string(daysAgo)});
+    testing::insertFiledJob(*env_, org_, client, type, daysAgo, status);
   }
 };
 

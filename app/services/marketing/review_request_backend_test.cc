@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/services/marketing/review_request_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/functions.h"
@@ -230,6 +232,48 @@ TEST_F(ReviewRequestBackendTest, TheListShowsTheNewestWithNames) {
   EXPECT_EQ(row.clientName, "Acme Roofing");
   ASSERT_TRUE(row.sendAfter);
   EXPECT_THROW(ReviewRequestService::rowOf(Json{{"status", "sent"}}), std::exception);
+}
+
+TEST_F(ReviewRequestBackendTest, TheHourlyPassSendsQueuedRequestsOnceTheirTimeComes) {
+  settings({.enabled = true, .autoSend = true, .delayHours = 3, .sms = true});
+  const auto texted = jobFor("any", "555-0107", "t@example.com");
+  const auto mailed = jobFor("email", "555-0108", " m@example.com ");
+  const auto byPhone = jobFor("phone", "555-0109", "p@example.com");
+  const auto unreachable = jobFor("any", "", "");
+  for (auto job : {texted, mailed, byPhone, unreachable}) automatic(job);
+  auto pass = [&](const std::string& offset) {
+    sql("select app_private.marketing_hourly_pass(now() + $2::interval, "
+        "'http://localhost/unsubscribe?token=', $1::uuid)",
+        {org_, offset});
+  };
+  pass("2 hours");
+  for (auto job : {texted, mailed, byPhone, unreachable})
+    EXPECT_EQ(requests(job)[0]["status"], "pending");
+
+  pass("4 hours");
+  pass("5 hours");  // nothing is sent twice
+  EXPECT_EQ(requests(texted)[0]["via"], "sms");
+  EXPECT_EQ(requests(mailed)[0]["via"], "email");
+  ASSERT_EQ(texts().size(), 1u);
+  EXPECT_EQ(texts()[0]["body"], std::string(kMessage) + " " + kLink);
+  ASSERT_EQ(mails().size(), 1u);
+  EXPECT_EQ(mails()[0]["to"], "m@example.com");
+  EXPECT_EQ(mails()[0]["body"], std::string(kMessage) + "\n\n" + kLink);
+  const auto rows = wait(svc().listRecent());
+  std::map<std::string, std::string> failures;
+  for (const auto& row : rows)
+    if (row.status == "failed") failures[std::to_string(row.clientId)] = row.errorMessage.value_or("");
+  EXPECT_EQ(failures.size(), 2u);
+  for (const auto& [job, why] : std::vector<std::pair<std::int64_t, std::string>>{
+           {byPhone, "Client prefers phone contact."},
+           {unreachable, "Could not reach client by SMS or email."}}) {
+    const std::string client = value("select client_id::text from public.jobs where id = $1::bigint",
+                                     {std::to_string(job)});
+    EXPECT_EQ(failures[client], why);
+  }
+  // A second invoiced mark after the request went out sends nothing more.
+  automatic(mailed);
+  EXPECT_EQ(requests(mailed).size(), 1u);
 }
 
 TEST_F(ReviewRequestBackendTest, TheMailFunctionKeepsToTheCallersOrganization) {

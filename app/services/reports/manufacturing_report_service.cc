@@ -17,15 +17,10 @@ namespace app {
 
 namespace {
 
+using namespace report_rows;
 namespace rows = report_rows;
 
-std::optional<std::string> organization() {
-  auto org = AuthService::instance().currentOrganizationId();
-  if (!org || org->empty()) return std::nullopt;
-  return org;
-}
 
-const std::vector<base::Json> kOpenBuildStatuses = {"planned", "in_progress", "draft"};
 
 std::string dateText(const base::DateTime& when) {
   char text[16];

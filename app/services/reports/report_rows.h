@@ -6,11 +6,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/services/identity/auth_service.h"
+#include "base/json.h"
 #include "base/time.h"
 #include "platform/supabase/rows.h"
 
 namespace app::report_rows {
+
+// Build orders still to make, and purchase orders still to come.
+inline const std::vector<base::Json> kOpenBuildStatuses = {"planned", "in_progress", "draft"};
+inline const std::vector<base::Json> kOpenOrderStatuses = {"sent", "confirmed",
+                                                           "partially_received"};
+
+// The current organization's id; none without one or with an empty one.
+inline std::optional<std::string> organization() {
+  auto org = AuthService::instance().currentOrganizationId();
+  if (!org || org->empty()) return std::nullopt;
+  return org;
+}
 
 inline std::optional<double> number(const supabase::JsonView& object, std::string_view column) {
   const auto value = object.find(column);

@@ -104,6 +104,8 @@
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/change_savings_screen.h"
+#include "app/manufacturing/part_sourcing_screen.h"
+#include "app/manufacturing/rfq_screens.h"
 #include "app/manufacturing/engineering_change_dashboard_screen.h"
 #include "app/manufacturing/zoziv_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
@@ -478,6 +480,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "EcrListScreen") return make<EcrListScreen>();
   if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();
   if (screen == "ChangeSavingsScreen") return make<ChangeSavingsScreen>();
+  if (screen == "PartSourcingScreen") return make<PartSourcingScreen>();
+  if (screen == "RfqListScreen") return make<RfqListScreen>();
+  if (screen == "RfqDetailScreen") return make<RfqDetailScreen>(intArg("id").value_or(0));
   if (screen == "EngineeringChangeDashboardScreen") return make<EngineeringChangeDashboardScreen>();
   if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));

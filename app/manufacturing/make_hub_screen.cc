@@ -44,15 +44,15 @@ struct Entry {
 
 std::vector<Entry> manufacturingEntries(const AppLocalizations& s) {
   return {
-      {kMachine, kBlue, "Engagements", "R&D contract on a machine \u2014 reuse the BOMs you already have.",
-       "/engagements"},
-      {kBasket, kGreen, "Buy this week", "One list from open builds and jobs. Send it to purchasing.",
-       "/make/buy-week"},
-      {kSwapVert, kIndigo, "Imported BOMs", "eBOM \u2192 shop BOM \u2192 build BOM. One revision story.",
-       "/bom-records", true},
+      {kMachine, kBlue, "Engagements",
+       "R&D contract on a machine \u2014 reuse the BOMs you already have.", "/engagements"},
+      {kBasket, kGreen, "Buy this week",
+       "One list from open builds and jobs. Send it to purchasing.", "/make/buy-week"},
+      {kSwapVert, kIndigo, "Imported BOMs",
+       "eBOM \u2192 shop BOM \u2192 build BOM. One revision story.", "/bom-records", true},
       {kTree, kTeal, s.boms(), s.bomsSubtitle(), "/boms"},
-      {kAddCircle, kTeal, s.createBom(), "Define assembly with eBOM / mBOM / qBOM import and guidance.",
-       "/boms/new", true},
+      {kAddCircle, kTeal, s.createBom(),
+       "Define assembly with eBOM / mBOM / qBOM import and guidance.", "/boms/new", true},
       {kChecklist, kGreen, "Quality inspection",
        "Pass, fail, re-pass after a correction, and add photos to the synced folder.",
        "/quality-inspection"},
@@ -111,8 +111,8 @@ std::vector<Entry> purchasingEntries(const AppLocalizations& s) {
        tr(es, "Create and send branded PO PDFs to suppliers",
           "Crea y envía OC en PDF con marca a proveedores"),
        "/purchase-orders", true},
-      {kTruck, kSlate, s.suppliers(), tr(es, "Manage approved vendors", "Administra proveedores aprobados"),
-       "/suppliers", true},
+      {kTruck, kSlate, s.suppliers(),
+       tr(es, "Manage approved vendors", "Administra proveedores aprobados"), "/suppliers", true},
       {kInsights, kTeal, "Baltrune Plan",
        "Year/release forecast, quote desk, OT vs margin, confirm-and-send.", "/baltrune-plan"},
   };
@@ -143,10 +143,9 @@ Widget MakeHubScreen::build(BuildContext& context) const {
                                      {.color = theme.secondaryText(), .fontWeight = 600})})}));
     for (const Entry& e : entries) {
       const std::string path = e.path;
-      rows.push_back(hubTile(context, HubTile{e.icon, e.accent, e.title, e.subtitle,
-                                              "make-tile" + path,
-                                              [hub, path] { (void)Router::of(*hub).push(path); },
-                                              e.compact}));
+      rows.push_back(
+          hubTile(context, HubTile{e.icon, e.accent, e.title, e.subtitle, "make-tile" + path,
+                                   [hub, path] { (void)Router::of(*hub).push(path); }, e.compact}));
     }
   };
   if (access.can(AppArea::inventoryOps))

@@ -28,21 +28,34 @@ using namespace ui;
 using A = AppArea;
 using Texts = std::vector<std::string>;
 
-const std::vector<std::string> kManufacturingPaths = {
-    "/engagements",         "/make/buy-week",
-    "/bom-records",         "/boms",
-    "/boms/new",            "/quality-inspection",
-    "/build-orders",        "/mrp-planning",
-    "/sales-orders",        "/shop-floor",
-    "/purchase-rfqs",       "/zoziv-import",
-    "/show/configure",      "/material-handler",
-    "/workstations",        "/machines",
-    "/chassis-receive",     "/build-orders/new",
-    "/bom-upload",          "/where-used",
-    "/manufacturing-reports", "/shop-report-builder",
-    "/engineering-changes", "/engineering-change-requests",
-    "/engineering-change-dashboard", "/part-sourcing",
-    "/rmas",                "/change-savings"};
+const std::vector<std::string> kManufacturingPaths = {"/engagements",
+                                                      "/make/buy-week",
+                                                      "/bom-records",
+                                                      "/boms",
+                                                      "/boms/new",
+                                                      "/quality-inspection",
+                                                      "/build-orders",
+                                                      "/mrp-planning",
+                                                      "/sales-orders",
+                                                      "/shop-floor",
+                                                      "/purchase-rfqs",
+                                                      "/zoziv-import",
+                                                      "/show/configure",
+                                                      "/material-handler",
+                                                      "/workstations",
+                                                      "/machines",
+                                                      "/chassis-receive",
+                                                      "/build-orders/new",
+                                                      "/bom-upload",
+                                                      "/where-used",
+                                                      "/manufacturing-reports",
+                                                      "/shop-report-builder",
+                                                      "/engineering-changes",
+                                                      "/engineering-change-requests",
+                                                      "/engineering-change-dashboard",
+                                                      "/part-sourcing",
+                                                      "/rmas",
+                                                      "/change-savings"};
 const std::vector<std::string> kPurchasingPaths = {"/purchase-requests", "/purchase-orders",
                                                    "/suppliers", "/baltrune-plan"};
 
@@ -79,9 +92,8 @@ class MakeHubTest : public ::testing::Test {
     PermissionGroup group{.id = "g", .organizationId = "org-1"};
     for (A a : areas) group.levels[a] = AreaAccessLevel::view;
     PermissionGroupService::instance().setGroups({group}, group);
-    std::vector<RouteEntry> routes = {{"Make", "/make", [](BuildContext&, const RouterState&) {
-                                         return make<MakeHubScreen>();
-                                       }}};
+    std::vector<RouteEntry> routes = {
+        {"Make", "/make", [](BuildContext&, const RouterState&) { return make<MakeHubScreen>(); }}};
     std::vector<std::string> paths = kManufacturingPaths;
     paths.insert(paths.end(), kPurchasingPaths.begin(), kPurchasingPaths.end());
     for (const std::string& path : paths)
@@ -92,15 +104,16 @@ class MakeHubTest : public ::testing::Test {
         RouterConfig{.routes = std::move(routes), .initialLocation = "/make"});
     t_.setWindowSize({900, 4000});
     auto r = router_;
-    t_.pumpWidget(App({.locale = Locale(language),
-                       .localizationsDelegates = AppLocalizations::delegates(),
-                       .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
+    t_.pumpWidget(
+        App({.locale = Locale(language),
+             .localizationsDelegates = AppLocalizations::delegates(),
+             .navigatorBuilder = [r](BuildContext&) { return RouterView({.router = r}); }}));
     t_.pumpAndSettle();
   }
   Texts texts() {
     Texts out;
-    for (Element* e : t_.findAll(find::descendant(find::byKey(ValueKey("make-hub-list")),
-                                                  find::byKind("Text"))))
+    for (Element* e :
+         t_.findAll(find::descendant(find::byKey(ValueKey("make-hub-list")), find::byKind("Text"))))
       out.push_back(static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text);
     return out;
   }
@@ -149,12 +162,12 @@ TEST_F(MakeHubTest, TilesFollowTheUsersAreas) {
   const Texts all = texts();
   // In table order, regular tiles with their subtitles, compact ones without.
   const Texts head(all.begin() + 2, all.begin() + 11);
-  EXPECT_EQ(head, (Texts{"Manufacturing", "Engagements",
-                         "R&D contract on a machine \u2014 reuse the BOMs you already have.",
-                         "Buy this week",
-                         "One list from open builds and jobs. Send it to purchasing.",
-                         "Imported BOMs", "BOMs", "Define multi-level assemblies and operations",
-                         "Create / edit BOM"}));
+  EXPECT_EQ(
+      head,
+      (Texts{"Manufacturing", "Engagements",
+             "R&D contract on a machine \u2014 reuse the BOMs you already have.", "Buy this week",
+             "One list from open builds and jobs. Send it to purchasing.", "Imported BOMs", "BOMs",
+             "Define multi-level assemblies and operations", "Create / edit BOM"}));
   for (const char* hidden : {"eBOM \u2192 shop BOM \u2192 build BOM. One revision story.",
                              "Define assembly with eBOM / mBOM / qBOM import and guidance.",
                              "Bring parts, BOMs, and suppliers over from a ZOZIV export.",
@@ -171,7 +184,8 @@ TEST_F(MakeHubTest, SpanishTranslatesTheStringTableTilesOnly) {
   show({A::inventoryOps, A::financePurchasing}, "es");
   const Texts all = texts();
   EXPECT_EQ(all[0], "Baltrune Make");
-  EXPECT_EQ(all[1], "LDM, órdenes de fabricación, recepción de chasis, importación de LDM y compras.");
+  EXPECT_EQ(all[1],
+            "LDM, órdenes de fabricación, recepción de chasis, importación de LDM y compras.");
   EXPECT_EQ(all[2], "Fabricación");
   for (const char* text :
        {"LDM", "Define ensambles multinivel y operaciones", "Crear / editar LDM",

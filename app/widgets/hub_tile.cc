@@ -41,10 +41,10 @@ Widget hubTile(BuildContext& context, const HubTile& s) {
                                      .child = Icon(s.icon, {.size = s.compact ? 18 : 22,
                                                             .color = s.accent})}),
                           SizedBox({.width = 12}),
-                          Expanded({.child = Column(
-                                        {.crossAxisAlignment = CrossAxisAlignment::start,
-                                         .mainAxisSize = MainAxisSize::min,
-                                         .children = std::move(words)})}),
+                          Expanded(
+                              {.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                                .mainAxisSize = MainAxisSize::min,
+                                                .children = std::move(words)})}),
                           Icon(kChevron, {.color = theme.secondaryText()}),
                       }})})})});
 }

@@ -9,8 +9,8 @@
 namespace csv {
 
 // Quoted (inner quotes doubled) when it holds a comma, a double quote, a line feed or a carriage
-// return; a text a spreadsheet would run as a formula ("=", "+", "-" or "@" first) gets a leading
-// "'" so that it shows as typed.
+// return; a text a spreadsheet would run as a formula ("=", "+" or "@" first, or "-" first unless
+// it is a negative number such as -37.50) gets a leading "'" so that it shows as typed.
 std::string field(std::string_view text);
 
 // The fields as field() writes them, joined by commas; no line end.

@@ -22,6 +22,14 @@ TEST(CsvWriterTest, QuotesOnlyWhenNeededAndGuardsFormulas) {
       {"+1", "'+1"},
       {"-x,y", "\"'-x,y\""},
       {"@cmd", "'@cmd"},
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      // Negative numbers stay numbers; anything else after a minus is guarded.
+      {"-37.50", "-37.50"},
+      {"-3", "-3"},
+      {"-", "'-"},
+      {"-.5", "'-.5"},
+      {"-2+3", "'-2+3"},
+      {"-3 days", "'-3 days"},
       {"a=b", "a=b"},
   };
   for (const auto& c : cases) EXPECT_EQ(field(c.in), c.want) << c.in;

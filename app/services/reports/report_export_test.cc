@@ -18,7 +18,7 @@ TEST(ReportTableTest, TabSeparatedKeepsEachRowOnOneLine) {
 
 TEST(ReportTableTest, CsvQuotesWhatMustBeQuoted) {
   EXPECT_EQ(kTable.csv(),
-            "Part,Note,Qty\r\nP-1,\"two\tcols\nand a line\",'-3.00\r\n\"P,2\",\"say \"\"hi\"\"\",4\r\n");
+            "Part,Note,Qty\r\nP-1,\"two\tcols\nand a line\",-3.00\r\n\"P,2\",\"say \"\"hi\"\"\",4\r\n");
   EXPECT_EQ(ReportTable{}.csv(), "\r\n");
 }
 

@@ -104,6 +104,7 @@
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/change_savings_screen.h"
 #include "app/manufacturing/make_hub_screen.h"
+#include "app/manufacturing/shop_report_builder_screen.h"
 #include "app/manufacturing/engineering_change_dashboard_screen.h"
 #include "app/manufacturing/zoziv_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
@@ -479,6 +480,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();
   if (screen == "ChangeSavingsScreen") return make<ChangeSavingsScreen>();
   if (screen == "MakeHubScreen") return make<MakeHubScreen>();
+  if (screen == "ShopReportBuilderScreen") return make<ShopReportBuilderScreen>();
   if (screen == "EngineeringChangeDashboardScreen") return make<EngineeringChangeDashboardScreen>();
   if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));

@@ -216,12 +216,5 @@ TEST_F(ShopReportBuilderScreenTest, FailuresShowTheirText) {
   EXPECT_FALSE(t_.exists(key("srb-error")));
 }
 
-TEST_F(ShopReportBuilderScreenTest, ATemplateWithoutItsSourceYetSaysSo) {
-  show();
-  pick(Id::mrp);
-  tapKey("srb-run");
-  EXPECT_TRUE(t_.exists(find::text("The MRP net requirements report is not available yet.")));
-}
-
 }  // namespace
 }  // namespace app

@@ -4,27 +4,16 @@ namespace csv {
 
 namespace {
 
-// "-12" or "-0.5": a negative number, which a spreadsheet reads as the number it is.
 bool negativeNumber(std::string_view text) {
   if (text.size() < 2 || text[0] != '-') return false;
-  bool digits = false, dot = false;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '.' && !dot) {
-      dot = true;
-    } else {
-      return false;
-    }
+  std::size_t i = 1, digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
   }
-  return digits && text[1] != '.';
-}
-
-bool runsAsFormula(std::string_view text) {
-  if (text.empty()) return false;
-  if (text[0] == '-') return !negativeNumber(text);
-  return text[0] == '=' || text[0] == '+' || text[0] == '@';
+  return i == text.size();
 }
 
 }  // namespace
@@ -32,7 +21,9 @@ bool runsAsFormula(std::string_view text) {
 std::string field(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 3);
-  if (runsAsFormula(text)) out += '\'';
+  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) {
+    out += '\'';
+  }
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
@@ -47,6 +38,19 @@ std::string row(const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out += ',';
     out += field(fields[i]);
+  }
+  return out;
+}
+
+std::string cell(std::string_view text) {
+  return negativeNumber(text) ? std::string(text) : field(text);
+}
+
+std::string cellRow(const std::vector<std::string>& cells) {
+  std::string out;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i) out += ',';
+    out += cell(cells[i]);
   }
   return out;
 }

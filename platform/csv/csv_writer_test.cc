@@ -22,18 +22,31 @@ TEST(CsvWriterTest, QuotesOnlyWhenNeededAndGuardsFormulas) {
       {"+1", "'+1"},
       {"-x,y", "\"'-x,y\""},
       {"@cmd", "'@cmd"},
-      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
-      // Negative numbers stay numbers; anything else after a minus is guarded.
-      {"-37.50", "-37.50"},
-      {"-3", "-3"},
-      {"-", "'-"},
-      {"-.5", "'-.5"},
-      {"-2+3", "'-2+3"},
-      {"-3 days", "'-3 days"},
       {"a=b", "a=b"},
   };
   for (const auto& c : cases) EXPECT_EQ(field(c.in), c.want) << c.in;
   EXPECT_EQ(row({"a", "b,c", ""}), "a,\"b,c\",");
+}
+
+TEST(CsvWriterTest, ReportCellsKeepNegativeNumbersAndGuardEveryOtherFormula) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"-3.00", "-3.00"},
+      {"-12", "-12"},
+      {"5.0", "5.0"},
+      {"-", "'-"},
+      {"-.5", "'-.5"},
+      {"-3+HYPERLINK(\"x\")", "\"'-3+HYPERLINK(\"\"x\"\")\""},
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"=SUM(A1)", "'=SUM(A1)"},
+      {"+1", "'+1"},
+      {"@cmd", "'@cmd"},
+      {"-x,y", "\"'-x,y\""},
+      {" =x", " =x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cell(c.in), c.want) << c.in;
+  EXPECT_EQ(cellRow({"-1", "-a", ""}), "-1,'-a,");
 }
 
 TEST(TextDecodingTest, Utf8KeptMarkDroppedOtherBytesLatin1) {

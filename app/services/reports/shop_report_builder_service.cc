@@ -8,6 +8,8 @@
 
 #include "app/services/inventory/inventory_availability_service.h"
 #include "app/services/inventory/inventory_costing_service.h"
+#include "app/services/planning/mrp_planning_service.h"
+#include "app/services/reports/manufacturing_report_service.h"
 #include "app/services/sales_orders/sales_order_records.h"
 #include "app/services/sales_orders/sales_order_service.h"
 #include "app/services/shop_floor/shop_floor_service.h"
@@ -314,12 +316,12 @@ std::vector<ShopReportRow> ShopReportBuilderService::projectRows(
 std::string ShopReportBuilderService::toCsv(const std::vector<std::string>& columnIds,
                                             const std::vector<std::string>& headers,
                                             const std::vector<ShopReportRow>& rows) {
-  std::string out = csv::row(headers) + "\n";
+  std::string out = csv::cellRow(headers) + "\n";
   std::vector<std::string> cells;
   for (const ShopReportRow& row : rows) {
     cells.clear();
     for (const std::string& id : columnIds) cells.push_back(cell(row, id));
-    out += csv::row(cells) + "\n";
+    out += csv::cellRow(cells) + "\n";
   }
   return out;
 }
@@ -356,6 +358,15 @@ base::Future<std::vector<ShopReportRow>> ShopReportBuilderService::sourceRows(
     co_return co_await source();
   }
   switch (id) {
+    case Id::shortageAging:
+      co_return shortageAgingRows(co_await ManufacturingReportService::instance().shortageAging());
+    case Id::scrapYield:
+      co_return scrapYieldRows(co_await ManufacturingReportService::instance().scrapYieldSummary());
+    case Id::throughput:
+      co_return throughputRows(
+          co_await ManufacturingReportService::instance().throughputByStatus());
+    case Id::mrp:
+      co_return mrpRows(co_await MrpPlanningService::instance().regenerateMrp());
     case Id::atp:
       co_return atpRows(co_await InventoryAvailabilityService::instance().computeAvailability());
     case Id::valuation:
@@ -366,11 +377,8 @@ base::Future<std::vector<ShopReportRow>> ShopReportBuilderService::sourceRows(
       co_return shopLoadRows(co_await ShopFloorService::instance().shopLoad());
     case Id::woVariance:
       co_return woVarianceRows(co_await ShopFloorService::instance().woVariance());
-    default:
-      break;
   }
-  // The fixed reports and planning these templates draw on are not in the app yet.
-  throw std::runtime_error("The " + templateById(id).title + " report is not available yet.");
+  throw std::logic_error("No source for the " + templateById(id).title + " report.");
 }
 
 base::Future<std::vector<ShopReportPreset>> ShopReportBuilderService::loadPresets() {
@@ -436,6 +444,62 @@ std::vector<ShopReportRow> rowsOf(const std::vector<Line>& lines, ToRow toRow) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string dateCell(const std::optional<base::DateTime>& when) {
+  if (!when) return "";
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", when->year(), when->month(), when->day());
+  return text;
+}
+
+}  // namespace
+
+std::vector<ShopReportRow> ShopReportBuilderService::shortageAgingRows(
+    const std::vector<ShortageAgingLine>& lines) {
+  return rowsOf(lines, [](const ShortageAgingLine& l) {
+    return ShopReportRow{{"part_number", l.partNumber},
+                         {"description", l.description},
+                         {"short_qty", numberCell(l.shortQty)},
+                         {"on_hand", numberCell(l.onHand)},
+                         {"order_by", dateCell(l.orderByDate)},
+                         {"days_overdue", std::to_string(l.daysOverdue)},
+                         {"source", l.source},
+                         {"build_order", l.buildOrder.value_or("")}};
+  });
+}
+
+std::vector<ShopReportRow> ShopReportBuilderService::scrapYieldRows(
+    const std::vector<ScrapYieldRow>& rows) {
+  return rowsOf(rows, [](const ScrapYieldRow& r) {
+    return ShopReportRow{{"order_number", r.orderNumber},
+                         {"bom", r.bom},
+                         {"quantity", numberCell(r.quantity)},
+                         {"qty_good", numberCell(r.qtyGood)},
+                         {"qty_scrap", numberCell(r.qtyScrap)},
+                         {"yield_pct", r.yieldPct ? oneDecimal(*r.yieldPct) : ""},
+                         {"status", r.status}};
+  });
+}
+
+std::vector<ShopReportRow> ShopReportBuilderService::throughputRows(
+    const std::vector<BuildThroughputRow>& rows) {
+  return rowsOf(rows, [](const BuildThroughputRow& r) {
+    return ShopReportRow{{"status", r.status}, {"count", std::to_string(r.count)}};
+  });
+}
+
+std::vector<ShopReportRow> ShopReportBuilderService::mrpRows(
+    const std::vector<MrpRequirementLine>& lines) {
+  return rowsOf(lines, [](const MrpRequirementLine& l) {
+    return ShopReportRow{
+        {"part_number", l.partNumber},         {"description", l.description},
+        {"gross", numberCell(l.gross)},        {"on_hand", numberCell(l.onHand)},
+        {"on_order", numberCell(l.onOrder)},   {"allocated", numberCell(l.allocated)},
+        {"net_short", numberCell(l.netShort)}, {"need_by", dateCell(l.needBy)}};
+  });
+}
 
 std::vector<ShopReportRow> ShopReportBuilderService::atpRows(
     const std::vector<InventoryAvailabilityLine>& lines) {

@@ -21,6 +21,10 @@ class Preferences;
 namespace app {
 
 struct InventoryAvailabilityLine;
+struct ShortageAgingLine;
+struct ScrapYieldRow;
+struct BuildThroughputRow;
+struct MrpRequirementLine;
 struct InventoryValuationLine;
 struct SoMarginLine;
 struct ShopLoadLine;
@@ -125,6 +129,10 @@ class ShopReportBuilderService {
   // Whole numbers without decimals (12), any other with two (12.50, 0.33).
   static std::string numberCell(double value);
   // The source rows of the templates whose lines come from other services.
+  static std::vector<ShopReportRow> shortageAgingRows(const std::vector<ShortageAgingLine>& lines);
+  static std::vector<ShopReportRow> scrapYieldRows(const std::vector<ScrapYieldRow>& rows);
+  static std::vector<ShopReportRow> throughputRows(const std::vector<BuildThroughputRow>& rows);
+  static std::vector<ShopReportRow> mrpRows(const std::vector<MrpRequirementLine>& lines);
   static std::vector<ShopReportRow> atpRows(const std::vector<InventoryAvailabilityLine>& lines);
   static std::vector<ShopReportRow> valuationRows(const std::vector<InventoryValuationLine>& lines);
   static std::vector<ShopReportRow> soMarginRows(const std::vector<SoMarginLine>& lines);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "app/services/inventory/inventory_availability_service.h"
+#include "app/services/planning/mrp_planning_service.h"
+#include "app/services/reports/manufacturing_report_service.h"
 #include "app/services/sales_orders/sales_order_records.h"
 #include "app/services/shop_floor/shop_floor_service.h"
 #include "platform/prefs/preferences.h"
@@ -172,6 +174,63 @@ TEST(ShopReportCells, NumbersTwoDecimalsUnlessWhole) {
           .at(0);
   EXPECT_EQ(variance.at("mat_var"), "-10");
   EXPECT_EQ(variance.at("labor_var"), "15.25");
+}
+
+TEST(ShopReportCells, FixedReportAndPlanningLinesAsText) {
+  const ShopReportRow aging =
+      Service::shortageAgingRows(
+          {ShortageAgingLine{.partId = 4,
+                             .partNumber = "P-4",
+                             .shortQty = 12.5,
+                             .onHand = 0,
+                             .orderByDate = base::DateTime::local(2024, 3, 5, 23, 30),
+                             .daysOverdue = 6,
+                             .source = "Build order",
+                             .buildOrder = "BO-7"},
+           ShortageAgingLine{.partId = 5, .partNumber = "#5", .shortQty = 1, .source = "ATP"}})
+          .at(1);
+  EXPECT_EQ(aging, (ShopReportRow{{"part_number", "#5"},
+                                  {"description", ""},
+                                  {"short_qty", "1"},
+                                  {"on_hand", "0"},
+                                  {"order_by", ""},
+                                  {"days_overdue", "0"},
+                                  {"source", "ATP"},
+                                  {"build_order", ""}}));
+  const ShopReportRow dated =
+      Service::shortageAgingRows(
+          {ShortageAgingLine{.orderByDate = base::DateTime::local(2024, 3, 5, 23, 30),
+                             .daysOverdue = 6,
+                             .buildOrder = "BO-7"}})
+          .at(0);
+  EXPECT_EQ(dated.at("order_by"), "2024-03-05");
+  EXPECT_EQ(dated.at("days_overdue"), "6");
+
+  const Rows yield = Service::scrapYieldRows(
+      {ScrapYieldRow{.orderNumber = "BO-1",
+                     .bom = "Body",
+                     .quantity = 12,
+                     .qtyGood = 11,
+                     .qtyScrap = 1,
+                     .yieldPct = 91.666,
+                     .status = "complete"},
+       ScrapYieldRow{.orderNumber = "BO-2", .bom = "BOM", .quantity = 1.0 / 3, .status = "draft"}});
+  EXPECT_EQ(yield[0].at("yield_pct"), "91.7");
+  EXPECT_EQ(yield[1].at("yield_pct"), "");
+  EXPECT_EQ(yield[1].at("quantity"), "0.33");
+  EXPECT_EQ(Service::throughputRows({BuildThroughputRow{"unknown", 4}}).at(0),
+            (ShopReportRow{{"status", "unknown"}, {"count", "4"}}));
+  const ShopReportRow mrp =
+      Service::mrpRows({MrpRequirementLine{.partNumber = "P-9",
+                                           .gross = 24,
+                                           .onHand = 10,
+                                           .allocated = 15,
+                                           .netShort = 29,
+                                           .needBy = base::DateTime::local(2026, 1, 5)}})
+          .at(0);
+  EXPECT_EQ(mrp.at("need_by"), "2026-01-05");
+  EXPECT_EQ(mrp.at("net_short"), "29");
+  EXPECT_EQ(mrp.at("on_order"), "0");
 }
 
 TEST(ShopReportCsv, HeaderRowsAndCellsAsTheReportWriterWritesThem) {

@@ -4,38 +4,33 @@
 #include <exception>
 
 #include "app/services/documents/document_share_service.h"
+#include "app/services/reports/manufacturing_report_service.h"
 #include "app/services/reports/shop_report_pdf_service.h"
-#include "platform/files/private_temp.h"
 
 namespace app {
 
-std::string ShopReportExport::fileStem(const ShopReportResult& result, const base::DateTime& at) {
+std::string ShopReportExport::fileStem(const ShopReportResult& result) {
+  return "shop_report_" +
+         (result.reportTemplate ? shopReportTemplateName(result.reportTemplate->id) : "report");
+}
+
+std::string ShopReportExport::pdfFileName(const ShopReportResult& result,
+                                          const base::DateTime& at) {
   const base::DateTime local = at.toLocal();
   char when[32];
-  std::snprintf(when, sizeof when, "%04d%02d%02d_%02d%02d", local.year(), local.month(),
+  std::snprintf(when, sizeof when, "_%04d%02d%02d_%02d%02d.pdf", local.year(), local.month(),
                 local.day(), local.hour(), local.minute());
-  const std::string name =
-      result.reportTemplate ? shopReportTemplateName(result.reportTemplate->id) : "report";
-  return "shop_report_" + name + "_" + when;
+  return fileStem(result) + when;
 }
 
 std::string ShopReportExport::subject(const ShopReportResult& result) {
   return "Baltrune " + (result.reportTemplate ? result.reportTemplate->title : std::string());
 }
 
-base::Future<void> ShopReportExport::shareBuilderResult(const ShopReportResult& result,
-                                                        ShareFile share) {
-  const std::string text =
-      ShopReportBuilderService::toCsv(result.columnIds, result.headers(), result.rows);
-  // A new file each time, never through a link left in the folder.
-  const std::string path = files::PrivateTempDir::instance().createFile(
-      fileStem(result, base::DateTime::now()), ".csv", files::Bytes(text.begin(), text.end()));
-  SharedFile file{path, "text/csv", subject(result)};
-  if (share) {
-    co_await share(std::move(file));
-  } else {
-    co_await shareFileOnDesktop(std::move(file));
-  }
+base::Future<void> ShopReportExport::shareBuilderResult(const ShopReportResult& result) {
+  co_await ManufacturingReportExportService::instance()._share(
+      ShopReportBuilderService::toCsv(result.columnIds, result.headers(), result.rows),
+      fileStem(result), subject(result));
 }
 
 base::Future<std::optional<std::string>> ShopReportExport::shareBuilderPdf(
@@ -47,8 +42,7 @@ base::Future<std::optional<std::string>> ShopReportExport::shareBuilderPdf(
     co_return std::string(e.what());
   }
   co_return co_await DocumentShareService::instance().sharePdf(
-      std::move(bytes), subject(result), std::nullopt,
-      fileStem(result, base::DateTime::now()) + ".pdf");
+      std::move(bytes), subject(result), std::nullopt, pdfFileName(result, base::DateTime::now()));
 }
 
 }  // namespace app

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/services/reports/manufacturing_report_service.h"
+#include "app/services/reports/shop_report_export.h"
 #include "base/testing/build_paths.h"
 #include "platform/intl/intl.h"
 
@@ -128,6 +130,29 @@ TEST_F(ShopReportPdfTest, NoRowsSaysSo) {
   EXPECT_NE(read.pages[0].find("No rows for the selected filters."), std::string::npos);
   EXPECT_NE(read.pages[0].find(" - 0 rows"), std::string::npos);
   EXPECT_EQ(read.pages[0].find("Short qty"), std::string::npos);
+}
+
+TEST(ShopReportExportTest, TheCsvGoesOutNamedAfterTheTemplate) {
+  std::vector<SharedFile> shared;
+  ManufacturingReportExportService::instance().setShare([&](SharedFile f) -> base::Future<void> {
+    shared.push_back(std::move(f));
+    co_return;
+  });
+  ShopReportResult result{.reportTemplate = &ShopReportBuilderService::templateById(Id::soMargin),
+                          .columnIds = {"order_number", "margin"},
+                          .rows = {{{"order_number", "=HYPERLINK(\"x\")"}, {"margin", "-37.50"}}}};
+  ShopReportExport::shareBuilderResult(result).get();
+  ManufacturingReportExportService::instance().setShare({});
+  ASSERT_EQ(shared.size(), 1u);
+  const std::string name = fs::path(shared[0].path).filename().string();
+  EXPECT_EQ(name.rfind("shop_report_soMargin_", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("shop_report_soMargin_20240305_1407.csv").size());
+  EXPECT_EQ(shared[0].mimeType, "text/csv");
+  EXPECT_EQ(shared[0].subject, "Baltrune Sales order margin");
+  const files::Bytes bytes = shared[0].contents();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "SO,Margin\n\"'=HYPERLINK(\"\"x\"\")\",-37.50\n");
+  EXPECT_EQ(ShopReportExport::pdfFileName(result, kAt), "shop_report_soMargin_20240305_1407.pdf");
 }
 
 }  // namespace

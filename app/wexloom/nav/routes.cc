@@ -106,6 +106,9 @@
 #include "app/manufacturing/change_savings_screen.h"
 #include "app/manufacturing/part_sourcing_screen.h"
 #include "app/manufacturing/rfq_screens.h"
+
+#include "app/manufacturing/make_hub_screen.h"
+#include "app/manufacturing/shop_report_builder_screen.h"
 #include "app/manufacturing/engineering_change_dashboard_screen.h"
 #include "app/manufacturing/zoziv_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
@@ -483,6 +486,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PartSourcingScreen") return make<PartSourcingScreen>();
   if (screen == "RfqListScreen") return make<RfqListScreen>();
   if (screen == "RfqDetailScreen") return make<RfqDetailScreen>(intArg("id").value_or(0));
+
+  if (screen == "MakeHubScreen") return make<MakeHubScreen>();
+  if (screen == "ShopReportBuilderScreen") return make<ShopReportBuilderScreen>();
   if (screen == "EngineeringChangeDashboardScreen") return make<EngineeringChangeDashboardScreen>();
   if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));

@@ -133,8 +133,10 @@ TEST_F(RmaBackendTest, WarrantyRunsFromTheShipDateForTheMachinesMonths) {
                {"OLD", 400, std::nullopt, false, true},
                {"LONG", 400, 24, true, true},
                {"NONE", 1, 0, false, true}};
+  std::string recentId;
   for (const auto& c : cases) {
     const std::string id = machine(org_, c.serial, c.shippedDaysAgo, c.months);
+    if (std::string(c.serial) == "RECENT") recentId = id;
     const WarrantyStatus s = wait(warranty.statusFor(id));
     EXPECT_EQ(s.covered, c.covered) << c.serial;
     EXPECT_EQ(s.expiresAt.has_value(), c.expires) << c.serial;
@@ -143,11 +145,9 @@ TEST_F(RmaBackendTest, WarrantyRunsFromTheShipDateForTheMachinesMonths) {
   }
   const std::string recent = value(
       "select ((shipped_at at time zone 'UTC')::date + interval '12 months')::date::text "
-      "from public.machines where machine_serial = 'RECENT'");
-  EXPECT_EQ(wait(warranty.statusFor(value("select id from public.machines where machine_serial = "
-                                          "'RECENT'")))
-                .summary(),
-            "Under warranty until " + recent + ".");
+      "from public.machines where organization_id = $1::uuid and machine_serial = 'RECENT'",
+      {org_});
+  EXPECT_EQ(wait(warranty.statusFor(recentId)).summary(), "Under warranty until " + recent + ".");
 
   // Another organization's machine answers like none at all.
   const std::string theirs = machine(otherOrg_, "THEIRS", 10);

@@ -116,6 +116,7 @@
 #include "app/engagement/engagement_home_screen.h"
 #include "app/engagement/engagement_screen.h"
 #include "app/manufacturing/ecr_list_screen.h"
+#include "app/manufacturing/rma_screens.h"
 #include "app/manufacturing/shop_floor_screens.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
@@ -492,6 +493,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "EngineeringChangeDashboardScreen") return make<EngineeringChangeDashboardScreen>();
   if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
+  if (screen == "RmaListScreen") return make<RmaListScreen>();
   if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
   if (screen == "WorkInstructionsScreen")
     return make<WorkInstructionsScreen>(intArg("bomId").value_or(0), intArg("id"));

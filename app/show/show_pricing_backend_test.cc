@@ -350,6 +350,31 @@ TEST_F(ShowPricingBackendTest, PartTypesAreTrimmedUniqueAndInByteOrder) {
   EXPECT_EQ(wait(pricing().partTypes()), (std::vector<std::string>{"Hose", "bolt", "fitting"}));
 }
 
+TEST_F(ShowPricingBackendTest, PartSearchesMatchTheTextAsTyped) {
+  for (const char* number :
+       {"50% off", "5000", "A,B", "A_B", "AXB", "back\\slash", "backslash", "(x)", "say \"hi\""})
+    partId({{"part_number", number}});
+  partId({{"part_number", "Z"}, {"description", "fits 1,5 in"}});
+  partId({{"part_number", "50% inactive"}, {"is_active", false}});
+  part(otherOrg_, {{"part_number", "50% theirs"}});
+  struct Case {
+    std::string search;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {"50%", {"50% off"}}, {"a_b", {"A_B"}},
+      {",", {"Z", "A,B"}},  {"k\\s", {"back\\slash"}},
+      {"(x)", {"(x)"}},     {"\"hi\"", {"say \"hi\""}},
+      {"1,5", {"Z"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> numbers;
+    const std::vector<Json> rows = wait(showReadPublishableParts({.search = c.search}));
+    for (const Json& row : rows) numbers.push_back(row["part_number"].get<std::string>());
+    EXPECT_EQ(numbers, c.numbers) << c.search;
+  }
+  EXPECT_EQ(wait(showReadPublishableParts({})).size(), 10u);
+}
+
 TEST_F(ShowPricingBackendTest, WithoutAnOrganizationNothingIsAsked) {
   AuthService::instance().setOrganizationContext(std::nullopt);
   const std::size_t before = requests();

@@ -12,6 +12,36 @@ namespace app {
 
 using base::Json;
 
+std::string showSearchPattern(const std::string& search) {
+  std::string out = "%";
+  for (char ch : search) {
+    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out + "%";
+}
+
+base::Future<std::vector<Json>> showReadPublishableParts(ShowPartsQuery query) {
+  std::vector<Json> out;
+  const auto org = AuthService::instance().currentOrganizationId();
+  if (!org) co_return out;
+  auto q = SupaLoom::client()->from("parts");
+  q.select("id, part_number, description, part_type, quantity, cost, price")
+      .eq("organization_id", *org)
+      .eq("is_active", true);
+  if (!query.search.empty()) {
+    const std::string pattern = showSearchPattern(query.search);
+    q.or_({supabase::Condition::ilike("part_number", pattern),
+           supabase::Condition::ilike("description", pattern)});
+  }
+  if (query.partType) q.eq("part_type", *query.partType);
+  q.order("part_number").limit(kShowPublishPartLimit);
+  const Json rows = co_await q.execute();
+  if (rows.is_array())
+    for (const Json& r : rows) out.push_back(r);
+  co_return out;
+}
+
 ShowPricingService& ShowPricingService::instance() {
   static ShowPricingService* service = new ShowPricingService();
   return *service;

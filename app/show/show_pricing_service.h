@@ -10,8 +10,22 @@
 
 #include "app/show/show_pricing_records.h"
 #include "base/future.h"
+#include "base/json.h"
 
 namespace app {
+
+// The parts read for the screen: active parts of the organization, matching the search as typed
+// (no character acts as a wildcard) and the part type, highest part numbers first, at most 200.
+struct ShowPartsQuery {
+  std::string search;
+  std::optional<std::string> partType;
+};
+// The ilike pattern of a search: "%" + the text with "%", "_" and "\" escaped + "%".
+std::string showSearchPattern(const std::string& search);
+
+// The rows behind the publish screen's list; empty without an organization.
+base::Future<std::vector<base::Json>> showReadPublishableParts(ShowPartsQuery query);
+inline constexpr int kShowPublishPartLimit = 200;
 
 class ShowPricingService {
  public:

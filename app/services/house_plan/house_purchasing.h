@@ -55,9 +55,4 @@ class MakeBuyWeekService {
   base::Future<std::vector<BuyWeekLine>> load();
 };
 
-class HousePlanScreen {
- public:
-  static std::string pathFor(const std::string& houseId) { return "/plan/house/" + houseId; }
-};
-
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,7 @@ class HousePlanScreenTest : public testing::HousePlanBackendTest {
  protected:
   HousePlanScreenTest() : HousePlanBackendTest("house-screen") {}
 
-  void open(const std::string& houseId, Brightness b = Brightness::light) {
+  void open(const std::string& houseId) {
     router_ = std::make_shared<Router>(RouterConfig{
         .routes = {{"Plan", "/plan",
                     [](BuildContext&, const RouterState&) -> Widget {
@@ -65,7 +66,7 @@ class HousePlanScreenTest : public testing::HousePlanBackendTest {
     t_.pumpWidget(App(
         {.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
          .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
-         .themeMode = b == Brightness::dark ? ThemeMode::dark : ThemeMode::light,
+         .themeMode = ThemeMode::system,
          .localizationsDelegates = AppLocalizations::delegates(),
          .navigatorBuilder = [this](BuildContext&) { return RouterView({.router = router_}); }}));
     settle();
@@ -140,7 +141,8 @@ class HousePlanScreenTest : public testing::HousePlanBackendTest {
         {org_, first, last, street, city});
   }
   // Holds the card, carries it to the column and lets go.
-  void carry(const std::string& card, const std::string& column) {
+  void carry(const std::string& card, const std::string& column,
+             const std::function<void()>& midway = {}) {
     t_.ensureVisible(keyed(card));
     const Rect from = *globalRectOf(t_.findOne(keyed(card)));
     const Rect to = *globalRectOf(t_.findOne(keyed(column)));
@@ -148,18 +150,26 @@ class HousePlanScreenTest : public testing::HousePlanBackendTest {
     const Offset end{to.left + to.width / 2, to.top + to.height / 2};
     t_.sendPointer(keyed(card), {.type = PointerEventType::down, .position = start});
     t_.pump(std::chrono::milliseconds(600));
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 6; ++i) {
       t_.sendPointer(keyed(card), {.type = PointerEventType::move,
                                    .position = {start.dx + (end.dx - start.dx) * i / 6,
                                                 start.dy + (end.dy - start.dy) * i / 6}});
+      if (i == 5 && midway) midway();
+    }
     t_.sendPointer(keyed(card), {.type = PointerEventType::up, .position = end});
     t_.pumpAndSettle();
   }
+  // The screen as it stands, light and dark.
   void picture(const std::string& name) {
     const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
     const std::string folder = dir && *dir ? dir : ::testing::TempDir();
-    const std::string path = folder + "/house-" + name + ".png";
-    EXPECT_TRUE(EngineLayout::of(t_.binding())->tree().writePng(path)) << path;
+    for (Brightness b : {Brightness::dark, Brightness::light}) {
+      t_.setBrightness(b);
+      t_.pump();
+      const std::string path = folder + "/house-" + name + "-" +
+                               (b == Brightness::dark ? "dark" : "light") + ".png";
+      EXPECT_TRUE(EngineLayout::of(t_.binding())->tree().writePng(path)) << path;
+    }
   }
   static std::string ymd(const HouseDay& d) { return HouseBuilderInfo::dateStr(d).value_or(""); }
 
@@ -350,13 +360,12 @@ TEST_F(HousePlanScreenTest, TheBoardMovesPhasesAndTheTimelinePlacesThem) {
   EXPECT_EQ(requests(before, "PATCH", "house_phases"), 0u) << "its own column refuses it";
   EXPECT_EQ(column(demo, "status"), "skipped");
 
-  carry("house-card-" + demo, "house-board-planned");
+  carry("house-card-" + demo, "house-board-planned", [&] { picture("board-drag"); });
   waitForReload(before);
   EXPECT_EQ(column(demo, "status"), "planned");
   EXPECT_TRUE(shows("Planned · 2"));
   EXPECT_TRUE(t_.exists(keyed("house-view"))) << "the board stays chosen across the reload";
   EXPECT_TRUE(shows("Done · 1"));
-  picture("board");
 
   tapText("Timeline");
   EXPECT_EQ(textOf("house-gantt-caption"), "Mar 2 – Mar 20 · 19 days")

@@ -7,6 +7,7 @@
 #include "app/clients/picker_load_error.h"
 #include "app/inventory/order_online_sheet.h"
 #include "app/inventory/store_memberships_sheet.h"
+#include "app/plan/house_plan_screen.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/online_lookup/part_web_search.h"
 #include "app/services/planning/make_buy_week_service.h"

@@ -47,9 +47,4 @@ class PlanBuyWeekService {
   base::Future<void> markTitleBought(std::string title);
 };
 
-class HousePlanScreen {
- public:
-  static std::string pathFor(const std::string& houseId) { return "/plan/house/" + houseId; }
-};
-
 }  // namespace app

@@ -45,7 +45,7 @@ Color statusColour(const WexloomTheme& theme, const std::string& status) {
   return kAmber;
 }
 
-// A flat card with an accent bar at the left, a bold title, an optional subtitle and an optional
+// A flat card with an accent bar along its left edge, a bold title, an optional subtitle and an optional
 // element at the right.
 Widget reportCard(const WexloomTheme& theme, Key key, Color accent, std::string title,
                   std::string subtitle, Widget trailing, std::function<void()> onTap = {}) {
@@ -54,14 +54,16 @@ Widget reportCard(const WexloomTheme& theme, Key key, Color accent, std::string 
     texts.push_back(Text(std::move(subtitle),
                          {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
   std::vector<Widget> row{
-      Container({.color = accent, .width = 4, .height = 40}),
       Expanded({.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
                                  .spacing = 2,
                                  .children = std::move(texts)})}),
   };
   if (trailing) row.push_back(std::move(trailing));
-  Widget body = Padding({.padding = EdgeInsets::symmetric(10, 12),
-                         .child = Row({.spacing = 12, .children = std::move(row)})});
+  // The accent is the card's left edge, as tall as the card.
+  Widget body = Container(
+      {.padding = EdgeInsets::fromLTRB(12, 10, 12, 10),
+       .decoration = BoxDecoration{.border = Border{.left = BorderSide{.color = accent, .width = 4}}},
+       .child = Row({.spacing = 12, .children = std::move(row)})});
   if (onTap) body = InkWell({.onTap = std::move(onTap), .child = std::move(body)});
   return Card({.key = std::move(key), .elevation = 0, .child = std::move(body)});
 }

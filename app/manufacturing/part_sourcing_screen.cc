@@ -511,7 +511,7 @@ bool exposureIsUrgent(const ObsolescenceExposure& item) {
 
 ReportTable partComparisonTable(const std::vector<PartSourcing>& parts) {
   ReportTable table{.title = "Part comparison",
-                    .columns = {"Part", "Description", "Best price", "At quantity", "Vendor",
+                    .headers = {"Part", "Description", "Best price", "At quantity", "Vendor",
                                 "Lead time (days)", "Standard cost", "Last paid", "On hand",
                                 "Lifecycle", "Last time buy"}};
   const auto money = [](const std::optional<double>& v) { return v ? fixed(*v, 2) : ""; };
@@ -532,7 +532,7 @@ ReportTable partComparisonTable(const std::vector<PartSourcing>& parts) {
 
 ReportTable obsolescenceTable(const std::vector<ObsolescenceExposure>& items) {
   ReportTable table{.title = "Obsolescence exposure",
-                    .columns = {"Part", "Description", "Status", "Last time buy", "Days left",
+                    .headers = {"Part", "Description", "Status", "Last time buy", "Days left",
                                 "End of life", "On hand", "Assemblies affected",
                                 "Products affected", "Replacement on file"}};
   for (const ObsolescenceExposure& e : items)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/admin/desktop_share.h"
+#include "app/services/sharing/desktop_share.h"
 #include "app/services/reports/report_export.h"
 #include "app/services/sourcing/part_sourcing_records.h"
 #include "engine/core/widget.h"

@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "app/manufacturing/part_sourcing_screen.h"
+#include "app/services/sharing/recorded_shares.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
 
 namespace app {
 namespace {
@@ -181,6 +184,29 @@ TEST_F(SourcingScreensTest, ARequestWithoutSuppliersIsQuotedAndItsAwardRefused) 
   h.type("rfq-qty", "1e999");
   h.tapKey("rfq-create");
   until(h, find::text("Qty 1.0"));
+}
+
+TEST_F(SourcingScreensTest, TheComparisonExportsWhatTheCardsShow) {
+  const std::int64_t formula = part("SUM-1", ", description, cost", ", '=SUM(A1)', 2.5");
+  testing::RecordedShares recorded;
+  WidgetTester t;
+  t.setWindowSize({1000, 900});
+  t.pumpWidget(App({.home = make<PartSourcingScreen>(recorded.sink())}));
+  const Finder search = keyed("sourcing-search");
+  t.pumpUntil([&] { return t.exists(search); }, "the search field");
+  t.enterText(search, "SUM");
+  const Finder result = keyed("sourcing-result-" + std::to_string(formula));
+  t.pumpUntil([&] { return t.exists(result); }, "the search's result");
+  t.tap(result);
+  t.pumpUntil([&] { return t.exists(keyed("report-export")); }, "the export action");
+  t.tap(keyed("report-export"));
+  t.pumpUntil([&] { return !recorded.shares.empty(); }, "the shared file");
+  EXPECT_TRUE(recorded.shares[0].file.name.starts_with("part-comparison-"))
+      << recorded.shares[0].file.name;
+  EXPECT_EQ(recorded.shares[0].text,
+            "Part,Description,Best price,At quantity,Vendor,Lead time (days),Standard cost,"
+            "Last paid,On hand,Lifecycle,Last time buy\n"
+            "SUM-1,'=SUM(A1),,,,,2.50,,,Active,\n");
 }
 
 TEST_F(SourcingScreensTest, AFailedLoadShowsWhyAndRetries) {

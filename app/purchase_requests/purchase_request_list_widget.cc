@@ -9,6 +9,7 @@
 #include "app/inventory/store_memberships_sheet.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/online_lookup/part_web_search.h"
+#include "app/services/planning/make_buy_week_service.h"
 #include "app/services/purchasing/purchase_order_service.h"
 #include "app/services/purchasing/purchase_request_service.h"
 #include "app/utils/failure_text.h"

@@ -47,7 +47,10 @@ class PartSourcingBackendTest : public testing::OwnerBackendTest {
 };
 
 TEST_F(PartSourcingBackendTest, CompareReadsQuotesInTheAskedOrder) {
-  const std::int64_t seven = part("SEVEN"), three = part("THREE"), nine = part("NINE");
+  // Made in the order 3, 9, 7, so the asked order 7, 3, 9 is neither the ids' order nor its reverse.
+  const std::int64_t three = part("THREE");
+  const std::int64_t nine = part("NINE");
+  const std::int64_t seven = part("SEVEN");
   const std::int64_t foreign = part("THEIRS", "active", otherOrg_);
   const std::int64_t acme = id(
       "insert into public.supplier (organization_id, supplier_name) values ($1::uuid, 'Acme')",

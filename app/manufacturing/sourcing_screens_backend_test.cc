@@ -228,6 +228,20 @@ TEST_F(SourcingScreensTest, AFailedLoadShowsWhyAndRetries) {
     h.tapKey(c.retry);
     until(h, find::text(c.loaded));
   }
+
+  // Parts going away never read: why, and Retry, in place of the empty texts.
+  SupaLoom::reinitialize(env_->anonKey, "http://127.0.0.1:9");
+  RouterHarness h;
+  h.go("/part-sourcing");
+  h.t.tap(find::text("Going away"));
+  h.settle();
+  until(h, keyed("exposure-retry"));
+  EXPECT_FALSE(h.shows("Nothing you build depends on a part that is going away."));
+  SupaLoom::reinitialize(env_->anonKey, env_->url);
+  signInOwner();
+  h.waitOutSnackBar();
+  h.tapKey("exposure-retry");
+  until(h, find::text("Nothing you build depends on a part that is going away."));
 }
 
 }  // namespace

@@ -324,7 +324,8 @@ class RfqDetailScreenState : public State<RfqDetailScreen> {
     std::vector<PurchaseRfqItem> items;
     std::optional<std::string> failure;
     try {
-      for (PurchaseRfq& r : co_await RfqService::instance().listRfqs())
+      std::vector<PurchaseRfq> all = co_await RfqService::instance().listRfqs();
+      for (PurchaseRfq& r : all)
         if (r.id == widget().rfqId) rfq = std::move(r);
       items = co_await RfqService::instance().getItems(widget().rfqId);
     } catch (...) {

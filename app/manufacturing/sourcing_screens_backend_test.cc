@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "app/manufacturing/part_sourcing_screen.h"
+#include "app/services/sharing/recorded_shares.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
 
 namespace app {
 namespace {
@@ -183,6 +186,29 @@ TEST_F(SourcingScreensTest, ARequestWithoutSuppliersIsQuotedAndItsAwardRefused) 
   until(h, find::text("Qty 1.0"));
 }
 
+TEST_F(SourcingScreensTest, TheComparisonExportsWhatTheCardsShow) {
+  const std::int64_t formula = part("SUM-1", ", description, cost", ", '=SUM(A1)', 2.5");
+  testing::RecordedShares recorded;
+  WidgetTester t;
+  t.setWindowSize({1000, 900});
+  t.pumpWidget(App({.home = make<PartSourcingScreen>(recorded.sink())}));
+  const Finder search = keyed("sourcing-search");
+  t.pumpUntil([&] { return t.exists(search); }, "the search field");
+  t.enterText(search, "SUM");
+  const Finder result = keyed("sourcing-result-" + std::to_string(formula));
+  t.pumpUntil([&] { return t.exists(result); }, "the search's result");
+  t.tap(result);
+  t.pumpUntil([&] { return t.exists(keyed("report-export")); }, "the export action");
+  t.tap(keyed("report-export"));
+  t.pumpUntil([&] { return !recorded.shares.empty(); }, "the shared file");
+  EXPECT_TRUE(recorded.shares[0].file.name.starts_with("part-comparison-"))
+      << recorded.shares[0].file.name;
+  EXPECT_EQ(recorded.shares[0].text,
+            "Part,Description,Best price,At quantity,Vendor,Lead time (days),Standard cost,"
+            "Last paid,On hand,Lifecycle,Last time buy\n"
+            "SUM-1,'=SUM(A1),,,,,2.50,,,Active,\n");
+}
+
 TEST_F(SourcingScreensTest, AFailedLoadShowsWhyAndRetries) {
   struct Case {
     const char* location;
@@ -202,6 +228,20 @@ TEST_F(SourcingScreensTest, AFailedLoadShowsWhyAndRetries) {
     h.tapKey(c.retry);
     until(h, find::text(c.loaded));
   }
+
+  // Parts going away never read: why, and Retry, in place of the empty texts.
+  SupaLoom::reinitialize(env_->anonKey, "http://127.0.0.1:9");
+  RouterHarness h;
+  h.go("/part-sourcing");
+  h.t.tap(find::text("Going away"));
+  h.settle();
+  until(h, keyed("exposure-retry"));
+  EXPECT_FALSE(h.shows("Nothing you build depends on a part that is going away."));
+  SupaLoom::reinitialize(env_->anonKey, env_->url);
+  signInOwner();
+  h.waitOutSnackBar();
+  h.tapKey("exposure-retry");
+  until(h, find::text("Nothing you build depends on a part that is going away."));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/services/sourcing/part_sourcing_service.h"
 #include "app/services/testing/owner_backend_test.h"
 
@@ -47,7 +48,10 @@ class PartSourcingBackendTest : public testing::OwnerBackendTest {
 };
 
 TEST_F(PartSourcingBackendTest, CompareReadsQuotesInTheAskedOrder) {
-  const std::int64_t seven = part("SEVEN"), three = part("THREE"), nine = part("NINE");
+  // Made in the order 3, 9, 7, so the asked order 7, 3, 9 is neither the ids' order nor its reverse.
+  const std::int64_t three = part("THREE");
+  const std::int64_t nine = part("NINE");
+  const std::int64_t seven = part("SEVEN");
   const std::int64_t foreign = part("THEIRS", "active", otherOrg_);
   const std::int64_t acme = id(
       "insert into public.supplier (organization_id, supplier_name) values ($1::uuid, 'Acme')",
@@ -173,6 +177,37 @@ TEST_F(PartSourcingBackendTest, TheDuplicateScanReadsTheHighestThousand) {
   EXPECT_EQ(groups[0].reason, "Same barcode");
   ASSERT_EQ(groups[0].parts.size(), 2u);
   EXPECT_EQ(groups[0].parts[0].partNumber, "P-1400");
+}
+
+// A backend whose parts have no supplier relation refuses the nested select.
+class PartSourcingWithoutQuotesTest : public PartSourcingBackendTest {
+ protected:
+  std::string backendUrl() override {
+    proxy_ = std::make_unique<app::testing::FaultProxy>(env_->url);
+    proxy_->intercept = [](const app::testing::ProxyRequest& r) -> std::optional<app::testing::ProxyAnswer> {
+      if (r.target.find("part_suppliers") == std::string::npos) return std::nullopt;
+      return app::testing::ProxyAnswer{
+          .status = 400,
+          .body = R"({"code":"PGRST200","message":"Could not find a relationship between 'parts' and 'part_suppliers'","details":null,"hint":null})"};
+    };
+    return proxy_->url();
+  }
+  std::unique_ptr<app::testing::FaultProxy> proxy_;
+};
+
+TEST_F(PartSourcingWithoutQuotesTest, CompareFallsBackToThePartsAlone) {
+  const std::int64_t valve = part("VLV-1");
+  const std::int64_t acme = id(
+      "insert into public.supplier (organization_id, supplier_name) values ($1::uuid, 'Acme')",
+      {org_});
+  sql("insert into public.part_suppliers (organization_id, part_id, supplier_id, unit_price) "
+      "values ($1::uuid, $2::bigint, $3::bigint, 4)",
+      {org_, std::to_string(valve), std::to_string(acme)});
+  sql("update public.parts set cost = 6 where id = $1::bigint", {std::to_string(valve)});
+  const auto parts = wait(service.compare({valve}));
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_TRUE(parts[0].quotes.empty());
+  EXPECT_EQ(parts[0].effectivePrice(), 6);
 }
 
 }  // namespace

@@ -230,13 +230,16 @@ Widget MachineUpdateCard(BuildContext& context, const MachineProcessUpdate& u,
                                            }})});
     }}));
   }
-  std::vector<Widget> lines{Text(std::string(MachineProcessUpdate::labelForProcess(u.processType)))};
-  if (u.title && !u.title->empty()) lines.push_back(Text(*u.title));
-  if (u.notes && !u.notes->empty()) lines.push_back(Text(*u.notes));
+  const auto body = theme.bodyMedium();
+  std::vector<Widget> lines{Text(std::string(MachineProcessUpdate::labelForProcess(u.processType)),
+                                 {.style = body.merge({.color = theme.primary()})})};
+  if (u.title && !u.title->empty()) lines.push_back(Text(*u.title, {.style = body}));
+  if (u.notes && !u.notes->empty()) lines.push_back(Text(*u.notes, {.style = body}));
   lines.push_back(Text(updateTime(u.createdAt),
                        {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
   parts.push_back(ListTile(
-      {.title = Text(std::string(MachineProcessUpdate::labelForStage(u.lifecycleStage))),
+      {.title = Text(std::string(MachineProcessUpdate::labelForStage(u.lifecycleStage)),
+                     {.style = theme.titleSmall().merge({.fontWeight = 600})}),
        .subtitle = Column({.crossAxisAlignment = CrossAxisAlignment::start,
                            .spacing = 2,
                            .children = std::move(lines)})}));

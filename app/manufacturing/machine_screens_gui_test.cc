@@ -19,7 +19,6 @@
 #include "engine/testing/finders.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
-#include "engine/widgets/buttons.h"
 
 namespace app {
 namespace {
@@ -98,14 +97,6 @@ void fakeServices() {
   MachineScreenServices::setForTesting(s);
 }
 
-// Presses the button that shows `label`, as a click would.
-void press(Element& root, const std::string& label) {
-  auto buttons = findAll(root, find::ancestor(find::text(label), find::byKind("Button")));
-  ASSERT_FALSE(buttons.empty()) << label;
-  static_cast<RenderElement*>(buttons.back())->propsAs<ButtonProps>()->gestures.onTap();
-  ui::testing::spinFrames(20);
-}
-
 TEST(MachineScreensGuiTest, ListHistoryDialogsAndBuildUpdatesInLightAndDark) {
   registerAppFonts(appFontsDir(base::testing::sourceDir()));
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
@@ -121,12 +112,18 @@ TEST(MachineScreensGuiTest, ListHistoryDialogsAndBuildUpdatesInLightAndDark) {
       {"machine-list", [] { return make<MachineListScreen>(); }, {900, 600}, {}},
       {"machine-history", [] { return make<MachineHistoryScreen>("m1"); }, {900, 1100}, {}},
       {"machine-history-compose", [] { return make<MachineHistoryScreen>("m1"); }, {900, 900},
-       [](Element& root) { press(root, "Add update"); }},
+       [](Element& root) {
+         ASSERT_TRUE(ui::testing::pressButton(root, "machine-history-add"));
+         ui::testing::spinFrames(20);
+       }},
       {"machine-process-updates", [] { return make<MachineProcessUpdatesScreen>(9, "BO-2027-0009"); },
        {900, 600}, {}},
       {"machine-process-updates-compose",
        [] { return make<MachineProcessUpdatesScreen>(9, "BO-2027-0009"); }, {900, 800},
-       [](Element& root) { press(root, "Send update"); }},
+       [](Element& root) {
+         ASSERT_TRUE(ui::testing::pressButton(root, "process-updates-send"));
+         ui::testing::spinFrames(20);
+       }},
   };
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     const std::string theme = b == Brightness::dark ? "dark" : "light";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/manufacturing/open_network_for_tests.h"
 #include "app/services/identity/auth_service.h"
 #include "app/wexloom/nav/router_test_support.h"
@@ -414,6 +415,23 @@ TEST(MachineHistory, ShipAsksForTheFieldsInOrderAndPassesTheBuild) {
   EXPECT_FALSE(h.has("machine-ship-dialog"));
   EXPECT_EQ(h.t.snackBarText(), "");
   EXPECT_EQ(unhandled, std::vector<std::string>{"settings offline"});
+}
+
+TEST(MachineProcessUpdates, APhotoThatCannotBeLoadedShowsABrokenImage) {
+  // Only the photo's address is formed from the client; nothing is fetched from it here.
+  SupaLoom::reinitialize("anon", "http://127.0.0.1:9");
+  {
+    Harness h;
+    h.fakes.orders[12] = BuildOrder{.id = 12, .bomId = 4, .orderNumber = "BO-12"};
+    h.fakes.ensured = machine("m7", "Dump body 7");
+    MachineProcessUpdate withPhoto = update("u1", "build", "paint", "Primer");
+    withPhoto.photoPath = "process_updates/o/a.jpg";
+    h.fakes.updates = {withPhoto, update("u2", "build", "paint", "No photo")};
+    h.show("/build-orders/12/process-updates");
+    h.t.pumpUntil([&] { return h.has("process-update-u1-broken"); }, "the broken image");
+    EXPECT_FALSE(h.has("process-update-u2-photo"));
+  }
+  SupaLoom::dispose();
 }
 
 TEST(MachineProcessUpdates, ABuildWithoutAMachineKeepsItsOwnUpdates) {

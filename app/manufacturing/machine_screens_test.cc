@@ -187,10 +187,13 @@ TEST(MachineList, SearchesOnEnterOrRefreshAndOpensAMachine) {
   EXPECT_TRUE(h.shows("Dump body 7"));
   EXPECT_TRUE(h.shows("Shipped"));
   ASSERT_EQ(h.fakes.searches, std::vector<std::string>{""});
+  EXPECT_EQ(h.t.sendKey(LogicalKey::f5), KeyEventResult::handled);
+  h.settle();
+  ASSERT_EQ(h.fakes.searches.size(), 2u) << "F5 reads again";
 
   h.type("machines-search", "  1ftx ");
   h.settle();
-  EXPECT_EQ(h.fakes.searches.size(), 1u) << "typing alone does not read";
+  EXPECT_EQ(h.fakes.searches.size(), 2u) << "typing alone does not read";
   h.fakes.machines.clear();
   h.t.sendKey(LogicalKey::enter);
   h.settle();
@@ -267,6 +270,10 @@ TEST(MachineHistory, ShowsBuildsAndFiltersTheLifeHistoryByStage) {
   EXPECT_TRUE(h.shows("Dump body · Draft"));
   EXPECT_TRUE(h.shows("Weld crack"));
   EXPECT_TRUE(h.shows("Odd stage"));
+  const int reads = h.fakes.historyReads;
+  EXPECT_EQ(h.t.sendKey(LogicalKey::f5), KeyEventResult::handled);
+  h.settle();
+  EXPECT_EQ(h.fakes.historyReads, reads + 1) << "F5 reads again";
 
   h.choose("machine-history-stage-filter", 3);  // Rework
   EXPECT_TRUE(h.shows("Weld crack"));

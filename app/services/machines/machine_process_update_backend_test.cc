@@ -8,6 +8,7 @@
 
 #include "app/services/machines/machine_process_update_service.h"
 #include "app/services/machines/machine_service.h"
+#include "app/services/settings/org_workflow_settings_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "platform/http/http_client.h"
 #include "platform/supabase/supabase_client.h"
@@ -168,6 +169,19 @@ TEST_F(MachineProcessUpdateBackendTest, StagesMoveTheMachineAndTheListsFindTheir
                 .value_or("")
                 .rfind("Could not save update: ", 0),
             0u);
+
+  // Shipping tells the customer in the same history.
+  OrgWorkflowSettingsService::instance().clearCache();
+  ASSERT_EQ(wait(MachineService::instance().shipMachine(
+                std::nullopt, m,
+                {{"carrier", "FastFreight"}, {"tracking_number", "1Z99"}, {"ship_date", "today"},
+                 {"destination", "Yard 2"}})),
+            std::nullopt);
+  const auto shipped = wait(service.listForMachine(m));
+  ASSERT_EQ(shipped.size(), 3u);
+  EXPECT_EQ(MachineProcessUpdate::labelForStage(shipped[0].lifecycleStage), "Service");
+  EXPECT_EQ(MachineProcessUpdate::labelForProcess(shipped[0].processType), "Shipping");
+  EXPECT_EQ(shipped[0].title, "Shipped");
 
   AuthService::instance().setOrganizationContext(std::nullopt);
   EXPECT_EQ(wait(service.create({.lifecycleStage = "build", .machineId = m})),

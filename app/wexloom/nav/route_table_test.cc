@@ -9,6 +9,7 @@
 #include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/machine_screens.h"
 #include "app/plan/plan_rfq_detail_screen.h"
 #include "app/show/public_show_pages.h"
 #include "app/invoices/create_invoice_widget.h"
@@ -80,8 +81,6 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
   } cases[] = {
       {"/where-used?partId=3", {{"partId", 9}}, {{"partId", "9"}}},
       {"/where-used?partId=3", nullptr, {{"partId", "3"}, {"partNumber", "none"}}},
-      {"/build-orders/7/process-updates", {{"orderNumber", "BO-7"}},
-       {{"id", "7"}, {"orderNumber", "\"BO-7\""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
@@ -98,6 +97,20 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
     SCOPED_TRACE(std::string(location) + " " + extra.dump());
     h.go(location, extra);
     EXPECT_EQ(h.t.widget<PlanRfqDetailScreen>(byType<PlanRfqDetailScreen>()).rfqId, want);
+  }
+  // The process updates screen: the build from the path, its number only from the extra value.
+  const std::tuple<const char*, base::Json, std::int64_t, std::optional<std::string>> updateCases[] = {
+      {"/build-orders/7/process-updates", {{"orderNumber", "BO-7"}}, 7, "BO-7"},
+      {"/build-orders/7/process-updates?orderNumber=BO-9", nullptr, 7, std::nullopt},
+      {"/build-orders/abc/process-updates", nullptr, 0, std::nullopt},
+  };
+  for (const auto& [location, extra, id, number] : updateCases) {
+    SCOPED_TRACE(std::string(location) + " " + extra.dump());
+    h.go(location, extra);
+    const auto& screen =
+        h.t.widget<MachineProcessUpdatesScreen>(byType<MachineProcessUpdatesScreen>());
+    EXPECT_EQ(screen.buildOrderId, id);
+    EXPECT_EQ(screen.orderNumber, number);
   }
 }
 

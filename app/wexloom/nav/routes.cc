@@ -118,6 +118,7 @@
 #include "app/manufacturing/zoziv_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
 #include "app/manufacturing/eco_list_screen.h"
+#include "app/manufacturing/machine_screens.h"
 #include "app/engagement/engagement_home_screen.h"
 #include "app/engagement/engagement_screen.h"
 #include "app/manufacturing/ecr_list_screen.h"
@@ -514,6 +515,19 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "BuildOrderDetailScreen")
     return make<BuildOrderDetailScreen>(intArg("id").value_or(0));
   if (screen == "WorkstationQueueScreen") return make<WorkstationQueueScreen>();
+  if (screen == "MachineListScreen") return make<MachineListScreen>();
+  if (screen == "MachineHistoryScreen" || screen == "MachineProcessUpdatesScreen") {
+    std::string id, orderNumber;
+    for (const auto& [key, value] : args) {
+      if (!value || !value->is_string()) continue;
+      if (key == "id") id = value->get<std::string>();
+      if (key == "orderNumber") orderNumber = value->get<std::string>();
+    }
+    if (screen == "MachineHistoryScreen") return make<MachineHistoryScreen>(std::move(id));
+    return make<MachineProcessUpdatesScreen>(
+        intArg("id").value_or(0),
+        orderNumber.empty() ? std::nullopt : std::optional<std::string>(orderNumber));
+  }
   if (screen == "ChassisReceiveScreen") return make<ChassisReceiveScreen>(intArg("buildOrderId"));
   if (screen == "QualityInspectionScreen") return make<QualityInspectionScreen>(intArg("bo"));
   if (screen == "ReleaseBuildOrderScreen") {

@@ -73,7 +73,16 @@ base::Future<std::vector<InventoryAllocation>> InventoryAllocationService::listO
 
 base::Future<std::map<std::int64_t, double>> InventoryAllocationService::openQtyByPart() {
   std::map<std::int64_t, double> out;
-  for (const auto& allocation : co_await listOpen()) out[allocation.partId] += allocation.quantity;
+  const auto org = AuthService::instance().currentOrganizationId();
+  if (!org) co_return out;
+  // Only the sums are wanted: the two columns, read in ranges at once.
+  auto query = SupaLoom::client()->from("inventory_allocations");
+  query.select("id,part_id,quantity").eq("organization_id", *org).eq("status", "open");
+  for (const auto& row : co_await query.listByKeyRanges("id")) {
+    const auto part = supabase::optionalColumn<std::int64_t>(row, "part_id");
+    const auto quantity = supabase::optionalColumn<double>(row, "quantity");
+    if (part && quantity) out[*part] += *quantity;
+  }
   co_return out;
 }
 

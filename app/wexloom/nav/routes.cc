@@ -106,6 +106,9 @@
 #include "app/manufacturing/make_hub_screen.h"
 #include "app/manufacturing/shop_report_builder_screen.h"
 #include "app/manufacturing/engineering_change_dashboard_screen.h"
+#include "app/manufacturing/make_buy_week_screen.h"
+#include "app/manufacturing/manufacturing_reports_screen.h"
+#include "app/manufacturing/mrp_planning_screen.h"
 #include "app/manufacturing/zoziv_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
 #include "app/manufacturing/eco_list_screen.h"
@@ -481,6 +484,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ChangeSavingsScreen") return make<ChangeSavingsScreen>();
   if (screen == "MakeHubScreen") return make<MakeHubScreen>();
   if (screen == "ShopReportBuilderScreen") return make<ShopReportBuilderScreen>();
+  if (screen == "MakeBuyWeekScreen") return make<MakeBuyWeekScreen>();
+  if (screen == "MrpPlanningScreen") return make<MrpPlanningScreen>();
+  if (screen == "ManufacturingReportsScreen") return make<ManufacturingReportsScreen>();
   if (screen == "EngineeringChangeDashboardScreen") return make<EngineeringChangeDashboardScreen>();
   if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));

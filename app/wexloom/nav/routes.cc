@@ -482,7 +482,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "EcrListScreen") return make<EcrListScreen>();
   if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();
   if (screen == "ChangeSavingsScreen") return make<ChangeSavingsScreen>();
-  if (screen == "MakeHubScreen") return make<MakeHubScreen>();
+  if (screen == "MakeHubScreen") return MakeHubPage();
   if (screen == "ShopReportBuilderScreen") return make<ShopReportBuilderScreen>();
   if (screen == "MakeBuyWeekScreen") return make<MakeBuyWeekScreen>();
   if (screen == "MrpPlanningScreen") return make<MrpPlanningScreen>();

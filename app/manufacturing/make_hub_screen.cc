@@ -153,11 +153,14 @@ Widget MakeHubScreen::build(BuildContext& context) const {
   if (access.can(AppArea::financePurchasing))
     section("purchasing", s.purchasing(), purchasingEntries(s));
 
-  return NetworkAccessGate(
-      {.child = Scaffold({.body = ListView({.key = ValueKey("make-hub-list"),
-                                            .padding = EdgeInsets::fromLTRB(
-                                                16, 20, 16, scrollBottomInset(context)),
-                                            .children = std::move(rows)})})});
+  return Scaffold(
+      {.body = ListView({.key = ValueKey("make-hub-list"),
+                         .padding = EdgeInsets::fromLTRB(16, 20, 16, scrollBottomInset(context)),
+                         .children = std::move(rows)})});
+}
+
+Widget MakeHubPage() {
+  return NetworkAccessGate({.child = make<MakeHubScreen>()});
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
-// The Make tab ("/make"): the menu of every manufacturing and shop purchasing screen, behind the
-// company-network gate. The manufacturing tiles show for stock operations, the purchasing ones
-// for purchasing; each tile pushes its screen over the hub.
+// The Make tab ("/make"): the menu of every manufacturing and shop purchasing screen. The
+// manufacturing tiles show for stock operations, the purchasing ones for purchasing; each tile
+// pushes its screen over the hub.
 #pragma once
 
 #include <memory>
@@ -16,5 +16,9 @@ class MakeHubScreen : public ui::StatelessWidget {
   explicit MakeHubScreen(ui::Key key = {});
   ui::Widget build(ui::BuildContext& context) const override;
 };
+
+// The hub by itself, behind the company-network gate ("/make" with parameters). On the tab the
+// shell's own gate stands around it, so it is not checked twice.
+ui::Widget MakeHubPage();
 
 }  // namespace app

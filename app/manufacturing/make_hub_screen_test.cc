@@ -85,15 +85,17 @@ class MakeHubTest : public ::testing::Test {
     AuthService::instance().setOrganizationContext(std::nullopt);
   }
 
-  // The hub for a member whose group grants those areas, with every tile's page behind it.
-  void show(std::vector<A> areas, const char* language = "en") {
+  // The hub for a member whose group grants those areas, with every tile's page behind it;
+  // `gated`: as the route shows it alone.
+  void show(std::vector<A> areas, const char* language = "en", bool gated = false) {
     AuthService::instance().setOrganizationContext(
         OrganizationContext{.organizationId = "org-1", .role = "member"});
     PermissionGroup group{.id = "g", .organizationId = "org-1"};
     for (A a : areas) group.levels[a] = AreaAccessLevel::view;
     PermissionGroupService::instance().setGroups({group}, group);
-    std::vector<RouteEntry> routes = {
-        {"Make", "/make", [](BuildContext&, const RouterState&) { return make<MakeHubScreen>(); }}};
+    std::vector<RouteEntry> routes = {{"Make", "/make", [gated](BuildContext&, const RouterState&) {
+                                         return gated ? MakeHubPage() : make<MakeHubScreen>();
+                                       }}};
     std::vector<std::string> paths = kManufacturingPaths;
     paths.insert(paths.end(), kPurchasingPaths.begin(), kPurchasingPaths.end());
     for (const std::string& path : paths)
@@ -224,7 +226,7 @@ TEST_F(MakeHubTest, EveryTileOpensItsPathOverTheHub) {
 TEST_F(MakeHubTest, OffTheCompanyNetworkTheHubStaysClosed) {
   NetworkAccessService::instance().setBackend(std::make_shared<ClosedNetwork>());
   NetworkAccessService::instance().setWifiReader(std::make_shared<CafeWifi>());
-  show({A::inventoryOps, A::financePurchasing});
+  show({A::inventoryOps, A::financePurchasing}, "en", true);
   EXPECT_TRUE(t_.exists(find::text(kCompanyNetworkRequired)));
   EXPECT_FALSE(t_.exists(find::byKey(ValueKey("make-hub-list"))));
   NetworkAccessService::instance().setWifiReader(std::make_shared<net::NetworkManagerWifiReader>());

@@ -45,7 +45,10 @@ pdf::Document ShopReportPdfService::document(const ShopReportResult& result,
     doc.body.push_back(cellText("No rows for the selected filters.", 9));
     return doc;
   }
-  pdf::Table table{.columns = std::vector<pdf::TableColumn>(result.columnIds.size()),
+  // Each column as wide as its widest cell (shrunk together when they do not fit): fewer cells
+  // wrap, so the pages hold more rows and lay out faster than equal shares do.
+  pdf::Table table{.columns = std::vector<pdf::TableColumn>(result.columnIds.size(),
+                                                            pdf::TableColumn{.ratio = 0}),
                    .headerFill = kHeadingFill,
                    .border = kCellBorder,
                    .borderWidth = 0.4,

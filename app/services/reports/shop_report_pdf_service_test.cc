@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,6 +58,8 @@ ReadBack readBack(const pdf::Bytes& bytes, const std::string& name) {
   std::size_t start = 0;
   for (std::size_t at; (at = text.find('\f', start)) != std::string::npos; start = at + 1)
     out.pages.push_back(text.substr(start, at - start));
+  if (const char* keep = std::getenv("BALTRUNE_SHOTS_DIR"))
+    fs::copy_file(path, fs::path(keep) / (name + ".pdf"), fs::copy_options::overwrite_existing);
   fs::remove(path);
   return out;
 }

@@ -496,10 +496,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "PartSourcingScreen") return make<PartSourcingScreen>();
   if (screen == "RfqListScreen") return make<RfqListScreen>();
   if (screen == "RfqDetailScreen") return make<RfqDetailScreen>(intArg("id").value_or(0));
-
-  if (screen == "MakeHubScreen") return make<MakeHubScreen>();
+  if (screen == "MakeHubScreen") return MakeHubPage();
   if (screen == "ShopReportBuilderScreen") return make<ShopReportBuilderScreen>();
-
   if (screen == "MakeBuyWeekScreen") return make<MakeBuyWeekScreen>();
   if (screen == "MrpPlanningScreen") return make<MrpPlanningScreen>();
   if (screen == "ManufacturingReportsScreen") return make<ManufacturingReportsScreen>();

@@ -271,47 +271,37 @@ base::Future<std::vector<SoMarginLine>> SalesOrderService::marginReport() {
   std::vector<Json> orderIds;
   for (const SalesOrder& order : orders) orderIds.push_back(order.id);
 
-  // Lines and shipments of every order at once, then the builds the lines launched.
-  auto lineReads = rowsWhereIn("sales_order_items", "id, sales_order_id, quantity, unit_price, "
-                               "build_order_id", "sales_order_id", orderIds);
+  // Lines with the costs of their builds, and shipments, of every order at once.
+  auto lineReads = rowsWhereIn("sales_order_items",
+                               "id, sales_order_id, quantity, unit_price, build_order_id, "
+                               "build_orders(material_cost, labor_cost)",
+                               "sales_order_id", orderIds);
   auto shipmentReads =
       rowsWhereIn("shipments", "id, sales_order_id, freight_amount", "sales_order_id", orderIds);
   std::map<std::int64_t, SoMarginLine> byOrder;
-  std::map<std::int64_t, std::vector<std::int64_t>> buildsOf;
-  std::vector<Json> buildIds;
   for (const Json& row : co_await std::move(lineReads)) {
     const SalesOrderItem item = SalesOrderItem::fromMap(row);
-    byOrder[item.salesOrderId].revenue += item.quantity * item.unitPrice;
+    SoMarginLine& line = byOrder[item.salesOrderId];
+    line.revenue += item.quantity * item.unitPrice;
     if (!item.buildOrderId) continue;
-    buildsOf[item.salesOrderId].push_back(*item.buildOrderId);
-    buildIds.push_back(*item.buildOrderId);
+    const auto build = row.find("build_orders");
+    // A linked build that cannot be read fails the report rather than counting nothing.
+    if (build == row.end() || !build->is_object())
+      throw SalesOrderStateError("Build order " + std::to_string(*item.buildOrderId) +
+                                 " not found");
+    line.materialCost += base::json::optional<double>(*build, "material_cost").value_or(0);
+    line.laborCost += base::json::optional<double>(*build, "labor_cost").value_or(0);
   }
   for (const Json& row : co_await std::move(shipmentReads)) {
     const auto order = base::json::optional<std::int64_t>(row, "sales_order_id");
     if (order)
       byOrder[*order].freight += base::json::optional<double>(row, "freight_amount").value_or(0);
   }
-  std::map<std::int64_t, std::pair<double, double>> costs;
-  for (const Json& row : co_await rowsWhereIn("build_orders", "id, material_cost, labor_cost",
-                                              "id", buildIds)) {
-    const auto id = base::json::optional<std::int64_t>(row, "id");
-    if (!id) continue;
-    costs[*id] = {base::json::optional<double>(row, "material_cost").value_or(0),
-                  base::json::optional<double>(row, "labor_cost").value_or(0)};
-  }
 
   std::vector<SoMarginLine> out;
   for (const SalesOrder& order : orders) {
     SoMarginLine line = byOrder[order.id];
     line.orderNumber = order.orderNumber;
-    for (const std::int64_t build : buildsOf[order.id]) {
-      const auto cost = costs.find(build);
-      // A linked build that cannot be read fails the report rather than counting nothing.
-      if (cost == costs.end())
-        throw SalesOrderStateError("Build order " + std::to_string(build) + " not found");
-      line.materialCost += cost->second.first;
-      line.laborCost += cost->second.second;
-    }
     out.push_back(std::move(line));
   }
   co_return out;

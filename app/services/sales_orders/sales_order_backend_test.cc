@@ -29,6 +29,9 @@ class SalesOrderBackendTest : public testing::OwnerBackendTest {
         "insert into public.assembly_boms (organization_id, name, assembly_number) "
         "values ($1::uuid, 'Dump body', 'ASM-1') returning id::text",
         {org_}));
+    sql("insert into public.assembly_bom_operations (organization_id, bom_id, name, "
+        "estimated_hours) values ($1::uuid, $2::bigint, 'Weld', 1.5)",
+        {org_, std::to_string(bom_)});
   }
 
   std::int64_t part(const std::string& number, double stock = 0) {
@@ -83,6 +86,8 @@ TEST_F(SalesOrderBackendTest, AnOrderLaunchesEachLinesBuildOnce) {
   EXPECT_EQ(col("build_orders", *build, "notes"), "MTO from " + order.orderNumber);
   EXPECT_EQ(col("build_orders", *build, "sales_order_id"), std::to_string(order.id));
   EXPECT_EQ(col("build_orders", *build, "(required_date - current_date)"), "14");
+  EXPECT_EQ(col("build_orders", *build, "estimated_labor_cost"), "135")
+      << "1.5 hours for each of 2 at 45 an hour";
   EXPECT_EQ(col("sales_orders", order.id, "status"), "in_production");
 
   EXPECT_EQ(wait(service.launchBuildForLine(body.id)), "Build already linked.");

@@ -100,7 +100,7 @@ void BM_MarginReport(benchmark::State& state) {
 BENCHMARK(BM_MarginReport)->Unit(benchmark::kMillisecond);
 
 // Where the report's time goes: its first round alone (the orders), and its second (lines with
-// their builds' costs, and shipments, read at once).
+// shipments and the orders' builds, read at once).
 void BM_ReportOrdersRound(benchmark::State& state) {
   fixture();
   for (auto _ : state)
@@ -111,19 +111,22 @@ BENCHMARK(BM_ReportOrdersRound)->Unit(benchmark::kMillisecond);
 void BM_ReportLinesRound(benchmark::State& state) {
   fixture();
   std::vector<base::Json> ids;
-  for (const auto& o : bench::wait(app::SalesOrderService::instance().listOrders()))
-    ids.push_back(o.id);
+  const auto orders = bench::wait(app::SalesOrderService::instance().listOrders());
+  for (const auto& o : orders) ids.push_back(o.id);
   for (auto _ : state) {
     auto lines = app::SupaLoom::client()->from("sales_order_items");
-    lines.select("id, sales_order_id, quantity, unit_price, build_order_id, "
-                 "build_orders(material_cost, labor_cost)")
+    lines.select("id, sales_order_id, quantity, unit_price, build_order_id")
         .in("sales_order_id", ids)
         .order("id", true);
     auto shipments = app::SupaLoom::client()->from("shipments");
     shipments.select("id, sales_order_id, freight_amount").in("sales_order_id", ids).order("id", true);
+    auto builds = app::SupaLoom::client()->from("build_orders");
+    builds.select("id, material_cost, labor_cost").in("sales_order_id", ids).order("id", true);
     auto a = lines.listAll();
     auto b = shipments.listAll();
-    benchmark::DoNotOptimize(bench::wait(std::move(a)).size() + bench::wait(std::move(b)).size());
+    auto c = builds.listAll();
+    benchmark::DoNotOptimize(bench::wait(std::move(a)).size() + bench::wait(std::move(b)).size() +
+                             bench::wait(std::move(c)).size());
   }
 }
 BENCHMARK(BM_ReportLinesRound)->Unit(benchmark::kMillisecond);

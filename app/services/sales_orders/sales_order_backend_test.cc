@@ -187,6 +187,10 @@ TEST_F(SalesOrderBackendTest, MarginReportAndOtherOrganizations) {
   EXPECT_EQ(report[1].revenue, 1000);
   EXPECT_EQ(report[1].margin(), 300);
   EXPECT_EQ(report[1].marginPct(), 30);
+  // A line's build that does not name the order still counts.
+  sql("update public.build_orders set sales_order_id = null where sales_order_id = $1::bigint",
+      {std::to_string(sold.id)});
+  EXPECT_EQ(wait(service.marginReport())[1].margin(), 300);
 
   const std::string theirs = value(
       "insert into public.sales_orders (organization_id, order_number) values ($1::uuid, 'SO-9') "

@@ -273,31 +273,46 @@ base::Future<std::vector<SoMarginLine>> SalesOrderService::marginReport() {
   std::vector<Json> orderIds;
   for (const SalesOrder& order : orders) orderIds.push_back(order.id);
 
-  // Lines with the costs of their builds, and shipments, of every order at once.
-  auto lineReads = rowsWhereIn("sales_order_items",
-                               "id, sales_order_id, quantity, unit_price, build_order_id, "
-                               "build_orders(material_cost, labor_cost)",
-                               "sales_order_id", orderIds);
+  // Lines, shipments and the builds the orders launched, of every order at once; a line's build
+  // that names another order is read after.
+  auto lineReads = rowsWhereIn("sales_order_items", "id, sales_order_id, quantity, unit_price, "
+                               "build_order_id", "sales_order_id", orderIds);
   auto shipmentReads =
       rowsWhereIn("shipments", "id, sales_order_id, freight_amount", "sales_order_id", orderIds);
+  auto buildReads =
+      rowsWhereIn("build_orders", "id, material_cost, labor_cost", "sales_order_id", orderIds);
   std::map<std::int64_t, SoMarginLine> byOrder;
+  std::vector<std::pair<std::int64_t, std::int64_t>> linked;  // order, build
   for (const Json& row : co_await std::move(lineReads)) {
     const SalesOrderItem item = SalesOrderItem::fromMap(row);
-    SoMarginLine& line = byOrder[item.salesOrderId];
-    line.revenue += item.quantity * item.unitPrice;
-    if (!item.buildOrderId) continue;
-    const auto build = row.find("build_orders");
-    // A linked build that cannot be read fails the report rather than counting nothing.
-    if (build == row.end() || !build->is_object())
-      throw SalesOrderStateError("Build order " + std::to_string(*item.buildOrderId) +
-                                 " not found");
-    line.materialCost += base::json::optional<double>(*build, "material_cost").value_or(0);
-    line.laborCost += base::json::optional<double>(*build, "labor_cost").value_or(0);
+    byOrder[item.salesOrderId].revenue += item.quantity * item.unitPrice;
+    if (item.buildOrderId) linked.emplace_back(item.salesOrderId, *item.buildOrderId);
   }
   for (const Json& row : co_await std::move(shipmentReads)) {
     const auto order = base::json::optional<std::int64_t>(row, "sales_order_id");
     if (order)
       byOrder[*order].freight += base::json::optional<double>(row, "freight_amount").value_or(0);
+  }
+  std::map<std::int64_t, std::pair<double, double>> costs;
+  const auto keepCosts = [&costs](const std::vector<Json>& rows) {
+    for (const Json& row : rows)
+      if (const auto id = base::json::optional<std::int64_t>(row, "id"))
+        costs[*id] = {base::json::optional<double>(row, "material_cost").value_or(0),
+                      base::json::optional<double>(row, "labor_cost").value_or(0)};
+  };
+  keepCosts(co_await std::move(buildReads));
+  std::vector<Json> elsewhere;
+  for (const auto& [order, build] : linked)
+    if (!costs.contains(build)) elsewhere.push_back(build);
+  if (!elsewhere.empty())
+    keepCosts(co_await rowsWhereIn("build_orders", "id, material_cost, labor_cost", "id", elsewhere));
+  for (const auto& [order, build] : linked) {
+    const auto cost = costs.find(build);
+    // A linked build that cannot be read fails the report rather than counting nothing.
+    if (cost == costs.end())
+      throw SalesOrderStateError("Build order " + std::to_string(build) + " not found");
+    byOrder[order].materialCost += cost->second.first;
+    byOrder[order].laborCost += cost->second.second;
   }
 
   std::vector<SoMarginLine> out;

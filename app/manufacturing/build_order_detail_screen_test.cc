@@ -223,6 +223,20 @@ TEST(BuildOrderDetail, TheAppBarFollowsTheStatus) {
   }
 }
 
+// The menu's return opens the raise-return sheet with the build's machine serial filled in.
+TEST(BuildOrderDetail, ReturningAPartPrefillsTheMachineSerial) {
+  Harness h;
+  h.fakes.orders[7].status = "complete";
+  h.fakes.orders[7].machineSerial = "SN-77";
+  h.show();
+  h.menu("build-detail-menu", "Return a part (RMA)");
+  EXPECT_TRUE(h.shows("Return a part"));
+  EXPECT_EQ(h.field("rma-machine"), "SN-77");
+  h.tapKey("rma-cancel");
+  EXPECT_FALSE(h.has("rma-machine"));
+  EXPECT_TRUE(h.shows("BO-0007"));
+}
+
 TEST(BuildOrderDetail, ASpinnerUntilTheBuildIsRead) {
   Harness h;
   h.fakes.loadHold.emplace();

@@ -29,6 +29,9 @@ class SalesOrderBackendTest : public testing::OwnerBackendTest {
         "insert into public.assembly_boms (organization_id, name, assembly_number) "
         "values ($1::uuid, 'Dump body', 'ASM-1') returning id::text",
         {org_}));
+    sql("insert into public.assembly_bom_operations (organization_id, bom_id, name, "
+        "estimated_hours) values ($1::uuid, $2::bigint, 'Weld', 1.5)",
+        {org_, std::to_string(bom_)});
   }
 
   std::int64_t part(const std::string& number, double stock = 0) {
@@ -92,6 +95,8 @@ TEST_F(SalesOrderBackendTest, AnOrderLaunchesEachLinesBuildOnce) {
   EXPECT_EQ(col("build_orders", *build, "notes"), "MTO from " + order.orderNumber);
   EXPECT_EQ(col("build_orders", *build, "sales_order_id"), std::to_string(order.id));
   EXPECT_EQ(col("build_orders", *build, "(required_date - current_date)"), "14");
+  EXPECT_EQ(col("build_orders", *build, "estimated_labor_cost"), "135")
+      << "1.5 hours for each of 2 at 45 an hour";
   EXPECT_EQ(col("sales_orders", order.id, "status"), "in_production");
   EXPECT_EQ(col("build_orders", *build, "estimated_material_cost || ' ' || estimated_labor_cost"),
             "75 135");
@@ -193,6 +198,10 @@ TEST_F(SalesOrderBackendTest, MarginReportAndOtherOrganizations) {
   EXPECT_EQ(report[1].revenue, 1000);
   EXPECT_EQ(report[1].margin(), 300);
   EXPECT_EQ(report[1].marginPct(), 30);
+  // A line's build that does not name the order still counts.
+  sql("update public.build_orders set sales_order_id = null where sales_order_id = $1::bigint",
+      {std::to_string(sold.id)});
+  EXPECT_EQ(wait(service.marginReport())[1].margin(), 300);
 
   const std::string theirs = value(
       "insert into public.sales_orders (organization_id, order_number) values ($1::uuid, 'SO-9') "

@@ -12,6 +12,7 @@
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/shop_floor/shop_floor_service.h"
 #include "app/utils/unicode_text.h"
+#include "base/async.h"
 #include "base/clock.h"
 #include "platform/supabase/errors.h"
 
@@ -22,6 +23,8 @@ using base::Json;
 
 constexpr int kNumberAttempts = 5;
 constexpr double kShippedTolerance = 0.0001;
+// Ids per request of the "in" reads.
+constexpr std::size_t kIdsPerRequest = 200;
 
 std::string nowUtcText() { return base::DateTime::nowUtc().toIso8601String(); }
 
@@ -34,6 +37,24 @@ std::string requireOrganization() {
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) throw SalesOrderStateError(SalesOrderService::kOrganizationRequired);
   return *organizationId;
+}
+
+// The rows whose column is among the values, read in slices at the same time so a long list
+// cannot outgrow the request line; each slice in pages ordered by id.
+base::Future<std::vector<Json>> rowsWhereIn(std::string table, std::string columns,
+                                            std::string column, std::vector<Json> values) {
+  std::vector<base::Future<supabase::Rows>> reads;
+  for (std::size_t i = 0; i < values.size(); i += kIdsPerRequest) {
+    std::vector<Json> slice(values.begin() + i,
+                            values.begin() + std::min(values.size(), i + kIdsPerRequest));
+    auto query = SupaLoom::client()->from(table);
+    query.select(columns).in(column, slice).order("id", /*ascending=*/true);
+    reads.push_back(query.listAll());
+  }
+  std::vector<Json> out;
+  for (const supabase::Rows& rows : co_await base::whenAll(std::move(reads)))
+    for (Json& row : rows.toJson()) out.push_back(std::move(row));
+  co_return out;
 }
 
 base::Future<void> refreshAllocations() {
@@ -246,25 +267,58 @@ base::Future<Shipment> SalesOrderService::createShipment(
 }
 
 base::Future<std::vector<SoMarginLine>> SalesOrderService::marginReport() {
+  std::vector<SalesOrder> orders;
+  for (SalesOrder& order : co_await listOrders())
+    if (order.status != "cancelled") orders.push_back(std::move(order));
+  std::vector<Json> orderIds;
+  for (const SalesOrder& order : orders) orderIds.push_back(order.id);
+
+  // Lines, shipments and the builds the orders launched, of every order at once; a line's build
+  // that names another order is read after.
+  auto lineReads = rowsWhereIn("sales_order_items", "id, sales_order_id, quantity, unit_price, "
+                               "build_order_id", "sales_order_id", orderIds);
+  auto shipmentReads =
+      rowsWhereIn("shipments", "id, sales_order_id, freight_amount", "sales_order_id", orderIds);
+  auto buildReads =
+      rowsWhereIn("build_orders", "id, material_cost, labor_cost", "sales_order_id", orderIds);
+  std::map<std::int64_t, SoMarginLine> byOrder;
+  std::vector<std::pair<std::int64_t, std::int64_t>> linked;  // order, build
+  for (const Json& row : co_await std::move(lineReads)) {
+    const SalesOrderItem item = SalesOrderItem::fromMap(row);
+    byOrder[item.salesOrderId].revenue += item.quantity * item.unitPrice;
+    if (item.buildOrderId) linked.emplace_back(item.salesOrderId, *item.buildOrderId);
+  }
+  for (const Json& row : co_await std::move(shipmentReads)) {
+    const auto order = base::json::optional<std::int64_t>(row, "sales_order_id");
+    if (order)
+      byOrder[*order].freight += base::json::optional<double>(row, "freight_amount").value_or(0);
+  }
+  std::map<std::int64_t, std::pair<double, double>> costs;
+  const auto keepCosts = [&costs](const std::vector<Json>& rows) {
+    for (const Json& row : rows)
+      if (const auto id = base::json::optional<std::int64_t>(row, "id"))
+        costs[*id] = {base::json::optional<double>(row, "material_cost").value_or(0),
+                      base::json::optional<double>(row, "labor_cost").value_or(0)};
+  };
+  keepCosts(co_await std::move(buildReads));
+  std::vector<Json> elsewhere;
+  for (const auto& [order, build] : linked)
+    if (!costs.contains(build)) elsewhere.push_back(build);
+  if (!elsewhere.empty())
+    keepCosts(co_await rowsWhereIn("build_orders", "id, material_cost, labor_cost", "id", elsewhere));
+  for (const auto& [order, build] : linked) {
+    const auto cost = costs.find(build);
+    // A linked build that cannot be read fails the report rather than counting nothing.
+    if (cost == costs.end())
+      throw SalesOrderStateError("Build order " + std::to_string(build) + " not found");
+    byOrder[order].materialCost += cost->second.first;
+    byOrder[order].laborCost += cost->second.second;
+  }
+
   std::vector<SoMarginLine> out;
-  auto& builds = BuildOrderService::instance();
-  for (const SalesOrder& order : co_await listOrders()) {
-    if (order.status == "cancelled") continue;
-    SoMarginLine line{.orderNumber = order.orderNumber};
-    for (const SalesOrderItem& item : co_await getItems(order.id)) {
-      line.revenue += item.quantity * item.unitPrice;
-      if (!item.buildOrderId) continue;
-      const BuildOrder build = co_await builds.getBuildOrder(*item.buildOrderId);
-      line.materialCost += build.materialCost;
-      line.laborCost += build.laborCost;
-    }
-    const Json shipments = co_await SupaLoom::client()
-                               ->from("shipments")
-                               .select("freight_amount")
-                               .eq("sales_order_id", order.id)
-                               .list();
-    for (const Json& s : shipments)
-      line.freight += base::json::optional<double>(s, "freight_amount").value_or(0);
+  for (const SalesOrder& order : orders) {
+    SoMarginLine line = byOrder[order.id];
+    line.orderNumber = order.orderNumber;
     out.push_back(std::move(line));
   }
   co_return out;

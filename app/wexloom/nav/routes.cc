@@ -123,6 +123,7 @@
 #include "app/engagement/engagement_screen.h"
 #include "app/manufacturing/ecr_list_screen.h"
 #include "app/manufacturing/rma_screens.h"
+#include "app/manufacturing/sales_order_screens.h"
 #include "app/manufacturing/shop_floor_screens.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
@@ -505,6 +506,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
   if (screen == "RmaListScreen") return make<RmaListScreen>();
+  if (screen == "SalesOrderListScreen") return make<SalesOrderListScreen>();
+  if (screen == "SalesOrderDetailScreen")
+    return make<SalesOrderDetailScreen>(intArg("id").value_or(0));
   if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
   if (screen == "WorkInstructionsScreen")
     return make<WorkInstructionsScreen>(intArg("bomId").value_or(0), intArg("id"));

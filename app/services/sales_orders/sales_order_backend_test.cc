@@ -67,15 +67,12 @@ class SalesOrderBackendTest : public testing::OwnerBackendTest {
 };
 
 TEST_F(SalesOrderBackendTest, AnOrderLaunchesEachLinesBuildOnce) {
-  // Two units of three 12.50 parts and an hour and a half of routing each.
+  // Two units of three 12.50 parts and the fixture's hour and a half of routing each.
   const std::int64_t steel = part("STEEL-1");
   sql("update public.parts set cost = 12.5 where id = $1::bigint", {std::to_string(steel)});
   sql("insert into public.assembly_bom_lines (bom_id, part_id, part_number, quantity) "
       "values ($1::bigint, $2::bigint, 'STEEL-1', 3)",
       {std::to_string(bom_), std::to_string(steel)});
-  sql("insert into public.assembly_bom_operations (organization_id, bom_id, name, estimated_hours) "
-      "values ($1::uuid, $2::bigint, 'Weld', 1.5)",
-      {org_, std::to_string(bom_)});
   const SalesOrder order = wait(service.createOrder(
       {{.bomId = bom_, .description = "Dump body", .qty = 2, .unitPrice = 500},
        {.description = "Delivery", .qty = 1, .unitPrice = 80}}));

@@ -138,7 +138,7 @@ base::Future<std::optional<double>> HousePlanScreenState::promptMoney(
           BuildContext* d = &c;
           const auto save = [form, d, set] {
             const std::string text = form->field->text();
-            if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+            if (text.empty()) {
               Navigator::pop(*d, std::optional<double>(0.0));
               return;
             }

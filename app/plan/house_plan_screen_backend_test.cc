@@ -482,6 +482,14 @@ TEST_F(HousePlanScreenTest, BlocksBudgetsCrewDaysAndSlipFromTheList) {
   EXPECT_EQ(requests(from, "PATCH", "house_phases"), 0u);
   EXPECT_EQ(column(b, "start_date"), ymd(house_day::addDays(today, 3)));
   EXPECT_EQ(column(b, "end_date"), "");
+  // Without an end day the end picker opens on the day after the start.
+  tap(kb + "-days");
+  tapText("OK");
+  const std::size_t dated = mark();
+  tapText("OK");
+  waitForReload(dated);
+  EXPECT_EQ(column(b, "start_date"), ymd(house_day::addDays(today, 3)));
+  EXPECT_EQ(column(b, "end_date"), ymd(house_day::addDays(today, 4)));
 
   // Slip: text or 0 does nothing, -2 moves both phases two days earlier.
   for (const char* days : {"x", "0"}) {

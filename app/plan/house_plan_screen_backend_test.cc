@@ -231,6 +231,12 @@ TEST_F(HousePlanScreenTest, TheHomeownerIsPickedFilteredAndRemoved) {
   EXPECT_TRUE(shows("5 ELM ST, Austin"));
   EXPECT_EQ(textOf("house-send-caption"), "Jobs publish to Ann Lee.");
   picture("overview-homeowner");
+  tap("house-homeowner-card");
+  EXPECT_EQ(router_->location(),
+            "/ClientInfo?clientIDInfo=" + ann + "&clientPrimaryID=" +
+                value("select id::text from public.clients where client_id = $1", {ann}));
+  router_->pop();
+  t_.pumpAndSettle();
 
   // A house with an address keeps it when another client is picked.
   tap("house-homeowner-change");

@@ -112,11 +112,17 @@ Widget HousePlanScreenState::phasesTab(BuildContext& context) {
   } else {
     for (const auto& phase : phases) items.push_back(phaseTile(context, phase));
   }
-  return SingleChildScrollView(
+  // Rows are built as they scroll into view: a long house costs no more per reload than a short
+  // one.
+  auto rows = std::make_shared<std::vector<Widget>>(std::move(items));
+  return ListViewBuilder(
       {.padding = EdgeInsets::all(16),
-       .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                        .spacing = 12,
-                        .children = std::move(items)})});
+       .itemCount = static_cast<int>(rows->size()),
+       .itemBuilder = [rows](BuildContext&, int i) -> Widget {
+         return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
+                         .child = (*rows)[static_cast<std::size_t>(i)]});
+       },
+       .itemExtent = 110});
 }
 
 Widget HousePlanScreenState::phaseTile(BuildContext& context, const HousePhaseRecord& phase) {

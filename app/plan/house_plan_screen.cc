@@ -70,11 +70,18 @@ Task<> HousePlanScreenState::load() {
   std::optional<HousePlanBundle> bundle;
   std::vector<TechniciansRow> crew;
   std::optional<std::string> failure;
+  // The crew does not depend on the house: both reads in flight at once.
+  auto houseRead = HousePlanService::instance().loadHouse(widget().houseId);
+  auto crewRead = HousePlanService::instance().listCrew();
   try {
-    bundle = co_await HousePlanService::instance().loadHouse(widget().houseId);
-    crew = co_await HousePlanService::instance().listCrew();
+    bundle = co_await houseRead;
   } catch (...) {
     failure = failureText(std::current_exception());
+  }
+  try {
+    crew = co_await crewRead;
+  } catch (...) {
+    if (!failure) failure = failureText(std::current_exception());
   }
   if (seq != loadSeq_) co_return;
   setState([&] {
@@ -131,7 +138,7 @@ base::Future<std::optional<double>> HousePlanScreenState::promptMoney(
           BuildContext* d = &c;
           const auto save = [form, d, set] {
             const std::string text = form->field->text();
-            if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+            if (text.empty()) {
               Navigator::pop(*d, std::optional<double>(0.0));
               return;
             }

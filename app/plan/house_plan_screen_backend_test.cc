@@ -231,6 +231,12 @@ TEST_F(HousePlanScreenTest, TheHomeownerIsPickedFilteredAndRemoved) {
   EXPECT_TRUE(shows("5 ELM ST, Austin"));
   EXPECT_EQ(textOf("house-send-caption"), "Jobs publish to Ann Lee.");
   picture("overview-homeowner");
+  tap("house-homeowner-card");
+  EXPECT_EQ(router_->location(),
+            "/ClientInfo?clientIDInfo=" + ann + "&clientPrimaryID=" +
+                value("select id::text from public.clients where client_id = $1", {ann}));
+  router_->pop();
+  t_.pumpAndSettle();
 
   // A house with an address keeps it when another client is picked.
   tap("house-homeowner-change");
@@ -482,6 +488,14 @@ TEST_F(HousePlanScreenTest, BlocksBudgetsCrewDaysAndSlipFromTheList) {
   EXPECT_EQ(requests(from, "PATCH", "house_phases"), 0u);
   EXPECT_EQ(column(b, "start_date"), ymd(house_day::addDays(today, 3)));
   EXPECT_EQ(column(b, "end_date"), "");
+  // Without an end day the end picker opens on the day after the start.
+  tap(kb + "-days");
+  tapText("OK");
+  const std::size_t dated = mark();
+  tapText("OK");
+  waitForReload(dated);
+  EXPECT_EQ(column(b, "start_date"), ymd(house_day::addDays(today, 3)));
+  EXPECT_EQ(column(b, "end_date"), ymd(house_day::addDays(today, 4)));
 
   // Slip: text or 0 does nothing, -2 moves both phases two days earlier.
   for (const char* days : {"x", "0"}) {

@@ -13,6 +13,7 @@
 #include "app/services/house_plan/house_plan_service.h"
 #include "bench/backend_writes.h"
 #include "bench/bench_ratio.h"
+#include "bench/house_plans/house_raw_reads.h"
 
 namespace {
 
@@ -94,41 +95,7 @@ Fixture& fixture() {
   return f;
 }
 
-// The reads of loadHouse, in its order, each read whole.
-std::size_t rawReads(const Fixture& f) {
-  const std::string h = "'" + f.house + "'";
-  const auto all = [&](const std::string& table, const std::string& order,
-                       const std::string& limit = "") {
-    return bench::rowTexts(f.member,
-                           "select * from public." + table + " where house_id = " + h +
-                               " order by " + order + " desc nulls last" + limit,
-                           {"id"});
-  };
-  std::size_t rows =
-      bench::rowTexts(f.member, "select * from public.houses where id = " + h + " limit 1", {"id"})
-          .size();
-  const auto phases = all("house_phases", "sort_order");
-  std::vector<std::string> ids;
-  for (const auto& p : phases) ids.push_back(p);
-  rows += phases.size();
-  rows += bench::rowTexts(f.member,
-                          "select phase_id, technician_id from public.house_phase_assignments "
-                          "where phase_id = any('" +
-                              bench::arrayOf(ids) +
-                              "'::uuid[]) "
-                              "order by id asc",
-                          {"phase_id"})
-              .size();
-  rows += all("house_buy_items", "sort_order").size();
-  rows += all("house_draws", "sort_order").size();
-  rows += all("house_inspections", "sort_order").size();
-  rows += all("house_selections", "sort_order").size();
-  rows += all("house_permits", "sort_order").size();
-  rows += all("house_change_orders", "created_at").size();
-  rows += all("house_daily_logs", "log_date", " limit 21").size();
-  rows += all("house_punches", "sort_order").size();
-  return rows;
-}
+std::size_t rawReads(const Fixture& f) { return bench::houseRawReads(f.member, f.house); }
 
 constexpr std::size_t kRowsRead = 1 + kPhases + kPhases + kBuyItems + 5 + 5 * kSiteRowsEach + 21;
 

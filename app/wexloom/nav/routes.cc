@@ -100,6 +100,8 @@
 #include "app/marketing/campaigns_hub_widget.h"
 #include "app/marketing/marketing_settings_screen.h"
 #include "app/marketing/service_catalog_screen.h"
+#include "app/roadside/roadside_board_screen.h"
+#include "app/roadside/roadside_call_detail_screen.h"
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/change_savings_screen.h"
@@ -603,6 +605,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "SearchScreen") return make<SearchScreen>();
   if (screen == "MarketingSettingsScreen") return make<MarketingSettingsScreen>();
   if (screen == "ServiceCatalogScreen") return make<ServiceCatalogScreen>();
+  if (screen == "RoadsideBoardScreen") return make<RoadsideBoardScreen>();
+  if (screen == "RoadsideCallDetailScreen")
+    return make<RoadsideCallDetailScreen>(intArg("id").value_or(0));
   if (screen == "CampaignsHubWidget") return make<CampaignsHubWidget>();
   if (screen == "CampaignComposerWidget") return make<CampaignComposerWidget>(intArg("campaignId"));
   std::vector<std::pair<std::string, std::string>> shown;

@@ -13,11 +13,11 @@
 #include <optional>
 #include <regex>
 
-#include "backend/server/auth/auth_api.h"
 #include "backend/server/auth/pg_json.h"
+#include "backend/server/core/object_files.h"
+#include "backend/server/core/public_address.h"
 #include "backend/server/functions/portal.h"
 #include "backend/server/functions/registry.h"
-#include "backend/server/storage/storage_api.h"
 #include "base/base64.h"
 
 namespace backend::functions {
@@ -75,7 +75,7 @@ Response runAction(FunctionCall& call, const std::string& prefix,
   if (known != true) return refused(400, "Unknown action.");
   base::Json body = call.body;
   const std::optional<std::string> image = takeImage(body);
-  if (image) body["image"]["address_base"] = auth::publicBaseUrl(call.request, call.settings);
+  if (image) body["image"]["address_base"] = publicBaseUrl(call.request, call.settings);
   base::Json answer;
   std::optional<fs::path> written;
   bool committed = false;
@@ -96,7 +96,7 @@ Response runAction(FunctionCall& call, const std::string& prefix,
       const auto version = answer.find("stored_version");
       if (version == answer.end()) return;
       if (!image || !version->is_string()) throw std::runtime_error("No image to store.");
-      written = storage::objectVersionFile(storage::storageRoot(call.settings),
+      written = objectVersionFile(storageRoot(call.settings),
                                            version->get<std::string>());
       writeObjectFile(*written, *image);
       answer.erase(version);

@@ -44,7 +44,7 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
       body = Center(CircularProgressIndicator({.key = ValueKey("roadside-loading")}));
     } else {
       body = RefreshIndicator({.onRefresh = [this] { return _load().future(); },
-                               .child = calls_.empty() ? empty(theme) : list(context, theme)});
+                               .child = calls_.empty() ? empty(theme) : list(theme)});
     }
     return Scaffold(
         {.appBar = BaltruneAppBar(
@@ -87,7 +87,7 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
                            {.style = muted, .textAlign = TextAlign::center})}});
   }
 
-  Widget list(BuildContext& context, const WexloomTheme& theme) {
+  Widget list(const WexloomTheme& theme) {
     std::vector<Widget> children;
     std::size_t open = 0;
     for (const auto& call : calls_) open += roadsideStatusIsOpen(call.status) ? 1 : 0;
@@ -96,14 +96,14 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
           std::to_string(open) + (open == 1 ? " person is" : " people are") + " waiting",
           {.key = ValueKey("roadside-waiting-header"), .style = theme.titleMedium()}));
     const base::DateTime now = base::DateTime::now();
-    for (const auto& call : calls_) children.push_back(card(context, theme, call, now));
+    for (const auto& call : calls_) children.push_back(card(theme, call, now));
     return ListView({.key = ValueKey("roadside-list"),
                      // Room below the last card for the floating button.
                      .padding = EdgeInsets::fromLTRB(16, 16, 16, 96),
                      .children = std::move(children)});
   }
 
-  Widget card(BuildContext& context, const WexloomTheme& theme, const RoadsideCall& call,
+  Widget card(const WexloomTheme& theme, const RoadsideCall& call,
               const base::DateTime& now) {
     const bool open = roadsideStatusIsOpen(call.status);
     TextStyle muted = theme.bodySmall();
@@ -165,10 +165,9 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
                                           Text(std::to_string(call.customerPhotoUrls.size()),
                                                {.style = muted})}}));
     if (!actions.empty()) lines.push_back(Row({.spacing = 8, .children = std::move(actions)}));
-    Router* router = &Router::of(context);
     const std::int64_t id = call.id;
     return Card({.key = ValueKey("roadside-call-" + std::to_string(id)),
-                 .child = InkWell({.onTap = [this, router, id] { (void)_open(*router, id); },
+                 .child = InkWell({.onTap = [this, id] { (void)_open(id); },
                                    .child = Padding(
                                        {.padding = EdgeInsets::all(12),
                                         .child = Column(
@@ -194,8 +193,8 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
     }
   }
 
-  Task<> _open(Router& router, std::int64_t id) {
-    co_await router.pushNamed("RoadsideCallDetail", {{"id", std::to_string(id)}});
+  Task<> _open(std::int64_t id) {
+    co_await Router::of(context()).pushNamed("RoadsideCallDetail", {{"id", std::to_string(id)}});
     if (mounted()) co_await _load();
   }
 

@@ -62,7 +62,7 @@ Fixture& fixture() {
 
 // The same calls through the same read, each drawn as its title and place in a lazy list.
 void BM_PlainCallList(benchmark::State& state) {
-  auto& f = fixture();
+  fixture();
   WidgetTester t({.size = {1000, 900}});
   for (auto _ : state) {
     state.PauseTiming();

@@ -7,13 +7,16 @@
 // A body may carry one image as "image_base64": the server decodes it and gives the action its
 // size and the type its bytes show under "image" (null when it is not Base64); an action that keeps
 // it answers "stored_version", the storage object it recorded, whose file is written before the
-// transaction commits and removed when it does not.
+// transaction commits and removed when it does not. Addresses of private stored objects in an
+// answer go out as signed links, good for an hour: the customer has no session to read them with.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 
 #include "backend/server/auth/pg_json.h"
+#include "backend/server/core/jwt.h"
 #include "backend/server/core/object_files.h"
 #include "backend/server/core/public_address.h"
 #include "backend/server/functions/portal.h"
@@ -52,6 +55,23 @@ std::optional<std::string> takeImage(base::Json& body) {
   body["image"] = {{"size", bytes->size()},
                    {"content_type", type ? base::Json(*type) : base::Json()}};
   return bytes;
+}
+
+void signPrivateAddresses(base::Json& value, const std::string& privatePrefix,
+                          const std::string& signedPrefix, const Settings& settings) {
+  if (value.is_object() || value.is_array()) {
+    for (auto& item : value) signPrivateAddresses(item, privatePrefix, signedPrefix, settings);
+    return;
+  }
+  if (!value.is_string()) return;
+  const std::string& address = value.get_ref<const std::string&>();
+  if (!address.starts_with(privatePrefix)) return;
+  const std::string object = address.substr(privatePrefix.size());
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  const base::Json claims = {{"url", object}, {"iat", now}, {"exp", now + 3600}};
+  value = signedPrefix + object + "?token=" + jwt::sign(claims, settings.jwtSecret);
 }
 
 void writeObjectFile(const fs::path& file, const std::string& bytes) {
@@ -107,6 +127,9 @@ Response runAction(FunctionCall& call, const std::string& prefix,
     return Response::json(200, {{"ok", false}, {"error", e.message}});
   }
   if (!answer.is_object()) return refused(500, "The action gave no answer.");
+  const std::string base = publicBaseUrl(call.request, call.settings);
+  signPrivateAddresses(answer, base + "/storage/v1/object/authenticated/",
+                       base + "/storage/v1/object/sign/", call.settings);
   return Response::json(200, answer);
 }
 

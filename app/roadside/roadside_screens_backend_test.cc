@@ -379,6 +379,28 @@ TEST_F(RoadsideScreensTest, StatusChipsStampTimesAndAreOffWhileAChangeRuns) {
   EXPECT_TRUE(onTheWay["completed_at"].is_null());
 }
 
+TEST_F(RoadsideScreensTest, APromisedArrivalIsPickedFromThreeQuartersOfAnHourOn) {
+  const auto id = insertCall(", service_type", ", 'tow'");
+  WidgetTester t({.size = {900, 1400}});
+  open(t, "/roadside/" + std::to_string(id));
+  tap(t, "roadside-detail-eta");
+  EXPECT_TRUE(t.exists(find::text("When will we be there?")));
+  t.tap(find::text("Cancel"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(row(id)["promised_eta_at"].is_null());
+
+  const base::DateTime asked = base::DateTime::now();
+  tap(t, "roadside-detail-eta");
+  t.tap(find::text("OK"));
+  t.pumpUntil([&] { return !t.exists(find::descendant(keyed("roadside-detail-eta"),
+                                                      find::text("Promise an ETA"))); },
+              "the promised time");
+  const auto eta = base::DateTime::parse(row(id)["promised_eta_at"].get<std::string>());
+  const auto ahead = std::chrono::duration_cast<std::chrono::seconds>(eta.difference(asked));
+  EXPECT_GT(ahead.count(), 44 * 60);
+  EXPECT_LE(ahead.count(), 45 * 60);
+}
+
 TEST_F(RoadsideScreensTest, PinningStoresThisDevicesFixOrSaysItCouldNot) {
   const auto id = insertCall(", service_type, location_note", ", 'lockout', 'Mall lot'");
   WidgetTester t({.size = {900, 1400}});

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/portal/client_portal_state.h"
+#include "app/portal/roadside_request_form.h"
 #include "app/services/booking/booking_availability_service.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/booking_slot_picker.h"
@@ -308,14 +309,22 @@ Widget ClientPortalState::_buildRoadsideTab(const WexloomTheme& theme) {
     for (std::size_t i = 0; i < _roadsideCalls.size(); ++i)
       children.push_back(
           make<RoadsideStatusCard>(_roadsideCalls[i], ValueKey("portal-roadside-call-" + std::to_string(i))));
-    children.push_back(Divider());
   }
-  if (_roadsideEnabled)
-    children.push_back(Padding(
-        {.padding = EdgeInsets::symmetric(0, 16),
-         .child = Text("Roadside request form: not available yet.",
-                       {.key = ValueKey("portal-roadside-form"), .style = theme.bodyMedium()})}));
-  return tabPage("roadside", std::move(children));
+  if (!_roadsideEnabled) return tabPage("roadside", std::move(children));
+  if (!children.empty()) children.push_back(Divider());
+  std::weak_ptr<ClientPortalState> weak = selfAs<ClientPortalState>();
+  // One row, so the form keeps its state when a new request joins the cards above it.
+  return tabPage(
+      "roadside",
+      {make<RoadsideRequestForm>(RoadsideRequestFormProps{
+          .key = ValueKey("portal-roadside-form"),
+          .token = token(),
+          .phone = _session ? _session->client.getField<std::string>("phone") : std::nullopt,
+          .onRequested = [weak]() -> base::Future<void> {
+            if (auto s = weak.lock(); s && s->mounted()) return s->_load(true).future();
+            return base::readyFuture();
+          },
+          .above = std::move(children)})});
 }
 
 }  // namespace app

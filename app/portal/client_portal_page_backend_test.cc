@@ -294,6 +294,25 @@ TEST_F(ClientPortalPageTest, TabsFollowWhatTheOrganizationOffers) {
   EXPECT_EQ(t.props<TabBarPrimitiveProps>(find::byKind("TabBar")).index, 4);
 }
 
+TEST_F(ClientPortalPageTest, ARoadsideRequestJoinsTheCardsAboveAFormThatKeepsItsText) {
+  organization("portal_roadside_enabled = true");
+  WidgetTester t({.size = {420, 1600}});
+  show(t);
+  openTab(t, "Roadside");
+  EXPECT_FALSE(t.exists(text("Your roadside requests")));
+  const auto place = find::descendant(key("roadside-form-place"), find::byKind("EditableText"));
+  t.enterText(place, "Exit 4, by the blue sign");
+  t.pump();
+  t.ensureVisible(key("roadside-form-submit"));
+  t.tap(key("roadside-form-submit"));
+  t.pumpUntil([&] { return t.exists(key("portal-roadside-call-0")); }, "the new request's card");
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(text("Your roadside requests")));
+  EXPECT_TRUE(t.exists(text("Roadside (1)")));
+  EXPECT_TRUE(t.exists(text("We have your request and are assigning a truck.")));
+  EXPECT_EQ(t.props<EditableTextProps>(place).text, "Exit 4, by the blue sign");
+}
+
 TEST_F(ClientPortalPageTest, BalancesDecideThePayButtons) {
   const auto almost = invoice("INV-A", "10");
   paid(almost, "9.99");

@@ -53,7 +53,8 @@ class ClientPortalState : public ui::State<ClientPortalWidget> {
   void dispose() override;
   ui::Widget build(ui::BuildContext& context) override;
 
-  ui::Task<> _load();
+  // Quietly: the page stays as it is while it loads (a form on it keeps what was typed).
+  ui::Task<> _load(bool quietly = false);
 
  private:
   // Shell, invoices and payments.

@@ -94,9 +94,9 @@ void ClientPortalState::notice(const std::string& text) {
       SnackBar({.content = Text(text), .duration = std::chrono::seconds(4)})));
 }
 
-Task<> ClientPortalState::_load() {
+Task<> ClientPortalState::_load(bool quietly) {
   setState([&] {
-    _loading = true;
+    _loading = !quietly;
     _error.reset();
   });
   const std::string token = this->token();

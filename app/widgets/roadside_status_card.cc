@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/utils/network_image_loader.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/roadside_photo_strip.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/chip.h"
@@ -17,49 +17,6 @@
 namespace app {
 
 using namespace ui;
-
-namespace {
-
-const IconData kBrokenImage{0xe3ad};
-constexpr double kThumb = 80;
-
-Widget photoStrip(BuildContext& context, const std::string& strip, const char* title,
-                  const std::vector<std::string>& urls) {
-  const auto& theme = WexloomTheme::of(context);
-  const Color muted = theme.secondaryText();
-  const Color box = theme.alternate();
-  std::vector<Widget> thumbs;
-  for (std::size_t i = 0; i < urls.size(); ++i) {
-    const auto broken = [muted, box](BuildContext&) {
-      return Container({.alignment = Alignments::center,
-                        .color = box,
-                        .width = kThumb,
-                        .height = kThumb,
-                        .child = Icon(kBrokenImage, {.color = muted})});
-    };
-    // Only web addresses are fetched; anything else (a local file, a script) shows as broken.
-    Widget picture = NetworkImageLoader::isFetchable(urls[i])
-                         ? ImageNetwork(urls[i], {.width = kThumb,
-                                                  .height = kThumb,
-                                                  .fit = BoxFit::cover,
-                                                  .errorBuilder = broken})
-                         : broken(context);
-    thumbs.push_back(Padding(
-        {.key = ValueKey("roadside-photo-" + strip + "-" + std::to_string(i)),
-         .padding = EdgeInsets::fromLTRB(0, 0, 8, 0),
-         .child = ClipRRect({.borderRadius = BorderRadius::circular(8), .child = picture})}));
-  }
-  return Column({.key = ValueKey("roadside-" + strip + "-photos"),
-                 .crossAxisAlignment = CrossAxisAlignment::start,
-                 .mainAxisSize = MainAxisSize::min,
-                 .spacing = 4,
-                 .children = {Text(title, {.style = theme.labelMedium()}),
-                              SizedBox({.height = kThumb,
-                                        .child = ListView({.scrollDirection = Axis::horizontal,
-                                                           .children = std::move(thumbs)})})}});
-}
-
-}  // namespace
 
 std::string_view roadsideStatusSentence(RoadsideStatus status) {
   switch (status) {
@@ -98,9 +55,11 @@ Widget RoadsideStatusCard::build(BuildContext& context) const {
                                 .style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
   }
   if (!call.customerPhotoUrls.empty())
-    lines.push_back(photoStrip(context, "sent", "What you sent us", call.customerPhotoUrls));
+    lines.push_back(RoadsidePhotoStrip(
+        {.strip = "sent", .title = "What you sent us", .urls = call.customerPhotoUrls}));
   if (!call.afterPhotoUrls.empty())
-    lines.push_back(photoStrip(context, "finished", "Finished work", call.afterPhotoUrls));
+    lines.push_back(RoadsidePhotoStrip(
+        {.strip = "finished", .title = "Finished work", .urls = call.afterPhotoUrls}));
   return Card({.child = Padding({.padding = EdgeInsets::all(12),
                                  .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                                   .mainAxisSize = MainAxisSize::min,

@@ -36,7 +36,7 @@
 #include "app/widgets/job_addon_requests_card.h"
 #include "app/widgets/job_assigned_resources_card.h"
 #include "app/widgets/job_completion_signoff_card.h"
-#include "app/widgets/job_field_placeholders.h"
+#include "app/widgets/job_tow_check_card.h"
 #include "app/widgets/job_photo_section.h"
 #include "app/widgets/job_timer_section.h"
 #include "app/widgets/job_forms_section.h"

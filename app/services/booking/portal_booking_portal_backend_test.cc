@@ -10,6 +10,7 @@
 #include "app/services/roadside/portal_roadside_service.h"
 #include "app/services/roadside/roadside_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "platform/http/http_client.h"
 
 namespace app {
 namespace {
@@ -297,12 +298,13 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
   }
   EXPECT_TRUE(stored[1].get<std::string>().ends_with(".png"));
   // Staff of the organization read the bytes; a signed-out caller does not.
-  const std::string path = stored[0].get<std::string>().substr(
-      roadsidePhotoAddressPrefix().size());
-  EXPECT_EQ(wait(SupaLoom::client()->storage().from("roadside-photos").download(path)),
+  const std::string path = "roadside-photos/" + stored[0].get<std::string>().substr(
+                                                    roadsidePhotoAddressPrefix().size());
+  const std::string name = path.substr(std::string("roadside-photos/").size());
+  EXPECT_EQ(wait(SupaLoom::client()->storage().from("roadside-photos").download(name)),
             std::string(jpeg.begin(), jpeg.end()));
   wait(SupaLoom::client()->auth().signOut());
-  EXPECT_ANY_THROW(wait(SupaLoom::client()->storage().from("roadside-photos").download(path)));
+  EXPECT_ANY_THROW(wait(SupaLoom::client()->storage().from("roadside-photos").download(name)));
 
   const auto raw = [&](Json body) {
     body["access_token"] = token_;
@@ -341,10 +343,19 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
                   {org_ + "/" + std::to_string(*sent.id) + "/%"}),
             "10");
 
-  // The customer's status card lists what they sent.
+  // The customer's status card lists what they sent, as links they can open without a session.
   const auto loaded = wait(portal.load(token_));
   ASSERT_EQ(loaded.calls.size(), 1u);
-  EXPECT_EQ(loaded.calls[0].customerPhotoUrls.size(), 10u);
+  ASSERT_EQ(loaded.calls[0].customerPhotoUrls.size(), 10u);
+  const std::string link = loaded.calls[0].customerPhotoUrls[0];
+  const std::string signedPrefix = SupaLoom::client()->url() + "/storage/v1/object/sign/" + path;
+  EXPECT_EQ(link.rfind(signedPrefix + "?token=", 0), 0u) << link;
+  http::HttpClient http;
+  const auto fetched = wait(http.get(link));
+  EXPECT_EQ(fetched.status, 200);
+  EXPECT_EQ(fetched.body, std::string(jpeg.begin(), jpeg.end()));
+  const auto forged = wait(http.get(signedPrefix + "?token=x"));
+  EXPECT_NE(forged.status, 200);
 }
 
 }  // namespace

@@ -129,10 +129,7 @@ RoadsideCall RoadsideCall::fromRow(const base::Json& row) {
   return call;
 }
 
-bool RoadsideCall::isWheelRelated() const {
-  return serviceType == RoadsideServiceType::tireChange ||
-         serviceType == RoadsideServiceType::other;
-}
+bool RoadsideCall::isWheelRelated() const { return roadsideServiceTypeIsWheelRelated(serviceType); }
 
 std::string RoadsideCall::title() const {
   return std::string(roadsideServiceTypeLabel(serviceType)) + kDot + vehicleLabel();

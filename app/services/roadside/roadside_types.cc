@@ -39,7 +39,7 @@ constexpr std::array<Entry, 4> kLocationSources{{
     {"geocoded", "Looked up from an address"},
 }};
 
-constexpr std::array<Entry, 5> kTirePositions{{
+constexpr std::array<Entry, 5> kTirePositionEntries{{
     {"front_driver", "Front driver side"},
     {"front_passenger", "Front passenger side"},
     {"rear_driver", "Rear driver side"},
@@ -95,13 +95,17 @@ std::optional<RoadsideLocationSource> roadsideLocationSourceFromWire(std::string
 }
 
 std::string_view tirePositionWire(TirePosition position) {
-  return kTirePositions[static_cast<std::size_t>(position)].wire;
+  return kTirePositionEntries[static_cast<std::size_t>(position)].wire;
 }
 std::string_view tirePositionLabel(TirePosition position) {
-  return kTirePositions[static_cast<std::size_t>(position)].label;
+  return kTirePositionEntries[static_cast<std::size_t>(position)].label;
 }
 std::optional<TirePosition> tirePositionFromWire(std::string_view wire) {
-  return optionalFromWire<TirePosition>(kTirePositions, wire);
+  return optionalFromWire<TirePosition>(kTirePositionEntries, wire);
+}
+
+bool roadsideServiceTypeIsWheelRelated(RoadsideServiceType type) {
+  return type == RoadsideServiceType::tireChange || type == RoadsideServiceType::other;
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // shown to staff and customers.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -20,10 +21,23 @@ enum class RoadsideServiceType {
   other,
 };
 
+// In the order choices offer them.
+inline constexpr std::array kRoadsideStatuses = {
+    RoadsideStatus::newCall,   RoadsideStatus::dispatched, RoadsideStatus::enRoute,
+    RoadsideStatus::onSite,    RoadsideStatus::completed,  RoadsideStatus::canceled};
+inline constexpr std::array kRoadsideServiceTypes = {
+    RoadsideServiceType::tireChange,   RoadsideServiceType::jumpStart,
+    RoadsideServiceType::battery,      RoadsideServiceType::lockout,
+    RoadsideServiceType::fuelDelivery, RoadsideServiceType::tow,
+    RoadsideServiceType::winchRecovery, RoadsideServiceType::other};
+
 // How a call's stored position was obtained.
 enum class RoadsideLocationSource { customerGps, customerTyped, staff, geocoded };
 
 enum class TirePosition { frontDriver, frontPassenger, rearDriver, rearPassenger, unknown };
+inline constexpr std::array kTirePositions = {TirePosition::frontDriver, TirePosition::frontPassenger,
+                                              TirePosition::rearDriver, TirePosition::rearPassenger,
+                                              TirePosition::unknown};
 
 std::string_view roadsideStatusWire(RoadsideStatus status);
 std::string_view roadsideStatusLabel(RoadsideStatus status);
@@ -36,6 +50,8 @@ std::string_view roadsideServiceTypeWire(RoadsideServiceType type);
 std::string_view roadsideServiceTypeLabel(RoadsideServiceType type);
 // Exact, case-sensitive; anything else is `other`.
 RoadsideServiceType roadsideServiceTypeFromWire(std::string_view wire);
+// Only for a tire change or another trouble are the spare and the wheel lock key asked about.
+bool roadsideServiceTypeIsWheelRelated(RoadsideServiceType type);
 
 std::string_view roadsideLocationSourceWire(RoadsideLocationSource source);
 std::string_view roadsideLocationSourceLabel(RoadsideLocationSource source);

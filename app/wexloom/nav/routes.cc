@@ -103,6 +103,8 @@
 #include "app/marketing/marketing_settings_screen.h"
 #include "app/marketing/service_catalog_screen.h"
 #include "app/marketing/review_requests_list_widget.h"
+#include "app/roadside/roadside_board_screen.h"
+#include "app/roadside/roadside_call_detail_screen.h"
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/change_savings_screen.h"
@@ -648,6 +650,9 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "MarketingSettingsScreen") return make<MarketingSettingsScreen>();
   if (screen == "ServiceCatalogScreen") return make<ServiceCatalogScreen>();
   if (screen == "ReviewRequestsListWidget") return make<ReviewRequestsListWidget>();
+  if (screen == "RoadsideBoardScreen") return make<RoadsideBoardScreen>();
+  if (screen == "RoadsideCallDetailScreen")
+    return make<RoadsideCallDetailScreen>(intArg("id").value_or(0));
   if (screen == "CampaignsHubWidget") return make<CampaignsHubWidget>();
   if (screen == "CampaignComposerWidget") return make<CampaignComposerWidget>(intArg("campaignId"));
   std::vector<std::pair<std::string, std::string>> shown;

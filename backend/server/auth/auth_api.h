@@ -6,6 +6,7 @@
 
 #include "backend/server/core/db.h"
 #include "backend/server/core/http.h"
+#include "backend/server/core/public_address.h"
 #include "backend/server/core/settings.h"
 
 namespace backend::auth {
@@ -70,9 +71,8 @@ struct AuthConfig {
   static AuthConfig from(const Settings& settings);
 };
 
-// The server's public address for links and the token issuer: the configured one, else the
-// address the request was sent to.
-std::string publicBaseUrl(const Request& request, const Settings& settings);
+// The server's public address for links and the token issuer is the configured one, else
+// publicBaseUrl (backend/server/core/public_address.h).
 
 // The /auth/v1 routes. `request.subpath` is the part after "/auth/v1".
 class AuthApi {

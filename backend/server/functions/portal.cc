@@ -7,17 +7,20 @@
 // A body may carry one image as "image_base64": the server decodes it and gives the action its
 // size and the type its bytes show under "image" (null when it is not Base64); an action that keeps
 // it answers "stored_version", the storage object it recorded, whose file is written before the
-// transaction commits and removed when it does not.
+// transaction commits and removed when it does not. Addresses of private stored objects in an
+// answer go out as signed links, good for an hour: the customer has no session to read them with.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 
-#include "backend/server/auth/auth_api.h"
 #include "backend/server/auth/pg_json.h"
+#include "backend/server/core/jwt.h"
+#include "backend/server/core/object_files.h"
+#include "backend/server/core/public_address.h"
 #include "backend/server/functions/portal.h"
 #include "backend/server/functions/registry.h"
-#include "backend/server/storage/storage_api.h"
 #include "base/base64.h"
 
 namespace backend::functions {
@@ -54,6 +57,23 @@ std::optional<std::string> takeImage(base::Json& body) {
   return bytes;
 }
 
+void signPrivateAddresses(base::Json& value, const std::string& privatePrefix,
+                          const std::string& signedPrefix, const Settings& settings) {
+  if (value.is_object() || value.is_array()) {
+    for (auto& item : value) signPrivateAddresses(item, privatePrefix, signedPrefix, settings);
+    return;
+  }
+  if (!value.is_string()) return;
+  const std::string& address = value.get_ref<const std::string&>();
+  if (!address.starts_with(privatePrefix)) return;
+  const std::string object = address.substr(privatePrefix.size());
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  const base::Json claims = {{"url", object}, {"iat", now}, {"exp", now + 3600}};
+  value = signedPrefix + object + "?token=" + jwt::sign(claims, settings.jwtSecret);
+}
+
 void writeObjectFile(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -75,7 +95,7 @@ Response runAction(FunctionCall& call, const std::string& prefix,
   if (known != true) return refused(400, "Unknown action.");
   base::Json body = call.body;
   const std::optional<std::string> image = takeImage(body);
-  if (image) body["image"]["address_base"] = auth::publicBaseUrl(call.request, call.settings);
+  if (image) body["image"]["address_base"] = publicBaseUrl(call.request, call.settings);
   base::Json answer;
   std::optional<fs::path> written;
   bool committed = false;
@@ -96,7 +116,7 @@ Response runAction(FunctionCall& call, const std::string& prefix,
       const auto version = answer.find("stored_version");
       if (version == answer.end()) return;
       if (!image || !version->is_string()) throw std::runtime_error("No image to store.");
-      written = storage::objectVersionFile(storage::storageRoot(call.settings),
+      written = objectVersionFile(storageRoot(call.settings),
                                            version->get<std::string>());
       writeObjectFile(*written, *image);
       answer.erase(version);
@@ -107,6 +127,9 @@ Response runAction(FunctionCall& call, const std::string& prefix,
     return Response::json(200, {{"ok", false}, {"error", e.message}});
   }
   if (!answer.is_object()) return refused(500, "The action gave no answer.");
+  const std::string base = publicBaseUrl(call.request, call.settings);
+  signPrivateAddresses(answer, base + "/storage/v1/object/authenticated/",
+                       base + "/storage/v1/object/sign/", call.settings);
   return Response::json(200, answer);
 }
 

@@ -655,15 +655,6 @@ Response pgErrorAnswer(const PgError& e) {
 
 }  // namespace
 
-fs::path storageRoot(const Settings& settings) {
-  if (auto dir = settings.value("storage-dir")) return *dir;
-  return fs::path(settings.dataDir.empty() ? "." : settings.dataDir) / "storage";
-}
-
-fs::path objectVersionFile(const fs::path& root, const std::string& version) {
-  return root / version.substr(0, 2) / version;
-}
-
 StorageApi::StorageApi(const Settings& settings) : settings_(settings), root_(storageRoot(settings)) {}
 
 bool StorageApi::isOpenRoute(const Request& r) {

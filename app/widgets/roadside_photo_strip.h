@@ -1,0 +1,24 @@
+// A titled row of roadside photo thumbnails, cropped to fill with rounded corners; a picture that
+// cannot be had shows a broken-image box of the same size.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/widget.h"
+
+namespace app {
+
+struct RoadsidePhotoStripProps {
+  std::string strip;  // keys: "roadside-<strip>-photos", each "roadside-photo-<strip>-<index>"
+  std::string title;
+  std::vector<std::string> urls;
+  double size = 80;
+  // Sent with each image request (the staff's session for the private photos).
+  std::vector<std::pair<std::string, std::string>> headers;
+  ui::Widget trailing;  // beside the title
+};
+ui::Widget RoadsidePhotoStrip(RoadsidePhotoStripProps p);
+
+}  // namespace app

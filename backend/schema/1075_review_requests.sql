@@ -23,3 +23,6 @@ create index review_requests_recent_idx on public.review_requests (organization_
 create index review_requests_duplicate_idx on public.review_requests (organization_id, client_id, job_id);
 -- The marketing pass looks only at what is waiting.
 create index review_requests_due_idx on public.review_requests (send_after) where status = 'pending';
+-- One queued request per job: two "invoiced" marks at once must not queue two.
+create unique index review_requests_one_pending_key on public.review_requests
+  (organization_id, client_id, job_id) where status = 'pending';

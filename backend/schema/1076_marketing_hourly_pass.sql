@@ -47,17 +47,26 @@ begin
            btrim(coalesce(k.phone, '')) as phone, btrim(coalesce(k.email, '')) as email,
            coalesce(k.marketing_email_opt_out, false) as email_out,
            coalesce(k.sms_opt_out, false) as sms_out,
-           coalesce(k.preferred_contact_method, 'any') as preference
+           coalesce(k.preferred_contact_method, 'any') as preference,
+           coalesce(btrim(k.deleted_at::text), '') <> '' as deleted
       from public.review_requests q
       join public.organizations o on o.id = q.organization_id
       join public.clients k on k.id = q.client_id
      where q.status = 'pending' and q.send_after <= p_now
        and (p_organization_id is null or q.organization_id = p_organization_id)
      order by q.send_after, q.id
+     -- A backlog is worked off over several passes, each a short transaction.
+     limit 500
        for update of q skip locked
   loop
+    -- One request's failure is that request's: it is marked failed and the pass goes on.
+    begin
     v_text := r.message || ' ' || r.review_url;
-    if r.preference = 'phone' then
+    if r.deleted then
+      update public.review_requests set status = 'failed', error_message = 'Client not found.'
+       where id = r.id;
+      v_reviews_failed := v_reviews_failed + 1;
+    elsif r.preference = 'phone' then
       update public.review_requests set status = 'failed',
              error_message = 'Client prefers phone contact.' where id = r.id;
       v_reviews_failed := v_reviews_failed + 1;
@@ -91,6 +100,11 @@ begin
              error_message = 'Could not reach client by SMS or email.' where id = r.id;
       v_reviews_failed := v_reviews_failed + 1;
     end if;
+    exception when others then
+      update public.review_requests set status = 'failed', error_message = left(sqlerrm, 500)
+       where id = r.id;
+      v_reviews_failed := v_reviews_failed + 1;
+    end;
   end loop;
 
   for c in
@@ -104,6 +118,8 @@ begin
      order by m.id
        for update of m skip locked
   loop
+    -- A campaign that fails sends nothing this hour; the others still go.
+    begin
     v_sent := 0;
     v_failed := 0;
     for cl in
@@ -154,6 +170,9 @@ begin
        where id = c.id;
       v_winbacks := v_winbacks + v_sent;
     end if;
+    exception when others then
+      raise warning 'marketing pass: campaign % failed: %', c.id, sqlerrm;
+    end;
   end loop;
 
   return jsonb_build_object('review_requests_sent', v_reviews_sent,

@@ -165,21 +165,26 @@ base::Future<std::int64_t> EmailCampaignService::countSegment(CampaignSegmentFil
   co_return 0;
 }
 
-base::Future<std::vector<CampaignRecipientPreview>> EmailCampaignService::previewSegment(
+base::Future<std::vector<CampaignRecipientPreview>> EmailCampaignService::resolveSegment(
     CampaignSegmentFilter filter) {
   std::vector<CampaignRecipientPreview> out;
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return out;
+  const Json answer =
+      co_await SupaLoom::client()->rpc("resolve_campaign_audience", audienceArguments(*org, filter));
+  if (!answer.is_array()) throw std::runtime_error("The audience answer is not a list");
+  for (const auto& row : answer) out.push_back(CampaignRecipientPreview::fromJson(row));
+  co_return out;
+}
+
+base::Future<std::vector<CampaignRecipientPreview>> EmailCampaignService::previewSegment(
+    CampaignSegmentFilter filter) {
   try {
-    const Json answer = co_await SupaLoom::client()->rpc("resolve_campaign_audience",
-                                                         audienceArguments(*org, filter));
-    if (!answer.is_array()) co_return out;
-    for (const auto& row : answer) out.push_back(CampaignRecipientPreview::fromJson(row));
+    co_return co_await resolveSegment(std::move(filter));
   } catch (...) {
     fail("previewSegment");
-    out.clear();
   }
-  co_return out;
+  co_return std::vector<CampaignRecipientPreview>{};
 }
 
 // One count for all the campaigns, by the backend: reading each recipient's jobs would move every

@@ -61,6 +61,8 @@ class EmailCampaignService {
   // Never raise: 0 or an empty list on failure.
   base::Future<std::int64_t> countSegment(CampaignSegmentFilter filter);
   base::Future<std::vector<CampaignRecipientPreview>> previewSegment(CampaignSegmentFilter filter);
+  // The same audience; a failed read reaches the caller.
+  base::Future<std::vector<CampaignRecipientPreview>> resolveSegment(CampaignSegmentFilter filter);
   // How many clients the campaign reached opened a job after its send.
   base::Future<std::int64_t> jobsBookedSince(MarketingCampaignsRow campaign);
   // The last 30 days' e-mail campaigns: sent, failed, and clients who booked after them.

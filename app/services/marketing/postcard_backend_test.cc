@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/services/marketing/postcard_campaign_service.h"
 #include "app/services/testing/owner_backend_test.h"
 
@@ -50,6 +52,18 @@ TEST_F(PostcardBackendTest, TheMailingListHasOneSafeRowPerClientWithAStreet) {
   const std::string inMesa = wait(svc().generateMailingListCsv(mesa));
   EXPECT_EQ(inMesa.find("Tempe"), std::string::npos);
   EXPECT_NE(inMesa.find("Smith"), std::string::npos);
+}
+
+TEST_F(PostcardBackendTest, AMailingListPastTheServersRowCapKeepsEveryAddress) {
+  sql("insert into public.clients (organization_id, client_id, company_name, street) select "
+      "$1::uuid, gen_random_uuid()::text, 'Client ' || n, n || ' Main St' from "
+      "generate_series(1, 1100) n",
+      {org_});
+  CampaignSegmentFilter everyone;
+  everyone.requireEmail = false;
+  const std::string text = wait(svc().generateMailingListCsv(everyone));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1100);
+  EXPECT_NE(text.find("Client 1100,1100 Main St"), std::string::npos);
 }
 
 TEST_F(PostcardBackendTest, ExportsAreRecordedAsPostcardCampaigns) {

@@ -1,5 +1,7 @@
 #include "app/services/marketing/postcard_campaign_service.h"
 
+#include <algorithm>
+
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/document_pdf/document_pdf_blocks.h"
@@ -19,6 +21,8 @@ using base::Json;
 std::string trimmedOr(const std::optional<std::string>& text) { return trimText(text.value_or("")); }
 
 bool blank(const std::optional<std::string>& text) { return trimmedOr(text).empty(); }
+
+constexpr std::size_t kClientsPerRead = 400;
 
 }  // namespace
 
@@ -76,14 +80,21 @@ base::Future<pdf::Bytes> PostcardCampaignService::generateDesignPdf(PostcardDesi
 
 base::Future<std::string> PostcardCampaignService::generateMailingListCsv(
     CampaignSegmentFilter filter) {
-  const auto audience = co_await EmailCampaignService::instance().previewSegment(
+  const auto audience = co_await EmailCampaignService::instance().resolveSegment(
       filter.copyWith(/*requireEmail=*/false));
   std::string out = kCsvHeader;
   if (audience.empty()) co_return out;
-  std::vector<Json> ids;
-  for (const auto& client : audience) ids.emplace_back(client.clientId);
-  auto rows = co_await ClientsTable().queryRows(
-      [&ids](supabase::PostgrestQuery q) { return q.in("id", ids); });
+  // In slices: one address per client however large the audience, each read short enough for a
+  // request line and under the server's row cap.
+  std::vector<ClientsRow> rows;
+  for (std::size_t at = 0; at < audience.size(); at += kClientsPerRead) {
+    std::vector<Json> ids;
+    for (std::size_t i = at; i < std::min(audience.size(), at + kClientsPerRead); ++i)
+      ids.emplace_back(audience[i].clientId);
+    auto slice = co_await ClientsTable().queryRows(
+        [ids = std::move(ids)](supabase::PostgrestQuery q) { return q.in("id", ids).order("id", true); });
+    for (auto& row : slice) rows.push_back(std::move(row));
+  }
   for (const ClientsRow& row : rows) {
     const std::string street = trimmedOr(row.street());
     if (street.empty()) continue;

@@ -262,7 +262,14 @@ struct Server::Impl {
   int startScheduler(http::ConnectionLoop& connections) {
     if (index != 0 || scheduledTasks.empty() || !settings.flag("scheduler", true)) return -1;
     long long tick = 60;
-    if (auto configured = settings.value("scheduler-tick-seconds")) tick = std::stoll(*configured);
+    if (auto configured = settings.value("scheduler-tick-seconds")) {
+      try {
+        tick = std::stoll(*configured);
+      } catch (const std::exception&) {
+        std::fprintf(stderr, "oskendel_backend: scheduler-tick-seconds is not a number: %s\n",
+                     configured->c_str());
+      }
+    }
     if (tick < 1) tick = 1;
     const int ticker = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (ticker < 0) return -1;

@@ -34,12 +34,16 @@ ScheduledTask marketingHourlyPass(const Settings& settings) {
 
 namespace {
 
-// {"now": ISO-8601 time} as the service: the due tasks run as if it were that time; with
-// "organization_id" every task runs for that organization alone.
+// As the service: the due tasks run now; with "organization_id" every task runs for that
+// organization alone, at "now" (ISO-8601) when given.
 Response runScheduledTasks(FunctionCall& call) {
   if (call.request.method != "POST") return refused(405, "Method not allowed");
   if (call.caller.role != "service_role") return refused(403, "Only the service may run tasks.");
-  const std::string now = textField(call.body.is_object() ? call.body : base::Json::object(), "now");
+  const base::Json body = call.body.is_object() ? call.body : base::Json::object();
+  const std::string org = textField(body, "organization_id");
+  // Another time only for one organization's run: a claim in the future would hold back the
+  // server's own schedule until then.
+  const std::string now = org.empty() ? "" : textField(body, "now");
   ScheduleClock::time_point at = ScheduleClock::now();
   if (!now.empty()) {
     const base::Json parsed =
@@ -47,8 +51,6 @@ Response runScheduledTasks(FunctionCall& call) {
     at = ScheduleClock::time_point(std::chrono::duration_cast<ScheduleClock::duration>(
         std::chrono::duration<double>(parsed.get<double>())));
   }
-  const std::string org = textField(call.body.is_object() ? call.body : base::Json::object(),
-                                    "organization_id");
   if (!org.empty())
     return Response::json(200, {{"ran", runTasksFor(call.db, scheduledFunctionTasks(), at, org)}});
   return Response::json(200, {{"ran", runDueTasks(call.db, scheduledFunctionTasks(), at)}});

@@ -2,6 +2,8 @@
 // the page drawn by pdftoppm.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/services/document_pdf/document_pdf_blocks.h"
 #include "app/services/marketing/postcard_campaign_service.h"
 #include "platform/pdf/testing/pdf_read.h"
@@ -37,6 +39,8 @@ TEST(PostcardPdf, ACardPageWithTheCodeBoxAndTheQrOnlyWhenGiven) {
 
   if (!hasTool("pdftoppm") || !hasTool("zbarimg")) GTEST_SKIP() << "poppler-utils or zbar-tools";
   ScratchDir dir;
+  // The card for a developer to look at.
+  if (const char* shots = std::getenv("BALTRUNE_SHOTS_DIR")) pageOnePng(full, shots, "postcard");
   const auto png = pageOnePng(full, dir.path(), "card");
   ASSERT_FALSE(png.empty());
   EXPECT_EQ(run("zbarimg --quiet " + png.string()), "QR-Code:" + link + "\n");

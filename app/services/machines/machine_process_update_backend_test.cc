@@ -189,5 +189,46 @@ TEST_F(MachineProcessUpdateBackendTest, StagesMoveTheMachineAndTheListsFindTheir
   EXPECT_TRUE(wait(service.listForMachine(m)).empty());
 }
 
+// A photo whose row is refused is taken back out of the bucket; a status the backend refuses is
+// reported, while the update itself stays saved.
+TEST_F(MachineProcessUpdateBackendTest, FailuresAfterTheUploadAreReportedAndLeaveNoStrayPhoto) {
+  const auto photos = [this] {
+    return value("select count(*)::text from storage.objects where bucket_id = 'job-attachments' "
+                 "and name like $1",
+                 {"process_updates/" + org_ + "/%"});
+  };
+  EXPECT_EQ(wait(service.create({.lifecycleStage = "build",
+                                 .machineId = "no-such-machine",
+                                 .photoBytes = std::string("\xff\xd8jpeg", 6),
+                                 .photoExtension = "jpg",
+                                 .processType = "paint"}))
+                .value_or("")
+                .rfind("Could not save update: ", 0),
+            0u);
+  EXPECT_EQ(photos(), "0");
+
+  sql("create or replace function public.test_refuse_machine_status() returns trigger language "
+      "plpgsql as $$ begin raise exception 'refused for the test'; end $$");
+  sql("drop trigger if exists test_refuse_machine_status on public.machines");
+  sql("create trigger test_refuse_machine_status before update on public.machines for each row "
+      "when (old.notes = 'refuse me' and new.status is distinct from old.status) "
+      "execute function public.test_refuse_machine_status()");
+  const std::string m = machine("1FTX9");
+  sql("update public.machines set notes = 'refuse me' where id = $1", {m});
+  const auto answer = wait(service.create({.lifecycleStage = "rework",
+                                           .machineId = m,
+                                           .photoBytes = std::string("\xff\xd8jpeg", 6),
+                                           .photoExtension = "jpg",
+                                           .processType = "rework"}));
+  sql("drop trigger test_refuse_machine_status on public.machines");
+  sql("drop function public.test_refuse_machine_status()");
+  ASSERT_TRUE(answer) << "a refused status change reported as success";
+  EXPECT_EQ(answer->rfind("Could not update status: ", 0), 0u) << *answer;
+  EXPECT_NE(answer->find("refused for the test"), std::string::npos) << *answer;
+  EXPECT_EQ(status(m), "in_build");
+  EXPECT_EQ(wait(service.listForMachine(m)).size(), 1u) << "the update stays saved";
+  EXPECT_EQ(photos(), "1");
+}
+
 }  // namespace
 }  // namespace app

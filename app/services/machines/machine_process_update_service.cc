@@ -96,6 +96,7 @@ base::Future<std::optional<std::string>> MachineProcessUpdateService::create(
     photoPath = path;
   }
 
+  std::optional<std::string> insertFailure;
   try {
     co_await SupaLoom::client()
         ->from("machine_process_updates")
@@ -112,12 +113,22 @@ base::Future<std::optional<std::string>> MachineProcessUpdateService::create(
                  {"visible_to_customer", update.visibleToCustomer}})
         .execute();
   } catch (...) {
-    co_return "Could not save update: " + base::describeError(std::current_exception());
+    insertFailure = "Could not save update: " + base::describeError(std::current_exception());
+  }
+  if (insertFailure) {
+    // No row points at the photo, so nothing would ever show or remove it.
+    if (photoPath) {
+      try {
+        co_await SupaLoom::client()->storage().from(kBucket).remove({*photoPath});
+      } catch (...) {
+      }
+    }
+    co_return insertFailure;
   }
 
   if (machineId) {
     if (const auto status = MachineProcessUpdate::machineStatusAfter(update.lifecycleStage))
-      (void)co_await MachineService::instance().updateStatus(*machineId, std::string(*status));
+      co_return co_await MachineService::instance().updateStatus(*machineId, std::string(*status));
   }
   co_return std::nullopt;
 }

@@ -39,8 +39,8 @@ class MachineProcessUpdateService {
   // Newest first; empty without an organization. Backend errors reach the caller.
   base::Future<std::vector<MachineProcessUpdate>> listForBuildOrder(std::int64_t buildOrderId);
   base::Future<std::vector<MachineProcessUpdate>> listForMachine(std::string machineId);
-  // None on success, else the message to show. Resolving the machine is not guarded: its failure
-  // reaches the caller.
+  // None on success, else the message to show (a refused status change too, the update saved).
+  // Resolving the machine is not guarded: its failure reaches the caller.
   base::Future<std::optional<std::string>> create(NewMachineUpdate update);
 
   // The photo's public address in "job-attachments"; none for no path or when it cannot be formed.

@@ -69,7 +69,7 @@ std::string planDateText(const base::DateTime& when) {
 }
 
 // The on-hand quantity of each part: the availability report's, and, for parts it does not
-// cover (it stops at 500), the part's own quantity, read in one go.
+// cover (it stops at 500), the part's own quantity, read in pages past the server's row cap.
 base::Future<std::map<std::int64_t, double>> onHandOf(
     const std::vector<InventoryAvailabilityLine>& availability,
     const std::vector<std::int64_t>& needed) {
@@ -81,7 +81,7 @@ base::Future<std::map<std::int64_t, double>> onHandOf(
   if (missing.empty()) co_return onHand;
   auto query = SupaLoom::client()->from("parts");
   query.select("id,quantity").in("id", missing);
-  for (const auto& row : co_await query.list())
+  for (const auto& row : co_await query.listByKeyRanges("id"))
     if (const auto id = rows::integer(row, "id"))
       onHand[*id] = rows::number(row, "quantity").value_or(0);
   co_return onHand;
@@ -278,7 +278,7 @@ base::Future<std::vector<PartsOnOrderLine>> MrpPlanningService::partsOnOrder() {
     auto suppliers = SupaLoom::client()->from("supplier");
     suppliers.select("id,supplier_name").in("id", idList(supplierIds));
     std::unordered_map<std::int64_t, std::optional<std::string>> names;
-    for (const auto& row : co_await suppliers.list())
+    for (const auto& row : co_await suppliers.listByKeyRanges("id"))
       if (const auto id = rows::integer(row, "id")) names[*id] = rows::text(row, "supplier_name");
     for (auto& [id, order] : byId)
       if (order.supplierId && names.contains(*order.supplierId))
@@ -297,7 +297,7 @@ base::Future<std::vector<PartsOnOrderLine>> MrpPlanningService::partsOnOrder() {
   if (!partIds.empty()) {
     auto parts = SupaLoom::client()->from("parts");
     parts.select("id,part_number").in("id", idList(partIds));
-    for (const auto& row : co_await parts.list())
+    for (const auto& row : co_await parts.listByKeyRanges("id"))
       if (const auto id = rows::integer(row, "id")) numbers[*id] = rows::text(row, "part_number");
   }
   for (const auto& row : itemRows) {

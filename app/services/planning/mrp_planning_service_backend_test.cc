@@ -1,6 +1,7 @@
 // Material planning on the local backend: net requirements from build materials, allocations,
-// open orders and availability (with parts past the availability report's 500), the what-if,
-// the parts on order, and the purchase request made from the shortages.
+// open orders and availability (with parts past the availability report's 500, more of them than
+// one read returns), the what-if, the parts on order, and the purchase request made from the
+// shortages.
 #include "app/services/planning/mrp_planning_service.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,24 @@ TEST_F(MrpPlanningTest, APartBeyondTheAvailabilityReportKeepsItsStock) {
   EXPECT_EQ(requestItems(), "A-BARE=2") << "no description: the part number";
 }
 
+TEST_F(MrpPlanningTest, MorePartsBeyondTheReportThanOneReadReturnsKeepTheirStock) {
+  sql("insert into public.parts (organization_id, part_number, quantity) select $1::uuid, "
+      "'Z-' || lpad(n::text, 4, '0'), 0 from generate_series(1, 501) n",
+      {ours()});
+  sql("insert into public.parts (organization_id, part_number, quantity) select $1::uuid, "
+      "'A-' || lpad(n::text, 4, '0'), 3 from generate_series(1, 1100) n",
+      {ours()});
+  sql("insert into public.build_order_materials (organization_id, build_order_id, part_id, "
+      "required_qty) select $1::uuid, $2::bigint, id, 2 from public.parts where organization_id = "
+      "$1::uuid and part_number like 'A-%'",
+      {ours(), s(build(ours(), "planned"))});
+  const auto lines = wait(mrp().regenerateMrp());
+  ASSERT_EQ(lines.size(), 1100u);
+  std::size_t stocked = 0;
+  for (const auto& line : lines) stocked += line.onHand == 3 && !line.isShort();
+  EXPECT_EQ(stocked, 1100u);
+}
+
 TEST_F(MrpPlanningTest, TheRequestTakesTheLargerOfAgingAndRequirementPerPart) {
   EXPECT_EQ(wait(mrp().generatePurchaseRequestFromShortages()), std::nullopt) << "nothing short";
   EXPECT_EQ(one("select count(*)::text as v from public.purchase_requests where organization_id "
@@ -223,6 +242,32 @@ TEST_F(MrpPlanningTest, PartsOnOrderListOverdueFirstThenByNumber) {
 
   PartsOnOrderLine received{.ordered = 2, .received = 2, .expectedDelivery = base::DateTime::local(2020, 1, 1)};
   EXPECT_FALSE(received.overdue()) << "fully received is never overdue";
+}
+
+TEST_F(MrpPlanningTest, MoreSuppliersAndPartsOnOrderThanOneReadReturnsAreAllNamed) {
+  sql("insert into public.supplier (organization_id, supplier_name) select $1::uuid, "
+      "'S-' || lpad(n::text, 4, '0') from generate_series(1, 1100) n",
+      {ours()});
+  sql("insert into public.parts (organization_id, part_number, quantity) select $1::uuid, "
+      "'N-' || lpad(n::text, 4, '0'), 0 from generate_series(1, 1100) n",
+      {ours()});
+  sql("insert into public.purchase_orders (organization_id, po_number, status, supplier_id) "
+      "select $1::uuid, 'PO-' || substr(supplier_name, 3), 'sent', id from public.supplier where "
+      "organization_id = $1::uuid",
+      {ours()});
+  sql("insert into public.purchase_order_items (organization_id, purchase_order_id, description, "
+      "part_id, quantity) select $1::uuid, o.id, 'Line', p.id, 1 from public.purchase_orders o "
+      "join public.parts p on p.organization_id = o.organization_id and p.part_number = 'N-' || "
+      "substr(o.po_number, 4) where o.organization_id = $1::uuid",
+      {ours()});
+  const auto lines = wait(mrp().partsOnOrder());
+  ASSERT_EQ(lines.size(), 1100u);
+  std::size_t named = 0;
+  for (const auto& line : lines) {
+    const std::string n = line.poNumber.substr(3);
+    named += line.supplierName == "S-" + n && line.partLabel == "N-" + n;
+  }
+  EXPECT_EQ(named, 1100u);
 }
 
 TEST_F(MrpPlanningTest, WithoutAnOrganizationNothingIsRead) {

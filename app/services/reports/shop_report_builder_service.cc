@@ -390,13 +390,20 @@ base::Future<std::vector<ShopReportPreset>> ShopReportBuilderService::loadPreset
     co_return std::vector<ShopReportPreset>{};
   }
   if (!text || text->empty()) co_return std::vector<ShopReportPreset>{};
-  std::vector<ShopReportPreset> out;
+  base::Json json;
   try {
-    const base::Json json = base::Json::parse(*text);
-    if (!json.is_array()) co_return std::vector<ShopReportPreset>{};
-    for (const base::Json& entry : json) out.push_back(ShopReportPreset::fromJson(entry));
+    json = base::Json::parse(*text);
   } catch (const std::exception&) {
     co_return std::vector<ShopReportPreset>{};
+  }
+  std::vector<ShopReportPreset> out;
+  if (!json.is_array()) co_return out;
+  // One unreadable entry costs only itself; the next save would otherwise drop every preset.
+  for (const base::Json& entry : json) {
+    try {
+      out.push_back(ShopReportPreset::fromJson(entry));
+    } catch (const std::exception&) {
+    }
   }
   co_return out;
 }

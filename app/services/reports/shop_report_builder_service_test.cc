@@ -310,6 +310,15 @@ TEST_F(ShopReportPresetsTest, UnreadableValuesAreNoPresetsAndStayUntilTheNextSav
   }
   Service::instance().savePreset({.name = "Fresh"}).get();
   EXPECT_EQ(names(), (std::vector<std::string>{"Fresh"}));
+
+  // A bad entry among good ones costs only itself, also when the next save writes the list.
+  (void)store_
+      ->setString(Service::kPresetsKey,
+                  "[{\"name\":\"Kept\"},3,{\"name\":7},{\"columnIds\":[1]},{\"name\":\"Also\"}]")
+      .get();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Kept", "Also"}));
+  Service::instance().savePreset({.name = "Fresh"}).get();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Kept", "Also", "Fresh"}));
 }
 
 }  // namespace

@@ -106,6 +106,27 @@ TEST_F(RfqBackendTest, RequestsAreNumberedAndTheirLinesListedNewestFirst) {
   }
 }
 
+TEST_F(RfqBackendTest, ARefusedLineLeavesNoRequestBehind) {
+  const std::int64_t ours = std::stoll(value(
+      "insert into public.parts (organization_id, part_number) values ($1::uuid, 'P-1') "
+      "returning id::text",
+      {org_}));
+  const std::int64_t theirs = std::stoll(value(
+      "insert into public.parts (organization_id, part_number) values ($1::uuid, 'P-2') "
+      "returning id::text",
+      {otherOrg_}));
+  EXPECT_ANY_THROW(wait(service.createRfq({{.description = "Ours", .partId = ours, .qty = 1},
+                                           {.description = "Theirs", .partId = theirs, .qty = 1}},
+                                          supplier_)));
+  EXPECT_EQ(count("purchase_rfqs"), "0");
+  EXPECT_EQ(count("purchase_rfq_items"), "0");
+
+  const PurchaseRfq retried =
+      wait(service.createRfq({{.description = "Ours", .partId = ours, .qty = 1}}, supplier_));
+  EXPECT_EQ(wait(service.getItems(retried.id)).size(), 1u);
+  EXPECT_EQ(count("purchase_rfqs"), "1");
+}
+
 TEST_F(RfqBackendTest, AnAwardOrdersTheQuotedLinesOnce) {
   const PurchaseRfq rfq = quoted({0.00, 12.40, std::nullopt}, supplier_);
   const auto po = wait(service.awardToPurchaseOrder(rfq.id));

@@ -77,15 +77,28 @@ base::Future<PurchaseRfq> RfqService::createRfq(std::vector<RfqLineInput> lines,
     millis = std::max(millis + 1, nowMillis());
   }
   const PurchaseRfq rfq = PurchaseRfq::fromMap(saved);
-  for (const RfqLineInput& line : lines) {
-    co_await SupaLoom::client()
-        ->from("purchase_rfq_items")
-        .insert({{"rfq_id", rfq.id},
-                 {"description", line.description},
-                 {"quantity", line.qty},
-                 {"part_id", orNull(line.partId)},
-                 {"target_unit_price", orNull(line.target)}})
-        .execute();
+  if (lines.empty()) co_return rfq;
+  Json items = Json::array();
+  for (const RfqLineInput& line : lines)
+    items.push_back({{"rfq_id", rfq.id},
+                     {"description", line.description},
+                     {"quantity", line.qty},
+                     {"part_id", orNull(line.partId)},
+                     {"target_unit_price", orNull(line.target)}});
+  // One request for all lines: either all land or none, and a refused request is taken back so a
+  // retry does not leave a half-filled one behind.
+  std::exception_ptr failure;
+  try {
+    co_await SupaLoom::client()->from("purchase_rfq_items").insert(std::move(items)).execute();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    try {
+      co_await SupaLoom::client()->from("purchase_rfqs").deleteRows().eq("id", rfq.id).execute();
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
   }
   co_return rfq;
 }

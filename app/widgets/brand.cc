@@ -56,7 +56,10 @@ Widget BaltruneAppBar(BaltruneAppBarProps p) {
                     return AppBar(
                         {.leading = leading,
                          .automaticallyImplyLeading = false,
-                         .title = Text(p.title, {.style = title}),
+                         // A long name ends in an ellipsis rather than wrapping out of the bar.
+                         .title = Text(p.title, {.style = title,
+                                                 .maxLines = 1,
+                                                 .overflow = TextOverflow::ellipsis}),
                          .actions = p.actions,
                          .backgroundColor = p.backgroundColor.value_or(theme.primaryBackground()),
                          .foregroundColor = theme.primaryText(),

@@ -5,6 +5,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
 #include "engine/core/theme.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
@@ -118,6 +119,36 @@ TEST(BrandTest, DialogContentIsCappedAtItsShareOfTheScreen) {
   EXPECT_DOUBLE_EQ(box.constraints.maxHeight, 550);
   EXPECT_DOUBLE_EQ(box.constraints.maxWidth, 420);
   EXPECT_TRUE(tester.exists(find::byKind("ScrollView")));
+}
+
+TEST(BrandTest, ALongTitleStaysOnOneLineInsideTheBar) {
+  // A machine or record named at length must not wrap out of the bar and over the page.
+  const std::string longTitle =
+      "Service body truck — crane and compressor package with extended rear storage";
+  auto titleHeight = [](ui::Brightness brightness, const std::string& title) {
+    ui::WidgetTester tester({.size = {480, 400}});
+    tester.pumpWidget(themed(
+        brightness,
+        ui::Column({.children = {BaltruneAppBar(
+                        {.title = title,
+                         .actions = {ui::IconButton({.onPressed = [] {},
+                                                     .child = ui::Icon(ui::Icons::share)}),
+                                     ui::IconButton({.onPressed = [] {},
+                                                     .child = ui::Icon(ui::Icons::more_vert)})}})}})));
+    for (ui::Element* e : tester.findAll(find::byKind("Text"))) {
+      const auto* raw = dynamic_cast<ui::RenderElement*>(e);
+      const auto* props = raw ? raw->propsAs<ui::RawTextProps>() : nullptr;
+      if (props && props->text == title)
+        return ui::EngineLayout::of(tester.binding())->tree().boxFor(e->id())->size().height;
+    }
+    ADD_FAILURE() << "no title text " << title;
+    return 0.0;
+  };
+  for (const auto brightness : {ui::Brightness::light, ui::Brightness::dark}) {
+    const double oneLine = titleHeight(brightness, "Machines");
+    EXPECT_GT(oneLine, 0);
+    EXPECT_DOUBLE_EQ(titleHeight(brightness, longTitle), oneLine);
+  }
 }
 
 }  // namespace

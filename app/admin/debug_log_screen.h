@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/admin/desktop_share.h"
+#include "app/services/sharing/desktop_share.h"
 #include "engine/core/widget.h"
 
 namespace app {

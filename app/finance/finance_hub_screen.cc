@@ -7,6 +7,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/wexloom/wexloom_layout.h"
+#include "app/widgets/hub_tile.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
@@ -28,60 +29,14 @@ const IconData kReceipt{0xef6e}, kAddDoc{0xe89c}, kRequestQuote{0xf1b6}, kNoteAd
     kMenuBook{0xea19}, kPercent{0xeb58}, kReceiptLong{0xef6e}, kCar{0xe531}, kPhone{0xe0b0},
     kCart{0xe8cc}, kOrders{0xe8cc}, kStore{0xe8d1}, kInsights{0xf092}, kSync{0xe627},
     kCard{0xe870}, kDownload{0xe2c4}, kSchedule{0xe8b5}, kBadge{0xea67}, kTimesheet{0xe85d},
-    kTune{0xe429}, kBarChart{0xe26b}, kPaid{0xf041}, kLoyalty{0xe89a}, kBank{0xe84f},
-    kChevron{0xe5cc};
+    kTune{0xe429}, kBarChart{0xe26b}, kPaid{0xf041}, kLoyalty{0xe89a}, kBank{0xe84f};
 
 constexpr Color kBlue = Color(0xFF2F6FDE), kGreen = Color(0xFF4B986C), kTeal = Color(0xFF1F8A8A),
                 kOrange = Color(0xFFE0813A), kPurple = Color(0xFF7A5AC8), kRed = Color(0xFFD0524A),
                 kIndigo = Color(0xFF4A5BC4), kAmber = Color(0xFFC9962B), kPink = Color(0xFFC2527F),
                 kSlate = Color(0xFF5A6B7E);
 
-struct TileSpec {
-  IconData icon;
-  Color accent;
-  std::string title;
-  std::string subtitle;  // empty for a compact tile
-  std::string key;
-  std::function<void()> onTap;
-  bool compact = false;
-};
-
-// One tile: a tinted icon square, the title (and under it the subtitle unless compact), a chevron.
-Widget financeTile(const WexloomTheme& theme, const TileSpec& s) {
-  const double square = s.compact ? 32 : 40;
-  std::vector<Widget> words{
-      Text(s.title, {.style = theme.bodyLarge().merge({.fontSize = 15, .fontWeight = 600})})};
-  if (!s.compact && !s.subtitle.empty())
-    words.push_back(
-        Text(s.subtitle, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
-  return Padding(
-      {.padding = EdgeInsets::symmetric(0, 3),
-       .child = InkWell(
-           {.key = ValueKey(s.key),
-            .onTap = s.onTap,
-            .borderRadius = BorderRadius::circular(12),
-            .child = Container(
-                {.padding = EdgeInsets::symmetric(12, s.compact ? 6 : 10),
-                 .decoration = BoxDecoration{.color = theme.secondaryBackground(),
-                                             .borderRadius = BorderRadius::circular(12)},
-                 .child = Row(
-                     {.children = {
-                          Container({.alignment = Alignments::center,
-                                     .decoration =
-                                         BoxDecoration{.color = s.accent.withOpacity(0.14),
-                                                       .borderRadius = BorderRadius::circular(10)},
-                                     .width = square,
-                                     .height = square,
-                                     .child = Icon(s.icon, {.size = s.compact ? 18 : 22,
-                                                            .color = s.accent})}),
-                          SizedBox({.width = 12}),
-                          Expanded({.child = Column(
-                                        {.crossAxisAlignment = CrossAxisAlignment::start,
-                                         .mainAxisSize = MainAxisSize::min,
-                                         .children = std::move(words)})}),
-                          Icon(kChevron, {.color = theme.secondaryText()}),
-                      }})})})});
-}
+using TileSpec = HubTile;
 
 class FinanceHubState : public State<FinanceHubScreen> {
  public:
@@ -105,7 +60,7 @@ class FinanceHubState : public State<FinanceHubScreen> {
            .child = Text(caption, {.key = ValueKey("finance-section-" + key),
                                    .style = theme.labelMedium().merge(
                                        {.color = theme.secondaryText(), .fontWeight = 600})})}));
-      for (const auto& tile : tiles) rows.push_back(financeTile(theme, tile));
+      for (const auto& tile : tiles) rows.push_back(hubTile(context, tile));
       rows.push_back(SizedBox({.height = 4}));
     };
     BuildContext* hub = &context;

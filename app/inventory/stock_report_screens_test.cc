@@ -12,7 +12,6 @@
 #include "app/inventory/inventory_availability_widget.h"
 #include "app/inventory/inventory_valuation_screen.h"
 #include "app/inventory/stock_report_text.h"
-#include "app/services/planning/mrp_planning_service.h"
 #include "base/time.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -156,8 +155,6 @@ TEST_F(ValuationScreenTest, EmptyFailedAndReloadingReads) {
 
 class AvailabilityScreenTest : public ::testing::Test {
  protected:
-  void TearDown() override { MrpPlanningService::instance().setShortageRequest(nullptr); }
-
   void open(WidgetTester& t, bool standIn = true) {
     InventoryAvailabilityActions actions{
         .compute = [this]() -> base::Future<std::vector<InventoryAvailabilityLine>> {
@@ -278,19 +275,12 @@ TEST_F(AvailabilityScreenTest, NothingToRequestAndFailuresAreSaid) {
       t.exists(find::descendant(keyed("availability-request"), find::text("PR from shorts"))));
 }
 
-TEST_F(AvailabilityScreenTest, MaterialPlanningIsNotAvailableYetUnlessAStandInIsInstalled) {
+TEST_F(AvailabilityScreenTest, MaterialPlanningWithoutAnOrganizationHasNothingToRequest) {
   WidgetTester t;
   open(t, /*standIn=*/false);
   t.tap(keyed("availability-request"));
   t.pumpAndSettle();
-  EXPECT_EQ(t.snackBarText(), "Material planning is not available yet.");
-
-  t.pump(std::chrono::seconds(10));
-  MrpPlanningService::instance().setShortageRequest(
-      [](std::optional<std::string>) -> base::Future<std::optional<std::int64_t>> { co_return 5; });
-  t.tap(keyed("availability-request"));
-  t.pumpAndSettle();
-  EXPECT_EQ(t.snackBarText(), "Purchase request #5 created.");
+  EXPECT_EQ(t.snackBarText(), "No shortages to request.");
 }
 
 TEST_F(AvailabilityScreenTest, AFailedComputationShowsItsErrorAndRefreshTriesAgain) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/inventory/material_pick_run_screen.h"
+#include "app/manufacturing/rma_screens.h"
 #include "app/manufacturing/shop_floor_screens.h"
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/assembly_boms/costed_bom_service.h"
@@ -21,7 +22,6 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/network_access_gate.h"
-#include "app/widgets/not_available_screen.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
@@ -727,17 +727,9 @@ class DetailState : public State<BuildOrderDetailScreen> {
   }
 
   Task<> _raiseRma() {
-    // The returns sheet comes with machines and returns; until then it names itself.
-    (void)co_await showModalBottomSheet<bool>(
-        context(), {.builder =
-                        [](BuildContext&) {
-                          return Padding({.padding = EdgeInsets::all(24),
-                                          .child = Column({.mainAxisSize = MainAxisSize::min,
-                                                           .spacing = 8,
-                                                           .children = {Text("Return a part (RMA)"),
-                                                                        Text(kNotAvailableYet)}})});
-                        },
-                    .isScrollControlled = true});
+    if (!order_) co_return;
+    const bool raised = co_await showRaiseRmaSheet(context(), widget().id, order_->machineSerial);
+    if (mounted() && raised) co_await _load();
   }
 
   void _openProcessUpdates() {

@@ -71,7 +71,7 @@ std::string savingsMoney(double amount, bool withSign) {
 ReportTable changeSavingsTable(const ChangeSavings* result, int machinesPerYear) {
   if (!result) return {.title = "Change savings"};
   ReportTable table{.title = "Change savings per machine",
-                    .columns = {"Change", "Part", "Description", "Qty change", "Unit cost",
+                    .headers = {"Change", "Part", "Description", "Qty change", "Unit cost",
                                 "Cost change per machine", "Priced"}};
   std::string numbers;
   for (const auto& n : result->ecoNumbers) numbers += (numbers.empty() ? "" : ", ") + n;

@@ -49,7 +49,7 @@ ReportTable changeDashboardTable(const EngineeringChangeSummary* s, int months) 
   if (!s) return {.title = "Engineering change"};
   ReportTable table{.title = "Engineering change activity",
                     .subtitle = "Last " + std::to_string(months) + " months",
-                    .columns = {"Month", "Change orders raised", "Orders completed",
+                    .headers = {"Month", "Change orders raised", "Orders completed",
                                 "Orders rejected", "Requests raised", "Requests actioned",
                                 "Requests rejected"}};
   const auto n = [](int v) { return std::to_string(v); };

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/admin/desktop_share.h"
+#include "app/services/sharing/desktop_share.h"
 #include "app/services/engineering/engineering_change_report_service.h"
 #include "app/services/reports/report_export.h"
 #include "engine/core/widget.h"

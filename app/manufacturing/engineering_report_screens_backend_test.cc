@@ -228,11 +228,11 @@ TEST_F(SavingsScreenTest, PricesTheTickedChangesAndExportsTheLines) {
   h.tapKey("report-export");
   h.t.pumpUntil([&] { return !savedAs_.empty() && !readAll(savedAs_.back()).empty(); }, "the CSV");
   const std::string csv = readAll(savedAs_.back());
-  EXPECT_NE(csv.find("Change,Part,Description,Qty change,Unit cost,Cost change per machine,Priced\r\n"),
+  EXPECT_NE(csv.find("Change,Part,Description,Qty change,Unit cost,Cost change per machine,Priced\n"),
             std::string::npos) << csv;
-  EXPECT_NE(csv.find("add,P-3,Seal,1.00,,,NO COST ON FILE\r\n"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("remove,P-1,,'-3.00,12.50,'-37.50,yes\r\n"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("Saved per year at 1 machines,,,,,'-42.50,\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("add,P-3,Seal,1.00,,,NO COST ON FILE\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("remove,P-1,,-3.00,12.50,-37.50,yes\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Saved per year at 1 machines,,,,,-42.50,\n"), std::string::npos) << csv;
 
   // Another tick drops the result and the actions until the next calculation.
   tick(unknown.id);
@@ -277,19 +277,19 @@ TEST_F(EngineeringReportScreensTest, TheDashboardCountsAndCopiesItsWindow) {
   std::size_t start = 0;
   for (std::size_t end; (end = copied->find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(copied->substr(start, end - start));
-  lines.push_back(copied->substr(start));
+  EXPECT_EQ(start, copied->size()) << "every line ends with a line feed";
   ASSERT_EQ(lines.size(), 5u) << *copied;
   EXPECT_EQ(lines[0],
             "Month\tChange orders raised\tOrders completed\tOrders rejected\tRequests raised\t"
             "Requests actioned\tRequests rejected");
   EXPECT_EQ(lines[4], "Total\t4\t3\t1\t5\t0\t0");
   EXPECT_TRUE(lines[3].ends_with("\t4\t3\t1\t5\t0\t0")) << lines[3];
-  EXPECT_TRUE(h.t.exists(find::textContaining("Copied Engineering change activity (4 rows)")));
+  EXPECT_TRUE(h.t.exists(find::textContaining("Engineering change activity copied \u2014 4 rows.")));
 
   h.waitOutSnackBar();
   h.tapKey("report-export");
   h.t.pumpUntil([&] { return !savedAs_.empty() && !readAll(savedAs_.back()).empty(); }, "the CSV");
-  EXPECT_TRUE(readAll(savedAs_.back()).ends_with("Total,4,3,1,5,0,0\r\n"));
+  EXPECT_TRUE(readAll(savedAs_.back()).ends_with("Total,4,3,1,5,0,0\n"));
 }
 
 TEST(EngineeringChangeDashboardFigures, PercentBarsAndConversion) {

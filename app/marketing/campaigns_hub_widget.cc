@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/marketing/postcard_designer_widget.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/marketing/email_campaign_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
-#include "app/widgets/placeholder_section.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
 #include "engine/widgets/basic.h"
@@ -104,13 +104,8 @@ class CampaignsHubState : public State<CampaignsHubWidget> {
   }
 
  private:
-  Widget postcardsTab(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
-    return Center(Column({.key = ValueKey("campaigns-postcards"),
-                          .mainAxisSize = MainAxisSize::min,
-                          .spacing = 8,
-                          .children = {Text("Postcard designer", {.style = theme.titleMedium()}),
-                                       Text(kSectionNotAvailableYet)}}));
+  Widget postcardsTab(BuildContext&) {
+    return make<PostcardDesignerWidget>(PostcardDesignerProps{.key = ValueKey("campaigns-postcards")});
   }
 
   Widget emailTab(BuildContext& context) {

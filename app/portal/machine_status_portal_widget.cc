@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/services/machines/machine_portal_service.h"
+#include "app/services/machines/machine_process_update_service.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/task.h"

@@ -37,7 +37,7 @@ class ShowPricingBackendTest : public testing::ProxiedOwnerBackendTest {
     if (!fields.contains("is_active")) fields["is_active"] = true;
     return value(
         "insert into public.parts select * from jsonb_populate_record(null::public.parts, "
-        "$1::jsonb || jsonb_build_object('id', nextval(pg_get_serial_sequence('public.parts', "
+        "jsonb_build_object('lifecycle_status', 'active') || $1::jsonb || jsonb_build_object('id', nextval(pg_get_serial_sequence('public.parts', "
         "'id')), 'created_at', now(), 'updated_at', now())) returning id::text",
         {fields.dump()});
   }

@@ -9,6 +9,7 @@
 #include "app/inventory/part_list_widget.h"
 #include "app/jobs/jobs/jobs_widget.h"
 #include "app/maintenance/maintenance_hub.h"
+#include "app/manufacturing/make_hub_screen.h"
 #include "app/schedule/schedule_hub_screen.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ Widget PrimaryNav::pageForTab(std::string_view key) {
   if (key == "PartList") return make<PartListWidget>();
   if (key == "Schedule") return make<ScheduleHubScreen>();
   if (key == "Messages") return make<OrgMessagesInboxScreen>();
-  if (key == "Make") return NotAvailableScreen({.screen = "MakeHubScreen"});
+  if (key == "Make") return make<MakeHubScreen>();
   if (key == "Show") return make<ShowHubScreen>();
   if (key == "Finance") return make<FinanceHubScreen>();
   if (key == "Maintenance") return make<MaintenanceHubWidget>();

@@ -51,10 +51,9 @@ create index part_market_prices_organization_idx on public.part_market_prices (o
 select app_private.keep_reference_in_organization('public.part_market_prices', 'part_id');
 select app_private.enable_org_rls('public.part_market_prices'::regclass);
 
--- Whole cents rounded up to the mode's ending, so rounding never undoes the margin floor. No
--- settings of its own (it names no table), so that it is inlined into the row it rounds.
+-- Whole cents rounded up to the mode's ending, so rounding never undoes the margin floor.
 create or replace function app_private.show_round_cents(p_cents bigint, p_mode text)
-returns bigint language sql immutable
+returns bigint language sql immutable set search_path = ''
 as $$
   select case
     when p_cents is null or p_cents <= 0 then p_cents
@@ -80,72 +79,41 @@ as $$
     select coalesce(o.default_markup_percent, 0)::numeric as markup
       from public.organizations o where o.id = p_organization_id
   ),
-  -- Read once: a catalog has many parts and few rules.
-  rules as materialized (
-    select r.id, r.name, r.scope, btrim(r.match_value) as match,
-           lower(btrim(r.match_value)) as lower_match, r.markup_percent,
-           r.prefer_catalog_price, r.market_strategy, r.market_delta_percent,
-           r.min_margin_percent, r.rounding,
-           case r.scope when 'part' then 0 when 'supplier' then 1 when 'part_type' then 2
-                        when 'category' then 3 else 4 end as rank,
-           r.updated_at, r.created_at
-      from public.show_pricing_rules r
-     where r.organization_id = p_organization_id and r.active
-       and r.scope in ('part', 'supplier', 'part_type', 'category', 'default')
-  ),
-  -- The newest rule of each scope and match; joined by hash, not looked up part by part.
-  best as materialized (
-    select distinct on (r.scope, r.lower_match) r.*
-      from rules r
-     where r.scope <> 'default'
-     order by r.scope, r.lower_match, r.updated_at desc, r.created_at desc, r.id desc
-  ),
-  fallback as materialized (
-    select r.* from rules r where r.scope = 'default'
-     order by r.updated_at desc, r.created_at desc, r.id desc limit 1
-  ),
-  by_supplier as (
-    select distinct on (s.part_id) s.part_id, b.id as rule_id
-      from public.part_suppliers s
-      join best b on b.scope = 'supplier' and b.lower_match = s.supplier_id::text
-     where s.organization_id = p_organization_id
-     order by s.part_id, b.updated_at desc, b.created_at desc, b.id desc
-  ),
-  matched as (
-    select p.id, p.cost, p.price,
-           coalesce(rp.id, bs.rule_id, rt.id, rc.id, (select f.id from fallback f)) as rule_id
-      from public.parts p
-      left join public.show_machines l
-        on l.organization_id = p_organization_id and l.part_id = p.id
-      left join best rp on rp.scope = 'part' and rp.lower_match = p.id::text
-      left join by_supplier bs on bs.part_id = p.id
-      left join best rt on rt.scope = 'part_type' and rt.lower_match = lower(btrim(p.part_type))
-      left join best rc
-        on rc.scope = 'category' and rc.lower_match = lower(btrim(coalesce(l.category, p.part_type)))
-     where p.organization_id = p_organization_id
-       and (p_part_ids is null or p.id = any (p_part_ids))
-  ),
-  chosen as (
-    select m.id, m.cost, m.price, r.id as rule_id, r.name as rule_name,
+  picked as (
+    select p.id, p.cost, p.price, r.id as rule_id, r.name as rule_name,
            coalesce(r.markup_percent::numeric, (select markup from company), 0) as markup,
            r.id is not null as has_rule,
            coalesce(r.prefer_catalog_price, true) as prefer_catalog,
            coalesce(r.market_strategy, 'ignore') as strategy,
            coalesce(r.market_delta_percent, 0)::numeric as delta,
            r.min_margin_percent::numeric as floor_percent,
-           coalesce(r.rounding, 'none') as rounding
-      from matched m
-      left join rules r on r.id = m.rule_id
-  ),
-  -- Competitor prices are looked up only for a rule that uses them. Each step is kept whole:
-  -- inlined, its expressions would be computed again for every use in the next.
-  picked as materialized (
-    select c.*,
-           case when c.strategy <> 'ignore' then
-             (select min(mp.price) from public.part_market_prices mp
-               where mp.part_id = c.id and mp.organization_id = p_organization_id
-                 and mp.seen_at >= now() - interval '90 days') end as market
-      from chosen c
+           coalesce(r.rounding, 'none') as rounding,
+           (select min(mp.price) from public.part_market_prices mp
+             where mp.part_id = p.id and mp.organization_id = p_organization_id
+               and mp.seen_at >= now() - interval '90 days') as market
+      from public.parts p
+      left join public.show_machines l
+        on l.organization_id = p_organization_id and l.part_id = p.id
+      left join lateral (
+        select r.* from public.show_pricing_rules r
+         where r.organization_id = p_organization_id and r.active
+           and case r.scope
+                 when 'part' then btrim(r.match_value) = p.id::text
+                 when 'supplier' then exists (
+                   select 1 from public.part_suppliers s
+                    where s.part_id = p.id and s.organization_id = p_organization_id
+                      and s.supplier_id::text = btrim(r.match_value))
+                 when 'part_type' then lower(btrim(r.match_value)) = lower(btrim(p.part_type))
+                 when 'category' then
+                   lower(btrim(r.match_value)) = lower(btrim(coalesce(l.category, p.part_type)))
+                 when 'default' then true
+                 else false end
+         order by case r.scope when 'part' then 0 when 'supplier' then 1 when 'part_type' then 2
+                               when 'category' then 3 else 4 end,
+                  r.updated_at desc, r.created_at desc, r.id desc
+         limit 1) r on true
+     where p.organization_id = p_organization_id
+       and (p_part_ids is null or p.id = any (p_part_ids))
   ),
   base as (
     select k.*,
@@ -155,7 +123,7 @@ as $$
                 else 'none' end as base_basis
       from picked k
   ),
-  based as materialized (
+  based as (
     select b.*,
            case b.base_basis
              when 'catalog' then round(b.price::numeric * 100)
@@ -163,7 +131,7 @@ as $$
              else 0 end as base_cents
       from base b
   ),
-  marketed as materialized (
+  marketed as (
     select d.*,
            case when d.base_cents <= 0 or d.market is null then d.base_cents
                 when d.strategy = 'cap_at_market' then least(d.base_cents, round(d.market::numeric * 100))
@@ -173,7 +141,7 @@ as $$
                 else d.base_cents end as market_cents
       from based d
   ),
-  floored as materialized (
+  floored as (
     select m.*,
            case when m.market_cents > 0 and m.cost > 0 and m.floor_percent > 0
                      and m.floor_percent < 100

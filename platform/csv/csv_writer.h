@@ -16,4 +16,10 @@ std::string field(std::string_view text);
 // The fields as field() writes them, joined by commas; no line end.
 std::string row(const std::vector<std::string>& fields);
 
+// A report's cell, where numbers come as text: a negative number such as "-3.50" stays as it is,
+// so that it still adds up; any other text as field() writes it.
+std::string cell(std::string_view text);
+// The cells as cell() writes them, joined by commas; no line end.
+std::string cellRow(const std::vector<std::string>& cells);
+
 }  // namespace csv

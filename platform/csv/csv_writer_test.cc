@@ -28,6 +28,27 @@ TEST(CsvWriterTest, QuotesOnlyWhenNeededAndGuardsFormulas) {
   EXPECT_EQ(row({"a", "b,c", ""}), "a,\"b,c\",");
 }
 
+TEST(CsvWriterTest, ReportCellsKeepNegativeNumbersAndGuardEveryOtherFormula) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"-3.00", "-3.00"},
+      {"-12", "-12"},
+      {"5.0", "5.0"},
+      {"-", "'-"},
+      {"-.5", "'-.5"},
+      {"-3+HYPERLINK(\"x\")", "\"'-3+HYPERLINK(\"\"x\"\")\""},
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"=SUM(A1)", "'=SUM(A1)"},
+      {"+1", "'+1"},
+      {"@cmd", "'@cmd"},
+      {"-x,y", "\"'-x,y\""},
+      {" =x", " =x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cell(c.in), c.want) << c.in;
+  EXPECT_EQ(cellRow({"-1", "-a", ""}), "-1,'-a,");
+}
+
 TEST(TextDecodingTest, Utf8KeptMarkDroppedOtherBytesLatin1) {
   struct Case {
     const char* name;

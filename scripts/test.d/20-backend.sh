@@ -9,6 +9,9 @@ baltrune_backend_conf=""
 for baltrune_flow in sign-in sign-up recover otp factor; do
   baltrune_backend_conf+="auth-rate-limit-$baltrune_flow-address = 100000"$'\n'
 done
+# The tests share one database: the server's own clock would run the scheduled work over every
+# test's rows. Tests run it for their own organization at the time they choose.
+baltrune_backend_conf+="scheduler = off"$'\n'
 baltrune_backend_env=$(BALTRUNE_BACKEND_DIR=$baltrune_backend_dir \
   BALTRUNE_BACKEND_CONF_EXTRA=$baltrune_backend_conf \
   BALTRUNE_BACKEND_BIN=${BALTRUNE_BACKEND_BIN:-build/dev/backend/server/oskendel_backend} \

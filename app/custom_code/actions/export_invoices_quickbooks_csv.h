@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/admin/desktop_share.h"
+#include "app/services/sharing/desktop_share.h"
 #include "base/future.h"
 #include "base/time.h"
 

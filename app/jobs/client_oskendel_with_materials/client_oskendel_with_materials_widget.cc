@@ -18,7 +18,7 @@
 #include "app/services/identity/role_access_service.h"
 #include "app/services/jobs/job_id_resolver.h"
 #include "app/services/jobs/job_invoice_status_service.h"
-#include "app/services/marketing/marketing_settings_service.h"
+#include "app/services/marketing/review_request_service.h"
 #include "app/services/recording/lonaro_field_start.h"
 #include "app/services/resources/job_resource_service.h"
 #include "app/services/scheduling/next_opening_service.h"
@@ -895,8 +895,12 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       showText(context(), l10n.syncJobToCloudFirst());
       co_return;
     }
-    const std::optional<std::string> problem =
-        co_await ReviewRequestService::instance().sendForJob(*backendId);
+    std::optional<std::string> problem;
+    try {
+      problem = co_await ReviewRequestService::instance().sendForJob(*backendId);
+    } catch (...) {
+      problem = base::describeError(std::current_exception());
+    }
     showText(context(), problem.value_or(l10n.reviewRequestSent()));
   }
 

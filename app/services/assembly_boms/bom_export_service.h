@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/admin/desktop_share.h"
+#include "app/services/sharing/desktop_share.h"
 #include "app/models/assembly_bom.h"
 #include "base/future.h"
 #include "base/time.h"

@@ -8,6 +8,7 @@
 #include "app/services/booking/portal_booking_service.h"
 #include "app/services/portal/portal_call.h"
 #include "app/services/roadside/portal_roadside_service.h"
+#include "app/services/roadside/roadside_service.h"
 #include "app/services/testing/owner_backend_test.h"
 
 namespace app {
@@ -250,6 +251,100 @@ TEST_F(PortalBookingTabTest, ARoadsideRequestIsANewCallOfTheLinksClientAtMostFiv
                   "and status = 'new'",
                   {org_}),
             "6");
+}
+
+TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMost5MbTenACall) {
+  settings(false, true);
+  auto& portal = PortalRoadsideService::instance();
+  const auto sent = wait(portal.request(token_, {.serviceType = RoadsideServiceType::tow,
+                                                 .locationNote = "Exit 4"}));
+  ASSERT_TRUE(sent.id) << sent.error.value_or("");
+  const auto image = [](std::string_view magic, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size, 0x20);
+    std::copy(magic.begin(), magic.end(), bytes.begin());
+    return bytes;
+  };
+  const auto jpeg = image("\xff\xd8\xff\xe0", 64);
+  const auto urls = [&] {
+    return Json::parse(value("select customer_photo_urls::text from public.roadside_calls "
+                             "where id = $1::bigint",
+                             {std::to_string(*sent.id)}));
+  };
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"jpeg", jpeg, std::nullopt},
+      {"png", image("\x89PNG\r\n\x1a\n", 64), std::nullopt},
+      {"webp", image(std::string_view("RIFF\x10\0\0\0WEBPVP8 ", 16), 64), std::nullopt},
+      {"text named .jpg", image("hello, this is text", 64), "Send a JPEG, PNG or WebP photo."},
+      {"6 MB", image("\xff\xd8\xff\xe0", 6 * 1024 * 1024), "That photo is larger than 5 MB."},
+      {"exactly 5 MB", image("\xff\xd8\xff\xe0", 5 * 1024 * 1024), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wait(portal.uploadPhoto(token_, c.bytes, *sent.id, "image/jpeg")), c.error)
+        << c.what;
+
+  const Json stored = urls();
+  ASSERT_EQ(stored.size(), 4u);
+  const std::string folder = roadsidePhotoAddressPrefix() + org_ + "/" +
+                             std::to_string(*sent.id) + "/";
+  for (const auto& url : stored) {
+    EXPECT_TRUE(isRoadsidePhotoAddress(url, roadsidePhotoAddressPrefix(), org_)) << url;
+    EXPECT_TRUE(url.get<std::string>().starts_with(folder)) << url;
+  }
+  EXPECT_TRUE(stored[1].get<std::string>().ends_with(".png"));
+  // Staff of the organization read the bytes; a signed-out caller does not.
+  const std::string path = stored[0].get<std::string>().substr(
+      roadsidePhotoAddressPrefix().size());
+  EXPECT_EQ(wait(SupaLoom::client()->storage().from("roadside-photos").download(path)),
+            std::string(jpeg.begin(), jpeg.end()));
+  wait(SupaLoom::client()->auth().signOut());
+  EXPECT_ANY_THROW(wait(SupaLoom::client()->storage().from("roadside-photos").download(path)));
+
+  const auto raw = [&](Json body) {
+    body["access_token"] = token_;
+    body["action"] = "upload_roadside_photo";
+    return wait(invokePortalFunction("portal-data", std::move(body)));
+  };
+  EXPECT_EQ(raw({{"call_id", *sent.id}, {"image_base64", "not base64!"}})["error"],
+            "The photo could not be read.");
+  // An image described by the sender instead of sent is not stored.
+  EXPECT_EQ(raw({{"call_id", *sent.id},
+                 {"image", {{"size", 10}, {"content_type", "image/png"},
+                            {"address_base", "https://evil.test"}}}})["error"],
+            "The photo could not be read.");
+  const auto othersCall = value(
+      "insert into public.roadside_calls (organization_id) values ($1::uuid) returning id::text",
+      {org_});
+  const auto theirCall = value(
+      "insert into public.roadside_calls (organization_id) values ($1::uuid) returning id::text",
+      {otherOrg_});
+  for (const auto& id : {othersCall, theirCall})
+    EXPECT_EQ(wait(portal.uploadPhoto(token_, jpeg, std::stoll(id), "image/jpeg")),
+              "That request was not found.")
+        << id;
+  EXPECT_EQ(value("select customer_photo_urls::text from public.roadside_calls where id in "
+                  "($1::bigint, $2::bigint) group by customer_photo_urls",
+                  {othersCall, theirCall}),
+            "[]");
+
+  for (int i = 4; i < 10; ++i)
+    EXPECT_EQ(wait(portal.uploadPhoto(token_, jpeg, *sent.id, "image/jpeg")), std::nullopt) << i;
+  EXPECT_EQ(wait(portal.uploadPhoto(token_, jpeg, *sent.id, "image/jpeg")),
+            "A request holds at most 10 photos.");
+  EXPECT_EQ(urls().size(), 10u);
+  EXPECT_EQ(value("select count(*)::text from storage.objects where bucket_id = 'roadside-photos' "
+                  "and name like $1",
+                  {org_ + "/" + std::to_string(*sent.id) + "/%"}),
+            "10");
+
+  // The customer's status card lists what they sent.
+  const auto loaded = wait(portal.load(token_));
+  ASSERT_EQ(loaded.calls.size(), 1u);
+  EXPECT_EQ(loaded.calls[0].customerPhotoUrls.size(), 10u);
 }
 
 }  // namespace

@@ -47,11 +47,13 @@ std::string DocumentShareService::safeFileName(std::string_view name) {
 }
 
 base::Future<std::optional<std::string>> DocumentShareService::sharePdf(
-    files::Bytes bytes, std::string subject, std::optional<std::string> text) {
+    files::Bytes bytes, std::string subject, std::optional<std::string> text,
+    std::optional<std::string> fileName) {
+  const std::string name = fileName.value_or(subject);
   std::string composerFailure;
   try {
     const std::string path =
-        files::PrivateTempDir::instance().createFile(safeFileName(subject), ".pdf", bytes);
+        files::PrivateTempDir::instance().createFile(safeFileName(name), ".pdf", bytes);
     std::vector<std::string> argv = {"xdg-email", "--subject", subject};
     if (text) argv.insert(argv.end(), {"--body", *text});
     argv.insert(argv.end(), {"--attach", path});
@@ -66,7 +68,7 @@ base::Future<std::optional<std::string>> DocumentShareService::sharePdf(
     co_return std::string(e.what());
   }
   base::debugConsole("DocumentShareService.sharePdf: " + composerFailure);
-  std::optional<std::string> saved = co_await downloadPdf(std::move(bytes), subject);
+  std::optional<std::string> saved = co_await downloadPdf(std::move(bytes), name);
   // A dismissed share is not a failure.
   if (saved == kSaveCancelled) co_return std::nullopt;
   co_return saved;

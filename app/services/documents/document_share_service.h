@@ -18,9 +18,11 @@ class DocumentShareService {
   static DocumentShareService& instance();
 
   // Opens a new message with the PDF attached (the save dialog when no mail composer opens).
-  // Nothing on success or when the user dismissed it; otherwise the failure's text.
+  // Nothing on success or when the user dismissed it; otherwise the failure's text. The file is
+  // named after `fileName`, else after the subject.
   base::Future<std::optional<std::string>> sharePdf(files::Bytes bytes, std::string subject,
-                                                    std::optional<std::string> text = {});
+                                                    std::optional<std::string> text = {},
+                                                    std::optional<std::string> fileName = {});
   // Opens the PDF in the desktop's viewer, trying twice; fails with std::runtime_error
   // "Could not open PDF preview: " + the first failure.
   base::Future<void> previewPdf(files::Bytes bytes, std::string title);

@@ -218,6 +218,23 @@ TEST_F(DocumentShareServiceTest, ShareOpensAMessageWithSubjectTextAndTheFile) {
   EXPECT_TRUE(dialogCalls_.empty());
 }
 
+TEST_F(DocumentShareServiceTest, AGivenFileNameNamesTheAttachmentAndTheSavedCopy) {
+  plan("xdg-email", "0:\n3:no mail program\n");
+  EXPECT_EQ(wait(service_.sharePdf(kPdf, "Baltrune Shop load", std::nullopt,
+                                   "shop_report_shopLoad_20240305_1407.pdf")),
+            std::nullopt);
+  EXPECT_EQ(wait(service_.sharePdf(kPdf, "Baltrune Shop load", std::nullopt,
+                                   "shop_report_shopLoad_20240305_1408.pdf")),
+            std::nullopt);
+  const auto calls = runs("xdg-email");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{
+                          "--subject", "Baltrune Shop load", "--attach",
+                          privateFolder() + "/shop_report_shopLoad_20240305_1407.pdf"}));
+  ASSERT_EQ(dialogCalls_.size(), 1u);
+  EXPECT_EQ(dialogCalls_[0].arguments["suggestedName"], "shop_report_shopLoad_20240305_1408");
+}
+
 TEST_F(DocumentShareServiceTest, WithoutAMailComposerShareFallsBackToSaving) {
   plan("xdg-email", "3:no mail program\n3:no mail program\n");
   // Dismissing the dialog is no failure of a share.

@@ -4,6 +4,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/id_labels.h"
 #include "base/secure_random.h"
 
 namespace app {
@@ -12,14 +13,7 @@ namespace {
 
 using base::Json;
 
-template <typename T>
-struct Entry {
-  T value;
-  std::string_view id;
-  std::string_view label;
-};
-
-constexpr Entry<EcrReason> kReasons[] = {
+constexpr IdLabel<EcrReason> kReasons[] = {
     {EcrReason::doesNotFit, "does_not_fit", "Does not fit"},
     {EcrReason::wrongPart, "wrong_part", "Wrong part supplied"},
     {EcrReason::printError, "print_error", "Print or drawing is wrong"},
@@ -31,27 +25,12 @@ constexpr Entry<EcrReason> kReasons[] = {
     {EcrReason::other, "other", "Something else"},
 };
 
-constexpr Entry<EcrSeverity> kSeverities[] = {
+constexpr IdLabel<EcrSeverity> kSeverities[] = {
     {EcrSeverity::low, "low", "Low"},
     {EcrSeverity::normal, "normal", "Normal"},
     {EcrSeverity::high, "high", "High — holding up a build"},
     {EcrSeverity::safety, "safety", "Safety — stop work"},
 };
-
-template <typename T, std::size_t N>
-const Entry<T>& entryOf(const Entry<T> (&table)[N], T value) {
-  for (const auto& e : table)
-    if (e.value == value) return e;
-  return table[0];
-}
-
-template <typename T, std::size_t N>
-T fromIdIn(const Entry<T> (&table)[N], std::optional<std::string_view> id, T fallback) {
-  if (id)
-    for (const auto& e : table)
-      if (e.id == *id) return e.value;
-  return fallback;
-}
 
 std::optional<std::string_view> textView(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
@@ -81,10 +60,10 @@ const std::vector<EcrReason>& EcrReasons::all() {
   }();
   return values;
 }
-std::string_view EcrReasons::id(EcrReason reason) { return entryOf(kReasons, reason).id; }
-std::string_view EcrReasons::label(EcrReason reason) { return entryOf(kReasons, reason).label; }
+std::string_view EcrReasons::id(EcrReason reason) { return idLabelOf(kReasons, reason).id; }
+std::string_view EcrReasons::label(EcrReason reason) { return idLabelOf(kReasons, reason).label; }
 EcrReason EcrReasons::fromId(std::optional<std::string_view> id) {
-  return fromIdIn(kReasons, id, EcrReason::other);
+  return valueOfId(kReasons, id, EcrReason::other);
 }
 
 const std::vector<EcrSeverity>& EcrSeverities::all() {
@@ -93,13 +72,13 @@ const std::vector<EcrSeverity>& EcrSeverities::all() {
   return values;
 }
 std::string_view EcrSeverities::id(EcrSeverity severity) {
-  return entryOf(kSeverities, severity).id;
+  return idLabelOf(kSeverities, severity).id;
 }
 std::string_view EcrSeverities::label(EcrSeverity severity) {
-  return entryOf(kSeverities, severity).label;
+  return idLabelOf(kSeverities, severity).label;
 }
 EcrSeverity EcrSeverities::fromId(std::optional<std::string_view> id) {
-  return fromIdIn(kSeverities, id, EcrSeverity::normal);
+  return valueOfId(kSeverities, id, EcrSeverity::normal);
 }
 
 EcrPhoto EcrPhoto::fromMap(const Json& row) {

@@ -153,13 +153,4 @@ base::Future<void> PlanBuyWeekService::markTitleBought(std::string title) {
       co_await HousePlanService::instance().setBuyItemBought(entry.item.id, true);
 }
 
-MakeBuyWeekService& MakeBuyWeekService::instance() {
-  static MakeBuyWeekService service;
-  return service;
-}
-
-base::Future<std::vector<BuyWeekLine>> MakeBuyWeekService::load() {
-  return base::Future<std::vector<BuyWeekLine>>::ready({});
-}
-
 }  // namespace app

@@ -1,5 +1,5 @@
-// House buy lists handed to purchasing, one request per store, and the weekly buy lists the
-// purchasing desk shows. Material planning is not built yet: its buy week answers empty.
+// House buy lists handed to purchasing, one request per store, and the houses' weekly buy list
+// the purchasing desk shows.
 #pragma once
 
 #include <cstdint>
@@ -45,19 +45,6 @@ class PlanBuyWeekService {
   base::Future<HouseBuyWeek> load();
   // Marks bought every house item merged into the line of that title.
   base::Future<void> markTitleBought(std::string title);
-};
-
-class MakeBuyWeekService {
- public:
-  static MakeBuyWeekService& instance();
-
-  // The parts to buy this week; none while material planning is not built.
-  base::Future<std::vector<BuyWeekLine>> load();
-};
-
-class HousePlanScreen {
- public:
-  static std::string pathFor(const std::string& houseId) { return "/plan/house/" + houseId; }
 };
 
 }  // namespace app

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/backend/supabase/supa_loom.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
@@ -93,16 +92,27 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kStatusLa
     {"retired", "Retired"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kStageLabels{{
-    {"build", "During build"},
-    {"inspection_in_process", "In-process inspection"},
-    {"inspection_final", "Final / after-build inspection"},
-    {"rework", "Rework"},
-    {"warranty", "Warranty"},
-    {"service", "Service"},
+// value, label, suggested process type, machine status after posting.
+struct Stage {
+  std::string_view value, label, process, status;
+};
+constexpr std::array<Stage, 7> kStages{{
+    {"build", "During build", "assembly", ""},
+    {"inspection_in_process", "In-process inspection", "inspection", ""},
+    {"inspection_final", "Final / after-build inspection", "inspection", "delivered"},
+    {"rework", "Rework", "rework", "rework"},
+    {"warranty", "Warranty", "warranty", "warranty"},
+    {"service", "Service", "service", "in_service"},
+    {"other", "Other", "", ""},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kProcessLabels{{
+const Stage* stageOf(std::string_view value) {
+  for (const Stage& s : kStages)
+    if (s.value == value) return &s;
+  return nullptr;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kProcessLabels{{
     {"cutting", "Cutting metal"},
     {"forming", "Forming"},
     {"welding", "Welding"},
@@ -113,6 +123,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kProcess
     {"rework", "Rework"},
     {"warranty", "Warranty"},
     {"service", "Service"},
+    {"other", "Other"},
 }};
 
 }  // namespace
@@ -190,23 +201,42 @@ MachineProcessUpdate MachineProcessUpdate::fromMap(const base::Json& row) {
 }
 
 std::string_view MachineProcessUpdate::labelForStage(std::string_view stage) {
-  return lookup(kStageLabels, stage, "Other");
+  const Stage* s = stageOf(stage);
+  return s ? s->label : "Other";
 }
 
 std::string_view MachineProcessUpdate::labelForProcess(std::string_view processType) {
   return lookup(kProcessLabels, processType, "Other");
 }
 
-std::optional<std::string> MachineProcessUpdateService::publicPhotoUrl(
-    const std::optional<std::string>& photoPath) {
-  if (!photoPath || photoPath->empty()) return std::nullopt;
-  try {
-    const auto client = SupaLoom::client();
-    if (!client) return std::nullopt;
-    return client->storage().from(kBucket).getPublicUrl(*photoPath);
-  } catch (...) {
-    return std::nullopt;
-  }
+const std::vector<MachineProcessUpdate::Choice>& MachineProcessUpdate::stageChoices() {
+  static const std::vector<Choice> choices = [] {
+    std::vector<Choice> out;
+    for (const Stage& s : kStages) out.push_back({s.value, s.label});
+    return out;
+  }();
+  return choices;
+}
+
+const std::vector<MachineProcessUpdate::Choice>& MachineProcessUpdate::processChoices() {
+  static const std::vector<Choice> choices = [] {
+    std::vector<Choice> out;
+    for (const auto& [value, label] : kProcessLabels) out.push_back({value, label});
+    return out;
+  }();
+  return choices;
+}
+
+std::optional<std::string_view> MachineProcessUpdate::suggestedProcessFor(std::string_view stage) {
+  const Stage* s = stageOf(stage);
+  if (!s || s->process.empty()) return std::nullopt;
+  return s->process;
+}
+
+std::optional<std::string_view> MachineProcessUpdate::machineStatusAfter(std::string_view stage) {
+  const Stage* s = stageOf(stage);
+  if (!s || s->status.empty()) return std::nullopt;
+  return s->status;
 }
 
 }  // namespace app

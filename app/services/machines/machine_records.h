@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 #include "base/time.h"
@@ -47,14 +48,19 @@ struct MachineProcessUpdate {
 
   static std::string_view labelForStage(std::string_view stage);
   static std::string_view labelForProcess(std::string_view processType);
-};
 
-class MachineProcessUpdateService {
- public:
-  // The photo's public address in "job-attachments"; none for no path or when it cannot be formed.
-  static std::optional<std::string> publicPhotoUrl(const std::optional<std::string>& photoPath);
-
-  static constexpr const char* kBucket = "job-attachments";
+  struct Choice {
+    std::string_view value;
+    std::string_view label;
+  };
+  // In the order the compose dialogs offer them, "other" last.
+  static const std::vector<Choice>& stageChoices();
+  static const std::vector<Choice>& processChoices();
+  // The process type preselected when a stage is chosen; none for a stage that keeps the current
+  // choice.
+  static std::optional<std::string_view> suggestedProcessFor(std::string_view stage);
+  // The machine status a posted update moves the machine to; none leaves it.
+  static std::optional<std::string_view> machineStatusAfter(std::string_view stage);
 };
 
 }  // namespace app

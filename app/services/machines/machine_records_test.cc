@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "app/services/machines/machine_portal_service.h"
+#include "app/services/machines/machine_process_update_service.h"
 
 namespace app {
 namespace {
@@ -109,6 +110,50 @@ TEST(MachineProcessUpdate, ReadsTheRowWithItsDefaultsAndLabels) {
       {"service", "Service"},       {"other", "Other"},         {"", "Other"}};
   for (const auto& [process, label] : processes)
     EXPECT_EQ(MachineProcessUpdate::labelForProcess(process), label) << process;
+}
+
+TEST(MachineProcessUpdate, StagesSuggestAProcessAndMoveTheMachine) {
+  struct Case {
+    const char* stage;
+    std::optional<std::string_view> process;
+    std::optional<std::string_view> status;
+  } cases[] = {
+      {"build", "assembly", std::nullopt},
+      {"inspection_in_process", "inspection", std::nullopt},
+      {"inspection_final", "inspection", "delivered"},
+      {"rework", "rework", "rework"},
+      {"warranty", "warranty", "warranty"},
+      {"service", "service", "in_service"},
+      {"other", std::nullopt, std::nullopt},
+      {"scrap", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MachineProcessUpdate::suggestedProcessFor(c.stage), c.process) << c.stage;
+    EXPECT_EQ(MachineProcessUpdate::machineStatusAfter(c.stage), c.status) << c.stage;
+  }
+  std::string stages, processes;
+  for (const auto& c : MachineProcessUpdate::stageChoices()) stages += std::string(c.value) + " ";
+  for (const auto& c : MachineProcessUpdate::processChoices()) processes += std::string(c.label) + "|";
+  EXPECT_EQ(stages, "build inspection_in_process inspection_final rework warranty service other ");
+  EXPECT_EQ(processes,
+            "Cutting metal|Forming|Welding|Assembly|Paint|Inspection|Shipping|Rework|Warranty|"
+            "Service|Other|");
+}
+
+TEST(MachineProcessUpdateService, PhotoPathsKeepToTheKnownExtensions) {
+  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (const auto& [given, stored] : {std::pair<const char*, const char*>{"png", "png"},
+                                      {"jpg", "jpg"},
+                                      {"heic", "jpg"},
+                                      {"png/../x", "jpg"}}) {
+    const std::string path = MachineProcessUpdateService::photoPathFor("org-1", given);
+    EXPECT_TRUE(std::regex_match(path, std::regex("process_updates/org-1/[0-9a-f-]{36}\\." +
+                                                  std::string(stored))))
+        << given << " -> " << path;
+    EXPECT_TRUE(std::regex_match(path.substr(22, 36), uuid)) << path;
+  }
+  EXPECT_NE(MachineProcessUpdateService::photoPathFor("o", "png"),
+            MachineProcessUpdateService::photoPathFor("o", "png"));
 }
 
 TEST(MachineProcessUpdateService, NoPathGivesNoAddress) {

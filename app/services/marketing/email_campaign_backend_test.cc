@@ -264,5 +264,59 @@ TEST_F(EmailCampaignBackendTest, HubInsightsCountTheLastThirtyDaysOfEmail) {
   EXPECT_EQ(wait(svc().hubInsights()), CampaignHubInsights{});
 }
 
+TEST_F(EmailCampaignBackendTest, TheHourlyPassMailsClientsNewlyPastAWinBacksDays) {
+  const auto winBack = wait(svc().createCampaign("Win back", "We miss you, {{first_name}}",
+                                                 "Hi {{first_name}}, come back", {}, {},
+                                                 "days_since_last_job", 90));
+  ASSERT_TRUE(winBack);
+  const auto lapsed = client("Ana", "ana@example.com");
+  job(lapsed, 100);
+  const auto recent = client("Ben", "ben@example.com");
+  job(recent, 30);
+  const auto optedOut = client("Cy", "cy@example.com");
+  job(optedOut, 200);
+  sql("update public.clients set marketing_email_opt_out = true where id = $1::bigint",
+      {std::to_string(optedOut)});
+  const auto cancelledOnly = client("Di", "di@example.com");
+  job(cancelledOnly, 200, "", "cancelled");
+  auto pass = [&](const std::string& offset) {
+    sql("select app_private.marketing_hourly_pass(now() + $2::interval, "
+        "'http://localhost/u?token=', $1::uuid)",
+        {org_, offset});
+  };
+  auto recipients = [&] {
+    return sql("select r.client_id::text as client, r.unsubscribe_token as token from "
+               "public.marketing_campaign_recipients r where r.campaign_id = $1::bigint order by "
+               "r.id",
+               {std::to_string(*winBack)});
+  };
+
+  pass("0 hours");
+  pass("1 hour");  // once per lapse
+  ASSERT_EQ(recipients().size(), 1u);
+  EXPECT_EQ(recipients()[0]["client"], std::to_string(lapsed));
+  ASSERT_EQ(mails().size(), 1u);
+  EXPECT_EQ(mails()[0]["to"], "ana@example.com");
+  EXPECT_EQ(mails()[0]["subject"], "We miss you, Ana");
+  EXPECT_EQ(mails()[0]["body"], "Hi Ana, come back\n\nUnsubscribe: http://localhost/u?token=" +
+                                    recipients()[0]["token"].get<std::string>());
+
+  // Sixty-one days on, the recent client is past the days too; a paused campaign sends nothing.
+  pass("61 days");
+  ASSERT_EQ(recipients().size(), 2u);
+  EXPECT_EQ(recipients()[1]["client"], std::to_string(recent));
+  wait(svc().pauseAutomation(*winBack));
+  job(lapsed, 0);
+  pass("200 days");
+  EXPECT_EQ(recipients().size(), 2u);
+  // Resumed, the client who came back and lapsed again is reached again.
+  wait(svc().resumeAutomation(*winBack));
+  pass("200 days");
+  EXPECT_EQ(recipients().size(), 3u);
+  EXPECT_EQ(value("select sent_count::text from public.marketing_campaigns where id = $1::bigint",
+                  {std::to_string(*winBack)}),
+            "3");
+}
+
 }  // namespace
 }  // namespace app

@@ -134,17 +134,4 @@ base::Future<void> MarketingSettingsService::updateSettings(MarketingSettings se
       .execute();
 }
 
-ReviewRequestService& ReviewRequestService::instance() {
-  static ReviewRequestService* service = new ReviewRequestService();
-  return *service;
-}
-
-base::Future<std::optional<std::string>> ReviewRequestService::sendForJob(std::int64_t) {
-  co_return std::string(kNotAvailable);
-}
-
-base::Future<void> ReviewRequestService::_maybeAutoSchedule(std::int64_t) {
-  co_return;
-}
-
 }  // namespace app

@@ -63,19 +63,4 @@ class MarketingSettingsService {
   MarketingSettingsService() = default;
 };
 
-// Review requests come with the marketing area; until then they say so.
-class ReviewRequestService {
- public:
-  static ReviewRequestService& instance();
-  // The sentence to show; never sends.
-  base::Future<std::optional<std::string>> sendForJob(std::int64_t jobId);
-  // Does nothing yet.
-  base::Future<void> _maybeAutoSchedule(std::int64_t jobId);
-
-  static constexpr const char* kNotAvailable = "Review requests are not available yet.";
-
- private:
-  ReviewRequestService() = default;
-};
-
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/services/portal/portal_fields.h"
 #include "app/services/roadside/roadside_call.h"
 #include "app/utils/text_format.h"
+#include "base/base64.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -107,6 +108,27 @@ base::Future<RoadsideRequestResult> PortalRoadsideService::request(std::string t
                        base::describeError(std::current_exception()));
   }
   co_return RoadsideRequestResult{.error = "Could not reach us. Please call instead."};
+}
+
+base::Future<std::optional<std::string>> PortalRoadsideService::uploadPhoto(
+    std::string token, std::vector<std::uint8_t> bytes, std::int64_t callId,
+    std::string mimeType) {
+  try {
+    const base::Json answer = co_await invokePortalFunction(
+        "portal-data",
+        {{"access_token", token},
+         {"action", "upload_roadside_photo"},
+         {"call_id", callId},
+         {"content_type", mimeType},
+         {"image_base64", base::base64Encode(std::string_view(
+                              reinterpret_cast<const char*>(bytes.data()), bytes.size()))}});
+    if (portalAnswerOk(answer)) co_return std::nullopt;
+    co_return portalAnswerError(answer).value_or("Could not upload that photo.");
+  } catch (...) {
+    base::debugConsole("PortalRoadsideService.uploadPhoto: " +
+                       base::describeError(std::current_exception()));
+  }
+  co_return "Photo upload failed.";
 }
 
 }  // namespace app

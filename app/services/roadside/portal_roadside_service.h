@@ -68,6 +68,10 @@ class PortalRoadsideService {
   base::Future<PortalRoadsideCalls> load(std::string token);
   // Never raises: an error text for the customer, or the new call's id.
   base::Future<RoadsideRequestResult> request(std::string token, RoadsideRequestDraft draft);
+  // Never raises: none when the photo was kept with the call, else an error text.
+  base::Future<std::optional<std::string>> uploadPhoto(std::string token,
+                                                       std::vector<std::uint8_t> bytes,
+                                                       std::int64_t callId, std::string mimeType);
 
  private:
   PortalRoadsideService() = default;

@@ -228,5 +228,35 @@ TEST_F(PortalRoadsideAnswersTest, ARequestGivesTheNewIdOrTheCustomersError) {
   EXPECT_EQ(bodies_.size(), sentBefore);
 }
 
+TEST_F(PortalRoadsideAnswersTest, APhotoTravelsAsBase64AndFailsAsTheCustomersText) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string answer;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"ok", 200, R"({"ok": true})", std::nullopt},
+      {"refused", 200, R"({"ok": false, "error": "That photo is larger than 5 MB."})",
+       "That photo is larger than 5 MB."},
+      {"refused silently", 200, R"({"ok": false})", "Could not upload that photo."},
+      {"server error", 500, "{}", "Photo upload failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    status_ = c.status;
+    answer_ = c.answer;
+    EXPECT_EQ(wait(PortalRoadsideService::instance().uploadPhoto(
+                  "tok", {0xff, 0xd8, 0xff, 0x00, 0x3e}, 42, "image/jpeg")),
+              c.error);
+  }
+  EXPECT_EQ(bodies_.back(), (Json{{"access_token", "tok"},
+                                  {"action", "upload_roadside_photo"},
+                                  {"call_id", 42},
+                                  {"content_type", "image/jpeg"},
+                                  {"image_base64", "/9j/AD4="}}));
+  ASSERT_FALSE(console_.empty());
+  EXPECT_EQ(console_.back().rfind("PortalRoadsideService.uploadPhoto: ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace app

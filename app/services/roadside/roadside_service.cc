@@ -30,6 +30,18 @@ void putValue(base::Json& row, const char* key, const std::optional<T>& value) {
 
 }  // namespace
 
+std::string roadsidePhotoAddressPrefix() {
+  return SupaLoom::client()->url() + "/storage/v1/object/authenticated/roadside-photos/";
+}
+
+bool isRoadsidePhotoAddress(const std::string& url, const std::string& prefix,
+                            const std::string& organizationId) {
+  if (organizationId.empty() || !url.starts_with(prefix + organizationId + "/")) return false;
+  const std::string_view rest = std::string_view(url).substr(prefix.size());
+  return rest.find_first_of("?#\\") == std::string_view::npos &&
+         rest.find("..") == std::string_view::npos && rest.find("//") == std::string_view::npos;
+}
+
 RoadsideService& RoadsideService::instance() {
   static auto* service = new RoadsideService();
   return *service;
@@ -151,10 +163,12 @@ base::Future<int> RoadsideService::importCustomerPhotosToJob(RoadsideCall call,
                         : call.createdAt        ? call.createdAt
                                                 : std::optional(base::DateTime::nowUtc());
   const std::string capturedAt = captured->toUtc().toIso8601String();
+  const std::string prefix = roadsidePhotoAddressPrefix();
   base::Json rows = base::Json::array();
   for (std::size_t i = 0; i < call.customerPhotoUrls.size(); ++i) {
     const auto& url = call.customerPhotoUrls[i];
-    if (onJob.contains(url)) continue;
+    // Only the portal upload's own objects of this organization become job photos.
+    if (onJob.contains(url) || !isRoadsidePhotoAddress(url, prefix, call.organizationId)) continue;
     base::Json row = {
         {"job_id", jobId},
         {"organization_id", call.organizationId},

@@ -40,6 +40,12 @@ struct RoadsideCallDraft {
   std::optional<std::string> customerNotes;
 };
 
+// Where the portal keeps the customers' photos: a private bucket read with the staff's session.
+std::string roadsidePhotoAddressPrefix();
+// Whether url is an object of that bucket in the organization's folder.
+bool isRoadsidePhotoAddress(const std::string& url, const std::string& prefix,
+                            const std::string& organizationId);
+
 class RoadsideService {
  public:
   static RoadsideService& instance();

@@ -52,10 +52,12 @@ class RoadsideServiceTest : public testing::OwnerBackendTest {
   static RoadsideService& service() { return RoadsideService::instance(); }
 
   std::int64_t insertCall(const std::string& columns, const std::string& values,
-                          const std::string& org = "") {
+                          const std::string& org = "", const std::string& second = "") {
+    std::vector<std::string> params = {org.empty() ? org_ : org};
+    if (!second.empty()) params.push_back(second);
     return std::stoll(value("insert into public.roadside_calls (organization_id" + columns +
                                 ") values ($1::uuid" + values + ") returning id::text",
-                            {org.empty() ? org_ : org}));
+                            params));
   }
   // The call's columns as typed JSON.
   Json row(std::int64_t id) {
@@ -205,14 +207,21 @@ TEST_F(RoadsideServiceTest, PinsTheDevicePositionOrWritesNothing) {
 
 TEST_F(RoadsideServiceTest, CopiesTheCustomersPhotosNotOnTheJobYet) {
   const auto job = newJob();
-  const auto id = insertCall(
-      ", job_id, customer_photo_urls, created_at",
-      ", " + std::to_string(job) +
-          ", '[\"https://b/0.jpg\", \"https://b/1.jpg\", \"https://b/2.jpg\"]', "
-          "'2026-12-19T20:00:00Z'");
-  sql("insert into public.job_attachments (organization_id, job_id, file_url) values ($1, $2, "
-      "'https://b/1.jpg')",
-      {org_, std::to_string(job)});
+  const std::string bucket = roadsidePhotoAddressPrefix();
+  const auto ours = [&](const char* name) { return bucket + org_ + "/7/" + name; };
+  // Only the upload's own objects of this organization are copied, whatever else the row holds.
+  const Json urls = {ours("a.jpg"),
+                     ours("b.jpg"),
+                     ours("c.jpg"),
+                     "https://evil.test/x.jpg",
+                     bucket + otherOrg_ + "/7/d.jpg",
+                     bucket + org_ + "/../" + otherOrg_ + "/e.jpg",
+                     ours("f.jpg?download=1")};
+  const auto id = insertCall(", job_id, customer_photo_urls, created_at",
+                             ", " + std::to_string(job) + ", $2::jsonb, '2026-12-19T20:00:00Z'",
+                             "", urls.dump());
+  sql("insert into public.job_attachments (organization_id, job_id, file_url) values ($1, $2, $3)",
+      {org_, std::to_string(job), ours("b.jpg")});
   const auto call = wait(service().byId(id));
   ASSERT_TRUE(call);
   EXPECT_EQ(wait(service().importCustomerPhotosToJob(*call, job)), 2);

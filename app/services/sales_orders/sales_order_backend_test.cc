@@ -1,5 +1,5 @@
 // Sales orders against the local backend: numbering, lines taking the order's organization,
-// launching a line's build once, shipments with their stock issues and shipped quantities, the
+// launching a line's build once with its cost estimates, shipments with their stock issues and shipped quantities, the
 // margin report and other organizations' orders.
 #include <gtest/gtest.h>
 
@@ -64,6 +64,15 @@ class SalesOrderBackendTest : public testing::OwnerBackendTest {
 };
 
 TEST_F(SalesOrderBackendTest, AnOrderLaunchesEachLinesBuildOnce) {
+  // Two units of three 12.50 parts and an hour and a half of routing each.
+  const std::int64_t steel = part("STEEL-1");
+  sql("update public.parts set cost = 12.5 where id = $1::bigint", {std::to_string(steel)});
+  sql("insert into public.assembly_bom_lines (bom_id, part_id, part_number, quantity) "
+      "values ($1::bigint, $2::bigint, 'STEEL-1', 3)",
+      {std::to_string(bom_), std::to_string(steel)});
+  sql("insert into public.assembly_bom_operations (organization_id, bom_id, name, estimated_hours) "
+      "values ($1::uuid, $2::bigint, 'Weld', 1.5)",
+      {org_, std::to_string(bom_)});
   const SalesOrder order = wait(service.createOrder(
       {{.bomId = bom_, .description = "Dump body", .qty = 2, .unitPrice = 500},
        {.description = "Delivery", .qty = 1, .unitPrice = 80}}));
@@ -84,6 +93,8 @@ TEST_F(SalesOrderBackendTest, AnOrderLaunchesEachLinesBuildOnce) {
   EXPECT_EQ(col("build_orders", *build, "sales_order_id"), std::to_string(order.id));
   EXPECT_EQ(col("build_orders", *build, "(required_date - current_date)"), "14");
   EXPECT_EQ(col("sales_orders", order.id, "status"), "in_production");
+  EXPECT_EQ(col("build_orders", *build, "estimated_material_cost || ' ' || estimated_labor_cost"),
+            "75 135");
 
   EXPECT_EQ(wait(service.launchBuildForLine(body.id)), "Build already linked.");
   EXPECT_EQ(value("select count(*)::text from public.build_orders where organization_id = $1::uuid",

@@ -10,6 +10,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/inventory/inventory_allocation_service.h"
 #include "app/services/inventory/inventory_service.h"
+#include "app/services/shop_floor/shop_floor_service.h"
 #include "app/utils/unicode_text.h"
 #include "base/clock.h"
 #include "platform/supabase/errors.h"
@@ -161,6 +162,7 @@ base::Future<std::optional<std::string>> SalesOrderService::launchBuildForLine(
       .update({{"sales_order_id", line.salesOrderId}, {"updated_at", nowUtcText()}})
       .eq("id", build.id)
       .execute();
+  co_await ShopFloorService::instance().snapshotEstimates(build.id);
   co_await SupaLoom::client()
       ->from("sales_orders")
       .update({{"status", "in_production"}, {"updated_at", nowUtcText()}})

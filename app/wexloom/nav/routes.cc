@@ -102,9 +102,15 @@
 #include "app/marketing/campaigns_hub_widget.h"
 #include "app/marketing/marketing_settings_screen.h"
 #include "app/marketing/service_catalog_screen.h"
+#include "app/marketing/review_requests_list_widget.h"
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/cad_bom_import_screen.h"
 #include "app/manufacturing/change_savings_screen.h"
+#include "app/manufacturing/part_sourcing_screen.h"
+#include "app/manufacturing/rfq_screens.h"
+
+#include "app/manufacturing/make_hub_screen.h"
+#include "app/manufacturing/shop_report_builder_screen.h"
 #include "app/manufacturing/engineering_change_dashboard_screen.h"
 #include "app/manufacturing/zoziv_import_screen.h"
 #include "app/manufacturing/chassis_receive_screen.h"
@@ -112,9 +118,11 @@
 #include "app/engagement/engagement_home_screen.h"
 #include "app/engagement/engagement_screen.h"
 #include "app/manufacturing/ecr_list_screen.h"
+#include "app/manufacturing/rma_screens.h"
 #include "app/manufacturing/shop_floor_screens.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
+#include "app/plan/house_plan_screen.h"
 #include "app/plan/plan_hub_screen.h"
 #include "app/plan/plan_rfq_detail_screen.h"
 #include "app/portal/client_portal_widget.h"
@@ -481,9 +489,16 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "EcrListScreen") return make<EcrListScreen>();
   if (screen == "CadBomImportScreen") return make<CadBomImportScreen>();
   if (screen == "ChangeSavingsScreen") return make<ChangeSavingsScreen>();
+  if (screen == "PartSourcingScreen") return make<PartSourcingScreen>();
+  if (screen == "RfqListScreen") return make<RfqListScreen>();
+  if (screen == "RfqDetailScreen") return make<RfqDetailScreen>(intArg("id").value_or(0));
+
+  if (screen == "MakeHubScreen") return make<MakeHubScreen>();
+  if (screen == "ShopReportBuilderScreen") return make<ShopReportBuilderScreen>();
   if (screen == "EngineeringChangeDashboardScreen") return make<EngineeringChangeDashboardScreen>();
   if (screen == "ZozivImportScreen") return make<ZozivImportScreen>();
   if (screen == "EcrDetailScreen") return make<EcrDetailScreen>(intArg("id").value_or(0));
+  if (screen == "RmaListScreen") return make<RmaListScreen>();
   if (screen == "BuildOrderListScreen") return make<BuildOrderListScreen>();
   if (screen == "WorkInstructionsScreen")
     return make<WorkInstructionsScreen>(intArg("bomId").value_or(0), intArg("id"));
@@ -601,12 +616,15 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "MileageLogWidget") return make<MileageLogWidget>();
   if (screen == "VinHistoryConfigScreen") return make<VinHistoryConfigScreen>();
   if (screen == "PlanHubScreen") return make<PlanHubScreen>(params.getString("tab"));
+  if (screen == "HousePlanScreen")
+    return make<HousePlanScreen>(params.getString("houseId").value_or(""));
   if (screen == "PlanRfqDetailScreen")
     return make<PlanRfqDetailScreen>(intArg("rfqId").value_or(0));
   if (screen == "NewTabScreen") return make<NewTabScreen>();
   if (screen == "SearchScreen") return make<SearchScreen>();
   if (screen == "MarketingSettingsScreen") return make<MarketingSettingsScreen>();
   if (screen == "ServiceCatalogScreen") return make<ServiceCatalogScreen>();
+  if (screen == "ReviewRequestsListWidget") return make<ReviewRequestsListWidget>();
   if (screen == "CampaignsHubWidget") return make<CampaignsHubWidget>();
   if (screen == "CampaignComposerWidget") return make<CampaignComposerWidget>(intArg("campaignId"));
   std::vector<std::pair<std::string, std::string>> shown;

@@ -8,6 +8,7 @@
 
 #include "backend/server/core/db.h"
 #include "backend/server/core/http.h"
+#include "backend/server/core/schedule.h"
 #include "backend/server/core/settings.h"
 
 namespace backend {
@@ -72,6 +73,11 @@ class ServerSetup {
     upgradeHooks.emplace_back(std::move(prefix), std::move(fn));
   }
   std::vector<std::pair<std::string, UpgradeFn>> upgradeHooks;
+
+  // Work on a clock: the first worker looks for due tasks every "scheduler-tick-seconds" (60)
+  // unless "scheduler" is off.
+  void onSchedule(ScheduledTask task) { scheduledTasks.push_back(std::move(task)); }
+  std::vector<ScheduledTask> scheduledTasks;
 };
 
 using ModuleInit = void (*)(ServerSetup&);

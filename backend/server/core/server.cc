@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,7 @@ struct Server::Impl {
   Router router;
   std::vector<std::function<void(Db&)>> reloadHooks;
   std::vector<std::pair<std::string, ServerSetup::UpgradeFn>> upgradeHooks;
+  std::vector<ScheduledTask> scheduledTasks;
   Shared* shared = nullptr;
   GMainLoop* loop = nullptr;
   GSocket* listener = nullptr;
@@ -245,12 +247,45 @@ struct Server::Impl {
         close(fd);
       });
       if (signals >= 0) connections.watch(signals, [&] { connections.stop(); });
+      const int ticker = startScheduler(connections);
       connections.run();
+      if (ticker >= 0) close(ticker);
     }
     close(channel);
     if (signals >= 0) close(signals);
     db.reset();
     return 0;
+  }
+
+  // The first worker runs the scheduled tasks on its own connection, first a second after its
+  // start, then every tick; it counts as busy meanwhile, so new connections go elsewhere.
+  int startScheduler(http::ConnectionLoop& connections) {
+    if (index != 0 || scheduledTasks.empty() || !settings.flag("scheduler", true)) return -1;
+    long long tick = 60;
+    if (auto configured = settings.value("scheduler-tick-seconds")) tick = std::stoll(*configured);
+    if (tick < 1) tick = 1;
+    const int ticker = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (ticker < 0) return -1;
+    itimerspec spec{};
+    spec.it_value.tv_sec = 1;
+    spec.it_interval.tv_sec = static_cast<time_t>(tick);
+    timerfd_settime(ticker, 0, &spec, nullptr);
+    connections.watch(ticker, [this, ticker] {
+      std::uint64_t expirations = 0;
+      if (read(ticker, &expirations, sizeof expirations) < 0) return;
+      std::atomic<bool>* busy = index < Shared::kTracked ? &shared->busy[index] : nullptr;
+      if (busy) busy->store(true, std::memory_order_relaxed);
+      try {
+        if (!db) db = std::make_unique<Db>(settings.databaseUrl);
+        db->ensureConnected();
+        runDueTasks(*db, scheduledTasks, ScheduleClock::now());
+      } catch (const std::exception& e) {
+        db.reset();
+        std::fprintf(stderr, "oskendel_backend: scheduled tasks skipped: %s\n", e.what());
+      }
+      if (busy) busy->store(false, std::memory_order_relaxed);
+    });
+    return ticker;
   }
 
   // New connections go to the workers in turn: a client opening several at once gets one
@@ -625,6 +660,7 @@ int Server::run() {
   for (const auto& m : registeredModules()) m.init(setup);
   s.reloadHooks = std::move(setup.reloadHooks);
   s.upgradeHooks = std::move(setup.upgradeHooks);
+  s.scheduledTasks = std::move(setup.scheduledTasks);
   void* memory = mmap(nullptr, sizeof(Impl::Shared), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) {

@@ -7,6 +7,9 @@
 namespace {
 
 void registerFunctions(backend::ServerSetup& setup) {
+  auto& tasks = backend::functions::scheduledFunctionTasks();
+  tasks = {backend::functions::marketingHourlyPass(setup.settings)};
+  for (const auto& task : tasks) setup.onSchedule(task);
   setup.router.add("/functions/v1", [](backend::Context& ctx) {
     return backend::functions::dispatchFunction(ctx.request, ctx.db, ctx.settings);
   });

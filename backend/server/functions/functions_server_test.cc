@@ -177,5 +177,44 @@ TEST_F(FunctionsServerTest, SendSmsLogsEveryAttemptAndQueuesWhatGoesOut) {
   }
 }
 
+// Only the service runs the scheduled work; for one organization it runs at the time given.
+TEST_F(FunctionsServerTest, ScheduledTasksRunForTheServiceAtTheTimeGiven) {
+  auto signup = server_->request(
+      "POST", "/auth/v1/signup",
+      Json{{"email", testing::uniqueEmail("tasks")}, {"password", "pass-word-1"}}.dump());
+  ASSERT_EQ(signup.status, 200) << signup.body;
+  const std::string token = signup.json()["access_token"];
+  const Json ids = server_->sql(
+      "with o as (insert into public.organizations (name) values ('Tasks Co') returning id), "
+      "c as (insert into public.clients (organization_id, client_id, email) select id, "
+      "gen_random_uuid()::text, 'due@example.com' from o returning id, organization_id), "
+      "r as (insert into public.review_requests (organization_id, client_id, status, review_url, "
+      "send_after) select organization_id, id, 'pending', 'https://g.page/r/x', now() + "
+      "interval '2 hours' from c returning id) select json_build_object('org', (select id from "
+      "o), 'request', (select id from r))");
+  auto status = [&] {
+    return server_->sql("select to_json(status) from public.review_requests where id = "
+                        "$1::bigint",
+                        {std::to_string(ids["request"].get<long long>())});
+  };
+  const std::string org = ids["org"];
+  auto run = [&](const std::string& now, const std::optional<std::string>& bearer) {
+    return server_->request("POST", "/functions/v1/run-scheduled-tasks",
+                            Json{{"now", now}, {"organization_id", org}}.dump(), bearer);
+  };
+  const std::string later = server_->sql("select to_json(now() + interval '3 hours')");
+  EXPECT_EQ(run(later, token).status, 403);
+  EXPECT_EQ(run(later, std::nullopt).status, 403);
+  EXPECT_EQ(status(), "pending");
+
+  const std::string soon = server_->sql("select to_json(now() + interval '1 hour')");
+  auto early = run(soon, server_->serviceKey());
+  ASSERT_EQ(early.status, 200) << early.body;
+  EXPECT_EQ(early.json()["ran"], Json::array({"marketing-hourly"}));
+  EXPECT_EQ(status(), "pending");
+  EXPECT_EQ(run(later, server_->serviceKey()).status, 200);
+  EXPECT_EQ(status(), "sent");
+}
+
 }  // namespace
 }  // namespace backend::functions

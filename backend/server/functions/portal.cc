@@ -4,14 +4,62 @@
 // adds an action with one migration. It runs as the service and checks the token first: a
 // refused token comes back as {"ok": false, "error": ...} like any other refusal. The page names
 // a document by its "document_type", so that key is the action of "portal-document".
+// A body may carry one image as "image_base64": the server decodes it and gives the action its
+// size and the type its bytes show under "image" (null when it is not Base64); an action that keeps
+// it answers "stored_version", the storage object it recorded, whose file is written before the
+// transaction commits and removed when it does not.
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <regex>
 
+#include "backend/server/auth/auth_api.h"
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/functions/portal.h"
 #include "backend/server/functions/registry.h"
+#include "backend/server/storage/storage_api.h"
+#include "base/base64.h"
 
 namespace backend::functions {
 namespace {
+
+namespace fs = std::filesystem;
+
+// The image type by the file's own first bytes, never by the name or the type the sender claims.
+std::optional<std::string> sniffedImageType(const std::string& bytes) {
+  const auto starts = [&](std::string_view magic, std::size_t at = 0) {
+    return bytes.size() >= at + magic.size() && bytes.compare(at, magic.size(), magic) == 0;
+  };
+  if (starts("\xff\xd8\xff")) return "image/jpeg";
+  if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (starts("RIFF") && starts("WEBP", 8)) return "image/webp";
+  return std::nullopt;
+}
+
+// Takes the image out of the body the database sees, and describes it there instead.
+std::optional<std::string> takeImage(base::Json& body) {
+  body.erase("image");
+  const auto it = body.find("image_base64");
+  if (it == body.end()) return std::nullopt;
+  std::optional<std::string> bytes;
+  if (it->is_string()) bytes = base::base64Decode(it->get_ref<const std::string&>());
+  body.erase(it);
+  if (!bytes) {
+    body["image"] = nullptr;
+    return std::nullopt;
+  }
+  const auto type = sniffedImageType(*bytes);
+  body["image"] = {{"size", bytes->size()},
+                   {"content_type", type ? base::Json(*type) : base::Json()}};
+  return bytes;
+}
+
+void writeObjectFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("Could not store the image.");
+}
 
 Response runAction(FunctionCall& call, const std::string& prefix,
                    const char* actionKey = "action") {
@@ -25,12 +73,35 @@ Response runAction(FunctionCall& call, const std::string& prefix,
   const auto known = queryJson(call.db, "select to_jsonb(to_regprocedure($1) is not null)::text",
                                {function + "(text, jsonb)"});
   if (known != true) return refused(400, "Unknown action.");
+  base::Json body = call.body;
+  const std::optional<std::string> image = takeImage(body);
+  if (image) body["image"]["address_base"] = auth::publicBaseUrl(call.request, call.settings);
   base::Json answer;
+  std::optional<fs::path> written;
+  bool committed = false;
+  // A file written for a transaction that did not commit is removed, whatever failed.
+  struct Cleanup {
+    const std::optional<fs::path>& file;
+    const bool& committed;
+    ~Cleanup() {
+      std::error_code ignored;
+      if (file && !committed) fs::remove(*file, ignored);
+    }
+  } cleanup{written, committed};
   try {
     inTransaction(call.db, nullptr, [&] {
       answer = queryJson(call.db, "select " + function + "($1, $2::jsonb)::text",
-                         {textField(call.body, "access_token"), call.body.dump()});
+                         {textField(call.body, "access_token"), body.dump()});
+      if (!answer.is_object()) return;
+      const auto version = answer.find("stored_version");
+      if (version == answer.end()) return;
+      if (!image || !version->is_string()) throw std::runtime_error("No image to store.");
+      written = storage::objectVersionFile(storage::storageRoot(call.settings),
+                                           version->get<std::string>());
+      writeObjectFile(*written, *image);
+      answer.erase(version);
     });
+    committed = true;
   } catch (const PgError& e) {
     if (e.sqlstate != kPortalTokenRefused) throw;
     return Response::json(200, {{"ok", false}, {"error", e.message}});

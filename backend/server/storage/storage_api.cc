@@ -363,9 +363,7 @@ class Work {
 
   // --- objects ---------------------------------------------------------------------------------
 
-  fs::path fileOf(const std::string& version) const {
-    return root_ / version.substr(0, 2) / version;
-  }
+  fs::path fileOf(const std::string& version) const { return objectVersionFile(root_, version); }
 
   Response upload(const std::string& rest, bool replaceOnly) {
     auto [bucket, name] = splitBucket(rest);
@@ -657,13 +655,16 @@ Response pgErrorAnswer(const PgError& e) {
 
 }  // namespace
 
-StorageApi::StorageApi(const Settings& settings) : settings_(settings) {
-  if (auto dir = settings.value("storage-dir")) {
-    root_ = *dir;
-  } else {
-    root_ = fs::path(settings.dataDir.empty() ? "." : settings.dataDir) / "storage";
-  }
+fs::path storageRoot(const Settings& settings) {
+  if (auto dir = settings.value("storage-dir")) return *dir;
+  return fs::path(settings.dataDir.empty() ? "." : settings.dataDir) / "storage";
 }
+
+fs::path objectVersionFile(const fs::path& root, const std::string& version) {
+  return root / version.substr(0, 2) / version;
+}
+
+StorageApi::StorageApi(const Settings& settings) : settings_(settings), root_(storageRoot(settings)) {}
 
 bool StorageApi::isOpenRoute(const Request& r) {
   bool read = r.method == "GET" || r.method == "HEAD";
@@ -675,7 +676,7 @@ Response StorageApi::handle(const Request& request, Db& db) const {
   Work work(settings_, root_, request, db);
   auto remove = [this](const std::string& version) {
     std::error_code ignored;
-    fs::remove(root_ / version.substr(0, 2) / version, ignored);
+    fs::remove(objectVersionFile(root_, version), ignored);
   };
   bool committed = false;
   // A file written for a request whose transaction did not commit is removed, whatever failed.

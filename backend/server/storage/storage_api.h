@@ -13,6 +13,11 @@ namespace backend::storage {
 // and list. Metadata lives in storage.buckets/storage.objects (row-level security applies to the
 // caller); the bytes live in files named by a random version id under the storage folder
 // (setting "storage-dir", default "<data-dir>/storage"), so no part of a request names a file.
+// The folder holding the bytes of stored objects, and the file of one object version in it; server
+// code that stores an object itself (a portal upload) writes there before its row commits.
+std::filesystem::path storageRoot(const Settings& settings);
+std::filesystem::path objectVersionFile(const std::filesystem::path& root, const std::string& version);
+
 class StorageApi {
  public:
   explicit StorageApi(const Settings& settings);

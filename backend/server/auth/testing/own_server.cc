@@ -55,6 +55,8 @@ std::unique_ptr<OwnServer> OwnServer::start(
     std::map<std::string, std::string> settings;
     for (const char* flow : {"sign-in", "sign-up", "recover", "otp", "factor"})
       settings[std::string("auth-rate-limit-") + flow + "-address"] = "100000";
+    // The same database for every test: scheduled work is run by a test for its own organization.
+    settings["scheduler"] = "off";
     for (const auto& [k, v] : extraSettings) settings[k] = v;
     for (const auto& [k, v] : settings) conf << k << " = " << v << "\n";
   }

@@ -1,5 +1,5 @@
 // Sharing a file on the desktop with the save dialog and the mail composer answered by the test.
-#include "app/admin/desktop_share.h"
+#include "app/services/sharing/desktop_share.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/backend/sqlite/test_support.h"
 #include "base/run_loop.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
+#include "platform/files/private_temp.h"
 #include "platform/http/http_client.h"
 #include "plugins/url_launcher/url_launcher.h"
 
@@ -44,8 +44,8 @@ class DesktopShareTest : public ::testing::Test {
     return shareFileOnDesktop({dir_ + "/baltrune_debug.log", "text/plain", "Baltrune debug log"});
   }
 
-  app::testing::ScratchDir scratch_;
-  const std::string dir_ = scratch_.path().string();
+  files::PrivateTempDir scratch_;
+  const std::string dir_ = scratch_.path();
   MessageHub hub_;
   MethodChannel dialog_{"baltrune/file_selector", &hub_.platform()};
   MethodChannel launcher_{plugins::kUrlLauncherChannel, &hub_.platform()};
@@ -87,6 +87,21 @@ TEST_F(DesktopShareTest, CancellingSharesNothingAndFailuresReachTheCaller) {
   EXPECT_THROW(base::runUntil(share()), std::runtime_error);
   chosen = dir_ + "/missing-folder/log.txt";
   EXPECT_ANY_THROW(base::runUntil(share()));
+}
+
+TEST_F(DesktopShareTest, AnInMemoryFileIsWrittenOnlyWhereTheUserSays) {
+  const std::string text = "part_number\nP-1\n";
+  const SharedFile file = SharedFile::inMemory(files::Bytes(text.begin(), text.end()),
+                                               "report-20240305_1407.csv", "text/csv", "Report");
+  base::runUntil(shareFileOnDesktop(file));  // cancelled: nothing anywhere
+  ASSERT_EQ(dialogCalls.size(), 1u);
+  EXPECT_EQ(dialogCalls[0].arguments["suggestedName"], "report-20240305_1407.csv");
+  EXPECT_TRUE(opened.empty());
+
+  chosen = dir_ + "/saved.csv";
+  base::runUntil(shareFileOnDesktop(file));
+  EXPECT_EQ(readAll(dir_ + "/saved.csv"), text);
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(DesktopShareTest, SeveralFilesAreCopiedIntoTheChosenFolderAndOneMessageNamesThem) {

@@ -1,7 +1,10 @@
-#include "app/admin/desktop_share.h"
+#include "app/services/sharing/desktop_share.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 
 #include "app/wexloom/launch_url.h"
 #include "base/json.h"
@@ -27,10 +30,21 @@ base::Future<void> openMessage(const std::string& subject, const std::string& bo
 
 }  // namespace
 
+std::string SharedFile::fileName() const {
+  return bytes ? name : fs::path(path).filename().string();
+}
+
+files::Bytes SharedFile::contents() const {
+  if (bytes) return *bytes;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot read " + path);
+  return files::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
 base::Future<void> shareFileOnDesktop(SharedFile file) {
   base::Json args = {
       {"title", file.subject},
-      {"suggestedName", fs::path(file.path).filename().string()},
+      {"suggestedName", file.fileName()},
       {"acceptedTypes", base::Json::array({{{"label", file.subject},
                                             {"mimeTypes", base::Json::array({file.mimeType})}}})},
   };
@@ -38,7 +52,10 @@ base::Future<void> shareFileOnDesktop(SharedFile file) {
       co_await ui::MethodChannel("baltrune/file_selector").invokeMethod("saveFile", args);
   if (!chosen.is_string()) co_return;
   const fs::path target = chosen.get<std::string>();
-  copyTo(file.path, target);
+  if (file.bytes)
+    files::replaceFile(target.string(), *file.bytes);
+  else
+    copyTo(file.path, target);
   co_await openMessage(file.subject, target.string());
 }
 

@@ -4,17 +4,35 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/future.h"
+#include "platform/files/private_temp.h"
 
 namespace app {
 
+// A file on disk (path), or one held in memory (bytes, called name); nothing is written for an
+// in-memory file until the user picks where it goes.
 struct SharedFile {
   std::string path;
   std::string mimeType;
   std::string subject;
+  std::optional<files::Bytes> bytes;
+  std::string name;
+
+  static SharedFile inMemory(files::Bytes bytes, std::string name, std::string mimeType,
+                             std::string subject) {
+    return {.mimeType = std::move(mimeType),
+            .subject = std::move(subject),
+            .bytes = std::move(bytes),
+            .name = std::move(name)};
+  }
+  // The file's own name: the in-memory name, else the last part of the path.
+  std::string fileName() const;
+  // The bytes, read from disk for a file on disk; throws when it cannot be read.
+  files::Bytes contents() const;
 };
 
 // Hands a file to whatever shares it; fails when it could not be shared.

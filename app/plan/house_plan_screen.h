@@ -1,0 +1,45 @@
+// "/plan/house/:houseId": one house on its Overview, Phases, Money and Ops tabs, with the bar that
+// sends the house to the crew. Every read and write goes through the house plan services; after
+// each write the whole house is read back.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/models/flip_plan.h"
+#include "engine/core/widget.h"
+
+namespace app {
+
+struct PlanPublishResult;
+
+class HousePlanScreen : public ui::StatefulWidget {
+ public:
+  explicit HousePlanScreen(std::string houseId, ui::Key key = {});
+  std::string houseId;
+  std::shared_ptr<ui::StateBase> createState() const override;
+
+  // The id goes in as it is.
+  static std::string pathFor(const std::string& houseId) { return "/plan/house/" + houseId; }
+};
+
+// "Sent to crew: 2 new jobs, 0 updated, 3 materials." (materials only when some were linked).
+std::string houseSendMessage(const PlanPublishResult& result);
+// The line under "Send to crew": whom the jobs go to.
+std::string houseSendCaption(const HouseRecord& house,
+                             const std::optional<HouseClientRef>& homeowner);
+
+// Keys: "house-back", "house-tabs", "house-loading", "house-missing", "house-address",
+// "house-homeowner-card", "house-homeowner-change", "house-homeowner-remove", "house-progress",
+// "house-progress-text", "house-open-phases", "house-open-money", "house-open-ops", "house-send",
+// "house-send-caption"; the Phases tab's "house-seed", "house-add-phase", "house-slip",
+// "house-view", "house-phases-empty", per phase id N "house-phase-N" with "-remove", "-status",
+// "-days", "-crew", "-budget", "-actual", "-block", "-job"; the prompts' "house-prompt-field",
+// "house-prompt-cancel", "house-prompt-save", "house-prompt-error"; the block dialog's
+// "house-block-reason", "house-block-until", "house-block-clear", "house-block-cancel",
+// "house-block-save"; the crew sheet's per technician id N "house-crew-N" and "house-crew-save";
+// the slip dialog's "house-slip-days", "house-slip-cancel", "house-slip-save"; the template
+// sheet's per template id T "house-template-T".
+
+}  // namespace app

@@ -1,0 +1,67 @@
+-- Photos a customer sends with a roadside request through the portal link. They are kept in a
+-- private bucket under the call's organization, so only its staff read them; the link may add at
+-- most ten JPEG, PNG or WebP images of up to 5 MB to a call of its own client.
+insert into storage.buckets (id, name, public, file_size_limit, allowed_mime_types)
+values ('roadside-photos', 'roadside-photos', false, 5242880,
+        array['image/jpeg', 'image/png', 'image/webp'])
+on conflict (id) do nothing;
+
+create or replace function app_private.portal_data_upload_roadside_photo(p_token text, p_body jsonb)
+returns jsonb
+language plpgsql set search_path = ''
+as $$
+declare
+  who record;
+  call record;
+  image jsonb := p_body -> 'image';
+  kind text;
+  object_name text;
+  stored record;
+  address text;
+begin
+  who := app_private.portal_token_client(p_token);
+  if jsonb_typeof(p_body -> 'call_id') is distinct from 'number' then
+    return app_private.roadside_refusal('That request was not found.');
+  end if;
+  select r.id, r.organization_id, r.customer_photo_urls into call
+    from public.roadside_calls r
+   where r.id = (p_body ->> 'call_id')::numeric and r.organization_id = who.organization_id
+     and r.client_id = who.client_id
+     for update;
+  if not found then
+    return app_private.roadside_refusal('That request was not found.');
+  end if;
+  if jsonb_typeof(image) is distinct from 'object' then
+    return app_private.roadside_refusal('The photo could not be read.');
+  end if;
+  kind := image ->> 'content_type';
+  if kind is null then
+    return app_private.roadside_refusal('Send a JPEG, PNG or WebP photo.');
+  end if;
+  if (image ->> 'size')::bigint > 5242880 then
+    return app_private.roadside_refusal('That photo is larger than 5 MB.');
+  end if;
+  if jsonb_array_length(call.customer_photo_urls) >= 10 then
+    return app_private.roadside_refusal('A request holds at most 10 photos.');
+  end if;
+
+  object_name := call.organization_id::text || '/' || call.id::text || '/' ||
+                 gen_random_uuid()::text || case kind when 'image/png' then '.png'
+                                                      when 'image/webp' then '.webp'
+                                                      else '.jpg' end;
+  insert into storage.objects (bucket_id, name, metadata)
+  values ('roadside-photos', object_name,
+          jsonb_build_object('size', (image ->> 'size')::bigint, 'mimetype', kind,
+                             'cacheControl', 'max-age=3600',
+                             'contentLength', (image ->> 'size')::bigint, 'httpStatusCode', 200))
+  returning version into stored;
+  address := (image ->> 'address_base') || '/storage/v1/object/authenticated/roadside-photos/' ||
+             object_name;
+  update public.roadside_calls
+     set customer_photo_urls = customer_photo_urls || jsonb_build_array(address),
+         updated_at = now()
+   where id = call.id;
+  return jsonb_build_object('ok', true, 'stored_version', stored.version);
+end
+$$;
+revoke all on function app_private.portal_data_upload_roadside_photo(text, jsonb) from public;

@@ -54,4 +54,11 @@ std::optional<double> real(const Json& row, const char* key) {
   return v->get<double>();
 }
 
+bool flag(const Json& row, const char* key, bool fallback) {
+  const Json* v = member(row, key);
+  if (!v) return fallback;
+  if (!v->is_boolean()) wrongType(key);
+  return v->get<bool>();
+}
+
 }  // namespace app::show_read

@@ -21,5 +21,7 @@ std::optional<std::string> optText(const base::Json& row, const char* key);
 // A number truncated toward zero; any other value throws.
 std::optional<std::int64_t> whole(const base::Json& row, const char* key);
 std::optional<double> real(const base::Json& row, const char* key);
+// A boolean, or the fallback when absent; any other value throws.
+bool flag(const base::Json& row, const char* key, bool fallback);
 
 }  // namespace app::show_read

@@ -10,13 +10,6 @@ namespace {
 
 using base::Json;
 
-bool flag(const Json& row, const char* key, bool fallback) {
-  const Json* v = show_read::member(row, key);
-  if (!v) return fallback;
-  if (!v->is_boolean()) show_read::wrongType(key);
-  return v->get<bool>();
-}
-
 Json orNull(const std::optional<std::string>& text) {
   if (!text || text->empty()) return Json();
   return Json(*text);
@@ -87,10 +80,10 @@ ShowPricingRule ShowPricingRule::fromRow(const Json& row) {
   r.markupPercent = show_read::real(row, "markup_percent").value_or(0);
   r.minMarginPercent = show_read::real(row, "min_margin_percent");
   r.rounding = show_read::optText(row, "rounding").value_or("none");
-  r.preferCatalogPrice = flag(row, "prefer_catalog_price", true);
+  r.preferCatalogPrice = show_read::flag(row, "prefer_catalog_price", true);
   r.marketStrategy = show_read::optText(row, "market_strategy").value_or("ignore");
   r.marketDeltaPercent = show_read::real(row, "market_delta_percent").value_or(0);
-  r.active = flag(row, "active", true);
+  r.active = show_read::flag(row, "active", true);
   return r;
 }
 

@@ -1,5 +1,6 @@
 #include "backend/server/testing/tenancy_check.h"
 
+#include <map>
 #include <optional>
 
 #include "backend/server/testing/row_factory.h"
@@ -57,11 +58,25 @@ class Tenancy {
     addMember(db_, orgA, userA, "owner");
     addMember(db_, orgB, userB, "owner");
 
+    // A view that reads its tables under the caller's policies is checked through those tables;
+    // any other view would show rows past them.
+    std::map<std::string, bool> views;
+    auto viewRows = db_.exec(
+        "select c.relname, coalesce('security_invoker=true' = any (c.reloptions) or "
+        "'security_invoker=on' = any (c.reloptions), false) from pg_class c join pg_namespace n "
+        "on n.oid = c.relnamespace where n.nspname = 'public' and c.relkind in ('v', 'm')");
+    for (int i = 0; i < viewRows.rows(); ++i)
+      views[std::string(viewRows.text(i, 0))] = viewRows.text(i, 1) == "t";
+
     for (const auto& [key, t] : cat.tables) {
       if (t.schema != "public") continue;
       bool isOrgs = t.name == "organizations";
       if (!isOrgs && !t.column("organization_id")) continue;
       auto report = [&](const std::string& problem) { findings_.push_back({t.name, problem}); };
+      if (auto view = views.find(t.name); view != views.end()) {
+        if (!view->second) report("is a view that does not read as the caller");
+        continue;
+      }
       if (t.primaryKey.empty()) {
         report("has no primary key to check rows by");
         continue;

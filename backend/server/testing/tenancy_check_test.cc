@@ -72,6 +72,9 @@ TEST(TenancyCheck, ReportsAPolicyOrKeyThatIsRemovedOrWeakened) {
       {"create policy leak on public.fleet_maintenance_templates for insert "
        "with check (organization_id is null)",
        "fleet_maintenance_templates", "a member adds a shared row"},
+      // A view reading as its owner shows every organization's rows.
+      {"alter view public.show_catalog_source_settings set (security_invoker = false)",
+       "show_catalog_source_settings", "is a view that does not read as the caller"},
       // A plain key on the id takes any organization's row.
       {kPlainPartKey, "job_parts", "column part_id takes a row of another organization's parts"},
       {kPlainPartKey, "job_parts",

@@ -97,6 +97,9 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/bom_list_screen.h"
+#include "app/manufacturing/bom_revision_diff_screen.h"
+#include "app/manufacturing/where_used_screen.h"
 #include "app/manufacturing/build_order_detail_screen.h"
 #include "app/marketing/campaign_composer_widget.h"
 #include "app/marketing/campaigns_hub_widget.h"
@@ -477,6 +480,20 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<PurchaseOrderDetailWidget>(intArg("purchaseOrderId").value_or(0));
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
+  if (screen == "BomListScreen") return make<BomListScreen>();
+  if (screen == "BomRevisionDiffScreen") {
+    return make<BomRevisionDiffScreen>(intArg("bomId").value_or(0), intArg("fromSnapshotId"),
+                                       intArg("toSnapshotId"));
+  }
+  if (screen == "WhereUsedScreen") {
+    WhereUsedArgs a{.partId = intArg("partId")};
+    for (const auto& [key, value] : args) {
+      if (!value || !value->is_string()) continue;
+      if (key == "partNumber") a.partNumber = value->get<std::string>();
+      if (key == "partLabel") a.partLabel = value->get<std::string>();
+    }
+    return make<WhereUsedScreen>(std::move(a));
+  }
   if (screen == "EcoListScreen") return make<EcoListScreen>();
   if (screen == "EngagementHomeScreen") return make<EngagementHomeScreen>();
   if (screen == "EngagementScreen") {

@@ -98,6 +98,7 @@
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/bom_list_screen.h"
+#include "app/manufacturing/bom_records_screen.h"
 #include "app/manufacturing/bom_revision_diff_screen.h"
 #include "app/manufacturing/where_used_screen.h"
 #include "app/manufacturing/build_order_detail_screen.h"
@@ -481,6 +482,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
   if (screen == "BomListScreen") return make<BomListScreen>();
+  if (screen == "BomRecordsScreen") return make<BomRecordsScreen>();
   if (screen == "BomRevisionDiffScreen") {
     return make<BomRevisionDiffScreen>(intArg("bomId").value_or(0), intArg("fromSnapshotId"),
                                        intArg("toSnapshotId"));

@@ -98,6 +98,7 @@
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/bom_list_screen.h"
+#include "app/manufacturing/create_bom_screen.h"
 #include "app/manufacturing/bom_records_screen.h"
 #include "app/manufacturing/bom_revision_diff_screen.h"
 #include "app/manufacturing/where_used_screen.h"
@@ -482,6 +483,12 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
   if (screen == "BomListScreen") return make<BomListScreen>();
+  if (screen == "CreateBomScreen") {
+    std::optional<std::string> engagementId;
+    for (const auto& [key, value] : args)
+      if (key == "engagementId" && value && value->is_string()) engagementId = value->get<std::string>();
+    return make<CreateBomScreen>(std::move(engagementId));
+  }
   if (screen == "BomRecordsScreen") return make<BomRecordsScreen>();
   if (screen == "BomRevisionDiffScreen") {
     return make<BomRevisionDiffScreen>(intArg("bomId").value_or(0), intArg("fromSnapshotId"),

@@ -97,6 +97,7 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/inventory/bom_upload/bom_upload_screen.h"
 #include "app/manufacturing/bom_list_screen.h"
 #include "app/manufacturing/create_bom_screen.h"
 #include "app/manufacturing/bom_records_screen.h"
@@ -483,6 +484,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
   if (screen == "BomListScreen") return make<BomListScreen>();
+  if (screen == "BomUploadScreen") return make<BomUploadScreen>();
   if (screen == "CreateBomScreen") {
     std::optional<std::string> engagementId;
     for (const auto& [key, value] : args)

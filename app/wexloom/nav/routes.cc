@@ -97,6 +97,7 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/finance/crm_ops_report_screen.h"
 #include "app/inventory/bom_upload/bom_upload_screen.h"
 #include "app/manufacturing/bom_list_screen.h"
 #include "app/manufacturing/create_bom_screen.h"
@@ -558,6 +559,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "StripeConnectScreen") return make<StripeConnectScreen>();
   if (screen == "FinancingConfigScreen") return make<FinancingConfigScreen>();
   if (screen == "BusinessReportScreen") return make<BusinessReportScreen>();
+  if (screen == "CrmOpsReportScreen") return make<CrmOpsReportScreen>();
   if (screen == "CommissionsScreen") return make<CommissionsScreen>();
   if (screen == "MembershipsScreen") return make<MembershipsScreen>();
   if (screen == "ExpenseReceiptListWidget") return make<ExpenseReceiptListWidget>();

@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/manufacturing/create_bom_screen.h"
 #include "app/services/assembly_boms/bom_parser_service.h"
 #include "app/services/identity/auth_service.h"
-#include "app/services/quality/quality_inspection_service.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/real_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -266,17 +266,13 @@ base::Future<std::vector<base::Json>> readPartsForBomComparison() {
 }
 
 BomUploadServices BomUploadServices::app() {
+  // The same file picker and record writes as the create-BOM screen.
+  const CreateBomServices shared = CreateBomServices::app();
   BomUploadServices s;
-  s.pickFile = [] { return pickOneFile("BOM files", {"xml", "csv"}); };
+  s.pickFile = shared.pickFile;
   s.readParts = [] { return readPartsForBomComparison(); };
-  s.saveRecord = [](BomType type, std::vector<BomLineItem> lines, std::string name,
-                    BomRecordExtras extras) {
-    return BomRecordService::instance().saveBom(type, std::move(lines), std::move(name),
-                                                std::move(extras));
-  };
-  s.createInspections = [](std::int64_t recordId) {
-    return QualityInspectionService::instance().createFromQualityBom(recordId);
-  };
+  s.saveRecord = shared.saveRecord;
+  s.createInspections = shared.createInspections;
   return s;
 }
 

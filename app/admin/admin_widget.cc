@@ -1,5 +1,6 @@
 #include "app/admin/admin_widget.h"
 
+#include "app/admin/admin_reporting_tab.h"
 #include "app/admin/admin_schedule_tab.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -27,25 +28,6 @@ void AdminModel::dispose() {
 }
 
 namespace {
-
-Widget notYet(IconData icon, const char* title, const char* line, const char* key) {
-  return Builder({.builder = [icon, title, line, key](BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
-    return Center(Padding({
-        .padding = EdgeInsets::all(24),
-        .child = Column({
-            .key = ValueKey(key),
-            .mainAxisSize = MainAxisSize::min,
-            .spacing = 12,
-            .children = {Icon(icon, {.size = 40, .color = theme.secondaryText()}),
-                         Text(title, {.style = theme.titleMedium()}),
-                         Text(line,
-                              {.style = theme.bodyMedium().merge({.color = theme.secondaryText()}),
-                               .textAlign = TextAlign::center})},
-        }),
-    }));
-  }});
-}
 
 class AdminWidgetState : public State<AdminWidget> {
  public:
@@ -105,10 +87,6 @@ class AdminWidgetState : public State<AdminWidget> {
 };
 
 }  // namespace
-
-Widget AdminReportingTab() {
-  return notYet(Icons::list, "Reporting", "This screen is not available yet.", "admin-reporting");
-}
 
 AdminWidget::AdminWidget(AdminUsersTabActions usersTab, ui::Key key)
     : StatefulWidget(std::move(key)), usersTab(std::move(usersTab)) {}

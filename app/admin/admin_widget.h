@@ -25,9 +25,6 @@ class AdminModel : public WexloomModel<AdminWidget> {
   ui::TickerProvider& vsync_;
 };
 
-// Stand-in for the tab whose area is not built yet.
-ui::Widget AdminReportingTab();
-
 class AdminWidget : public ui::StatefulWidget {
  public:
   // `usersTab` reaches the first tab (tests hand in their own reads and writes).

@@ -15,6 +15,7 @@
 #include "app/inventory/barcode_scanner_screen.h"
 #include "app/inventory/create_part_form.h"
 #include "app/inventory/order_online_sheet.h"
+#include "app/manufacturing/where_used_screen.h"
 #include "app/services/online_lookup/testing/fake_product_databases.h"
 #include "app/services/scanning/label_ocr_service.h"
 #include "app/services/parts/part_catalog_service.h"
@@ -492,8 +493,9 @@ TEST_F(CreatePartScreenTest, TheAssemblyBomIsOpenedOrMadeForTheBackendPart) {
   open("/partNumber?partIDInfo=" + buy);
   tap("create-part-where-used");
   EXPECT_EQ(harness_->router->location(), "/where-used");
-  EXPECT_EQ(harness_->arg("partId"), "partId: " + id);
-  EXPECT_EQ(harness_->arg("partLabel"), "partLabel: \"Part\"");
+  const auto& whereUsed = t().widget<WhereUsedScreen>(ui::find::byType<WhereUsedScreen>()).args;
+  EXPECT_EQ(whereUsed.partId, std::stoll(id));
+  EXPECT_EQ(whereUsed.partLabel, "Part");
 }
 
 TEST_F(CreatePartScreenTest, ADoublePressOnAssemblyBomAsksOnce) {

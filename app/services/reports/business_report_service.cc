@@ -13,6 +13,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/reports/report_reads.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/money.h"
 #include "app/utils/unicode_text.h"
@@ -75,25 +76,10 @@ std::string monthKeyOf(int year, int month) {
   return buf;
 }
 
-// Rows for every id, the ids split over requests that go out at once, each request paged by
-// its rows' ids so the row cap cannot cut it short.
 base::Future<Rows> readByIds(std::set<std::int64_t> ids, std::string column,
                              std::function<PostgrestQuery()> query) {
-  std::vector<base::Future<Rows>> reads;
-  std::vector<base::Json> chunk;
-  auto flush = [&] {
-    if (chunk.empty()) return;
-    reads.push_back(query().in(column, chunk).listByKeys({"id"}));
-    chunk.clear();
-  };
-  for (std::int64_t id : ids) {
-    chunk.push_back(id);
-    if (chunk.size() == BusinessReportService::kIdsPerRequest) flush();
-  }
-  flush();
-  Rows all;
-  for (auto& rows : co_await base::whenAll(std::move(reads))) all.append(std::move(rows));
-  co_return all;
+  return readRowsByIds(std::move(ids), std::move(column), std::move(query),
+                       BusinessReportService::kIdsPerRequest);
 }
 
 struct Window {

@@ -10,6 +10,7 @@
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/manufacturing/machine_screens.h"
+#include "app/manufacturing/where_used_screen.h"
 #include "app/plan/plan_rfq_detail_screen.h"
 #include "app/show/public_show_pages.h"
 #include "app/invoices/create_invoice_widget.h"
@@ -79,13 +80,26 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
     base::Json extra;
     std::vector<std::pair<std::string, std::string>> want;
   } cases[] = {
-      {"/where-used?partId=3", {{"partId", 9}}, {{"partId", "9"}}},
-      {"/where-used?partId=3", nullptr, {{"partId", "3"}, {"partNumber", "none"}}},
+      {"/show/configure?bomId=3", {{"bomId", 9}}, {{"bomId", "9"}}},
+      {"/show/configure?bomId=3", nullptr, {{"bomId", "3"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
     h.go(c.location, c.extra);
     for (const auto& [name, value] : c.want) EXPECT_EQ(h.arg(name), line(name, value));
+  }
+  // The where-used screen's part: the extra value first, else the query.
+  const std::tuple<const char*, base::Json, std::optional<std::int64_t>> whereUsedCases[] = {
+      {"/where-used?partId=3", {{"partId", 9}}, 9},
+      {"/where-used?partId=3", nullptr, 3},
+      {"/where-used", nullptr, std::nullopt},
+  };
+  for (const auto& [location, extra, want] : whereUsedCases) {
+    SCOPED_TRACE(std::string(location) + " " + extra.dump());
+    h.go(location, extra);
+    const auto& args = h.t.widget<WhereUsedScreen>(byType<WhereUsedScreen>()).args;
+    EXPECT_EQ(args.partId, want);
+    EXPECT_EQ(args.partNumber, std::nullopt);
   }
   // The RFQ route's screen is a real one: its id from the extra value, else the query, else 0.
   const std::tuple<const char*, base::Json, std::int64_t> rfqCases[] = {

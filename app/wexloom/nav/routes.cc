@@ -97,6 +97,13 @@
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/finance/crm_ops_report_screen.h"
+#include "app/inventory/bom_upload/bom_upload_screen.h"
+#include "app/manufacturing/bom_list_screen.h"
+#include "app/manufacturing/create_bom_screen.h"
+#include "app/manufacturing/bom_records_screen.h"
+#include "app/manufacturing/bom_revision_diff_screen.h"
+#include "app/manufacturing/where_used_screen.h"
 #include "app/manufacturing/build_order_detail_screen.h"
 #include "app/marketing/campaign_composer_widget.h"
 #include "app/marketing/campaigns_hub_widget.h"
@@ -484,6 +491,28 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<PurchaseOrderDetailWidget>(intArg("purchaseOrderId").value_or(0));
   }
   if (screen == "BomDesignerScreen") return make<BomDesignerScreen>(intArg("bomId").value_or(0));
+  if (screen == "BomListScreen") return make<BomListScreen>();
+  if (screen == "BomUploadScreen") return make<BomUploadScreen>();
+  if (screen == "CreateBomScreen") {
+    std::optional<std::string> engagementId;
+    for (const auto& [key, value] : args)
+      if (key == "engagementId" && value && value->is_string()) engagementId = value->get<std::string>();
+    return make<CreateBomScreen>(std::move(engagementId));
+  }
+  if (screen == "BomRecordsScreen") return make<BomRecordsScreen>();
+  if (screen == "BomRevisionDiffScreen") {
+    return make<BomRevisionDiffScreen>(intArg("bomId").value_or(0), intArg("fromSnapshotId"),
+                                       intArg("toSnapshotId"));
+  }
+  if (screen == "WhereUsedScreen") {
+    WhereUsedArgs a{.partId = intArg("partId")};
+    for (const auto& [key, value] : args) {
+      if (!value || !value->is_string()) continue;
+      if (key == "partNumber") a.partNumber = value->get<std::string>();
+      if (key == "partLabel") a.partLabel = value->get<std::string>();
+    }
+    return make<WhereUsedScreen>(std::move(a));
+  }
   if (screen == "EcoListScreen") return make<EcoListScreen>();
   if (screen == "EngagementHomeScreen") return make<EngagementHomeScreen>();
   if (screen == "EngagementScreen") {
@@ -555,6 +584,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "StripeConnectScreen") return make<StripeConnectScreen>();
   if (screen == "FinancingConfigScreen") return make<FinancingConfigScreen>();
   if (screen == "BusinessReportScreen") return make<BusinessReportScreen>();
+  if (screen == "CrmOpsReportScreen") return make<CrmOpsReportScreen>();
   if (screen == "CommissionsScreen") return make<CommissionsScreen>();
   if (screen == "MembershipsScreen") return make<MembershipsScreen>();
   if (screen == "ExpenseReceiptListWidget") return make<ExpenseReceiptListWidget>();

@@ -40,6 +40,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 std::vector<std::string> cells(std::string_view line) {
   const char sep = line.find('\t') != std::string_view::npos ? '\t' : ',';
   std::vector<std::string> out;
+  out.reserve(5);
   std::size_t start = 0;
   while (true) {
     std::size_t end = line.find(sep, start);
@@ -94,14 +95,14 @@ std::vector<ShowOptionRow> parseLines(const std::vector<std::string_view>& ls) {
     if (i == 0 && isHeader(cs)) continue;
     ShowOptionRow row;
     if (cs.size() <= 2) {
-      row.name = cs[0];
+      row.name = std::move(cs[0]);
       if (cs.size() == 2) row.price = showSpreadsheetAmount(cs[1]);
     } else {
-      row.optionGroup = cs[0];
-      row.name = cs[1];
+      row.optionGroup = std::move(cs[0]);
+      row.name = std::move(cs[1]);
       row.price = showSpreadsheetAmount(cs[2]);
-      if (cs.size() >= 4) row.description = cs[3];
-      if (cs.size() >= 5) row.optionCode = cs[4];
+      if (cs.size() >= 4) row.description = std::move(cs[3]);
+      if (cs.size() >= 5) row.optionCode = std::move(cs[4]);
     }
     if (!row.name.empty()) rows.push_back(std::move(row));
   }

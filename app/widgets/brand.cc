@@ -58,6 +58,7 @@ Widget BaltruneAppBar(BaltruneAppBarProps p) {
                          .automaticallyImplyLeading = false,
                          .title = Text(p.title, {.style = title}),
                          .actions = p.actions,
+                         .bottom = p.bottom,
                          .backgroundColor = p.backgroundColor.value_or(theme.primaryBackground()),
                          .foregroundColor = theme.primaryText(),
                          .elevation = 0,

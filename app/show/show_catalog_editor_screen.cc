@@ -177,11 +177,13 @@ class CatalogEditorState : public State<ShowCatalogEditorScreen> {
       return BaltruneLoadFailure(
           "Could not load the catalog.", *loadError_, [this] { (void)load(); }, "catalog-retry");
     if (products_.empty()) return firstRun(context);
-    std::vector<std::size_t> shown;
+    // Shared: the row builder is copied with the list, and must not copy 5,000 indexes each time.
+    auto shown = std::make_shared<std::vector<std::size_t>>();
+    shown->reserve(products_.size());
     for (std::size_t i = 0; i < products_.size(); ++i)
-      if (!kind_ || textAt(products_[i], "product_kind") == *kind_) shown.push_back(i);
+      if (!kind_ || textAt(products_[i], "product_kind") == *kind_) shown->push_back(i);
     const auto& theme = WexloomTheme::of(context);
-    if (shown.empty()) {
+    if (shown->empty()) {
       std::string plural = ShowProductKind::pluralOf(kind_);
       for (char& c : plural)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -193,9 +195,11 @@ class CatalogEditorState : public State<ShowCatalogEditorScreen> {
          .child = ListViewBuilder(
              {.key = ValueKey("catalog-list"),
               .padding = EdgeInsets::fromLTRB(12, 8, 12, 88),
-              .itemCount = static_cast<int>(shown.size()),
-              .itemBuilder = [this, shown](BuildContext& c,
-                                           int i) { return productTile(c, products_[shown[i]]); },
+              .itemCount = static_cast<int>(shown->size()),
+              .itemBuilder =
+                  [this, shown](BuildContext& c, int i) {
+                    return productTile(c, products_[(*shown)[static_cast<std::size_t>(i)]]);
+                  },
               .itemExtent = 80})});
   }
 

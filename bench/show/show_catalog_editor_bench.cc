@@ -1,6 +1,7 @@
 // The catalog editor's first frame over 5,000 products against the same over 50 (goal: at most
 // 1.3 times): the list builds only the cards in view. The products come from a stand-in service
-// answering at once, so the figure is the screen's own work.
+// answering at once with rows copied outside the timed part, so the figure is the screen's own
+// work.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -32,10 +33,11 @@ class Products : public app::ShowStorefrontService {
                       {"base_price_cents", 100000 + i},
                       {"published", i % 2 == 0}});
   }
+  // Hands over `next`, filled outside the timed part: copying the rows is the stand-in's work.
   base::Future<std::vector<Json>> listProductsForStaffOrFail() override {
-    return base::Future<std::vector<Json>>::ready(rows);
+    return base::Future<std::vector<Json>>::ready(std::move(next));
   }
-  std::vector<Json> rows;
+  std::vector<Json> rows, next;
 };
 
 void firstFrame(benchmark::State& state, int n) {
@@ -49,6 +51,7 @@ void firstFrame(benchmark::State& state, int n) {
     state.PauseTiming();
     t.pumpWidget(SizedBox({}));
     t.pumpAndSettle();
+    service.next = service.rows;
     state.ResumeTiming();
     t.pumpWidget(App({.home = make<app::ShowCatalogEditorScreen>(&service)}));
     bench::pumpUntilShown(t, first);

@@ -366,19 +366,9 @@ class CatalogEditorState : public State<ShowCatalogEditorScreen> {
       row["configurable"] = !sheet.options.empty();
       row["published"] = false;
       const std::string id = co_await service.insertProduct(std::move(row));
-      for (std::size_t i = 0; i < sheet.options.size(); ++i) {
-        const ShowOptionRow& o = sheet.options[i];
-        Json option = Json::object();
-        option["machine_id"] = id;
-        option["name"] = o.name;
-        option["option_group"] = textOrNull(o.optionGroup);
-        option["description"] = textOrNull(o.description);
-        option["option_code"] = textOrNull(o.optionCode);
-        option["price_cents"] = centsOrThrow(o.price);
-        option["published"] = true;
-        option["sort_order"] = static_cast<std::int64_t>(i);
-        co_await service.upsertOption(std::move(option));
-      }
+      for (std::size_t i = 0; i < sheet.options.size(); ++i)
+        co_await service.upsertOption(
+            showPastedOptionFields(sheet.options[i], id, static_cast<std::int64_t>(i)));
     } catch (...) {
       failure = failureText(std::current_exception());
     }

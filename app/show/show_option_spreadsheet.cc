@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 namespace app {
 namespace {
@@ -154,6 +155,23 @@ std::optional<std::int64_t> showCentsFromAmount(std::string_view amount) {
   if (cents > limit) return std::nullopt;
   if (negative) return static_cast<std::int64_t>(-static_cast<__int128>(cents));
   return static_cast<std::int64_t>(cents);
+}
+
+base::Json showPastedOptionFields(const ShowOptionRow& row, const std::string& productId,
+                                  std::int64_t sortOrder) {
+  const auto cents = showCentsFromAmount(row.price);
+  if (!cents) throw std::runtime_error("The price " + row.price + " of " + row.name + " is too large");
+  auto textOrNull = [](const std::string& s) { return s.empty() ? base::Json() : base::Json(s); };
+  base::Json f = base::Json::object();
+  f["machine_id"] = productId;
+  f["name"] = row.name;
+  f["option_group"] = textOrNull(row.optionGroup);
+  f["description"] = textOrNull(row.description);
+  f["option_code"] = textOrNull(row.optionCode);
+  f["price_cents"] = *cents;
+  f["published"] = true;
+  f["sort_order"] = sortOrder;
+  return f;
 }
 
 std::vector<ShowOptionRow> ShowOptionSpreadsheet::parse(std::string_view text) {

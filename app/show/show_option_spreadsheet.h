@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+
 namespace app {
 
 struct ShowOptionRow {
@@ -41,5 +43,10 @@ std::string showSpreadsheetAmount(std::string_view cell);
 
 // Decimal text × 100, halves away from zero; nullopt when unreadable or past the 64-bit range.
 std::optional<std::int64_t> showCentsFromAmount(std::string_view amount);
+
+// The option row a pasted line becomes: visible, at `sortOrder`, blanks as null. Throws when its
+// price is past the cents range.
+base::Json showPastedOptionFields(const ShowOptionRow& row, const std::string& productId,
+                                  std::int64_t sortOrder);
 
 }  // namespace app

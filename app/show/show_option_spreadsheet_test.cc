@@ -131,5 +131,18 @@ TEST(ShowSpreadsheetAmounts, TextToAmountToCents) {
   EXPECT_EQ(showCentsFromAmount("$5"), std::nullopt);
 }
 
+TEST(ShowPastedOptionFields, TheSampleTableAsStoredRows) {
+  const Rows rows = ShowOptionSpreadsheet::parse(kOptionSample);
+  ASSERT_EQ(rows.size(), 2u);
+  // Three options listed before the import: the pasted ones go after them.
+  EXPECT_EQ(showPastedOptionFields(rows[0], "p1", 3),
+            (base::Json{{"machine_id", "p1"}, {"name", "Crew cab"}, {"option_group", "Cab"},
+                        {"description", "Four full doors"}, {"option_code", nullptr},
+                        {"price_cents", 0}, {"published", true}, {"sort_order", 3}}));
+  EXPECT_EQ(showPastedOptionFields(rows[1], "p1", 4)["price_cents"], 450000);
+  ShowOptionRow huge{.name = "Huge", .price = "99999999999999999999"};
+  EXPECT_THROW(showPastedOptionFields(huge, "p1", 0), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "app/show/show_json_read.h"
 #include "app/show/show_option_spreadsheet.h"
 #include "app/show/show_public_links.h"
+#include "app/show/show_storefront_records.h"
 #include "app/utils/money.h"
 #include "app/utils/unicode_text.h"
 
@@ -128,6 +129,50 @@ Json ShowProductForm::savePayload(const std::string& updatedAt) const {
   p["display_mode"] = displayMode;
   p["updated_at"] = updatedAt;
   return p;
+}
+
+ShowOptionDraft ShowOptionDraft::fromOption(const Json* option) {
+  ShowOptionDraft d;
+  if (!option) return d;
+  d.name = textOf(*option, "name");
+  d.group = textOf(*option, "option_group");
+  d.description = textOf(*option, "description");
+  if (const Json* cents = show_read::member(*option, "price_cents");
+      cents && cents->is_number_integer() && cents->get<std::int64_t>() != 0)
+    d.price = Money::fromCents(cents->get<std::int64_t>()).toString(2);
+  d.defaultSelected = isTrue(*option, "default_selected");
+  d.visible = notFalse(*option, "published");
+  d.id = show_read::textForm(*option, "id");
+  if (const Json* sort = show_read::member(*option, "sort_order"); sort && !sort->is_null())
+    d.sortOrder = *sort;
+  return d;
+}
+
+std::optional<Json> ShowOptionDraft::fields(const std::string& productId,
+                                            std::int64_t listed) const {
+  const std::string trimmed = trimText(name);
+  if (trimmed.empty()) return std::nullopt;
+  const auto cents = showTypedCents(price);
+  if (!cents) throw std::runtime_error("The price " + trimText(price) + " is too large");
+  Json f = Json::object();
+  if (id) f["id"] = *id;
+  f["machine_id"] = productId;
+  f["name"] = trimmed;
+  f["option_group"] = blank(group);
+  f["description"] = blank(description);
+  f["price_cents"] = *cents;
+  f["default_selected"] = defaultSelected;
+  f["published"] = visible;
+  f["sort_order"] = sortOrder ? *sortOrder : Json(listed);
+  return f;
+}
+
+std::string showOptionSubtitle(const Json& option) {
+  const Json* cents = show_read::member(option, "price_cents");
+  const std::int64_t value = cents && cents->is_number_integer() ? cents->get<std::int64_t>() : 0;
+  const std::string group = textOf(option, "option_group");
+  const std::string price = formatCents(value, "USD");
+  return group.empty() ? price : group + " \u00b7 " + price;
 }
 
 }  // namespace app

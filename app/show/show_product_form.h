@@ -27,6 +27,22 @@ struct ShowProductForm {
   base::Json savePayload(const std::string& updatedAt) const;
 };
 
+// The option editor's fields over a `show_machine_options` row (none for a new option).
+struct ShowOptionDraft {
+  std::string name, group, price, description;
+  bool defaultSelected = false, visible = true;
+  std::optional<std::string> id;
+  std::optional<base::Json> sortOrder;
+
+  static ShowOptionDraft fromOption(const base::Json* option);
+  // The upsert of a save; none when the trimmed name is blank. An option without a sort order goes
+  // last, after `listed` options. Throws when the price is past the cents range.
+  std::optional<base::Json> fields(const std::string& productId, std::int64_t listed) const;
+};
+
+// An option row's subtitle: its group, when there is one, and its price ("Engine · $4,500.00").
+std::string showOptionSubtitle(const base::Json& option);
+
 // Typed currency units in whole cents: 0 when blank or no number; nullopt when too large.
 std::optional<std::int64_t> showTypedCents(std::string_view text);
 // A typed whole number; nullopt when blank or not whole.

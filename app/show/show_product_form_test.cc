@@ -87,5 +87,39 @@ TEST(ShowProductForm, TextsAreTrimmedBlanksAreNullAndOddTextKept) {
   EXPECT_EQ(ShowProductForm::fromRow({{"name", odd}}).name, odd);
 }
 
+TEST(ShowOptionDraft, PrefillAndSave) {
+  const ShowOptionDraft blank = ShowOptionDraft::fromOption(nullptr);
+  EXPECT_TRUE(blank.visible) << "a new option starts visible";
+  EXPECT_FALSE(blank.defaultSelected);
+  EXPECT_EQ(blank.fields("p1", 3), std::nullopt) << "a blank name writes nothing";
+
+  ShowOptionDraft fresh = blank;
+  fresh.name = " Winch ";
+  fresh.price = "19.99";
+  EXPECT_EQ(fresh.fields("p1", 3),
+            (Json{{"machine_id", "p1"}, {"name", "Winch"}, {"option_group", nullptr},
+                  {"description", nullptr}, {"price_cents", 1999}, {"default_selected", false},
+                  {"published", true}, {"sort_order", 3}}));
+
+  const Json stored = {{"id", "o7"},          {"name", "6.7L"},       {"option_group", "Engine"},
+                       {"price_cents", 450000}, {"sort_order", 9},      {"published", false},
+                       {"option_code", "ENG"},  {"default_selected", true}};
+  ShowOptionDraft edit = ShowOptionDraft::fromOption(&stored);
+  EXPECT_EQ(edit.price, "4500.00");
+  EXPECT_FALSE(edit.visible);
+  EXPECT_TRUE(edit.defaultSelected);
+  edit.price = "abc";
+  const Json saved = *edit.fields("p1", 3);
+  EXPECT_EQ(saved["id"], "o7");
+  EXPECT_EQ(saved["sort_order"], 9) << "an edit keeps its place";
+  EXPECT_EQ(saved["price_cents"], 0);
+  EXPECT_FALSE(saved.contains("option_code")) << "the code and BOM line stay as stored";
+  const Json free = {{"name", "Free"}, {"price_cents", 0}};
+  EXPECT_EQ(ShowOptionDraft::fromOption(&free).price, "");
+
+  EXPECT_EQ(showOptionSubtitle(stored), "Engine \u00b7 $4,500.00");
+  EXPECT_EQ(showOptionSubtitle({{"name", "Plain"}}), "$0.00");
+}
+
 }  // namespace
 }  // namespace app

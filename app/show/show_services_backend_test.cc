@@ -275,6 +275,42 @@ TEST_F(ShowServicesBackendTest, ImportingOptionalBomLinesTwiceAddsThemOnce) {
   EXPECT_EQ(wait(store().importOptionsFromBom(std::stoll(bom), machine)), 0);
 }
 
+TEST_F(ShowServicesBackendTest, FailingFormsPassTheErrorOnWhereTheOthersFallBack) {
+  const std::string bom = value(
+      "insert into public.assembly_boms (organization_id, name) values ($1::uuid, 'B') "
+      "returning id::text",
+      {org_});
+  sql("insert into public.assembly_bom_lines (organization_id, bom_id, quantity, is_optional, "
+      "option_code) values ($1::uuid, $2::bigint, 1, true, 'A')",
+      {org_, bom});
+  const std::string machine = product("p");
+  const std::string made = wait(store().insertProduct(
+      {{"organization_id", org_}, {"name", "Crew \"Cab\" <4x4> \xF0\x9F\x9A\x9A"},
+       {"slug", "crew-cab-" + slug_}, {"product_kind", "kit"}, {"published", false}}));
+  EXPECT_EQ(value("select name from public.show_machines where id = $1::uuid", {made}),
+            "Crew \"Cab\" <4x4> \xF0\x9F\x9A\x9A");
+  EXPECT_EQ(wait(store().listProductsForStaffOrFail()).size(), 2u);
+
+  failRequestsTo("show_machine_options");
+  EXPECT_THROW(wait(store().listOptionsOrFail(machine)), std::exception);
+  EXPECT_TRUE(wait(store().listOptions(machine)).empty());
+  // The existing options cannot be read: nothing is imported, and the caller learns why.
+  EXPECT_THROW(wait(store().importOptionsFromBomOrFail(std::stoll(bom), machine)),
+               std::exception);
+  EXPECT_EQ(wait(store().importOptionsFromBom(std::stoll(bom), machine)), 0);
+  failRequestsTo("show_machines");
+  EXPECT_THROW(wait(store().listProductsForStaffOrFail()), std::exception);
+  EXPECT_TRUE(wait(store().listProductsForStaff()).empty());
+  EXPECT_THROW(wait(store().insertProduct({{"organization_id", org_}, {"name", "x"}})),
+               std::exception);
+  proxy_->intercept = nullptr;
+  EXPECT_EQ(value("select count(*)::text from public.show_machine_options where machine_id = "
+                  "$1::uuid",
+                  {machine}),
+            "0");
+  EXPECT_EQ(wait(store().importOptionsFromBomOrFail(std::stoll(bom), machine)), 1);
+}
+
 class ShowRequestsBackendTest : public ShowServicesBackendTest {
  protected:
   std::string seed(const char* table, const std::string& org, Json extra = Json::object()) {

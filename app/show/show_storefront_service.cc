@@ -175,30 +175,42 @@ base::Future<std::optional<ShowAvailability>> ShowStorefrontService::refreshLive
 }
 
 base::Future<std::vector<Json>> ShowStorefrontService::listProductsForStaff() {
-  const auto org = organization();
-  if (!org) co_return std::vector<Json>{};
   try {
-    auto query = SupaLoom::client()->from("show_machines");
-    query
-        .select(
-            "id,slug,name,product_kind,sku,model_number,summary,description,published,"
-            "access_mode,allow_embed,base_price_cents,currency,glb_url,hero_image_url,"
-            "lead_time_days,sort_order,assembly_bom_id")
-        .eq("organization_id", *org)
-        .order("sort_order")
-        .order("name");
-    co_return rowsOf(co_await query.execute());
+    co_return co_await listProductsForStaffOrFail();
   } catch (...) {
     logFailure("listProductsForStaff");
   }
   co_return std::vector<Json>{};
 }
 
+base::Future<std::vector<Json>> ShowStorefrontService::listProductsForStaffOrFail() {
+  const auto org = organization();
+  if (!org) co_return std::vector<Json>{};
+  auto query = SupaLoom::client()->from("show_machines");
+  query
+      .select(
+          "id,slug,name,product_kind,sku,model_number,summary,description,published,"
+          "access_mode,allow_embed,base_price_cents,currency,glb_url,hero_image_url,"
+          "lead_time_days,sort_order,assembly_bom_id")
+      .eq("organization_id", *org)
+      .order("sort_order")
+      .order("name");
+  co_return rowsOf(co_await query.execute());
+}
+
+base::Future<std::string> ShowStorefrontService::insertProduct(Json row) {
+  auto query = SupaLoom::client()->from("show_machines");
+  query.insert(std::move(row)).select("id");
+  const Json stored = co_await query.single();
+  const Json& id = stored.is_object() && stored.contains("id") ? stored["id"] : Json();
+  if (id.is_string()) co_return id.get<std::string>();
+  if (id.is_number_integer()) co_return std::to_string(id.get<std::int64_t>());
+  throw std::runtime_error("The new product came back without an id");
+}
+
 base::Future<std::vector<Json>> ShowStorefrontService::listOptions(std::string productId) {
   try {
-    auto query = SupaLoom::client()->from("show_machine_options");
-    query.select("*").eq("machine_id", productId).order("sort_order");
-    co_return rowsOf(co_await query.execute());
+    co_return co_await listOptionsOrFail(std::move(productId));
   } catch (...) {
     logFailure("listOptions");
   }
@@ -223,56 +235,70 @@ base::Future<void> ShowStorefrontService::deleteOption(std::string optionId) {
 
 base::Future<int> ShowStorefrontService::importOptionsFromBom(std::int64_t bomId,
                                                               std::string productId) {
-  const auto org = organization();
-  if (!org) co_return 0;
+  if (!organization()) co_return 0;
   try {
-    auto lines = SupaLoom::client()->from("assembly_bom_lines");
-    lines
-        .select(
-            "id,option_code,option_group,default_included,is_optional,reference_designator,"
-            "notes,quantity")
-        .eq("bom_id", bomId)
-        .eq("is_optional", true);
-    const std::vector<Json> bomLines = rowsOf(co_await lines.execute());
-    const std::vector<Json> existing = co_await listOptions(productId);
-    std::set<std::string> linked;
-    for (const Json& o : existing)
-      if (auto it = o.find("bom_line_id"); it != o.end())
-        if (auto t = showTextForm(*it)) linked.insert(*t);
-    std::int64_t n = static_cast<std::int64_t>(existing.size());
-    Json rows = Json::array();
-    for (const Json& line : bomLines) {
-      const Json id = line.value("id", Json());
-      const auto idText = showTextForm(id);
-      if (!idText || linked.count(*idText)) continue;
-      const Json code = line.value("option_code", Json());
-      const Json designator = line.value("reference_designator", Json());
-      std::string name =
-          trimText((code.is_null() ? showTextForm(designator) : showTextForm(code)).value_or(""));
-      if (name.empty()) name = "Option " + std::to_string(n + 1);
-      rows.push_back({{"organization_id", *org},
-                      {"machine_id", productId},
-                      {"bom_line_id", id},
-                      {"option_code", code},
-                      {"option_group", line.value("option_group", Json())},
-                      {"name", name},
-                      {"description", line.value("notes", Json())},
-                      {"price_cents", 0},
-                      {"default_selected", line.value("default_included", Json()) == Json(true)},
-                      {"published", false},
-                      {"sort_order", n}});
-      ++n;
-    }
-    if (rows.empty()) co_return 0;
-    const int count = static_cast<int>(rows.size());
-    auto insert = SupaLoom::client()->from("show_machine_options");
-    insert.insert(std::move(rows));
-    co_await insert.execute();
-    co_return count;
+    co_return co_await importOptionsFromBomOrFail(bomId, std::move(productId));
   } catch (...) {
     logFailure("importOptionsFromBom");
   }
   co_return 0;
+}
+
+base::Future<std::vector<Json>> ShowStorefrontService::listOptionsOrFail(std::string productId) {
+  auto query = SupaLoom::client()->from("show_machine_options");
+  query.select("*").eq("machine_id", productId).order("sort_order");
+  co_return rowsOf(co_await query.execute());
+}
+
+base::Future<int> ShowStorefrontService::importOptionsFromBomOrFail(std::int64_t bomId,
+                                                                    std::string productId) {
+  const auto org = organization();
+  if (!org) throw std::runtime_error(kNoOrganization);
+  auto lines = SupaLoom::client()->from("assembly_bom_lines");
+  lines
+      .select(
+          "id,option_code,option_group,default_included,is_optional,reference_designator,"
+          "notes,quantity")
+      .eq("bom_id", bomId)
+      .eq("is_optional", true);
+  const std::vector<Json> bomLines = rowsOf(co_await lines.execute());
+  // A failed read of the options must not pass for "none imported yet": that would copy every
+  // line again.
+  const std::vector<Json> existing = co_await listOptionsOrFail(productId);
+  std::set<std::string> linked;
+  for (const Json& o : existing)
+    if (auto it = o.find("bom_line_id"); it != o.end())
+      if (auto t = showTextForm(*it)) linked.insert(*t);
+  std::int64_t n = static_cast<std::int64_t>(existing.size());
+  Json rows = Json::array();
+  for (const Json& line : bomLines) {
+    const Json id = line.value("id", Json());
+    const auto idText = showTextForm(id);
+    if (!idText || linked.count(*idText)) continue;
+    const Json code = line.value("option_code", Json());
+    const Json designator = line.value("reference_designator", Json());
+    std::string name =
+        trimText((code.is_null() ? showTextForm(designator) : showTextForm(code)).value_or(""));
+    if (name.empty()) name = "Option " + std::to_string(n + 1);
+    rows.push_back({{"organization_id", *org},
+                    {"machine_id", productId},
+                    {"bom_line_id", id},
+                    {"option_code", code},
+                    {"option_group", line.value("option_group", Json())},
+                    {"name", name},
+                    {"description", line.value("notes", Json())},
+                    {"price_cents", 0},
+                    {"default_selected", line.value("default_included", Json()) == Json(true)},
+                    {"published", false},
+                    {"sort_order", n}});
+    ++n;
+  }
+  if (rows.empty()) co_return 0;
+  const int count = static_cast<int>(rows.size());
+  auto insert = SupaLoom::client()->from("show_machine_options");
+  insert.insert(std::move(rows));
+  co_await insert.execute();
+  co_return count;
 }
 
 }  // namespace app

@@ -40,10 +40,17 @@ class ShowStorefrontService {
   virtual base::Future<std::optional<ShowAvailability>> refreshLiveAvailability(
       std::string slug, std::string productSlug);
   virtual base::Future<std::vector<base::Json>> listProductsForStaff();
+  // The same read passing a backend failure on, for screens that show it with Retry.
+  virtual base::Future<std::vector<base::Json>> listProductsForStaffOrFail();
+  // Inserts a `show_machines` row as given and answers the new row's id as text.
+  virtual base::Future<std::string> insertProduct(base::Json row);
   virtual base::Future<std::vector<base::Json>> listOptions(std::string productId);
   virtual base::Future<void> upsertOption(base::Json fields);
   virtual base::Future<void> deleteOption(std::string optionId);
   virtual base::Future<int> importOptionsFromBom(std::int64_t bomId, std::string productId);
+  // The failing forms: a backend error reaches the caller instead of an empty list or 0.
+  virtual base::Future<std::vector<base::Json>> listOptionsOrFail(std::string productId);
+  virtual base::Future<int> importOptionsFromBomOrFail(std::int64_t bomId, std::string productId);
 };
 
 }  // namespace app

@@ -61,6 +61,7 @@ Widget BaltruneAppBar(BaltruneAppBarProps p) {
                                                  .maxLines = 1,
                                                  .overflow = TextOverflow::ellipsis}),
                          .actions = p.actions,
+                         .bottom = p.bottom,
                          .backgroundColor = p.backgroundColor.value_or(theme.primaryBackground()),
                          .foregroundColor = theme.primaryText(),
                          .elevation = 0,

@@ -25,6 +25,7 @@ struct BaltruneAppBarProps {
   std::vector<ui::Widget> actions;
   ui::Widget leading;
   std::optional<ui::Color> backgroundColor;
+  ui::Widget bottom;  // a chip or tab row under the title
 };
 ui::Widget BaltruneAppBar(BaltruneAppBarProps p);
 inline constexpr double kBaltruneAppBarHeight = 56;

@@ -67,6 +67,7 @@
 #include "app/show/show_hub_screen.h"
 #include "app/show/show_pricing_rules_screen.h"
 #include "app/show/show_publish_parts_screen.h"
+#include "app/show/show_catalog_editor_screen.h"
 #include "app/show/show_requests_screen.h"
 #include "app/show/show_store_settings_screen.h"
 #include "app/show/show_storefronts_screen.h"
@@ -455,6 +456,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ShowStoreSettingsScreen") return make<ShowStoreSettingsScreen>();
   if (screen == "ShowPricingRulesScreen") return make<ShowPricingRulesScreen>();
   if (screen == "ShowPublishPartsScreen") return make<ShowPublishPartsScreen>();
+  if (screen == "ShowCatalogEditorScreen") return make<ShowCatalogEditorScreen>();
   const bool embedded = [&args] {
     for (const auto& [key, value] : args)
       if (key == "embedded" && value && value->is_boolean()) return value->get<bool>();

@@ -513,8 +513,11 @@ class CatalogSourcesState : public State<ShowCatalogSourcesScreen> {
       rows.push_back(
           Text(*s.lastError, {.key = ValueKey("source-error-" + s.id),
                               .style = theme.bodySmall().merge({.color = theme.error()})}));
-    rows.push_back(
-        Wrap({.spacing = 4,
+    // Held at the card's right end; the wrap alone would be only as wide as its actions.
+    rows.push_back(Align(
+        {.alignment = Alignments::centerRight,
+         .child = Wrap(
+             {.spacing = 4,
               .alignment = WrapAlignment::end,
               .children = {TextButton({.key = ValueKey("source-test-" + s.id),
                                        .onPressed = when([this, s] { (void)test(s); }),
@@ -531,7 +534,7 @@ class CatalogSourcesState : public State<ShowCatalogSourcesScreen> {
                            IconButton({.key = ValueKey("source-delete-" + s.id),
                                        .onPressed = when([this, s] { (void)remove(s); }),
                                        .tooltip = "Disconnect",
-                                       .child = Icon(Icons::delete_outline)})}}));
+                                       .child = Icon(Icons::delete_outline)})}})}));
     return Card({.key = ValueKey("source-card-" + s.id),
                  .child = Padding({.padding = EdgeInsets::all(16),
                                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,

@@ -33,6 +33,8 @@ class StubSources : public ShowCatalogSourceService {
   std::string failList;
   // What a save answers: false, as without an organization, stores nothing.
   bool saveStores = true;
+  bool holdSaves = false;
+  std::deque<base::Completer<std::optional<std::string>>> heldSaves;
   ShowSyncDryRun dryRun;
   bool holdTests = false;
   std::deque<base::Completer<ShowSyncDryRun>> heldTests;
@@ -46,6 +48,10 @@ class StubSources : public ShowCatalogSourceService {
   }
   base::Future<std::optional<std::string>> saveSource(ShowCatalogSourceDraft draft) override {
     saved.push_back(draft);
+    if (holdSaves) {
+      heldSaves.emplace_back();
+      return heldSaves.back().future();
+    }
     if (!saveStores) return base::Future<std::optional<std::string>>::ready(std::nullopt);
     ShowCatalogSource s{.id = draft.id.value_or("new"), .name = draft.name};
     if (draft.id) {
@@ -407,6 +413,24 @@ TEST_F(ShowCatalogSourcesScreenTest, WithoutAnOrganizationTheSheetStaysOpen) {
   EXPECT_EQ(fieldText("source-name"), "Feed");
   EXPECT_TRUE(shows("source-save", "Save"));
   EXPECT_EQ(service_.lists, 1);
+}
+
+TEST_F(ShowCatalogSourcesScreenTest, CancelClosesARunningSaveWithoutAReload) {
+  service_.holdSaves = true;
+  show();
+  tapKey("sources-add");
+  enter("source-name", "Feed");
+  enter("source-base-url", "https://erp.example.com");
+  tapKey("source-save");
+  ASSERT_EQ(service_.heldSaves.size(), 1u);
+  EXPECT_TRUE(shows("source-save", "Saving\u2026"));
+  tapKey("source-cancel");
+  EXPECT_FALSE(has("source-save"));
+  // The answer after the sheet has gone is dropped.
+  service_.heldSaves[0].complete(std::optional<std::string>("x"));
+  t_.pumpAndSettle();
+  EXPECT_EQ(service_.lists, 1);
+  EXPECT_TRUE(t_.exists(find::text("No outside catalogs connected.")));
 }
 
 TEST_F(ShowCatalogSourcesScreenTest, AFailedFirstLoadOffersRetry) {

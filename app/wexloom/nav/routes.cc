@@ -65,6 +65,7 @@
 #include "app/finance/business_report_screen.h"
 #include "app/show/public_show_pages.h"
 #include "app/show/show_hub_screen.h"
+#include "app/show/show_catalog_sources_screen.h"
 #include "app/show/show_pricing_rules_screen.h"
 #include "app/show/show_publish_parts_screen.h"
 #include "app/show/show_catalog_editor_screen.h"
@@ -457,6 +458,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ShowPricingRulesScreen") return make<ShowPricingRulesScreen>();
   if (screen == "ShowPublishPartsScreen") return make<ShowPublishPartsScreen>();
   if (screen == "ShowCatalogEditorScreen") return make<ShowCatalogEditorScreen>();
+
+  if (screen == "ShowCatalogSourcesScreen") return make<ShowCatalogSourcesScreen>();
   const bool embedded = [&args] {
     for (const auto& [key, value] : args)
       if (key == "embedded" && value && value->is_boolean()) return value->get<bool>();

@@ -343,6 +343,26 @@ TEST_F(ShowPricingBackendTest, RulesSaveListAndDelete) {
   EXPECT_EQ(wait(pricing().listRules()).size(), 2u);
 }
 
+TEST_F(ShowPricingBackendTest, RulesThatPriceBelowZeroAreRefused) {
+  struct Case {
+    double markup, delta;
+    bool saved;
+  } cases[] = {{-100, 0, false}, {-150, 0, false}, {-99.5, 0, true},
+               {10, 101, false},  {10, -1, false},  {10, 100, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.markup) + " / " + std::to_string(c.delta));
+    sql("delete from public.show_pricing_rules where organization_id = $1::uuid", {org_});
+    const ShowPricingRule rule{.markupPercent = c.markup,
+                               .marketStrategy = "undercut_market",
+                               .marketDeltaPercent = c.delta};
+    if (c.saved)
+      wait(pricing().saveRule(rule));
+    else
+      expectFailure([&] { wait(pricing().saveRule(rule)); }, "check");
+    EXPECT_EQ(wait(pricing().listRules()).size(), c.saved ? 1u : 0u);
+  }
+}
+
 TEST_F(ShowPricingBackendTest, PartTypesAreTrimmedUniqueAndInByteOrder) {
   for (const char* t : {"fitting", " fitting", "", "Hose", "bolt"}) partId({{"part_type", t}});
   partId({{"part_number", "no type"}});

@@ -300,8 +300,10 @@ TEST_F(ShowPricingBackendTest, AnotherOrganizationsIdsAndPartsAreRefused) {
         wait(pricing().publishParts({mine, std::stoll(theirs)}, true, true));
       },
       "not all in one organization");
-  expectFailure([&] { wait(pricing().publishParts({std::stoll(theirs)}, true, true)); },
-                "Not a member");
+  // Another organization's part is refused as one that does not exist.
+  for (const std::int64_t id : {std::int64_t{std::stoll(theirs)}, std::int64_t{999999999}})
+    expectFailure([&] { wait(pricing().publishParts({id}, true, true)); },
+                  "These parts are not all in one organization");
   expectFailure(
       [&] {
         wait(pricing().publishParts({mine, 999999999}, true, true));

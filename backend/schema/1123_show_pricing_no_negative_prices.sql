@@ -1,5 +1,6 @@
 -- A rule can no longer take a price to zero or below, and a quote at or below zero counts as no
--- price: it is never shown as a price nor stored as a listing's.
+-- price: it is never shown as a price nor stored as a listing's. Publishing refuses parts of
+-- another organization as it refuses parts that do not exist.
 
 -- Rows saved before these checks stay readable; new and edited rules must pass them.
 alter table public.show_pricing_rules
@@ -47,10 +48,10 @@ begin
   select count(*), count(distinct p.organization_id), min(p.organization_id::text)::uuid
     into found_count, orgs, org
     from public.parts p where p.id = any (ids);
-  if found_count <> cardinality(ids) or orgs <> 1 then
+  -- One refusal for missing parts and another organization's: the answer must not tell which.
+  if found_count <> cardinality(ids) or orgs <> 1 or not public.is_org_member(org) then
     raise exception 'These parts are not all in one organization' using errcode = '42501';
   end if;
-  perform app_private.require_show_member(org);
 
   with q as (
     select q.*, p.part_number, p.description, p.part_type, p.unit

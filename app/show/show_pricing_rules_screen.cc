@@ -389,9 +389,14 @@ class PricingRulesState : public State<ShowPricingRulesScreen> {
                                          .child = Text("Delete")})}});
         }});
     if (!confirmed.value_or(false)) co_return;
+    std::exception_ptr failure;
     try {
       co_await serviceOr(widget().service).deleteRule(r.id);
     } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      snack(context(), "Could not delete: " + failureText(failure));
       co_return;  // the list stays as it was
     }
     co_await load();

@@ -236,6 +236,16 @@ TEST_F(ShowPricingRulesScreenTest, DeletingAsksFirst) {
   EXPECT_TRUE(t_.exists(find::textContaining("No rules yet.")));
 }
 
+TEST_F(ShowPricingRulesScreenTest, AFailedDeleteSaysWhyAndKeepsTheRule) {
+  service_.rules = {{.id = "a", .scope = "part_type", .matchValue = "fitting"}};
+  service_.failDelete = "backend away";
+  show();
+  tapKey("pricing-delete-a");
+  tapKey("pricing-delete-confirm");
+  EXPECT_EQ(t_.snackBarText(), "Could not delete: backend away");
+  EXPECT_TRUE(t_.exists(find::byKey(ValueKey("pricing-delete-a"))));
+}
+
 TEST_F(ShowPricingRulesScreenTest, AFailedLoadOffersRetry) {
   service_.failList = "offline";
   show();

@@ -37,7 +37,8 @@ class ShowPricingBackendTest : public testing::ProxiedOwnerBackendTest {
     if (!fields.contains("is_active")) fields["is_active"] = true;
     return value(
         "insert into public.parts select * from jsonb_populate_record(null::public.parts, "
-        "jsonb_build_object('lifecycle_status', 'active') || $1::jsonb || jsonb_build_object('id', nextval(pg_get_serial_sequence('public.parts', "
+        "jsonb_build_object('lifecycle_status', 'active') || $1::jsonb || jsonb_build_object('id', "
+        "nextval(pg_get_serial_sequence('public.parts', "
         "'id')), 'created_at', now(), 'updated_at', now())) returning id::text",
         {fields.dump()});
   }
@@ -300,8 +301,10 @@ TEST_F(ShowPricingBackendTest, AnotherOrganizationsIdsAndPartsAreRefused) {
         wait(pricing().publishParts({mine, std::stoll(theirs)}, true, true));
       },
       "not all in one organization");
-  expectFailure([&] { wait(pricing().publishParts({std::stoll(theirs)}, true, true)); },
-                "Not a member");
+  // Another organization's part is refused as one that does not exist.
+  for (const std::int64_t id : {std::int64_t{std::stoll(theirs)}, std::int64_t{999999999}})
+    expectFailure([&] { wait(pricing().publishParts({id}, true, true)); },
+                  "These parts are not all in one organization");
   expectFailure(
       [&] {
         wait(pricing().publishParts({mine, 999999999}, true, true));
@@ -341,6 +344,26 @@ TEST_F(ShowPricingBackendTest, RulesSaveListAndDelete) {
   EXPECT_FALSE(rules[1].active);
   wait(pricing().deleteRule(rules[1].id));
   EXPECT_EQ(wait(pricing().listRules()).size(), 2u);
+}
+
+TEST_F(ShowPricingBackendTest, RulesThatPriceBelowZeroAreRefused) {
+  struct Case {
+    double markup, delta;
+    bool saved;
+  } cases[] = {{-100, 0, false}, {-150, 0, false}, {-99.5, 0, true},
+               {10, 101, false}, {10, -1, false},  {10, 100, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.markup) + " / " + std::to_string(c.delta));
+    sql("delete from public.show_pricing_rules where organization_id = $1::uuid", {org_});
+    const ShowPricingRule rule{.markupPercent = c.markup,
+                               .marketStrategy = "undercut_market",
+                               .marketDeltaPercent = c.delta};
+    if (c.saved)
+      wait(pricing().saveRule(rule));
+    else
+      expectFailure([&] { wait(pricing().saveRule(rule)); }, "check");
+    EXPECT_EQ(wait(pricing().listRules()).size(), c.saved ? 1u : 0u);
+  }
 }
 
 TEST_F(ShowPricingBackendTest, PartTypesAreTrimmedUniqueAndInByteOrder) {
@@ -383,7 +406,8 @@ TEST_F(ShowPricingBackendTest, WithoutAnOrganizationNothingIsAsked) {
   EXPECT_TRUE(wait(pricing().publishedPartIds()).empty());
   EXPECT_FALSE(wait(pricing().previewPrice(1)));
   EXPECT_EQ(wait(pricing().repriceCatalog()), 0);
-  wait(pricing().saveRule({.markupPercent = 10}));
+  expectFailure([] { wait(pricing().saveRule({.markupPercent = 10})); },
+                "No organization selected");
   const auto none = wait(pricing().publishParts({}, true, true));
   EXPECT_EQ(none.created + none.updated + none.needsPrice, 0);
   EXPECT_EQ(requests(), before);

@@ -185,6 +185,17 @@ class RuleEditorState : public State<ShowRuleEditor> {
       snack(context(), "Say which " + lower(label) + " this applies to.");
       co_return;
     }
+    // Below -100 % a markup, or above 100 % an undercut, would price the part below zero.
+    const double markup = parseTypedNumber(trimText(markup_->text())).value_or(0);
+    const double delta = parseTypedNumber(trimText(marketDelta_->text())).value_or(0);
+    if (markup <= -100) {
+      snack(context(), "The markup must be above -100%.");
+      co_return;
+    }
+    if (marketStrategy_ == "undercut_market" && (delta < 0 || delta > 100)) {
+      snack(context(), "Undercut by must be between 0% and 100%.");
+      co_return;
+    }
     setState([&] { saving_ = true; });
     const std::string name = trimText(name_->text());
     const std::string minMargin = trimText(minMargin_->text());
@@ -193,12 +204,12 @@ class RuleEditorState : public State<ShowRuleEditor> {
         .name = name.empty() ? std::nullopt : std::optional(name),
         .scope = scope_,
         .matchValue = scope_ == "default" ? std::nullopt : std::optional(match),
-        .markupPercent = parseTypedNumber(trimText(markup_->text())).value_or(0),
+        .markupPercent = markup,
         .minMarginPercent = minMargin.empty() ? std::nullopt : parseTypedNumber(minMargin),
         .rounding = rounding_,
         .preferCatalogPrice = preferCatalog_,
         .marketStrategy = marketStrategy_,
-        .marketDeltaPercent = parseTypedNumber(trimText(marketDelta_->text())).value_or(0),
+        .marketDeltaPercent = delta,
         .active = active_};
     std::exception_ptr failure;
     try {
@@ -378,9 +389,14 @@ class PricingRulesState : public State<ShowPricingRulesScreen> {
                                          .child = Text("Delete")})}});
         }});
     if (!confirmed.value_or(false)) co_return;
+    std::exception_ptr failure;
     try {
       co_await serviceOr(widget().service).deleteRule(r.id);
     } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      snack(context(), "Could not delete: " + failureText(failure));
       co_return;  // the list stays as it was
     }
     co_await load();

@@ -123,6 +123,43 @@ TEST_F(ShowPricingRulesScreenTest, ARefusedSaveKeepsTheSheetOpen) {
   EXPECT_TRUE(t_.exists(find::text("Save rule")));
 }
 
+TEST_F(ShowPricingRulesScreenTest, NumbersThatPriceBelowZeroAreRefused) {
+  struct Case {
+    const char* markup;
+    const char* undercut;  // null: competitor prices ignored
+    const char* message;   // null: saved
+  } cases[] = {
+      {"-100", nullptr, "The markup must be above -100%."},
+      {"-150", nullptr, "The markup must be above -100%."},
+      {"-99.5", nullptr, nullptr},
+      {"10", "101", "Undercut by must be between 0% and 100%."},
+      {"10", "-1", "Undercut by must be between 0% and 100%."},
+      {"10", "100", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.markup) + " / " + (c.undercut ? c.undercut : "-"));
+    service_.saved.clear();
+    show();
+    tapKey("pricing-add");
+    t_.enterText(find::byKey(ValueKey("rule-match")), "fitting");
+    t_.enterText(find::byKey(ValueKey("rule-markup")), c.markup);
+    if (c.undercut) {
+      choose("rule-strategy", "Undercut the lowest price seen");
+      t_.enterText(find::byKey(ValueKey("rule-delta")), c.undercut);
+    }
+    tapKey("rule-save");
+    if (c.message) {
+      EXPECT_EQ(t_.snackBarText(), c.message);
+      EXPECT_TRUE(service_.saved.empty());
+      EXPECT_TRUE(t_.exists(find::text("New markup rule")));
+    } else {
+      EXPECT_EQ(service_.saved.size(), 1u);
+    }
+    t_.pump(std::chrono::seconds(5));
+    t_.pumpAndSettle();
+  }
+}
+
 TEST_F(ShowPricingRulesScreenTest, CardsDescribeTheirRules) {
   service_.types = {"fitting", "hose"};
   service_.rules = {{.id = "a",
@@ -197,6 +234,16 @@ TEST_F(ShowPricingRulesScreenTest, DeletingAsksFirst) {
   tapKey("pricing-delete-confirm");
   EXPECT_EQ(service_.deleted, (std::vector<std::string>{"a"}));
   EXPECT_TRUE(t_.exists(find::textContaining("No rules yet.")));
+}
+
+TEST_F(ShowPricingRulesScreenTest, AFailedDeleteSaysWhyAndKeepsTheRule) {
+  service_.rules = {{.id = "a", .scope = "part_type", .matchValue = "fitting"}};
+  service_.failDelete = "backend away";
+  show();
+  tapKey("pricing-delete-a");
+  tapKey("pricing-delete-confirm");
+  EXPECT_EQ(t_.snackBarText(), "Could not delete: backend away");
+  EXPECT_TRUE(t_.exists(find::byKey(ValueKey("pricing-delete-a"))));
 }
 
 TEST_F(ShowPricingRulesScreenTest, AFailedLoadOffersRetry) {

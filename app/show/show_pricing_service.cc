@@ -5,6 +5,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/show/show_json_read.h"
+#include "app/show/show_storefront_service.h"
 #include "app/utils/unicode_text.h"
 #include "base/time.h"
 
@@ -61,7 +62,8 @@ base::Future<std::vector<ShowPricingRule>> ShowPricingService::listRules() {
 
 base::Future<void> ShowPricingService::saveRule(ShowPricingRule rule) {
   const auto org = AuthService::instance().currentOrganizationId();
-  if (!org) co_return;
+  // Refused rather than skipped, so that the editor stays open and says why.
+  if (!org) throw std::runtime_error(ShowStorefrontService::kNoOrganization);
   Json payload = rule.toPayload();
   payload["updated_at"] = base::DateTime::now().toUtc().toIso8601String();
   auto query = SupaLoom::client()->from("show_pricing_rules");

@@ -23,7 +23,7 @@ class StubPricing : public ShowPricingService {
   ShowPublishResult publishResult;
   int repriced = 0;
   // The message the next calls of these fail with; empty: they succeed.
-  std::string failList, failSave, failReprice, failPublish, failQuote;
+  std::string failList, failSave, failDelete, failReprice, failPublish, failQuote;
   // While set, quotes wait for the test to complete them.
   bool holdQuotes = false;
   std::deque<base::Completer<std::optional<ShowPriceQuote>>> heldQuotes;
@@ -51,6 +51,7 @@ class StubPricing : public ShowPricingService {
   }
   base::Future<void> deleteRule(std::string id) override {
     deleted.push_back(id);
+    if (!failDelete.empty()) return refuse<void>(failDelete);
     std::erase_if(rules, [&](const ShowPricingRule& r) { return r.id == id; });
     return base::readyFuture();
   }

@@ -2,13 +2,15 @@
 #include "backend/server/functions/marketing.h"
 #include "backend/server/functions/qbo.h"
 #include "backend/server/functions/registry.h"
+#include "backend/server/functions/show_catalog_sync.h"
 #include "backend/server/functions/stripe_connect.h"
 
 namespace {
 
 void registerFunctions(backend::ServerSetup& setup) {
   auto& tasks = backend::functions::scheduledFunctionTasks();
-  tasks = {backend::functions::marketingHourlyPass(setup.settings)};
+  tasks = {backend::functions::marketingHourlyPass(setup.settings),
+           backend::functions::showCatalogSyncTick(setup.settings)};
   for (const auto& task : tasks) setup.onSchedule(task);
   setup.router.add("/functions/v1", [](backend::Context& ctx) {
     return backend::functions::dispatchFunction(ctx.request, ctx.db, ctx.settings);

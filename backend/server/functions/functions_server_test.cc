@@ -127,7 +127,7 @@ TEST_F(FunctionsServerTest, SendSmsLogsEveryAttemptAndQueuesWhatGoesOut) {
   struct Case {
     const char* phone;
     Json client;
-    Json loggedClient;  // what the log and the outbox record
+    Json loggedClient;    // what the log and the outbox record
     const char* refusal;  // the answer's error, or none when it was queued
   } cases[] = {
       {"+1 555 0100", ids["mine"], ids["mine"], nullptr},
@@ -193,9 +193,10 @@ TEST_F(FunctionsServerTest, ScheduledTasksRunForTheServiceAtTheTimeGiven) {
       "interval '2 hours' from c returning id) select json_build_object('org', (select id from "
       "o), 'request', (select id from r))");
   auto status = [&] {
-    return server_->sql("select to_json(status) from public.review_requests where id = "
-                        "$1::bigint",
-                        {std::to_string(ids["request"].get<long long>())});
+    return server_->sql(
+        "select to_json(status) from public.review_requests where id = "
+        "$1::bigint",
+        {std::to_string(ids["request"].get<long long>())});
   };
   const std::string org = ids["org"];
   auto run = [&](const std::string& now, const std::optional<std::string>& bearer) {
@@ -210,7 +211,7 @@ TEST_F(FunctionsServerTest, ScheduledTasksRunForTheServiceAtTheTimeGiven) {
   const std::string soon = server_->sql("select to_json(now() + interval '1 hour')");
   auto early = run(soon, server_->serviceKey());
   ASSERT_EQ(early.status, 200) << early.body;
-  EXPECT_EQ(early.json()["ran"], Json::array({"marketing-hourly"}));
+  EXPECT_EQ(early.json()["ran"], Json::array({"marketing-hourly", "show-catalog-sync"}));
   EXPECT_EQ(status(), "pending");
   EXPECT_EQ(run(later, server_->serviceKey()).status, 200);
   EXPECT_EQ(status(), "sent");

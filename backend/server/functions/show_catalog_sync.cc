@@ -20,6 +20,7 @@
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/functions/catalog_sync.h"
 #include "backend/server/functions/registry.h"
+#include "backend/server/functions/show_catalog_sync.h"
 
 namespace backend::functions {
 namespace {
@@ -294,14 +295,14 @@ constexpr const char* kRemoveMissing =
     "hidden) + (select count(*) from deleted))";
 
 // One run for one source; the answer's error, or its counts.
-Json runSource(FunctionCall& call, const Json& source, const std::string& mode, bool dryRun,
-               const std::optional<std::string>& at) {
+Json runSource(Db& db, const Settings& settings, const Json& source, const std::string& mode,
+               bool dryRun, const std::optional<std::string>& at) {
   const std::string id = str(source, "id");
   Caller service = serviceCaller();
   Json secrets;
   // Only the backend's own connection reaches the private schema.
-  inTransaction(call.db, nullptr, [&] {
-    secrets = queryJson(call.db,
+  inTransaction(db, nullptr, [&] {
+    secrets = queryJson(db,
                         "select to_json(k) from app_private.show_catalog_source_secrets k where "
                         "k.source_id = $1::uuid",
                         {id});
@@ -313,19 +314,19 @@ Json runSource(FunctionCall& call, const Json& source, const std::string& mode, 
     const std::vector<Param> params = {id, std::string(error ? "failed" : "ok"),
                                        error ? Param(*error) : Param(std::nullopt), at,
                                        std::to_string(count)};
-    inTransaction(call.db, &service, [&] {
-      call.db.exec("update public.show_catalog_sources set " + stamp +
-                       " = case when $2 = "
-                       "'failed' then " +
-                       stamp +
-                       " else coalesce($4::timestamptz, now()) end, "
-                       "last_status = $2, last_error = $3, last_item_count = case when $2 = "
-                       "'failed' then last_item_count else $5::int end where id = $1::uuid",
-                   params);
+    inTransaction(db, &service, [&] {
+      db.exec("update public.show_catalog_sources set " + stamp +
+                  " = case when $2 = "
+                  "'failed' then " +
+                  stamp +
+                  " else coalesce($4::timestamptz, now()) end, "
+                  "last_status = $2, last_error = $3, last_item_count = case when $2 = "
+                  "'failed' then last_item_count else $5::int end where id = $1::uuid",
+              params);
     });
   };
   try {
-    Fetcher fetcher(call.settings, source, secrets);
+    Fetcher fetcher(settings, source, secrets);
     const Json rows = readFeed(fetcher, source);
     const auto category =
         source.contains("default_category") && source["default_category"].is_string()
@@ -363,16 +364,16 @@ Json runSource(FunctionCall& call, const Json& source, const std::string& mode, 
     }
     idList += "}";
     // As the backend's own connection: the listings' triggers live in the private schema.
-    inTransaction(call.db, nullptr, [&] {
+    inTransaction(db, nullptr, [&] {
       if (mode == "full") {
-        counts = queryJson(call.db, kWriteItems,
+        counts = queryJson(db, kWriteItems,
                            {str(source, "organization_id"), id, mapped.items.dump(),
                             source.value("auto_publish", false) ? "true" : "false",
                             source.value("auto_buyable", false) ? "true" : "false"});
         counts["removed"] =
-            queryJson(call.db, kRemoveMissing, {id, idList, str(source, "missing_item_policy")});
+            queryJson(db, kRemoveMissing, {id, idList, str(source, "missing_item_policy")});
       } else {
-        counts = queryJson(call.db, kWritePrices, {id, mapped.items.dump()});
+        counts = queryJson(db, kWritePrices, {id, mapped.items.dump()});
         counts["removed"] = 0;
       }
     });
@@ -401,6 +402,27 @@ constexpr const char* kSourceColumns =
     "'sync_hour_utc', s.sync_hour_utc, 'last_full_sync_at', extract(epoch from "
     "s.last_full_sync_at), 'last_changes_sync_at', extract(epoch from s.last_changes_sync_at))";
 
+// Every due run of every source (of `org` alone when not empty) at `now`, epoch seconds; `at`
+// stamps the runs, the database's clock when not given.
+Json scheduledTick(Db& db, const Settings& settings, std::int64_t now,
+                   const std::optional<std::string>& at, const std::string& org) {
+  Json sources;
+  Caller service = serviceCaller();
+  inTransaction(db, &service, [&] {
+    sources = queryJson(db,
+                        std::string("select coalesce(json_agg(") + kSourceColumns +
+                            " order by s.id), '[]') from public.show_catalog_sources s where "
+                            "s.sync_enabled and s.provider <> 'manual' and ($1 = '' or "
+                            "s.organization_id::text = $1)",
+                        {org});
+  });
+  Json results = Json::array();
+  for (const Json& source : sources)
+    for (const std::string& mode : catalog::runsDue(source, now))
+      results.push_back(runSource(db, settings, source, mode, false, at));
+  return results;
+}
+
 Response scheduled(FunctionCall& call) {
   std::int64_t now = std::time(nullptr);
   std::optional<std::string> at;
@@ -416,21 +438,7 @@ Response scheduled(FunctionCall& call) {
   }
   // A tick may be kept to one organization.
   const std::string org = textField(call.body, "organization_id");
-  Json sources;
-  Caller service = serviceCaller();
-  inTransaction(call.db, &service, [&] {
-    sources = queryJson(call.db,
-                        std::string("select coalesce(json_agg(") + kSourceColumns +
-                            " order by s.id), '[]') from public.show_catalog_sources s where "
-                            "s.sync_enabled and s.provider <> 'manual' and ($1 = '' or "
-                            "s.organization_id::text = $1)",
-                        {org});
-  });
-  Json results = Json::array();
-  for (const Json& source : sources)
-    for (const std::string& mode : catalog::runsDue(source, now))
-      results.push_back(runSource(call, source, mode, false, at));
-  return Response::json(200, {{"results", results}});
+  return Response::json(200, {{"results", scheduledTick(call.db, call.settings, now, at, org)}});
 }
 
 Response showCatalogSync(FunctionCall& call) {
@@ -455,11 +463,21 @@ Response showCatalogSync(FunctionCall& call) {
                        {id});
   });
   if (!source.is_object()) return refused(404, "Catalog source not found.");
-  return Response::json(
-      200, runSource(call, source, mode, call.body.value("dry_run", false) == true, std::nullopt));
+  return Response::json(200, runSource(call.db, call.settings, source, mode,
+                                       call.body.value("dry_run", false) == true, std::nullopt));
 }
 
 const FunctionRegistration showCatalogSyncRegistration("show-catalog-sync", &showCatalogSync);
 
 }  // namespace
+
+ScheduledTask showCatalogSyncTick(const Settings& settings) {
+  return {"show-catalog-sync", std::chrono::minutes(15),
+          [settings](Db& db, ScheduleClock::time_point now, const std::optional<std::string>& org) {
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+            scheduledTick(db, settings, seconds, utcText(now), org.value_or(""));
+          }};
+}
+
 }  // namespace backend::functions

@@ -94,11 +94,12 @@ class ShowCatalogSyncTest : public testing::OwnServerTest {
     return id;
   }
   // The call waits on another thread while the stand-in answers on this one's main loop.
-  testing::HttpResult post(const Json& body, const std::optional<std::string>& bearer) {
+  testing::HttpResult post(const Json& body, const std::optional<std::string>& bearer,
+                           const std::string& function = "show-catalog-sync") {
     testing::HttpResult result;
     std::atomic<bool> done = false;
     std::thread caller([&] {
-      result = server_->request("POST", "/functions/v1/show-catalog-sync", body.dump(), bearer);
+      result = server_->request("POST", "/functions/v1/" + function, body.dump(), bearer);
       done = true;
     });
     while (!done) g_main_context_iteration(nullptr, false);
@@ -256,6 +257,19 @@ TEST_F(ShowCatalogSyncTest, ScheduledRunsAtTheirHourByTheGivenClock) {
   EXPECT_EQ(tick("2030-01-08T09:01:00Z"), 1);
   auto asMember = post({{"scheduled", true}}, token_);
   EXPECT_EQ(asMember.status, 403);
+}
+
+TEST_F(ShowCatalogSyncTest, TheServersClockRunsDueSources) {
+  pages_["/feed"] = R"([{"sku":"S-1","name":"Saw","price":5}])";
+  const std::string id = source({{"base_url", feed_->url("/feed")}, {"sync_hour_utc", 9}});
+  auto answer = post({{"now", "2030-01-07T09:05:00Z"}, {"organization_id", org_}},
+                     server_->serviceKey(), "run-scheduled-tasks");
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  EXPECT_NE(answer.body.find("show-catalog-sync"), std::string::npos) << answer.body;
+  EXPECT_EQ(sourceRow(id)["last_full_sync_at"].get<std::string>().substr(0, 16),
+            "2030-01-07T09:05");
+  EXPECT_EQ(sourceRow(id)["last_status"], "ok");
+  EXPECT_EQ(listing(id, "S-1")["base_price_cents"], 500);
 }
 
 TEST_F(ShowCatalogSyncTest, FailuresAndRefusedAddresses) {

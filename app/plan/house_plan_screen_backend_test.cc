@@ -346,6 +346,21 @@ TEST_F(HousePlanScreenTest, AFlipIsLaidOutAndSentToTheCrew) {
   EXPECT_EQ(router_->location(), "/dispatch");
 }
 
+TEST_F(HousePlanScreenTest, OpenDispatchWorksAfterTheHouseScreenIsGone) {
+  const auto h = house("Left house");
+  phase(h.id, "Demo", 0, "planned", "2026-03-02", "2026-03-04");
+  open(h.id);
+  tap("house-send");
+  t_.pumpUntil([&] { return t_.snackBarText().find("Sent to crew") != std::string::npos; },
+               "the result");
+  settle();
+  tap("house-back");
+  ASSERT_TRUE(shows("Houses home"));
+  ASSERT_FALSE(t_.exists(keyed("house-send")));
+  tapText("Open dispatch");
+  EXPECT_EQ(router_->location(), "/dispatch");
+}
+
 TEST_F(HousePlanScreenTest, TheBoardMovesPhasesAndTheTimelinePlacesThem) {
   const auto h = house("Board house");
   const std::string demo = phase(h.id, "Demo", 3, "skipped", "2026-03-02", "2026-03-04");

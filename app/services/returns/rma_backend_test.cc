@@ -105,8 +105,10 @@ TEST_F(RmaBackendTest, StatusMovesStampWhatTheyRecord) {
   const std::string theirs =
       value("insert into public.rmas (organization_id) values ($1::uuid) returning id::text",
             {otherOrg_});
-  wait(rmas.setStatus(std::stoll(theirs), "rejected"));
+  EXPECT_THROW(wait(rmas.setStatus(std::stoll(theirs), "rejected")), RmaStateError);
   EXPECT_EQ(col(std::stoll(theirs), "status"), "open");
+  EXPECT_THROW(wait(rmas.setStatus(std::stoll(theirs) + 1000000, "rejected")), RmaStateError)
+      << "a return that does not exist";
 }
 
 TEST_F(RmaBackendTest, MachinesAreFoundBySerialInTheOrganizationOnly) {

@@ -78,7 +78,10 @@ base::Future<void> RmaService::setStatus(std::int64_t id, std::string status,
   if (creditAmount) update["credit_amount"] = *creditAmount;
   if (status == "closed" || status == "credited" || status == "rejected") update["closed_at"] = now;
   update["updated_at"] = now;
-  co_await SupaLoom::client()->from("rmas").update(update).eq("id", id).execute();
+  // Row security turns a refused update into one that matches nothing.
+  const Json changed =
+      co_await SupaLoom::client()->from("rmas").update(update).eq("id", id).select("id").execute();
+  if (!changed.is_array() || changed.empty()) throw RmaStateError(kReturnNotFound);
 }
 
 WarrantyService& WarrantyService::instance() {

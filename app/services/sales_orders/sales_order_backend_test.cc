@@ -104,6 +104,30 @@ TEST_F(SalesOrderBackendTest, AnOrderLaunchesEachLinesBuildOnce) {
             "1");
 }
 
+TEST_F(SalesOrderBackendTest, AFailedEstimateSnapshotStillLaunchesTheOrder) {
+  // The backend refuses the estimate write, after the build was linked.
+  sql("create or replace function public.test_refuse_estimate() returns trigger language plpgsql "
+      "as $$ begin raise exception 'refused for the test'; end $$");
+  sql("drop trigger if exists test_refuse_estimate on public.build_orders");
+  sql("create trigger test_refuse_estimate before update on public.build_orders for each row "
+      "when (new.estimated_labor_cost is distinct from old.estimated_labor_cost) "
+      "execute function public.test_refuse_estimate()");
+  const SalesOrder order =
+      wait(service.createOrder({{.bomId = bom_, .description = "Body", .qty = 1, .unitPrice = 9}}));
+  const std::int64_t line = item(order.id, "Body").id;
+  std::optional<std::string> refusal = "not launched";
+  EXPECT_NO_THROW(refusal = wait(service.launchBuildForLine(line)));
+  EXPECT_EQ(refusal, std::nullopt);
+  sql("drop trigger test_refuse_estimate on public.build_orders");
+  sql("drop function public.test_refuse_estimate()");
+
+  const auto build = item(order.id, "Body").buildOrderId;
+  ASSERT_TRUE(build);
+  EXPECT_EQ(col("build_orders", *build, "sales_order_id"), std::to_string(order.id));
+  EXPECT_EQ(col("build_orders", *build, "coalesce(estimated_labor_cost, 0)"), "0");
+  EXPECT_EQ(col("sales_orders", order.id, "status"), "in_production");
+}
+
 TEST_F(SalesOrderBackendTest, TwoLaunchesAtOnceLeaveOneLiveBuild) {
   const SalesOrder order =
       wait(service.createOrder({{.bomId = bom_, .description = "Trailer", .qty = 1}}));

@@ -3,6 +3,7 @@
 // organization, and the warranty of machines before and after they ship.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "app/services/returns/rma_service.h"
@@ -109,6 +110,20 @@ TEST_F(RmaBackendTest, StatusMovesStampWhatTheyRecord) {
   EXPECT_EQ(col(std::stoll(theirs), "status"), "open");
   EXPECT_THROW(wait(rmas.setStatus(std::stoll(theirs) + 1000000, "rejected")), RmaStateError)
       << "a return that does not exist";
+}
+
+TEST_F(RmaBackendTest, EveryReturnIsListedPastTheServersRowCap) {
+  sql("insert into public.rmas (organization_id, part_number, created_at) "
+      "select $1::uuid, 'BULK-' || g, now() - g * interval '1 minute' "
+      "from generate_series(1, 1100) g",
+      {org_});
+  const auto all = wait(rmas.list());
+  ASSERT_EQ(all.size(), 1100u);
+  EXPECT_EQ(all.front().partNumber, "BULK-1") << "newest first";
+  EXPECT_EQ(all.back().partNumber, "BULK-1100");
+  std::set<std::int64_t> ids;
+  for (const auto& r : all) ids.insert(r.id);
+  EXPECT_EQ(ids.size(), 1100u) << "no return twice";
 }
 
 TEST_F(RmaBackendTest, MachinesAreFoundBySerialInTheOrganizationOnly) {

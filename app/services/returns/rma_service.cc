@@ -32,7 +32,8 @@ base::Future<std::vector<Rma>> RmaService::list() {
                         .select("*")
                         .eq("organization_id", *org)
                         .order("created_at")
-                        .list();
+                        .order("id")
+                        .listAll();
   for (const Json& row : rows) out.push_back(Rma::fromMap(row));
   co_return out;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,20 @@ TEST_F(SalesOrderBackendTest, AFailedEstimateSnapshotStillLaunchesTheOrder) {
   EXPECT_EQ(col("build_orders", *build, "sales_order_id"), std::to_string(order.id));
   EXPECT_EQ(col("build_orders", *build, "coalesce(estimated_labor_cost, 0)"), "0");
   EXPECT_EQ(col("sales_orders", order.id, "status"), "in_production");
+}
+
+TEST_F(SalesOrderBackendTest, EveryOrderIsListedPastTheServersRowCap) {
+  sql("insert into public.sales_orders (organization_id, order_number, created_at) "
+      "select $1::uuid, 'SO-BULK-' || g, now() - g * interval '1 minute' "
+      "from generate_series(1, 1100) g",
+      {org_});
+  const auto orders = wait(service.listOrders());
+  ASSERT_EQ(orders.size(), 1100u);
+  EXPECT_EQ(orders.front().orderNumber, "SO-BULK-1") << "newest first";
+  EXPECT_EQ(orders.back().orderNumber, "SO-BULK-1100");
+  std::set<std::int64_t> ids;
+  for (const auto& o : orders) ids.insert(o.id);
+  EXPECT_EQ(ids.size(), 1100u) << "no order twice";
 }
 
 TEST_F(SalesOrderBackendTest, TwoLaunchesAtOnceLeaveOneLiveBuild) {

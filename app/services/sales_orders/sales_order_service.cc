@@ -97,7 +97,8 @@ base::Future<std::vector<SalesOrder>> SalesOrderService::listOrders() {
                         .select("*")
                         .eq("organization_id", *organizationId)
                         .order("created_at")
-                        .list();
+                        .order("id")
+                        .listAll();
   for (const Json& row : rows) out.push_back(SalesOrder::fromMap(row));
   co_return out;
 }

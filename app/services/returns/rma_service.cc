@@ -103,7 +103,8 @@ base::Future<std::optional<Json>> WarrantyService::findBySerial(std::string seri
 }
 
 base::Future<WarrantyStatus> WarrantyService::statusFor(std::string machineId) {
-  const std::string today = base::DateTime::now().toIso8601String().substr(0, 10);
+  // The expiry is a UTC date.
+  const std::string today = base::DateTime::nowUtc().toIso8601String().substr(0, 10);
   const Json answer = co_await SupaLoom::client()->rpc(
       "machine_warranty_status", {{"p_machine_id", machineId}, {"p_on_date", today}});
   co_return WarrantyStatus::fromAnswer(answer, std::move(machineId));

@@ -261,9 +261,25 @@ TEST_F(HousePlanScreenTest, ThePickerListsEightyAndTakesAClientMadeOnTheSpot) {
       {org_});
   const auto h = house("Lot 9");
   open(h.id);
+  // A failed read says so and retries; it is not an empty client list.
+  proxy_->policy = [](const ProxyRequest& r) {
+    return r.method == "GET" && r.target.starts_with("/rest/v1/clients")
+               ? FaultProxy::Step::kRefuse
+               : FaultProxy::Step::kForward;
+  };
   tap("house-homeowner-card");
+  t_.pumpUntil([&] { return t_.exists(keyed("homeowner-retry")); }, "the failure");
+  EXPECT_TRUE(t_.exists(find::textContaining("Could not load the clients.\n")));
+  EXPECT_FALSE(t_.exists(keyed("homeowner-none")));
+  proxy_->policy = nullptr;
+  tap("homeowner-retry");
   t_.pumpUntil([&] { return !t_.exists(keyed("homeowner-loading")); }, "the clients");
   EXPECT_TRUE(shows("Showing the first 80 clients"));
+  // The first 80 by name, from the start of the alphabet.
+  type("homeowner-search", "Bulk 1");
+  EXPECT_TRUE(t_.exists(keyed("homeowner-cli_bulk_1")));
+  type("homeowner-search", "Bulk 9");
+  EXPECT_FALSE(t_.exists(keyed("homeowner-cli_bulk_9")));
 
   // A dismissed create sheet leaves the picker as it was.
   type("homeowner-search", "nobody");

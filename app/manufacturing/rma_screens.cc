@@ -309,6 +309,9 @@ class RmaListScreenState : public State<RmaListScreen> {
  private:
   Widget body(BuildContext& context) {
     if (loading_) return Center(CircularProgressIndicator({.key = ValueKey("rma-loading")}));
+    if (error_)
+      return BaltruneLoadFailure("Could not load the returns.", *error_, [this] { _load(); },
+                                 "rma-retry");
     const auto& theme = WexloomTheme::of(context);
     std::vector<Widget> rows;
     for (const Rma& r : rmas_)
@@ -368,11 +371,19 @@ class RmaListScreenState : public State<RmaListScreen> {
       failure = failureText();
     }
     if (!mounted()) co_return;
+    // Without a list read yet an empty one would claim nothing was ever sent back.
+    const bool firstLoad = !loaded_;
     setState([&] {
-      if (!failure) rmas_ = std::move(rmas);
+      if (!failure) {
+        rmas_ = std::move(rmas);
+        loaded_ = true;
+        error_.reset();
+      } else if (firstLoad) {
+        error_ = failure;
+      }
       loading_ = false;
     });
-    if (failure) snack(context(), *failure);
+    if (failure && !firstLoad) snack(context(), *failure);
   }
 
   Task<> _advance(std::int64_t id, std::string status) {
@@ -410,6 +421,8 @@ class RmaListScreenState : public State<RmaListScreen> {
   std::vector<Rma> rmas_;
   std::shared_ptr<FocusNode> keys_ = FocusNode::create({.debugLabel = "returns", .skipTraversal = true});
   bool loading_ = true;
+  bool loaded_ = false;
+  std::optional<std::string> error_;
   bool openOnly_ = true;
 };
 

@@ -241,6 +241,22 @@ TEST_F(RmaScreensTest, AMachineSerialIsCheckedAtOnceAndItsFlagSent) {
   }
 }
 
+TEST_F(RmaScreensTest, AFailedFirstLoadSaysSoAndRetries) {
+  const Rma r = newRma("PUMP-9");
+  proxy_->policy = [](const app::testing::ProxyRequest& req) {
+    return req.method == "GET" && req.target.starts_with("/rest/v1/rmas") ? Step::kRefuse
+                                                                           : Step::kForward;
+  };
+  app::testing::RouterHarness h;
+  h.go("/rmas");
+  until(h, keyNamed("rma-retry"));
+  EXPECT_TRUE(h.t.exists(find::textContaining("Could not load the returns.\n")));
+  EXPECT_FALSE(h.shows("Nothing has been sent back."));
+  proxy_->policy = nullptr;
+  h.tapKey("rma-retry");
+  until(h, keyNamed("rma-row-" + std::to_string(r.id)));
+}
+
 TEST_F(RmaScreensTest, AFailedWarrantyLookupSaysSoAndSendsNoFlag) {
   machine("SN-COVERED", 10);
   proxy_->policy = [](const app::testing::ProxyRequest& r) {

@@ -100,7 +100,10 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
       return BaltruneLoadFailure("Could not load the sales orders.", *error_, [this] { _load(); },
                                  "so-retry");
     std::vector<Widget> rows;
-    if (marginMode_) {
+    if (marginMode_ && marginError_) {
+      return BaltruneLoadFailure("Could not load the margins.", *marginError_, [this] { _load(); },
+                                 "so-margin-retry");
+    } else if (marginMode_) {
       for (std::size_t i = 0; i < margins_.size(); ++i) {
         const SoMarginLine& m = margins_[i];
         if (i > 0) rows.push_back(divider());
@@ -145,9 +148,15 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
     std::vector<SalesOrder> orders;
     std::vector<SoMarginLine> margins;
     std::optional<std::string> failure;
+    std::optional<std::string> marginFailure;
     try {
       orders = co_await SalesOrderService::instance().listOrders();
-      margins = co_await SalesOrderService::instance().marginReport();
+      // Kept apart: one unreadable build must not hide every order.
+      try {
+        margins = co_await SalesOrderService::instance().marginReport();
+      } catch (...) {
+        marginFailure = failureText();
+      }
     } catch (...) {
       failure = failureText();
     }
@@ -156,6 +165,7 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
       if (!failure) {
         orders_ = std::move(orders);
         margins_ = std::move(margins);
+        marginError_ = std::move(marginFailure);
       }
       error_ = std::move(failure);
       loading_ = false;
@@ -252,6 +262,7 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
   bool loading_ = true;
   bool marginMode_ = false;
   std::optional<std::string> error_;
+  std::optional<std::string> marginError_;
 };
 
 std::shared_ptr<StateBase> SalesOrderListScreen::createState() const {

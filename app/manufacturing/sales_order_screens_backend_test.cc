@@ -200,6 +200,20 @@ TEST_F(SalesOrderScreensTest, FailuresSayWhyAndLeaveTheScreenUsable) {
     until(h, keyNamed("so-order-" + std::to_string(order.id)));
   }
 
+  // Margins that cannot be read leave the orders reachable.
+  refuse("GET", "/rest/v1/shipments");
+  {
+    RouterHarness h;
+    h.go("/sales-orders");
+    until(h, keyNamed("so-order-" + std::to_string(order.id)));
+    h.tapKey("so-mode");
+    until(h, keyNamed("so-margin-retry"));
+    EXPECT_TRUE(h.t.exists(find::textContaining("Could not load the margins.\n")));
+    proxy_->policy = nullptr;
+    h.tapKey("so-margin-retry");
+    until(h, keyNamed("so-margin-0"));
+  }
+
   refuse("GET", "/rest/v1/sales_order_items");
   RouterHarness h;
   h.go("/sales-orders/" + std::to_string(order.id));

@@ -1,9 +1,14 @@
 #include "app/plan/house_homeowner_sheet.h"
 
+#include <exception>
+#include <optional>
+
 #include "app/client_info/create_client/create_client_sheet.h"
 #include "app/services/house_plan/house_plan_service.h"
+#include "app/utils/failure_text.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/brand.h"
 #include "engine/core/builders.h"
 #include "engine/core/task.h"
 #include "engine/widgets/basic.h"
@@ -74,6 +79,9 @@ class HouseHomeownerSheetState : public State<HouseHomeownerSheet> {
     Widget list;
     if (loading_) {
       list = Center(CircularProgressIndicator({.key = ValueKey("homeowner-loading")}));
+    } else if (error_) {
+      list = BaltruneLoadFailure("Could not load the clients.", *error_, [this] { retry(); },
+                                 "homeowner-retry");
     } else {
       auto shown = std::make_shared<std::vector<HouseClientRef>>(
           houseHomeownerMatches(clients_, search_->text()));
@@ -114,12 +122,23 @@ class HouseHomeownerSheetState : public State<HouseHomeownerSheet> {
 
  private:
   Task<> load() {
-    auto clients = co_await HousePlanService::instance().listHomeowners();
+    std::vector<HouseClientRef> clients;
+    std::optional<std::string> failure;
+    try {
+      clients = co_await HousePlanService::instance().listHomeowners();
+    } catch (...) {
+      failure = failureText(std::current_exception());
+    }
     if (closed_) co_return;
     setState([&] {
-      clients_ = std::move(clients);
+      if (!failure) clients_ = std::move(clients);
+      error_ = std::move(failure);
       loading_ = false;
     });
+  }
+  void retry() {
+    setState([&] { loading_ = true; });
+    load();
   }
 
   Task<> addNew() {
@@ -130,6 +149,7 @@ class HouseHomeownerSheetState : public State<HouseHomeownerSheet> {
 
   std::shared_ptr<TextEditingController> search_ = TextEditingController::create();
   std::vector<HouseClientRef> clients_;
+  std::optional<std::string> error_;
   bool loading_ = true;
   bool closed_ = false;
 };

@@ -375,8 +375,6 @@ Task<> HousePlanScreenState::openHomeowner() {
   co_await Router::of(context()).pushNamed("ClientInfo", {}, query);
 }
 
-Task<> HousePlanScreenState::openDispatch() { co_await Router::of(context()).push("/dispatch"); }
-
 Widget HousePlanScreenState::sendBar(BuildContext& context) {
   const auto& theme = WexloomTheme::of(context);
   return Container(
@@ -417,11 +415,16 @@ Task<> HousePlanScreenState::publish() {
 Task<> HousePlanScreenState::sendToCrew() {
   const PlanPublishResult result =
       co_await PlanPublishService::instance().publishHouse(widget().houseId);
+  // The messenger outlives this screen, so the action holds the router, never this state.
+  Router* router = &Router::of(context());
   base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
       SnackBar({.content = Text(houseSendMessage(result)),
                 .duration = std::chrono::seconds(8),
                 .action = SnackBarAction{.label = "Open dispatch",
-                                         .onPressed = [this] { openDispatch(); }},
+                                         .onPressed =
+                                             [router] {
+                                               router->push("/dispatch").onComplete([] {});
+                                             }},
                 .persist = true,
                 .showCloseIcon = true})));
 }

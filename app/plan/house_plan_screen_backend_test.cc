@@ -261,9 +261,25 @@ TEST_F(HousePlanScreenTest, ThePickerListsEightyAndTakesAClientMadeOnTheSpot) {
       {org_});
   const auto h = house("Lot 9");
   open(h.id);
+  // A failed read says so and retries; it is not an empty client list.
+  proxy_->policy = [](const ProxyRequest& r) {
+    return r.method == "GET" && r.target.starts_with("/rest/v1/clients")
+               ? FaultProxy::Step::kRefuse
+               : FaultProxy::Step::kForward;
+  };
   tap("house-homeowner-card");
+  t_.pumpUntil([&] { return t_.exists(keyed("homeowner-retry")); }, "the failure");
+  EXPECT_TRUE(t_.exists(find::textContaining("Could not load the clients.\n")));
+  EXPECT_FALSE(t_.exists(keyed("homeowner-none")));
+  proxy_->policy = nullptr;
+  tap("homeowner-retry");
   t_.pumpUntil([&] { return !t_.exists(keyed("homeowner-loading")); }, "the clients");
   EXPECT_TRUE(shows("Showing the first 80 clients"));
+  // The first 80 by name, from the start of the alphabet.
+  type("homeowner-search", "Bulk 1");
+  EXPECT_TRUE(t_.exists(keyed("homeowner-cli_bulk_1")));
+  type("homeowner-search", "Bulk 9");
+  EXPECT_FALSE(t_.exists(keyed("homeowner-cli_bulk_9")));
 
   // A dismissed create sheet leaves the picker as it was.
   type("homeowner-search", "nobody");
@@ -342,6 +358,21 @@ TEST_F(HousePlanScreenTest, AFlipIsLaidOutAndSentToTheCrew) {
   EXPECT_TRUE(shows("Send to crew"));
   t_.pump(std::chrono::seconds(10));
   EXPECT_TRUE(shows("Open dispatch")) << "a message with an action stays";
+  tapText("Open dispatch");
+  EXPECT_EQ(router_->location(), "/dispatch");
+}
+
+TEST_F(HousePlanScreenTest, OpenDispatchWorksAfterTheHouseScreenIsGone) {
+  const auto h = house("Left house");
+  phase(h.id, "Demo", 0, "planned", "2026-03-02", "2026-03-04");
+  open(h.id);
+  tap("house-send");
+  t_.pumpUntil([&] { return t_.snackBarText().find("Sent to crew") != std::string::npos; },
+               "the result");
+  settle();
+  tap("house-back");
+  ASSERT_TRUE(shows("Houses home"));
+  ASSERT_FALSE(t_.exists(keyed("house-send")));
   tapText("Open dispatch");
   EXPECT_EQ(router_->location(), "/dispatch");
 }

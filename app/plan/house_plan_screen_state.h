@@ -58,7 +58,6 @@ class HousePlanScreenState : public ui::State<HousePlanScreen> {
   ui::Task<> layOut(HouseDay first, HousePlanTemplate plan);
   // Send to crew and lay out phases: the buttons wait meanwhile, a failure's text is shown.
   ui::Task<> longAction(std::function<ui::Task<>()> work);
-  ui::Task<> openDispatch();
   void showMessage(const std::string& text, base::Duration duration = std::chrono::seconds(4));
 
  public:

@@ -484,18 +484,17 @@ base::Future<std::vector<HouseClientRef>> HousePlanService::listHomeowners() {
   std::vector<HouseClientRef> out;
   const auto org = organization();
   if (!org) co_return out;
-  try {
-    auto query = table("clients");
-    query.select(kClientColumns).eq("organization_id", *org).order("company_name").limit(80);
-    for (const auto& row : co_await query.execute()) {
-      auto client = HouseClientRef::fromMap(row);
-      if (!client.clientId.empty()) out.push_back(std::move(client));
-    }
-    co_return out;
-  } catch (const std::exception& e) {
-    debugLine("listHomeowners", e);
-    co_return std::vector<HouseClientRef>{};
+  // A failed read reaches the picker: it must not read as "no clients".
+  auto query = table("clients");
+  query.select(kClientColumns)
+      .eq("organization_id", *org)
+      .order("company_name", /*ascending=*/true)
+      .limit(80);
+  for (const auto& row : co_await query.execute()) {
+    auto client = HouseClientRef::fromMap(row);
+    if (!client.clientId.empty()) out.push_back(std::move(client));
   }
+  co_return out;
 }
 
 base::Future<std::optional<HouseClientRef>> HousePlanService::resolveHomeowner(

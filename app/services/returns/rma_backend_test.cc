@@ -3,10 +3,14 @@
 // organization, and the warranty of machines before and after they ship.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <set>
 #include <string>
 
 #include "app/services/returns/rma_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "base/clock.h"
 
 namespace app {
 namespace {
@@ -105,8 +109,24 @@ TEST_F(RmaBackendTest, StatusMovesStampWhatTheyRecord) {
   const std::string theirs =
       value("insert into public.rmas (organization_id) values ($1::uuid) returning id::text",
             {otherOrg_});
-  wait(rmas.setStatus(std::stoll(theirs), "rejected"));
+  EXPECT_THROW(wait(rmas.setStatus(std::stoll(theirs), "rejected")), RmaStateError);
   EXPECT_EQ(col(std::stoll(theirs), "status"), "open");
+  EXPECT_THROW(wait(rmas.setStatus(std::stoll(theirs) + 1000000, "rejected")), RmaStateError)
+      << "a return that does not exist";
+}
+
+TEST_F(RmaBackendTest, EveryReturnIsListedPastTheServersRowCap) {
+  sql("insert into public.rmas (organization_id, part_number, created_at) "
+      "select $1::uuid, 'BULK-' || g, now() - g * interval '1 minute' "
+      "from generate_series(1, 1100) g",
+      {org_});
+  const auto all = wait(rmas.list());
+  ASSERT_EQ(all.size(), 1100u);
+  EXPECT_EQ(all.front().partNumber, "BULK-1") << "newest first";
+  EXPECT_EQ(all.back().partNumber, "BULK-1100");
+  std::set<std::int64_t> ids;
+  for (const auto& r : all) ids.insert(r.id);
+  EXPECT_EQ(ids.size(), 1100u) << "no return twice";
 }
 
 TEST_F(RmaBackendTest, MachinesAreFoundBySerialInTheOrganizationOnly) {
@@ -148,6 +168,26 @@ TEST_F(RmaBackendTest, WarrantyRunsFromTheShipDateForTheMachinesMonths) {
       "from public.machines where organization_id = $1::uuid and machine_serial = 'RECENT'",
       {org_});
   EXPECT_EQ(wait(warranty.statusFor(recentId)).summary(), "Under warranty until " + recent + ".");
+
+  // The last covered day is a UTC date: far east of UTC the local date is already the next one.
+  {
+    base::FakeClock clock(1'767'268'800'000'000);  // 2026-01-01T12:00:00Z
+    const char* zone = std::getenv("TZ");
+    const std::string oldZone = zone ? zone : "";
+    setenv("TZ", "Pacific/Kiritimati", 1);
+    tzset();
+    const std::string lastDay = value(
+        "insert into public.machines (organization_id, machine_serial, shipped_at, "
+        "warranty_months) values ($1::uuid, 'LAST-DAY', '2025-01-01 12:00+00', 12) returning id",
+        {org_});
+    const WarrantyStatus s = wait(warranty.statusFor(lastDay));
+    if (oldZone.empty())
+      unsetenv("TZ");
+    else
+      setenv("TZ", oldZone.c_str(), 1);
+    tzset();
+    EXPECT_TRUE(s.covered) << "2026-01-01 is the last day in UTC";
+  }
 
   // Another organization's machine answers like none at all.
   const std::string theirs = machine(otherOrg_, "THEIRS", 10);

@@ -32,7 +32,8 @@ base::Future<std::vector<Rma>> RmaService::list() {
                         .select("*")
                         .eq("organization_id", *org)
                         .order("created_at")
-                        .list();
+                        .order("id")
+                        .listAll();
   for (const Json& row : rows) out.push_back(Rma::fromMap(row));
   co_return out;
 }
@@ -78,7 +79,10 @@ base::Future<void> RmaService::setStatus(std::int64_t id, std::string status,
   if (creditAmount) update["credit_amount"] = *creditAmount;
   if (status == "closed" || status == "credited" || status == "rejected") update["closed_at"] = now;
   update["updated_at"] = now;
-  co_await SupaLoom::client()->from("rmas").update(update).eq("id", id).execute();
+  // Row security turns a refused update into one that matches nothing.
+  const Json changed =
+      co_await SupaLoom::client()->from("rmas").update(update).eq("id", id).select("id").execute();
+  if (!changed.is_array() || changed.empty()) throw RmaStateError(kReturnNotFound);
 }
 
 WarrantyService& WarrantyService::instance() {
@@ -99,7 +103,8 @@ base::Future<std::optional<Json>> WarrantyService::findBySerial(std::string seri
 }
 
 base::Future<WarrantyStatus> WarrantyService::statusFor(std::string machineId) {
-  const std::string today = base::DateTime::now().toIso8601String().substr(0, 10);
+  // The expiry is a UTC date.
+  const std::string today = base::DateTime::nowUtc().toIso8601String().substr(0, 10);
   const Json answer = co_await SupaLoom::client()->rpc(
       "machine_warranty_status", {{"p_machine_id", machineId}, {"p_on_date", today}});
   co_return WarrantyStatus::fromAnswer(answer, std::move(machineId));

@@ -35,12 +35,14 @@ class RmaService {
   static RmaService& instance();
 
   static constexpr const char* kOrganizationRequired = "Organization required";
+  static constexpr const char* kReturnNotFound = "Return not found";
 
   // Newest first; empty without an organization.
   base::Future<std::vector<Rma>> list();
   // Raises RmaStateError without an organization. The number and first status are the backend's.
   base::Future<Rma> create(NewRma rma);
-  // Any status may follow any other; a closing one stamps the closing time.
+  // Any status may follow any other; a closing one stamps the closing time. Raises RmaStateError
+  // when no return was changed (gone, or another organization's).
   base::Future<void> setStatus(std::int64_t id, std::string status,
                                std::optional<double> creditAmount = std::nullopt,
                                std::optional<std::string> replacementSerial = std::nullopt);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,44 @@ TEST_F(SalesOrderBackendTest, AnOrderLaunchesEachLinesBuildOnce) {
   EXPECT_EQ(value("select count(*)::text from public.build_orders where organization_id = $1::uuid",
                   {org_}),
             "1");
+}
+
+TEST_F(SalesOrderBackendTest, AFailedEstimateSnapshotStillLaunchesTheOrder) {
+  // The backend refuses the estimate write, after the build was linked.
+  sql("create or replace function public.test_refuse_estimate() returns trigger language plpgsql "
+      "as $$ begin raise exception 'refused for the test'; end $$");
+  sql("drop trigger if exists test_refuse_estimate on public.build_orders");
+  sql("create trigger test_refuse_estimate before update on public.build_orders for each row "
+      "when (new.estimated_labor_cost is distinct from old.estimated_labor_cost) "
+      "execute function public.test_refuse_estimate()");
+  const SalesOrder order =
+      wait(service.createOrder({{.bomId = bom_, .description = "Body", .qty = 1, .unitPrice = 9}}));
+  const std::int64_t line = item(order.id, "Body").id;
+  std::optional<std::string> refusal = "not launched";
+  EXPECT_NO_THROW(refusal = wait(service.launchBuildForLine(line)));
+  EXPECT_EQ(refusal, std::nullopt);
+  sql("drop trigger test_refuse_estimate on public.build_orders");
+  sql("drop function public.test_refuse_estimate()");
+
+  const auto build = item(order.id, "Body").buildOrderId;
+  ASSERT_TRUE(build);
+  EXPECT_EQ(col("build_orders", *build, "sales_order_id"), std::to_string(order.id));
+  EXPECT_EQ(col("build_orders", *build, "coalesce(estimated_labor_cost, 0)"), "0");
+  EXPECT_EQ(col("sales_orders", order.id, "status"), "in_production");
+}
+
+TEST_F(SalesOrderBackendTest, EveryOrderIsListedPastTheServersRowCap) {
+  sql("insert into public.sales_orders (organization_id, order_number, created_at) "
+      "select $1::uuid, 'SO-BULK-' || g, now() - g * interval '1 minute' "
+      "from generate_series(1, 1100) g",
+      {org_});
+  const auto orders = wait(service.listOrders());
+  ASSERT_EQ(orders.size(), 1100u);
+  EXPECT_EQ(orders.front().orderNumber, "SO-BULK-1") << "newest first";
+  EXPECT_EQ(orders.back().orderNumber, "SO-BULK-1100");
+  std::set<std::int64_t> ids;
+  for (const auto& o : orders) ids.insert(o.id);
+  EXPECT_EQ(ids.size(), 1100u) << "no order twice";
 }
 
 TEST_F(SalesOrderBackendTest, TwoLaunchesAtOnceLeaveOneLiveBuild) {

@@ -14,6 +14,7 @@
 #include "app/utils/unicode_text.h"
 #include "base/async.h"
 #include "base/clock.h"
+#include "base/debug_log.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
@@ -96,7 +97,8 @@ base::Future<std::vector<SalesOrder>> SalesOrderService::listOrders() {
                         .select("*")
                         .eq("organization_id", *organizationId)
                         .order("created_at")
-                        .list();
+                        .order("id")
+                        .listAll();
   for (const Json& row : rows) out.push_back(SalesOrder::fromMap(row));
   co_return out;
 }
@@ -183,7 +185,12 @@ base::Future<std::optional<std::string>> SalesOrderService::launchBuildForLine(
       .update({{"sales_order_id", line.salesOrderId}, {"updated_at", nowUtcText()}})
       .eq("id", build.id)
       .execute();
-  co_await ShopFloorService::instance().snapshotEstimates(build.id);
+  // The estimates are a convenience; the launch is done, and the order must still move on.
+  try {
+    co_await ShopFloorService::instance().snapshotEstimates(build.id);
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("SalesOrderService.launchBuildForLine estimates: ") + e.what());
+  }
   co_await SupaLoom::client()
       ->from("sales_orders")
       .update({{"status", "in_production"}, {"updated_at", nowUtcText()}})

@@ -211,13 +211,11 @@ class RoadsideCallDetailState : public State<RoadsideCallDetailScreen> {
 
   static Widget strip(const char* name, const char* title, std::vector<std::string> urls,
                       Widget trailing = {}) {
-    const auto headers = urls.empty() ? std::vector<std::pair<std::string, std::string>>{}
-                                      : roadsidePhotoHeaders(urls.front());
     return RoadsidePhotoStrip({.strip = name,
                                .title = title,
                                .urls = std::move(urls),
                                .size = kThumb,
-                               .headers = headers,
+                               .headersFor = roadsidePhotoHeaders,
                                .trailing = std::move(trailing)});
   }
 

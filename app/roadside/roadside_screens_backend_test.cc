@@ -3,6 +3,10 @@
 // statuses, position and photos. Pictures in light and dark go to the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/marketing/marketing_screen_test.h"
@@ -11,6 +15,7 @@
 #include "app/services/roadside/roadside_service.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/segmented_button.h"
+#include "engine/widgets/text.h"
 #include "platform/device/testing/fixed_geolocation.h"
 
 namespace app {
@@ -449,6 +454,45 @@ TEST_F(RoadsideScreensTest, CustomerPhotosCopyToTheLinkedJobOnce) {
   t.setBrightness(Brightness::dark);
   t.pumpAndSettle();
   picture(t, "roadside_call_dark");
+}
+
+// Keeps the headers each picture was asked with; none loads.
+class RecordingImages : public ImageLoader {
+ public:
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  base::Future<Bytes> load(const ImageSource& s) override {
+    asked[s.path] = s.headers;
+    return base::Future<Bytes>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+  }
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> asked;
+};
+
+TEST_F(RoadsideScreensTest, TheSessionGoesOnlyWithPhotosOfThePrivateBucket) {
+  const auto images = std::make_shared<RecordingImages>();
+  ImageLoader::install(images);
+  struct Uninstall {
+    ~Uninstall() { ImageLoader::install(nullptr); }
+  } uninstall;
+  const auto job = value(
+      "insert into public.jobs (organization_id, job_id, title) values ($1::uuid, "
+      "gen_random_uuid()::text, 'Tow') returning id::text",
+      {org_});
+  const std::string ours = roadsidePhotoAddressPrefix() + org_ + "/1/a.jpg";
+  const std::string elsewhere = "https://elsewhere.test/b.jpg";
+  for (const auto& url : {ours, elsewhere})
+    sql("insert into public.job_attachments (organization_id, job_id, photo_stage, file_url) "
+        "values ($1::uuid, $2::bigint, 'before', $3)",
+        {org_, job, url});
+  const auto id = insertCall(", service_type, job_id", ", 'tow', " + job);
+  WidgetTester t({.size = {900, 1400}});
+  open(t, "/roadside/" + std::to_string(id));
+  ASSERT_TRUE(t.exists(keyed("roadside-photo-before-1")));
+  ASSERT_TRUE(images->asked.contains(ours));
+  ASSERT_TRUE(images->asked.contains(elsewhere));
+  const auto& sent = images->asked[ours];
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                          [](const auto& h) { return h.first == "Authorization"; }));
+  EXPECT_TRUE(images->asked[elsewhere].empty());
 }
 
 }  // namespace

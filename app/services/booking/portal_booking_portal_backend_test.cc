@@ -288,6 +288,11 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
   for (const auto& c : cases)
     EXPECT_EQ(wait(portal.uploadPhoto(token_, c.bytes, *sent.id, "image/jpeg")), c.error)
         << c.what;
+  // Switched off, the link adds no photo either.
+  settings(false, false);
+  EXPECT_EQ(wait(portal.uploadPhoto(token_, jpeg, *sent.id, "image/jpeg")),
+            "Roadside requests are not available.");
+  settings(false, true);
 
   const Json stored = urls();
   ASSERT_EQ(stored.size(), 4u);

@@ -11,7 +11,6 @@
 // objects go out as signed links, good for an hour: the customer has no session to read them with.
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 
@@ -103,13 +102,6 @@ void signRoadsidePhotos(base::Json& answer, const std::string& organization,
   }
 }
 
-void writeObjectFile(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("Could not store the image.");
-}
-
 Response runAction(FunctionCall& call, const std::string& prefix,
                    const char* actionKey = "action") {
   if (call.request.method != "POST") return refused(405, "Method not allowed");
@@ -147,7 +139,8 @@ Response runAction(FunctionCall& call, const std::string& prefix,
       if (!image || !version->is_string()) throw std::runtime_error("No image to store.");
       written = objectVersionFile(storageRoot(call.settings),
                                            version->get<std::string>());
-      writeObjectFile(*written, *image);
+      if (!writeObjectFile(*written, *image))
+        throw std::runtime_error("Could not store the image.");
       answer.erase(version);
     });
     committed = true;

@@ -456,6 +456,29 @@ TEST_F(RoadsideScreensTest, CustomerPhotosCopyToTheLinkedJobOnce) {
   picture(t, "roadside_call_dark");
 }
 
+TEST_F(RoadsideScreensTest, AFailedReadShowsItsErrorWithRetryOnTheBoardAndTheCall) {
+  const auto id = insertCall(", service_type, location_note", ", 'lockout', 'Exit 9'");
+  struct Case {
+    std::string location, heading, retry, shown;
+  } cases[] = {{"/roadside", "Could not load the roadside calls.", "roadside-retry",
+                "roadside-call-" + std::to_string(id)},
+               {"/roadside/" + std::to_string(id), "Could not load this call.",
+                "roadside-detail-retry", "roadside-detail-list"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    failReads("roadside_calls", "organization_id", "status");
+    WidgetTester t({.size = {900, 1400}});
+    open(t, c.location);
+    EXPECT_TRUE(t.exists(find::textContaining(c.heading)));
+    EXPECT_TRUE(t.exists(find::textContaining("division by zero")));
+    EXPECT_FALSE(t.exists(keyed(c.shown)));
+    allowReads("roadside_calls");
+    t.tap(keyed(c.retry));
+    t.pumpUntil([&] { return t.exists(keyed(c.shown)); }, "the read after Retry");
+    EXPECT_FALSE(t.exists(find::textContaining(c.heading)));
+  }
+}
+
 // Keeps the headers each picture was asked with; none loads.
 class RecordingImages : public ImageLoader {
  public:

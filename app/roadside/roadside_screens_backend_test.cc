@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/marketing/marketing_screen_test.h"
 #include "app/roadside/roadside_board_screen.h"
 #include "app/roadside/roadside_call_detail_screen.h"
@@ -84,7 +86,14 @@ class RoadsideScreensTest : public testing::MarketingScreenTest {
     return t.props<ChipPrimitiveProps>(keyed(key)).selected;
   }
 
+  // Between the app and the backend, so a test can hold back one read.
+  std::string backendUrl() override {
+    proxy_ = std::make_unique<testing::FaultProxy>(env_->url);
+    return proxy_->url();
+  }
+
   device::testing::FixedGeolocation location_;
+  std::unique_ptr<testing::FaultProxy> proxy_;
 };
 
 // ---- board --------------------------------------------------------------------------------------
@@ -477,6 +486,37 @@ TEST_F(RoadsideScreensTest, AFailedReadShowsItsErrorWithRetryOnTheBoardAndTheCal
     t.pumpUntil([&] { return t.exists(keyed(c.shown)); }, "the read after Retry");
     EXPECT_FALSE(t.exists(find::textContaining(c.heading)));
   }
+}
+
+TEST_F(RoadsideScreensTest, TheBoardShowsOnlyTheLoadStartedLast) {
+  const auto closed = insertCall(", service_type, status", ", 'tow', 'completed'");
+  const auto open = insertCall(", service_type", ", 'lockout'");
+  WidgetTester t({.size = {900, 1400}});
+  this->open(t);
+  ASSERT_TRUE(t.exists(keyed("roadside-call-" + std::to_string(open))));
+  // The closed calls' read is held; switching back reads the open ones and answers first.
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.method == "GET" && r.target.starts_with("/rest/v1/roadside_calls?")
+               ? testing::FaultProxy::Step::kHold
+               : testing::FaultProxy::Step::kForward;
+  };
+  t.tap(keyed("roadside-toggle-closed"));
+  t.pumpUntil([&] { return proxy_->heldCount() == 1; }, "the held read");
+  proxy_->policy = nullptr;
+  t.tap(keyed("roadside-toggle-closed"));
+  t.pumpUntil([&] { return t.exists(keyed("roadside-call-" + std::to_string(open))); },
+              "the open calls");
+  proxy_->releaseHeld();
+  // The older answer has a second to land, were it taken.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  t.pumpUntil(
+      [&] {
+        return t.exists(keyed("roadside-call-" + std::to_string(closed))) ||
+               std::chrono::steady_clock::now() > until;
+      },
+      "the older read to end");
+  EXPECT_TRUE(t.exists(keyed("roadside-call-" + std::to_string(open))));
+  EXPECT_FALSE(t.exists(keyed("roadside-call-" + std::to_string(closed))));
 }
 
 // Keeps the headers each picture was asked with; none loads.

@@ -1,5 +1,7 @@
 #include "app/roadside/roadside_board_screen.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "app/roadside/roadside_links.h"
 #include "app/roadside/roadside_rules.h"
 #include "app/services/roadside/roadside_service.h"
+#include "app/utils/failure_text.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -42,6 +45,9 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
     Widget body;
     if (loading_) {
       body = Center(CircularProgressIndicator({.key = ValueKey("roadside-loading")}));
+    } else if (error_) {
+      body = BaltruneLoadFailure("Could not load the roadside calls.", *error_,
+                                 [this] { (void)_load(); }, "roadside-retry");
     } else {
       body = RefreshIndicator({.onRefresh = [this] { return _load().future(); },
                                .child = calls_.empty() ? empty(theme) : list(theme)});
@@ -177,12 +183,26 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
                                              .children = std::move(lines)})})})});
   }
 
+  // Only the load started last is shown: a slower earlier one (the other filter) is dropped.
   Task<> _load() {
-    setState([&] { loading_ = true; });
-    auto calls = co_await RoadsideService::instance().list(!includeClosed_);
-    if (!mounted()) co_return;
+    const std::uint64_t seq = ++loadSeq_;
     setState([&] {
-      calls_ = std::move(calls);
+      loading_ = true;
+      error_.reset();
+    });
+    std::vector<RoadsideCall> calls;
+    std::optional<std::string> failure;
+    try {
+      calls = co_await RoadsideService::instance().list(!includeClosed_);
+    } catch (...) {
+      failure = failureText(std::current_exception());
+    }
+    if (!mounted() || seq != loadSeq_) co_return;
+    setState([&] {
+      if (failure)
+        error_ = std::move(failure);
+      else
+        calls_ = std::move(calls);
       loading_ = false;
     });
   }
@@ -199,6 +219,8 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
   }
 
   std::vector<RoadsideCall> calls_;
+  std::optional<std::string> error_;
+  std::uint64_t loadSeq_ = 0;
   bool loading_ = true, includeClosed_ = false;
 };
 

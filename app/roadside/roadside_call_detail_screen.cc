@@ -8,6 +8,7 @@
 #include "app/roadside/roadside_links.h"
 #include "app/roadside/roadside_rules.h"
 #include "app/services/roadside/roadside_service.h"
+#include "app/utils/failure_text.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -49,6 +50,13 @@ class RoadsideCallDetailState : public State<RoadsideCallDetailScreen> {
     Widget body;
     if (loading_) {
       body = Center(CircularProgressIndicator({.key = ValueKey("roadside-detail-loading")}));
+    } else if (error_) {
+      body = BaltruneLoadFailure("Could not load this call.", *error_,
+                                 [this] {
+                                   setState([&] { loading_ = true; });
+                                   (void)_load();
+                                 },
+                                 "roadside-detail-retry");
     } else if (!call_) {
       body = Center(Text("That call is gone.", {.key = ValueKey("roadside-detail-gone"),
                                                  .style = theme.bodyLarge()}));
@@ -211,25 +219,32 @@ class RoadsideCallDetailState : public State<RoadsideCallDetailScreen> {
 
   static Widget strip(const char* name, const char* title, std::vector<std::string> urls,
                       Widget trailing = {}) {
-    const auto headers = urls.empty() ? std::vector<std::pair<std::string, std::string>>{}
-                                      : roadsidePhotoHeaders(urls.front());
     return RoadsidePhotoStrip({.strip = name,
                                .title = title,
                                .urls = std::move(urls),
                                .size = kThumb,
-                               .headers = headers,
+                               .headersFor = roadsidePhotoHeaders,
                                .trailing = std::move(trailing)});
   }
 
   Task<> _load() {
     auto& service = RoadsideService::instance();
-    auto call = co_await service.byId(widget().callId);
+    std::optional<RoadsideCall> call;
     std::optional<JobPhotoGrouping> photos;
-    if (call && call->jobId) photos = co_await service.jobPhotos(*call->jobId);
+    std::optional<std::string> failure;
+    try {
+      call = co_await service.byId(widget().callId);
+      if (call && call->jobId) photos = co_await service.jobPhotos(*call->jobId);
+    } catch (...) {
+      failure = failureText(std::current_exception());
+    }
     if (!mounted()) co_return;
     setState([&] {
-      call_ = std::move(call);
-      photos_ = std::move(photos);
+      error_ = std::move(failure);
+      if (!error_) {
+        call_ = std::move(call);
+        photos_ = std::move(photos);
+      }
       loading_ = false;
     });
   }
@@ -298,6 +313,7 @@ class RoadsideCallDetailState : public State<RoadsideCallDetailScreen> {
 
   std::optional<RoadsideCall> call_;
   std::optional<JobPhotoGrouping> photos_;
+  std::optional<std::string> error_;
   bool loading_ = true, busy_ = false;
 };
 

@@ -3,14 +3,21 @@
 // statuses, position and photos. Pictures in light and dark go to the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/marketing/marketing_screen_test.h"
 #include "app/roadside/roadside_board_screen.h"
 #include "app/roadside/roadside_call_detail_screen.h"
 #include "app/services/roadside/roadside_service.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/segmented_button.h"
+#include "engine/widgets/text.h"
 #include "platform/device/testing/fixed_geolocation.h"
 
 namespace app {
@@ -79,7 +86,14 @@ class RoadsideScreensTest : public testing::MarketingScreenTest {
     return t.props<ChipPrimitiveProps>(keyed(key)).selected;
   }
 
+  // Between the app and the backend, so a test can hold back one read.
+  std::string backendUrl() override {
+    proxy_ = std::make_unique<testing::FaultProxy>(env_->url);
+    return proxy_->url();
+  }
+
   device::testing::FixedGeolocation location_;
+  std::unique_ptr<testing::FaultProxy> proxy_;
 };
 
 // ---- board --------------------------------------------------------------------------------------
@@ -449,6 +463,99 @@ TEST_F(RoadsideScreensTest, CustomerPhotosCopyToTheLinkedJobOnce) {
   t.setBrightness(Brightness::dark);
   t.pumpAndSettle();
   picture(t, "roadside_call_dark");
+}
+
+TEST_F(RoadsideScreensTest, AFailedReadShowsItsErrorWithRetryOnTheBoardAndTheCall) {
+  const auto id = insertCall(", service_type, location_note", ", 'lockout', 'Exit 9'");
+  struct Case {
+    std::string location, heading, retry, shown;
+  } cases[] = {{"/roadside", "Could not load the roadside calls.", "roadside-retry",
+                "roadside-call-" + std::to_string(id)},
+               {"/roadside/" + std::to_string(id), "Could not load this call.",
+                "roadside-detail-retry", "roadside-detail-list"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    failReads("roadside_calls", "organization_id", "status");
+    WidgetTester t({.size = {900, 1400}});
+    open(t, c.location);
+    EXPECT_TRUE(t.exists(find::textContaining(c.heading)));
+    EXPECT_TRUE(t.exists(find::textContaining("division by zero")));
+    EXPECT_FALSE(t.exists(keyed(c.shown)));
+    allowReads("roadside_calls");
+    t.tap(keyed(c.retry));
+    t.pumpUntil([&] { return t.exists(keyed(c.shown)); }, "the read after Retry");
+    EXPECT_FALSE(t.exists(find::textContaining(c.heading)));
+  }
+}
+
+TEST_F(RoadsideScreensTest, TheBoardShowsOnlyTheLoadStartedLast) {
+  const auto closed = insertCall(", service_type, status", ", 'tow', 'completed'");
+  const auto open = insertCall(", service_type", ", 'lockout'");
+  WidgetTester t({.size = {900, 1400}});
+  this->open(t);
+  ASSERT_TRUE(t.exists(keyed("roadside-call-" + std::to_string(open))));
+  // The closed calls' read is held; switching back reads the open ones and answers first.
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.method == "GET" && r.target.starts_with("/rest/v1/roadside_calls?")
+               ? testing::FaultProxy::Step::kHold
+               : testing::FaultProxy::Step::kForward;
+  };
+  t.tap(keyed("roadside-toggle-closed"));
+  t.pumpUntil([&] { return proxy_->heldCount() == 1; }, "the held read");
+  proxy_->policy = nullptr;
+  t.tap(keyed("roadside-toggle-closed"));
+  t.pumpUntil([&] { return t.exists(keyed("roadside-call-" + std::to_string(open))); },
+              "the open calls");
+  proxy_->releaseHeld();
+  // The older answer has a second to land, were it taken.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  t.pumpUntil(
+      [&] {
+        return t.exists(keyed("roadside-call-" + std::to_string(closed))) ||
+               std::chrono::steady_clock::now() > until;
+      },
+      "the older read to end");
+  EXPECT_TRUE(t.exists(keyed("roadside-call-" + std::to_string(open))));
+  EXPECT_FALSE(t.exists(keyed("roadside-call-" + std::to_string(closed))));
+}
+
+// Keeps the headers each picture was asked with; none loads.
+class RecordingImages : public ImageLoader {
+ public:
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  base::Future<Bytes> load(const ImageSource& s) override {
+    asked[s.path] = s.headers;
+    return base::Future<Bytes>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+  }
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> asked;
+};
+
+TEST_F(RoadsideScreensTest, TheSessionGoesOnlyWithPhotosOfThePrivateBucket) {
+  const auto images = std::make_shared<RecordingImages>();
+  ImageLoader::install(images);
+  struct Uninstall {
+    ~Uninstall() { ImageLoader::install(nullptr); }
+  } uninstall;
+  const auto job = value(
+      "insert into public.jobs (organization_id, job_id, title) values ($1::uuid, "
+      "gen_random_uuid()::text, 'Tow') returning id::text",
+      {org_});
+  const std::string ours = roadsidePhotoAddressPrefix() + org_ + "/1/a.jpg";
+  const std::string elsewhere = "https://elsewhere.test/b.jpg";
+  for (const auto& url : {ours, elsewhere})
+    sql("insert into public.job_attachments (organization_id, job_id, photo_stage, file_url) "
+        "values ($1::uuid, $2::bigint, 'before', $3)",
+        {org_, job, url});
+  const auto id = insertCall(", service_type, job_id", ", 'tow', " + job);
+  WidgetTester t({.size = {900, 1400}});
+  open(t, "/roadside/" + std::to_string(id));
+  ASSERT_TRUE(t.exists(keyed("roadside-photo-before-1")));
+  ASSERT_TRUE(images->asked.contains(ours));
+  ASSERT_TRUE(images->asked.contains(elsewhere));
+  const auto& sent = images->asked[ours];
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                          [](const auto& h) { return h.first == "Authorization"; }));
+  EXPECT_TRUE(images->asked[elsewhere].empty());
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ Widget RoadsidePhotoStrip(RoadsidePhotoStripProps p) {
                                            .height = side,
                                            .fit = BoxFit::cover,
                                            .errorBuilder = broken},
-                                          p.headers)
+                                          p.headersFor ? p.headersFor(p.urls[i])
+                                                       : std::vector<std::pair<std::string,
+                                                                               std::string>>{})
                            : broken(context);
       thumbs.push_back(Padding(
           {.key = ValueKey("roadside-photo-" + p.strip + "-" + std::to_string(i)),

@@ -2,6 +2,7 @@
 // cannot be had shows a broken-image box of the same size.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +16,10 @@ struct RoadsidePhotoStripProps {
   std::string title;
   std::vector<std::string> urls;
   double size = 80;
-  // Sent with each image request (the staff's session for the private photos).
-  std::vector<std::pair<std::string, std::string>> headers;
+  // The headers sent with one photo's request (the staff's session for the private bucket only:
+  // a strip may mix addresses of any host).
+  std::function<std::vector<std::pair<std::string, std::string>>(const std::string& url)>
+      headersFor;
   ui::Widget trailing;  // beside the title
 };
 ui::Widget RoadsidePhotoStrip(RoadsidePhotoStripProps p);

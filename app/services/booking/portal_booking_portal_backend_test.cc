@@ -2,6 +2,7 @@
 // alone decides, signed out or signed in to another organization.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -287,6 +288,11 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
   for (const auto& c : cases)
     EXPECT_EQ(wait(portal.uploadPhoto(token_, c.bytes, *sent.id, "image/jpeg")), c.error)
         << c.what;
+  // Switched off, the link adds no photo either.
+  settings(false, false);
+  EXPECT_EQ(wait(portal.uploadPhoto(token_, jpeg, *sent.id, "image/jpeg")),
+            "Roadside requests are not available.");
+  settings(false, true);
 
   const Json stored = urls();
   ASSERT_EQ(stored.size(), 4u);
@@ -356,6 +362,45 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
   EXPECT_EQ(fetched.body, std::string(jpeg.begin(), jpeg.end()));
   const auto forged = wait(http.get(signedPrefix + "?token=x"));
   EXPECT_NE(forged.status, 200);
+
+  // Only photo list entries of the link's own folders are signed: an address typed in a note, or
+  // one of another call, bucket or organization, comes back as it was.
+  const std::string authenticated =
+      SupaLoom::client()->url() + "/storage/v1/object/authenticated/";
+  const std::string job =
+      value("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, "
+            "gen_random_uuid()::text, 'Tow') returning id::text",
+            {org_});
+  const std::string other = authenticated + "roadside-photos/" + otherOrg_ + "/1/x.jpg";
+  const std::string receipt = authenticated + "expense-receipts/" + org_ + "/r.jpg";
+  const std::string climbing =
+      authenticated + "roadside-photos/" + org_ + "/1/../../" + otherOrg_ + "/1/x.jpg";
+  for (const auto& after : {authenticated + path, other, receipt, climbing})
+    sql("insert into public.job_attachments (organization_id, job_id, photo_stage, file_url) "
+        "values ($1::uuid, $2::bigint, 'after', $3)",
+        {org_, job, after});
+  const std::string typedCall = value(
+      "insert into public.roadside_calls (organization_id, client_id, job_id, location_note, "
+      "customer_photo_urls) values ($1::uuid, $2::bigint, $3::bigint, $4, $5::jsonb) "
+      "returning id::text",
+      {org_, std::to_string(client_), job, authenticated + path,
+       Json::array({authenticated + path, other}).dump()});
+  Json body = {{"access_token", token_}, {"action", "list_roadside_calls"}};
+  const Json listed = wait(invokePortalFunction("portal-data", body));
+  const auto found = std::find_if(listed["calls"].begin(), listed["calls"].end(),
+                                  [&](const Json& c) { return c["id"].dump() == typedCall; });
+  ASSERT_NE(found, listed["calls"].end()) << listed.dump();
+  EXPECT_EQ((*found)["location_note"], authenticated + path);
+  // The first call's photo is not this call's.
+  EXPECT_EQ((*found)["customer_photo_urls"], Json::array({authenticated + path, other}));
+  const Json afterPhotos = (*found)["after_photo_urls"];
+  ASSERT_EQ(afterPhotos.size(), 4u);
+  EXPECT_EQ(afterPhotos[0].get<std::string>().rfind(signedPrefix + "?token=", 0), 0u)
+      << afterPhotos[0];
+  EXPECT_EQ(wait(http.get(afterPhotos[0].get<std::string>())).status, 200);
+  EXPECT_EQ(afterPhotos[1], other);
+  EXPECT_EQ(afterPhotos[2], receipt);
+  EXPECT_EQ(afterPhotos[3], climbing);
 }
 
 }  // namespace

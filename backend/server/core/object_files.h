@@ -14,5 +14,8 @@ namespace backend {
 std::filesystem::path storageRoot(const Settings& settings);
 std::filesystem::path objectVersionFile(const std::filesystem::path& root,
                                         const std::string& version);
+// Writes the bytes to the file, making its folder; false unless all of them reached it, the
+// flush at close included.
+bool writeObjectFile(const std::filesystem::path& file, const std::string& bytes);
 
 }  // namespace backend

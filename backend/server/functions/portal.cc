@@ -7,11 +7,10 @@
 // A body may carry one image as "image_base64": the server decodes it and gives the action its
 // size and the type its bytes show under "image" (null when it is not Base64); an action that keeps
 // it answers "stored_version", the storage object it recorded, whose file is written before the
-// transaction commits and removed when it does not. Addresses of private stored objects in an
-// answer go out as signed links, good for an hour: the customer has no session to read them with.
+// transaction commits and removed when it does not. The roadside answers' photos of private stored
+// objects go out as signed links, good for an hour: the customer has no session to read them with.
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 
@@ -57,28 +56,50 @@ std::optional<std::string> takeImage(base::Json& body) {
   return bytes;
 }
 
-void signPrivateAddresses(base::Json& value, const std::string& privatePrefix,
-                          const std::string& signedPrefix, const Settings& settings) {
-  if (value.is_object() || value.is_array()) {
-    for (auto& item : value) signPrivateAddresses(item, privatePrefix, signedPrefix, settings);
-    return;
+// Signs the entries of one photo list that name an object under `folder` of the private bucket.
+// Only these lists are signed: any other string may hold what the customer typed, and a signed
+// link to it would open any object of any organization.
+void signPhotoList(base::Json* list, const std::string& folder, const std::string& privatePrefix,
+                   const std::string& signedPrefix, const Settings& settings) {
+  if (!list || !list->is_array()) return;
+  // Plain names only below the folder: no "..", no escapes, no query.
+  static const std::regex kName("[A-Za-z0-9_-][A-Za-z0-9._-]*(/[A-Za-z0-9_-][A-Za-z0-9._-]*)*");
+  for (auto& value : *list) {
+    if (!value.is_string()) continue;
+    const std::string& address = value.get_ref<const std::string&>();
+    if (!address.starts_with(privatePrefix + folder)) continue;
+    const std::string object = address.substr(privatePrefix.size());
+    if (!std::regex_match(object.substr(folder.size()), kName)) continue;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const base::Json claims = {{"url", object}, {"iat", now}, {"exp", now + 3600}};
+    value = signedPrefix + object + "?token=" + jwt::sign(claims, settings.jwtSecret);
   }
-  if (!value.is_string()) return;
-  const std::string& address = value.get_ref<const std::string&>();
-  if (!address.starts_with(privatePrefix)) return;
-  const std::string object = address.substr(privatePrefix.size());
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  const base::Json claims = {{"url", object}, {"iat", now}, {"exp", now + 3600}};
-  value = signedPrefix + object + "?token=" + jwt::sign(claims, settings.jwtSecret);
 }
 
-void writeObjectFile(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("Could not store the image.");
+base::Json* member(base::Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// The roadside answers' photos: the customer's own under their call's folder, the job's after
+// photos anywhere under the link's organization.
+void signRoadsidePhotos(base::Json& answer, const std::string& organization,
+                        const std::string& privatePrefix, const std::string& signedPrefix,
+                        const Settings& settings) {
+  base::Json* calls = member(answer, "calls");
+  if (!calls || !calls->is_array()) return;
+  const std::string folder = "roadside-photos/" + organization + "/";
+  for (auto& call : *calls) {
+    if (!call.is_object()) continue;
+    const base::Json* id = member(call, "id");
+    if (id && id->is_number_integer())
+      signPhotoList(member(call, "customer_photo_urls"), folder + id->dump() + "/",
+                    privatePrefix, signedPrefix, settings);
+    signPhotoList(member(call, "after_photo_urls"), folder, privatePrefix, signedPrefix,
+                  settings);
+  }
 }
 
 Response runAction(FunctionCall& call, const std::string& prefix,
@@ -118,7 +139,8 @@ Response runAction(FunctionCall& call, const std::string& prefix,
       if (!image || !version->is_string()) throw std::runtime_error("No image to store.");
       written = objectVersionFile(storageRoot(call.settings),
                                            version->get<std::string>());
-      writeObjectFile(*written, *image);
+      if (!writeObjectFile(*written, *image))
+        throw std::runtime_error("Could not store the image.");
       answer.erase(version);
     });
     committed = true;
@@ -127,9 +149,16 @@ Response runAction(FunctionCall& call, const std::string& prefix,
     return Response::json(200, {{"ok", false}, {"error", e.message}});
   }
   if (!answer.is_object()) return refused(500, "The action gave no answer.");
-  const std::string base = publicBaseUrl(call.request, call.settings);
-  signPrivateAddresses(answer, base + "/storage/v1/object/authenticated/",
-                       base + "/storage/v1/object/sign/", call.settings);
+  if (answer.contains("calls")) {
+    const auto organization = queryJson(
+        call.db, "select to_jsonb((app_private.portal_token_client($1)).organization_id)::text",
+        {textField(call.body, "access_token")});
+    const std::string base = publicBaseUrl(call.request, call.settings);
+    if (organization.is_string())
+      signRoadsidePhotos(answer, organization.get<std::string>(),
+                         base + "/storage/v1/object/authenticated/",
+                         base + "/storage/v1/object/sign/", call.settings);
+  }
   return Response::json(200, answer);
 }
 

@@ -677,8 +677,8 @@ TEST_F(SmsScreensBackendTest, ATestMessageUsesTheSavedSettingNotTheSwitch) {
   sql("create policy " + policy +
       " on public.sms_messages as restrictive for select to authenticated using (case when "
       "organization_id = '" +
-      org_ +
-      "'::uuid then 1 / (0 * extract(epoch from now()))::int = 1 "
+      org_ + "'::uuid and public.is_org_member('" + org_ +
+      "'::uuid) then 1 / (0 * extract(epoch from now()))::int = 1 "
       "else true end)");
   t.pump(std::chrono::seconds(5));  // the last bar goes
   t.pumpAndSettle();

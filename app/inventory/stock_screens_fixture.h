@@ -40,12 +40,15 @@ class StockScreenTest : public InventoryFixture {
 
   // Reads of this organization's rows of the table fail while the test runs; the division by
   // zero depends on the row, so no other organization's query meets it.
+  // Only members of this organization are hit: the policy runs before other tests' filters on
+  // every row they scan.
   void failReads(const std::string& table) {
     std::string name = "stock_fail_" + table + "_" + org_;
     std::replace(name.begin(), name.end(), '-', '_');
     sql("create policy " + name + " on public." + table +
         " as restrictive for select to authenticated using (case when organization_id = '" + org_ +
-        "'::uuid then 1 / (length(organization_id::text) - 36) = 1 else true end)");
+        "'::uuid and public.is_org_member('" + org_ +
+        "'::uuid) then 1 / (length(organization_id::text) - 36) = 1 else true end)");
     failing_.push_back(name + " on public." + table);
   }
 

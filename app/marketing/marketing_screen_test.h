@@ -57,12 +57,14 @@ class MarketingScreenTest : public OwnerBackendTest {
     t.pump();
   }
   // Reads of the organization's rows of a table fail until `allowReads`; a column in the divisor
-  // keeps the planner from folding the error into every organization's reads.
+  // keeps the planner from folding the error into every organization's reads, and only members
+  // are hit: the policy runs before other tests' filters on every row they scan.
   void failReads(const std::string& table, const std::string& orgColumn,
                  const std::string& textColumn = "name") {
     sql("create policy " + failPolicy(table) + " on public." + table +
         " as restrictive for select to authenticated using (case when " + orgColumn + " = '" +
-        org_ + "'::uuid then 1 / (0 * length(" + textColumn + ")) = 1 else true end)");
+        org_ + "'::uuid and public.is_org_member('" + org_ + "'::uuid) then 1 / (0 * length(" +
+        textColumn + ")) = 1 else true end)");
   }
   void allowReads(const std::string& table) {
     sql("drop policy " + failPolicy(table) + " on public." + table);

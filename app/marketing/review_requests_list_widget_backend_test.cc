@@ -84,7 +84,8 @@ TEST_F(ReviewRequestsListTest, EmptyAndFailedReadsSaySo) {
   // Reads of this organization's requests fail; the column keeps the planner from folding it.
   sql("create policy rr_fail_" + policyTag() + " on public.review_requests as restrictive for "
       "select to authenticated using (case when organization_id = '" + org_ +
-      "'::uuid then 1 / (0 * length(review_url)) = 1 else true end)");
+      "'::uuid and public.is_org_member('" + org_ +
+      "'::uuid) then 1 / (0 * length(review_url)) = 1 else true end)");
   tap(t, "review-requests-refresh");
   gone(t, "review-requests-loading");
   EXPECT_TRUE(t.exists(keyed("review-requests-retry")));

@@ -174,7 +174,8 @@ TEST_F(TowCheckCardTest, AFailedLoadOrSaveSaysSo) {
   // Reads of this organization's fleet fail; a column in the divisor keeps the planner from
   // folding the error into every organization's reads.
   sql("create policy " + policy + " on public.fleet_vehicles as restrictive for select to "
-      "authenticated using (case when organization_id = '" + org_ + "'::uuid then "
+      "authenticated using (case when organization_id = '" + org_ + "'::uuid and "
+      "public.is_org_member('" + org_ + "'::uuid) then "
       "1 / (0 * length(unit_number)) = 1 else true end)");
   WidgetTester t({.size = {700, 1000}});
   open(t, job);

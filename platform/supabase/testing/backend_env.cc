@@ -38,8 +38,16 @@ base::Json sql(const BackendEnv& env, const std::string& statement,
   }
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p.c_str());
-  PGresult* res = PQexecParams(conn, statement.c_str(), static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0);
+  // Many test processes share the database and some change tables' policies as they run; the
+  // server may pick one statement to break a deadlock, and that statement is simply run again.
+  PGresult* res = nullptr;
+  for (int attempt = 0;; ++attempt) {
+    res = PQexecParams(conn, statement.c_str(), static_cast<int>(values.size()), nullptr,
+                       values.data(), nullptr, nullptr, 0);
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    if (attempt >= 4 || !state || std::string(state) != "40P01") break;
+    PQclear(res);
+  }
   const auto status = PQresultStatus(res);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     std::string error = PQresultErrorMessage(res);

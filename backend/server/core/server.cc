@@ -273,10 +273,10 @@ struct Server::Impl {
     if (tick < 1) tick = 1;
     const int ticker = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (ticker < 0) return -1;
-    itimerspec spec{};
-    spec.it_value.tv_sec = 1;
-    spec.it_interval.tv_sec = static_cast<time_t>(tick);
-    timerfd_settime(ticker, 0, &spec, nullptr);
+    itimerspec timing{};
+    timing.it_value.tv_sec = 1;
+    timing.it_interval.tv_sec = static_cast<time_t>(tick);
+    timerfd_settime(ticker, 0, &timing, nullptr);
     connections.watch(ticker, [this, ticker] {
       std::uint64_t expirations = 0;
       if (read(ticker, &expirations, sizeof expirations) < 0) return;

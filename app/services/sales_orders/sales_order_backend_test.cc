@@ -106,12 +106,14 @@ TEST_F(SalesOrderBackendTest, AnOrderLaunchesEachLinesBuildOnce) {
 }
 
 TEST_F(SalesOrderBackendTest, AFailedEstimateSnapshotStillLaunchesTheOrder) {
-  // The backend refuses the estimate write, after the build was linked.
+  // The backend refuses the estimate write, after the build was linked. Only this organization's
+  // builds: other test processes launch builds on the same table meanwhile.
   sql("create or replace function public.test_refuse_estimate() returns trigger language plpgsql "
       "as $$ begin raise exception 'refused for the test'; end $$");
   sql("drop trigger if exists test_refuse_estimate on public.build_orders");
   sql("create trigger test_refuse_estimate before update on public.build_orders for each row "
-      "when (new.estimated_labor_cost is distinct from old.estimated_labor_cost) "
+      "when (new.estimated_labor_cost is distinct from old.estimated_labor_cost "
+      "and new.organization_id = '" + org_ + "'::uuid) "
       "execute function public.test_refuse_estimate()");
   const SalesOrder order =
       wait(service.createOrder({{.bomId = bom_, .description = "Body", .qty = 1, .unitPrice = 9}}));

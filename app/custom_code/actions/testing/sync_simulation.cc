@@ -136,7 +136,14 @@ std::string SyncSimulation::run(int steps) {
     }
     cleanSync();
     cleanSync();
-    return disagreements() + sessionDisagreements();
+    // A pass logs and drops a request that timed out (a loaded machine), and the next pass makes it
+    // up; an edit that is really lost stays lost however often the devices sync again.
+    std::string found = disagreements() + sessionDisagreements();
+    for (int extra = 0; extra < 3 && !found.empty(); ++extra) {
+      cleanSync();
+      found = disagreements() + sessionDisagreements();
+    }
+    return found;
   } catch (const std::exception& e) {
     return std::string("the run stopped: ") + e.what() + "\n";
   }

@@ -1,6 +1,8 @@
 #include "app/manufacturing/rma_screens.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/refresh_keys.h"
 #include "app/widgets/snack_message.h"
+#include "engine/core/builders.h"
 #include "engine/core/controllers.h"
 #include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
@@ -60,28 +63,47 @@ constexpr std::pair<const char*, const char*> kActions[] = {
     {"rejected", "Refused"},
 };
 
-// A one-field dialog; the field's text on "Save", none otherwise.
+// Why a typed text is refused, or none when it is taken.
+using FieldCheck = std::function<std::optional<std::string>(const std::string&)>;
+
+// A one-field dialog; the field's text on "Save", none otherwise. A refused text keeps the dialog
+// open with the reason under the field.
 base::Future<std::optional<std::string>> askOneField(BuildContext& context, std::string title,
                                                      std::string label, std::string hint,
-                                                     TextInputType keyboard) {
+                                                     TextInputType keyboard,
+                                                     FieldCheck check = {}) {
   auto field = TextEditingController::create();
+  auto error = std::make_shared<std::optional<std::string>>();
   const auto saved = co_await showDialog<bool>(
-      context, {.builder = [=](BuildContext& c) {
-        BuildContext* ctx = &c;
-        return AlertDialog({
-            .title = Text(title),
-            .content = TextField({.key = ValueKey("rma-dialog-field"),
-                                  .controller = field,
-                                  .decoration = {.labelText = label, .hintText = hint},
-                                  .autofocus = true,
-                                  .keyboardType = keyboard}),
-            .actions = {TextButton({.key = ValueKey("rma-dialog-cancel"),
-                                    .onPressed = [ctx] { Navigator::pop(*ctx, false); },
-                                    .child = Text("Cancel")}),
-                        FilledButton({.key = ValueKey("rma-dialog-save"),
-                                      .onPressed = [ctx] { Navigator::pop(*ctx, true); },
-                                      .child = Text("Save")})},
-        });
+      context, {.builder = [=](BuildContext&) {
+        return StatefulBuilder({.builder = [=](BuildContext& c, const StateSetter& set) {
+          BuildContext* ctx = &c;
+          return AlertDialog({
+              .title = Text(title),
+              .content = TextField({.key = ValueKey("rma-dialog-field"),
+                                    .controller = field,
+                                    .decoration = {.labelText = label,
+                                                   .hintText = hint,
+                                                   .errorText = *error},
+                                    .autofocus = true,
+                                    .keyboardType = keyboard}),
+              .actions = {TextButton({.key = ValueKey("rma-dialog-cancel"),
+                                      .onPressed = [ctx] { Navigator::pop(*ctx, false); },
+                                      .child = Text("Cancel")}),
+                          FilledButton({.key = ValueKey("rma-dialog-save"),
+                                        .onPressed =
+                                            [ctx, set, check, field, error] {
+                                              auto refused = check ? check(field->text())
+                                                                   : std::nullopt;
+                                              if (refused) {
+                                                set([&] { *error = std::move(refused); });
+                                                return;
+                                              }
+                                              Navigator::pop(*ctx, true);
+                                            },
+                                        .child = Text("Save")})},
+          });
+        }});
       }});
   if (!saved || !*saved) co_return std::nullopt;
   co_return field->text();
@@ -190,8 +212,9 @@ class RaiseRmaSheetState : public State<RaiseRmaSheet> {
   Task<> _check() {
     const int check = ++checks_;
     const std::string serial = trimText(machine_->text());
+    checking_ = serial;
     if (serial.empty()) {
-      _show(std::nullopt, std::nullopt);
+      _show(serial, std::nullopt, std::nullopt);
       co_return;
     }
     std::optional<WarrantyStatus> status;
@@ -200,21 +223,24 @@ class RaiseRmaSheetState : public State<RaiseRmaSheet> {
       if (!mounted() || check != checks_) co_return;
       const auto id = machine ? base::json::optional<std::string>(*machine, "id") : std::nullopt;
       if (!id) {
-        _show(std::nullopt, std::nullopt);
+        _show(serial, std::nullopt, std::nullopt);
         co_return;
       }
       status = co_await WarrantyService::instance().statusFor(*id);
     } catch (...) {
       const std::string failure = failureText();
       if (mounted() && check == checks_)
-        _show(std::nullopt, "Could not check the warranty: " + failure);
+        _show(serial, std::nullopt, "Could not check the warranty: " + failure);
       co_return;
     }
-    if (mounted() && check == checks_) _show(std::move(status), std::nullopt);
+    if (mounted() && check == checks_) _show(serial, std::move(status), std::nullopt);
   }
 
-  void _show(std::optional<WarrantyStatus> status, std::optional<std::string> error) {
+  void _show(const std::string& serial, std::optional<WarrantyStatus> status,
+             std::optional<std::string> error) {
+    checking_.reset();
     setState([&] {
+      checkedSerial_ = serial;
       status_ = std::move(status);
       warrantyError_ = std::move(error);
     });
@@ -228,14 +254,22 @@ class RaiseRmaSheetState : public State<RaiseRmaSheet> {
       co_return;
     }
     setState([&] { busy_ = true; });
+    const std::string machine = trimText(machine_->text());
+    // A check still running for this serial is asked again and awaited; a status shown for
+    // another serial (edited since) is not this machine's and sends no flag.
+    if (checking_ && *checking_ == machine && !machine.empty()) {
+      co_await _check();
+      if (!mounted()) co_return;
+    }
+    const bool ownStatus = status_ && !checking_ && checkedSerial_ == machine;
     NewRma rma{.buildOrderId = widget().buildOrderId,
                .direction = direction_,
                .failureReason = failure_,
                .failureDetail = trimmedOrNone(detail_->text()),
-               .machineSerial = trimmedOrNone(machine_->text()),
+               .machineSerial = trimmedOrNone(machine),
                .partNumber = part,
                .serialNumber = trimmedOrNone(serial_->text()),
-               .underWarranty = status_ ? std::optional<bool>(status_->covered) : std::nullopt};
+               .underWarranty = ownStatus ? std::optional<bool>(status_->covered) : std::nullopt};
     std::optional<Rma> raised;
     try {
       raised = co_await RmaService::instance().create(std::move(rma));
@@ -260,6 +294,8 @@ class RaiseRmaSheetState : public State<RaiseRmaSheet> {
   RmaFailure failure_ = RmaFailure::failedInTest;
   std::optional<WarrantyStatus> status_;
   std::optional<std::string> warrantyError_;
+  // The serial the shown status was checked for, and the one a running check is for.
+  std::optional<std::string> checkedSerial_, checking_;
   int checks_ = 0;
   bool busy_ = false;
 };
@@ -397,11 +433,15 @@ class RmaListScreenState : public State<RmaListScreen> {
       if (!text || !mounted()) co_return;
       serial = trimmedOrNone(*text);
     } else if (status == "credited") {
-      const auto text =
-          co_await askOneField(context(), "Credited", "Credit amount", "", TextInputType::decimal);
+      // A typed amount that reads as no number would be lost: refused, not recorded as none.
+      const auto text = co_await askOneField(
+          context(), "Credited", "Credit amount", "", TextInputType::decimal,
+          [](const std::string& typed) -> std::optional<std::string> {
+            if (trimText(typed).empty() || parseTypedMoney(typed)) return std::nullopt;
+            return "Enter an amount like 1250.50.";
+          });
       if (!text || !mounted()) co_return;
-      // Not a finite number ("1e999" included): recorded without an amount.
-      amount = parseTypedNumber(trimText(*text));
+      amount = parseTypedMoney(*text);
     }
     try {
       co_await RmaService::instance().setStatus(id, status, amount, serial);

@@ -140,7 +140,8 @@ TEST_F(RmaScreensTest, TheFilterTextsAndTheMenuOnOpenReturnsOnly) {
 }
 
 TEST_F(RmaScreensTest, CreditsAndReplacementsRecordOnlyWhatWasTyped) {
-  const Rma a = newRma("A-1"), b = newRma("B-1"), c = newRma("C-1"), d = newRma("D-1");
+  const Rma a = newRma("A-1"), b = newRma("B-1"), c = newRma("C-1"), d = newRma("D-1"),
+            e = newRma("E-1");
   app::testing::RouterHarness h;
   h.go("/rmas");
   until(h, keyNamed("rma-row-" + std::to_string(a.id)));
@@ -152,9 +153,9 @@ TEST_F(RmaScreensTest, CreditsAndReplacementsRecordOnlyWhatWasTyped) {
     const char* typed;
     const char* status;
     const char* credit;
-  } cases[] = {{&a, "Credited", "ten dollars", "credited", ""},
-               {&b, "Credited", "1e999", "credited", ""},
-               {&c, "Credited", " 1250 ", "credited", "1250"},
+  } cases[] = {{&a, "Credited", "$120", "credited", "120"},
+               {&b, "Credited", "  ", "credited", ""},
+               {&c, "Credited", " 1,250 ", "credited", "1250"},
                {&d, "Replacement received", "  ", "replaced", ""}};
   for (const auto& x : cases) {
     advance(h, x.rma->id, x.action, x.status, x.typed);
@@ -163,10 +164,26 @@ TEST_F(RmaScreensTest, CreditsAndReplacementsRecordOnlyWhatWasTyped) {
   }
   EXPECT_EQ(col(d.id, "concat(replacement_serial, replacement_received_at)"), "");
   EXPECT_TRUE(h.t.exists(find::textContaining("Credited · $1,250.00 credited · ")));
-  EXPECT_EQ(h.t.findAll(find::textContaining(" credited · ")).size(), 1u)
-      << "a credit that is no number shows none";
+  EXPECT_TRUE(h.t.exists(find::textContaining("Credited · $120.00 credited · ")));
+  EXPECT_EQ(h.t.findAll(find::textContaining(" credited · ")).size(), 2u)
+      << "a blank credit shows none";
   EXPECT_FALSE(h.t.exists(keyNamed("rma-menu-" + std::to_string(a.id))));
   EXPECT_TRUE(h.t.exists(keyNamed("rma-menu-" + std::to_string(d.id))));
+
+  // A credit that reads as no number is refused in the dialog: nothing is recorded.
+  h.tapKey("rma-menu-" + std::to_string(e.id));
+  h.t.tap(find::text("Credited").last());
+  h.settle();
+  for (const char* typed : {"ten dollars", "1e999", "1,25"}) {
+    h.type("rma-dialog-field", typed);
+    h.tapKey("rma-dialog-save");
+    h.settle();
+    EXPECT_TRUE(h.shows("Enter an amount like 1250.50.")) << typed;
+    EXPECT_TRUE(h.t.exists(keyNamed("rma-dialog-field"))) << "the dialog stays open";
+  }
+  h.tapKey("rma-dialog-cancel");
+  h.settle();
+  EXPECT_EQ(col(e.id, "concat(status, '|', credit_amount)"), "open|");
 
   // Cancelling a dialog records nothing.
   h.tapKey("rma-menu-" + std::to_string(d.id));
@@ -286,6 +303,46 @@ TEST_F(RmaScreensTest, AFailedWarrantyLookupSaysSoAndSendsNoFlag) {
   h.tapKey("rma-submit");
   h.t.pumpUntil([&] { return !h.t.exists(keyNamed("rma-submit")); }, "the sheet to close");
   EXPECT_EQ(raised("coalesce(under_warranty::text, 'none')"), "none");
+}
+
+// The flag sent belongs to the serial submitted: a status shown for a serial edited since sends
+// none, and a submit while the check of its serial runs waits for a fresh answer.
+TEST_F(RmaScreensTest, TheFlagSentBelongsToTheSerialSubmitted) {
+  machine("SN-COVERED", 10);
+  machine("SN-OLD", 1000);
+  const auto closed = [](app::testing::RouterHarness& h) {
+    h.t.pumpUntil([&] { return !h.t.exists(keyNamed("rma-submit")); }, "the sheet to close");
+  };
+  {
+    app::testing::RouterHarness h;
+    showOpener(h, "SN-COVERED");
+    until(h, find::textContaining("Under warranty until "));
+    h.type("rma-machine", " SN-OLD ");
+    h.type("rma-part", "PUMP-1");
+    h.tapKey("rma-submit");
+    closed(h);
+    EXPECT_EQ(raised("machine_serial, coalesce(under_warranty::text, 'none')"), "SN-OLD|none");
+  }
+  sql("delete from public.rmas where organization_id = $1::uuid", {org_});
+  {
+    app::testing::RouterHarness h;
+    showOpener(h, "SN-COVERED");
+    until(h, find::textContaining("Under warranty until "));
+    proxy_->policy = [](const app::testing::ProxyRequest& r) {
+      return r.target.starts_with("/rest/v1/rpc/machine_warranty_status") ? Step::kHold
+                                                                           : Step::kForward;
+    };
+    h.type("rma-machine", "SN-OLD");
+    h.tapKey("rma-check");
+    h.t.pumpUntil([&] { return proxy_->heldCount() == 1; }, "the check");
+    h.type("rma-part", "PUMP-1");
+    h.t.tap(keyNamed("rma-submit"));
+    h.t.pumpUntil([&] { return proxy_->heldCount() == 2; }, "the check asked again");
+    proxy_->policy = nullptr;
+    proxy_->releaseHeld();
+    closed(h);
+    EXPECT_EQ(raised("machine_serial, coalesce(under_warranty::text, 'none')"), "SN-OLD|false");
+  }
 }
 
 }  // namespace

@@ -186,6 +186,11 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
     auto qty = TextEditingController::create("1");
     auto price = TextEditingController::create("0");
     auto chosen = std::make_shared<std::optional<std::int64_t>>();
+    // Why "Qty" or "Unit price" was refused; the dialog stays open meanwhile.
+    struct Refusals {
+      std::optional<std::string> qty, price;
+    };
+    auto refused = std::make_shared<Refusals>();
     const auto answer = co_await showDialog<bool>(
         context(), {.builder = [=](BuildContext&) {
           return StatefulBuilder({.builder = [=](BuildContext& c, const StateSetter& set) {
@@ -215,17 +220,34 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
                                        .isExpanded = true}),
                                   TextField({.key = ValueKey("so-new-qty"),
                                              .controller = qty,
-                                             .decoration = {.labelText = "Qty"},
+                                             .decoration = {.labelText = "Qty",
+                                                            .errorText = refused->qty},
                                              .keyboardType = TextInputType::number}),
                                   TextField({.key = ValueKey("so-new-price"),
                                              .controller = price,
-                                             .decoration = {.labelText = "Unit price"},
+                                             .decoration = {.labelText = "Unit price",
+                                                            .errorText = refused->price},
                                              .keyboardType = TextInputType::decimal})}}),
                 .actions = {TextButton({.key = ValueKey("so-new-cancel"),
                                         .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                         .child = Text("Cancel")}),
                             FilledButton({.key = ValueKey("so-new-create"),
-                                          .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                          .onPressed =
+                                              [ctx, set, qty, price, refused] {
+                                                const auto q = parseTypedNumber(qty->text());
+                                                set([&] {
+                                                  refused->qty.reset();
+                                                  refused->price.reset();
+                                                  if (q && *q <= 0)
+                                                    refused->qty = "Enter a quantity above 0.";
+                                                  if (!trimText(price->text()).empty() &&
+                                                      !parseTypedMoney(price->text()))
+                                                    refused->price =
+                                                        "Enter a price like 1250.50.";
+                                                });
+                                                if (!refused->qty && !refused->price)
+                                                  Navigator::pop(*ctx, true);
+                                              },
                                           .child = Text("Create")})},
             });
           }});
@@ -233,9 +255,10 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
     if (!mounted() || !answer || !*answer) co_return;
     const std::string text = trimText(description->text());
     if (text.empty()) co_return;
+    // Letters in "Qty" still mean one; a blank price means 0.
     NewSalesOrderLine line{.description = text,
                            .qty = parseTypedNumber(qty->text()).value_or(1),
-                           .unitPrice = parseTypedNumber(price->text()).value_or(0)};
+                           .unitPrice = parseTypedMoney(price->text()).value_or(0)};
     if (*chosen)
       for (const AssemblyBom& bom : boms)
         if (bom.id == **chosen) {

@@ -1,5 +1,5 @@
 // The sales order screens headless against the local backend: the list's empty text, margin
-// view and new-order dialog, the detail's lines with their Build button and the shipment of what
+// view and new-order dialog with its refusals, the detail's lines with their Build button and the shipment of what
 // is open, with its stock issues told; an id that is no number; and failed reads, launches and
 // shipments that say why and leave the screen usable.
 #include <gtest/gtest.h>
@@ -109,6 +109,39 @@ TEST_F(SalesOrderScreensTest, TheDialogCreatesOneLineAndItsBuildLaunchesOnce) {
   until(h, find::textContaining(" · BO #"));
   EXPECT_FALSE(h.t.exists(keyNamed("so-build-" + line)));
   EXPECT_TRUE(h.shows("Status: in_production"));
+}
+
+TEST_F(SalesOrderScreensTest, TheDialogRefusesANonPositiveQtyAndAnUnreadablePrice) {
+  RouterHarness h;
+  h.go("/sales-orders");
+  until(h, find::text("No sales orders. Create an MTO order to launch builds."));
+  h.tapKey("so-new");
+  until(h, keyNamed("so-new-description"));
+  h.type("so-new-description", "Tipper");
+  const struct {
+    const char *qty, *price, *refusal;
+  } refused[] = {{"-2", "10", "Enter a quantity above 0."},
+                 {"0", "10", "Enter a quantity above 0."},
+                 {"2", "ten", "Enter a price like 1250.50."},
+                 {"2", "1e999", "Enter a price like 1250.50."}};
+  for (const auto& c : refused) {
+    h.type("so-new-qty", c.qty);
+    h.type("so-new-price", c.price);
+    h.tapKey("so-new-create");
+    h.settle();
+    EXPECT_TRUE(h.shows(c.refusal)) << c.qty << " " << c.price;
+    EXPECT_TRUE(h.t.exists(keyNamed("so-new-description"))) << "the dialog stays open";
+  }
+  EXPECT_EQ(value("select count(*)::text from public.sales_orders where organization_id = $1::uuid",
+                  {org_}),
+            "0");
+
+  h.type("so-new-qty", "2");
+  h.type("so-new-price", "$1,250.50");
+  h.tapKey("so-new-create");
+  h.t.pumpUntil([&] { return h.stack().back().starts_with("/sales-orders/"); }, "the order");
+  const std::int64_t order = std::stoll(h.stack().back().substr(strlen("/sales-orders/")));
+  EXPECT_EQ(lines(order), "Tipper|2|1250.5|f|none");
 }
 
 TEST_F(SalesOrderScreensTest, TheMarginViewSwitchesWithoutReading) {

@@ -288,16 +288,23 @@ Task<> HousePlanScreenState::editCrew(HousePhaseRecord phase) {
   if (!canEdit()) co_return;
   auto chosen = std::make_shared<std::vector<std::int64_t>>(phase.technicianIds);
   const std::vector<TechniciansRow> crew = crew_;
+  const std::optional<std::string> crewError = crewError_;
   const std::string title = phase.title;
   const auto saved = co_await showModalBottomSheet<std::vector<std::int64_t>>(
       context(),
-      {.builder = [chosen, crew, title](BuildContext&) -> Widget {
-         return StatefulBuilder({.builder = [chosen, crew, title](BuildContext& c,
-                                                                  const StateSetter& set) {
+      {.builder = [chosen, crew, crewError, title](BuildContext&) -> Widget {
+         return StatefulBuilder({.builder = [chosen, crew, crewError, title](
+                                                BuildContext& c, const StateSetter& set) {
            BuildContext* d = &c;
            const auto& theme = WexloomTheme::of(c);
            std::vector<Widget> rows{Text("Who works " + title + "?", {.style = theme.titleMedium()})};
-           if (crew.empty()) rows.push_back(Text("Add people under Team first."));
+           // An unread crew is not an empty team.
+           if (crewError)
+             rows.push_back(Text("Could not load the crew: " + *crewError,
+                                 {.key = ValueKey("house-crew-error"),
+                                  .style = theme.bodyMedium().merge({.color = theme.error()})}));
+           else if (crew.empty())
+             rows.push_back(Text("Add people under Team first."));
            for (const auto& row : crew) {
              const std::int64_t id = row.id();
              const bool on = std::find(chosen->begin(), chosen->end(), id) != chosen->end();

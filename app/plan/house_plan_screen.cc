@@ -69,30 +69,39 @@ Task<> HousePlanScreenState::load() {
   });
   std::optional<HousePlanBundle> bundle;
   std::vector<TechniciansRow> crew;
-  std::optional<std::string> failure;
+  std::optional<std::string> failure, crewFailure;
   // The crew does not depend on the house: both reads in flight at once.
-  auto houseRead = HousePlanService::instance().loadHouse(widget().houseId);
+  auto houseRead = HousePlanService::instance().readHouse(widget().houseId);
   auto crewRead = HousePlanService::instance().listCrew();
   try {
     bundle = co_await houseRead;
   } catch (...) {
     failure = failureText(std::current_exception());
   }
+  // The crew is only needed by the crew sheet and names: its failure must not hide the house.
   try {
     crew = co_await crewRead;
   } catch (...) {
-    if (!failure) failure = failureText(std::current_exception());
+    crewFailure = failureText(std::current_exception());
   }
   if (seq != loadSeq_) co_return;
+  const bool shown = bundle_.has_value();
   setState([&] {
     if (failure) {
       error_ = failure;
     } else {
       bundle_ = std::move(bundle);
+    }
+    if (crewFailure) {
+      crewError_ = crewFailure;
+    } else {
       crew_ = std::move(crew);
+      crewError_.reset();
     }
     loading_ = false;
   });
+  // The loaded house stays on screen; the failed reload is said rather than passed over.
+  if (failure && shown) showMessage("Could not reload the house: " + *failure);
 }
 
 bool HousePlanScreenState::canEdit() {

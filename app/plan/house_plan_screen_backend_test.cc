@@ -629,5 +629,41 @@ TEST_F(HousePlanScreenTest, OnlyTheLoadStartedLastSetsTheState) {
   EXPECT_FALSE(s.loading_);
 }
 
+// The crew is a side read: when it fails the house still shows and the crew sheet says why.
+// A reload that fails after a good load keeps the house on screen and says so.
+TEST_F(HousePlanScreenTest, AFailedCrewReadOrReloadKeepsTheHouseOnScreen) {
+  const auto h = house("Side read house");
+  const std::string a = phase(h.id, "Demo", 1);
+  const auto tom = technician(org_, "Tom");
+  auto refused = std::make_shared<std::string>("/rest/v1/technicians");
+  proxy_->policy = [refused](const ProxyRequest& r) {
+    return r.method == "GET" && r.target.starts_with(*refused) ? FaultProxy::Step::kRefuse
+                                                               : FaultProxy::Step::kForward;
+  };
+  open(h.id);
+  EXPECT_TRUE(t_.exists(keyed("house-tabs")));
+  EXPECT_TRUE(shows("Side read house"));
+  openTab("house-open-phases");
+  const std::string k = "house-phase-" + a;
+  tap(k + "-crew");
+  EXPECT_EQ(textOf("house-crew-error").rfind("Could not load the crew: ", 0), 0u);
+  EXPECT_FALSE(shows("Add people under Team first.")) << "an unread crew is no empty team";
+
+  *refused = "/rest/v1/houses?";
+  tap("house-crew-save");
+  t_.pumpUntil([&] { return !t_.snackBarText().empty(); }, "the failed reload");
+  EXPECT_EQ(t_.snackBarText().rfind("Could not reload the house: ", 0), 0u) << t_.snackBarText();
+  settle();
+  EXPECT_TRUE(t_.exists(keyed(k))) << "the loaded house stays";
+  EXPECT_TRUE(shows("Side read house"));
+  EXPECT_FALSE(shows("House not found"));
+
+  // The crew came back with that reload.
+  proxy_->policy = nullptr;
+  tap(k + "-crew");
+  EXPECT_TRUE(t_.exists(keyed("house-crew-" + std::to_string(tom))));
+  EXPECT_FALSE(t_.exists(keyed("house-crew-error")));
+}
+
 }  // namespace
 }  // namespace app

@@ -63,6 +63,8 @@ class HousePlanScreenState : public ui::State<HousePlanScreen> {
  public:
   std::optional<HousePlanBundle> bundle_;
   std::vector<TechniciansRow> crew_;
+  // Why the last crew read failed; the crew sheet says it.
+  std::optional<std::string> crewError_;
   bool loading_ = true;
   bool busy_ = false;
   std::optional<std::string> error_;

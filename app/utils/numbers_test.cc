@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,25 @@ TEST(SafeNumbersTest, LatLngValidity) {
       {kNaN, 0, false}, {0, kInf, false},  {std::nullopt, 0, false}, {40.7, -74.0, true},
   };
   for (const auto& c : cases) EXPECT_EQ(SafeNumbers::isValidLatLng(c.lat, c.lng), c.valid);
+}
+
+TEST(SafeNumbersTest, TypedMoneyTakesASignAndSeparatorsOnly) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  } cases[] = {
+      {"120", 120},          {" $120 ", 120},        {"$1,250.50", 1250.5},
+      {"1,234,567", 1234567}, {"-$3", -3},            {"$-3", -3},
+      {"$ 40", 40},          {"+12.5", 12.5},        {".5", 0.5},
+      {"0", 0},              {"", std::nullopt},      {"$", std::nullopt},
+      {".", std::nullopt},   {"ten dollars", std::nullopt}, {"12abc", std::nullopt},
+      {"1e999", std::nullopt}, {"1e5", std::nullopt}, {"1.2.3", std::nullopt},
+      {"1,25", std::nullopt}, {"12,34,567", std::nullopt}, {",125", std::nullopt},
+      {"1,2345", std::nullopt}, {"--1", std::nullopt}, {"-$-1", std::nullopt},
+      {"USD 120", std::nullopt}, {"inf", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseTypedMoney(c.text), c.want) << c.text;
+  EXPECT_EQ(parseTypedMoney(std::string(400, '9')), std::nullopt) << "too large to be finite";
 }
 
 TEST(RealTextTest, ShortestRoundTripForm) {

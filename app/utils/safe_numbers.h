@@ -21,4 +21,8 @@ std::int64_t roundHalfAwayFromZero(double value);
 // number, so "1e999" is refused rather than taken as infinite.
 std::optional<double> parseTypedNumber(std::string_view text);
 
+// A typed amount of money: a sign, a leading "$" and thousands separators ("$1,250.50") allowed;
+// none for anything else that is no plain finite decimal ("1e999", "12abc", "1,25").
+std::optional<double> parseTypedMoney(std::string_view text);
+
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/services/house_plan/house_plan_service.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -321,17 +322,21 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
 }
 
 base::Future<std::optional<HousePlanBundle>> HousePlanService::loadHouse(std::string houseId) {
-  HousePlanBundle bundle;
   try {
-    auto query = table("houses");
-    query.select("*").eq("id", houseId).limit(1);
-    const auto row = co_await query.maybeSingle();
-    if (!row) co_return std::nullopt;
-    bundle.house = HouseRecord::fromMap(*row);
+    co_return co_await readHouse(std::move(houseId));
   } catch (const std::exception& e) {
     debugLine("loadHouse", e);
     co_return std::nullopt;
   }
+}
+
+base::Future<std::optional<HousePlanBundle>> HousePlanService::readHouse(std::string houseId) {
+  HousePlanBundle bundle;
+  auto query = table("houses");
+  query.select("*").eq("id", houseId).limit(1);
+  const auto row = co_await query.maybeSingle();
+  if (!row) co_return std::nullopt;
+  bundle.house = HouseRecord::fromMap(*row);
   // The house's own reads do not depend on each other: all in flight at once, a house costs
   // about its longest read rather than the sum of ten round trips.
   auto phasesRead = listPhases(houseId);
@@ -345,16 +350,16 @@ base::Future<std::optional<HousePlanBundle>> HousePlanService::loadHouse(std::st
   auto dailyLogsRead = listDailyLogs(houseId);
   auto punchesRead = listPunches(houseId);
   // Every read is awaited, also after a failure, so none is left running unobserved.
-  std::optional<std::string> failure;
+  std::exception_ptr failure;
   try {
     bundle.phases = co_await phasesRead;
-  } catch (const std::exception& e) {
-    failure = e.what();
+  } catch (...) {
+    failure = std::current_exception();
   }
   try {
     bundle.buyItems = co_await buyItemsRead;
-  } catch (const std::exception& e) {
-    if (!failure) failure = e.what();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
   }
   bundle.homeowner = co_await homeownerRead;
   if (bundle.homeowner) bundle.house.clientDisplayName = bundle.homeowner->displayName;
@@ -365,10 +370,7 @@ base::Future<std::optional<HousePlanBundle>> HousePlanService::loadHouse(std::st
   bundle.changeOrders = co_await changeOrdersRead;
   bundle.dailyLogs = co_await dailyLogsRead;
   bundle.punches = co_await punchesRead;
-  if (failure) {
-    base::debugConsole("HousePlanService.loadHouse: " + *failure);
-    co_return std::nullopt;
-  }
+  if (failure) std::rethrow_exception(failure);
   co_return bundle;
 }
 

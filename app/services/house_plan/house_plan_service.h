@@ -35,6 +35,8 @@ class HousePlanService {
   // Houses and phases.
   base::Future<std::vector<HouseRecord>> listHouses();
   base::Future<std::optional<HousePlanBundle>> loadHouse(std::string houseId);
+  // As loadHouse, but a failed read reaches the caller: none only when there is no such house.
+  base::Future<std::optional<HousePlanBundle>> readHouse(std::string houseId);
   base::Future<HouseRecord> createHouse(NewHouse house);
   base::Future<void> updateHouse(HouseRecord house);
   base::Future<std::vector<HousePhaseRecord>> listPhases(std::string houseId);

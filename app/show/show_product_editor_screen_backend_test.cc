@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <string>
 
 #include "app/services/testing/proxied_owner_backend_test.h"
 #include "app/show/show_test_shots.h"
+#include "base/time.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -148,6 +151,9 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
       {"link", "19.99", "10.5", "Hauler", "--Hello__World--", "1999", "", "hello-world"},
       {"public", "abc", "", "Flatbed", "flatbed-9", "0", "", "flatbed-9"},
   };
+  // A device far from the server's zone: a stamp without its zone would land hours off.
+  setenv("TZ", "America/Chicago", 1);
+  tzset();
   for (const Case& c : cases) {
     const std::string id = newProduct({.accessMode = c.access, .cents = "0"});
     open(id);
@@ -162,7 +168,14 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
     EXPECT_EQ(column(id, "slug"), c.slug) << c.name << "|" << c.address;
     EXPECT_EQ(column(id, "access_mode"), c.access) << "a save leaves the access alone";
     EXPECT_EQ(column(id, "name"), c.name);
+    EXPECT_EQ(value("select (abs(extract(epoch from $2::timestamptz - updated_at)) < 600)::text "
+                    "from public.show_machines where id = $1::uuid",
+                    {id, base::DateTime::now().toUtc().toIso8601String()}),
+              "true")
+        << column(id, "updated_at");
   }
+  unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(ShowProductEditorBackendTest, OddTextsAreSavedAndReadBackExactly) {

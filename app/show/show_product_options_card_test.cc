@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 
+#include "app/show/show_options_card_host.h"
 #include "app/show/show_test_shots.h"
 #include "engine/core/binding.h"
-#include "engine/core/task.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -72,43 +72,6 @@ class StubStore : public ShowStorefrontService {
   }
 };
 
-// Stands in for the product editor: holds the list, reads it again after each change.
-struct Host : StatefulWidget {
-  Host(StubStore* store, Json bomId, int* changes)
-      : store(store), bomId(std::move(bomId)), changes(changes) {}
-  StubStore* store;
-  Json bomId;
-  int* changes;
-  std::shared_ptr<StateBase> createState() const override;
-};
-
-class HostState : public State<Host> {
- public:
-  void initState() override { (void)load(); }
-  Widget build(BuildContext&) override {
-    return Scaffold({.body = SingleChildScrollView(
-                         {.child = make<ShowProductOptionsCard>(ShowProductOptionsCardProps{
-                              .productId = "p1",
-                              .assemblyBomId = widget().bomId,
-                              .options = options_,
-                              .onChanged =
-                                  [this] {
-                                    ++*widget().changes;
-                                    (void)load();
-                                  },
-                              .service = widget().store})})});
-  }
-
- private:
-  Task<> load() {
-    auto rows = co_await widget().store->listOptionsOrFail("p1");
-    if (mounted()) setState([&] { options_ = std::move(rows); });
-  }
-  std::vector<Json> options_;
-};
-
-std::shared_ptr<StateBase> Host::createState() const { return std::make_shared<HostState>(); }
-
 const Json kEngine = {{"id", "o1"},           {"name", "6.7L"},        {"option_group", "Engine"},
                       {"price_cents", 450000}, {"sort_order", 9},       {"published", false},
                       {"option_code", "ENG"},  {"default_selected", true}};
@@ -119,7 +82,7 @@ class ShowProductOptionsCardTest : public ::testing::Test {
  protected:
   void show(Json bomId = nullptr, AppProps app = {}) {
     t_.setWindowSize({900, 1000});
-    app.home = make<Host>(&store_, std::move(bomId), &changes_);
+    app.home = make<testing::OptionsCardHost>(&store_, "p1", std::move(bomId), &changes_);
     t_.pumpWidget(App(std::move(app)));
     t_.pumpAndSettle();
   }

@@ -8,6 +8,8 @@
 #include "app/show/show_options_card_host.h"
 #include "app/show/show_test_shots.h"
 #include "engine/core/binding.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
@@ -352,6 +354,22 @@ TEST_F(ShowProductOptionsCardTest, EveryFailedWriteSaysWhy) {
     t_.pumpWidget(SizedBox({}));
     clearSnack();
   }
+}
+
+TEST_F(ShowProductOptionsCardTest, EpicorOpensTheCatalogSources) {
+  auto router = std::make_shared<Router>(RouterConfig{
+      .routes = {{"Card", "/card",
+                  [this](BuildContext&, const RouterState&) -> Widget {
+                    return make<testing::OptionsCardHost>(&store_, "p1", Json(), &changes_);
+                  }},
+                 {"ShowCatalogSources", "/show-catalog-sources",
+                  [](BuildContext&, const RouterState&) -> Widget { return Text("Sources"); }}},
+      .initialLocation = "/card"});
+  t_.pumpWidget(
+      App({.navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }}));
+  t_.pumpAndSettle();
+  tapKey("options-epicor");
+  EXPECT_TRUE(shows("Sources"));
 }
 
 TEST_F(ShowProductOptionsCardTest, Shots) {

@@ -184,12 +184,12 @@ class OptionsCardState : public State<ShowProductOptionsCard> {
       children.push_back(Padding(
           {.padding = EdgeInsets::symmetric(0, 8), .child = Text(kNoOptions, {.style = muted})}));
     for (const Json& option : options) children.push_back(optionRow(theme, option));
-    return Padding(
-        {.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
-         .child = Card({.child = Padding(
-                            {.padding = EdgeInsets::fromLTRB(16, 8, 8, 8),
-                             .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                              .children = std::move(children)})})})});
+    // The editor's card margins; the header's buttons carry their own padding.
+    return Card({.margin = EdgeInsets::symmetric(0, 6),
+                 .child = Padding({.padding = EdgeInsets::fromLTRB(16, 8, 8, 8),
+                                   .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                    .mainAxisSize = MainAxisSize::min,
+                                                    .children = std::move(children)})})});
   }
 
  private:

@@ -1,17 +1,19 @@
 // The options card over the local backend: the BOM import and the sample paste write the rows
-// the editor shows, an edit and a delete reach the table, odd text comes back exactly, and a
-// failing backend is reported on every write.
+// the editor shows, an edit and a delete reach the table, odd text comes back exactly, a failing
+// backend is reported on every write, and on the product editor no option change undoes typing.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/services/testing/proxied_owner_backend_test.h"
 #include "app/show/show_options_card_host.h"
+#include "app/show/show_product_editor_screen.h"
 #include "app/show/show_storefront_service.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/text_field.h"
+#include "engine/widgets/toggles.h"
 
 namespace app {
 namespace {
@@ -179,6 +181,53 @@ TEST_F(ShowOptionsCardBackendTest, AFailingBackendIsReportedOnEveryWrite) {
   proxy_->intercept = nullptr;
   EXPECT_EQ(options().size(), 1u);
   EXPECT_TRUE(t_.exists(find::text("Kept")));
+}
+
+TEST_F(ShowOptionsCardBackendTest, OnTheProductEditorOptionChangesKeepTheTypedForm) {
+  t_.setWindowSize({900, 2800});
+  t_.pumpWidget(App({.home = make<ShowProductEditorScreen>(product_)}));
+  t_.pumpUntil([&] { return t_.exists(find::byKey(ValueKey("options-from-bom"))); },
+               "the page with its BOM's import");
+  auto name = [&] {
+    return t_
+        .props<EditableTextProps>(
+            find::descendant(find::byKey(ValueKey("product-name")), find::byKind("EditableText")))
+        .text;
+  };
+  t_.enterText(find::byKey(ValueKey("product-name")), "Typed, not saved");
+  tapKey("product-published");
+  t_.pump();
+
+  tapKey("options-add");
+  t_.pumpAndSettle();
+  t_.enterText(find::byKey(ValueKey("option-name")), "Light bar");
+  tapKey("option-save");
+  waitFor("Light bar");
+  tapKey("options-from-bom");
+  waitForSnack("Imported 2 option(s) as drafts. Add prices before publishing.");
+  waitFor("WINCH");
+  const std::string light = value(
+      "select id::text from public.show_machine_options where machine_id = $1::uuid and name = "
+      "'Light bar'",
+      {product_});
+  tapKey("option-delete-" + light);
+  t_.pumpUntil([&] { return !t_.exists(find::text("Light bar")); }, "the deleted option gone");
+
+  EXPECT_EQ(name(), "Typed, not saved");
+  EXPECT_TRUE(t_.props<ToggleProps>(find::descendant(find::byKey(ValueKey("product-published")),
+                                                     find::byKind("Toggle")))
+                  .value.value_or(false))
+      << "an unsaved switch stays as set";
+  EXPECT_EQ(value("select name from public.show_machines where id = $1::uuid", {product_}),
+            "Crew Cab");
+
+  // Without a BOM the page offers no BOM import.
+  sql("update public.show_machines set assembly_bom_id = null where id = $1::uuid", {product_});
+  t_.pumpWidget(SizedBox({}));
+  t_.pumpWidget(App({.home = make<ShowProductEditorScreen>(product_)}));
+  t_.pumpUntil([&] { return t_.exists(find::byKey(ValueKey("options-add"))); }, "the page");
+  EXPECT_FALSE(t_.exists(find::byKey(ValueKey("options-from-bom"))));
+  EXPECT_TRUE(t_.exists(find::text("WINCH")));
 }
 
 }  // namespace

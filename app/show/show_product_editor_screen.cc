@@ -10,6 +10,7 @@
 #include "app/show/show_json_read.h"
 #include "app/show/show_pricing_service.h"
 #include "app/show/show_product_form.h"
+#include "app/show/show_product_options_card.h"
 #include "app/show/show_product_kind_tabs.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/unicode_text.h"
@@ -240,11 +241,15 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
                                                      stock(theme), optionsCard(context)}})}))});
   }
 
-  // The options card's place, last on the page. The card reads product_, options_ and
-  // widget().productId, and after each change of an option calls reloadAfterChange().
-  Widget optionsCard(BuildContext& context) {
-    (void)context;
-    return SizedBoxShrink();
+  // Last on the page. Its writes reload the options (with the part link and label), never the
+  // form.
+  Widget optionsCard(BuildContext&) {
+    return make<ShowProductOptionsCard>(ShowProductOptionsCardProps{
+        .productId = widget().productId,
+        .assemblyBomId = product_ ? product_->value("assembly_bom_id", Json()) : Json(),
+        .options = options_,
+        .onChanged = [this] { (void)reloadAfterChange(); },
+        .service = widget().service});
   }
 
   // A reload after a write of this screen's own: the part link, its label and the options follow

@@ -491,8 +491,8 @@ TEST_F(ShowProductEditorBackendTest, Pictures) {
   const std::string id = newProduct({.name = "Crew Cab 4x4", .cents = "4890000"});
   newPart("PN-1", "Bracket", "12", "ea");
   newPart("", "Hitch pin", "2");
-  sql("update public.show_machines set summary = 'Four doors, six seats', track_inventory = true, "
-      "lead_time_days = 21 where id = $1::uuid",
+  sql("update public.show_machines set slug = 'crew-cab-4x4', summary = 'Four doors, six seats', "
+      "track_inventory = true, lead_time_days = 21 where id = $1::uuid",
       {id});
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     open(id, nullptr, b);

@@ -7,6 +7,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/show/show_json_read.h"
 #include "app/show/show_option_spreadsheet.h"
+#include "app/show/show_paste_dialog.h"
 #include "app/show/show_product_kind.h"
 #include "app/show/show_product_kind_tabs.h"
 #include "app/show/show_storefront_records.h"
@@ -322,28 +323,15 @@ class CatalogEditorState : public State<ShowCatalogEditorScreen> {
   Task<> importSheet() {
     const auto org = AuthService::instance().currentOrganizationId();
     if (!org) co_return;
-    auto text = TextEditingController::create(ShowCatalogEditorScreen::kSheetSample);
-    const auto confirmed = co_await showDialog<bool>(
-        context(), {.builder = [text](BuildContext& dialog) -> Widget {
-          BuildContext* ctx = &dialog;
-          return AlertDialog(
-              {.title = Text("Paste a configurator from Excel"),
-               .content = SizedBox(
-                   {.width = 420,
-                    .child = TextField(
-                        {.key = ValueKey("catalog-import-text"),
-                         .controller = text,
-                         .decoration = {.helperText = "Name the machine the customer sees, then "
-                                                      "paste the option rows."},
-                         .maxLines = 12})}),
-               .actions = {TextButton({.onPressed = [ctx] { Navigator::pop(*ctx, false); },
-                                       .child = Text("Cancel")}),
-                           FilledButton({.key = ValueKey("catalog-import-go"),
-                                         .onPressed = [ctx] { Navigator::pop(*ctx, true); },
-                                         .child = Text("Import")})}});
-        }});
-    if (!mounted() || !confirmed.value_or(false)) co_return;
-    const ShowSpreadsheetSheet sheet = ShowSpreadsheetSheet::parse(text->text());
+    const auto text = co_await showPasteDialog(
+        context(), {.title = "Paste a configurator from Excel",
+                    .helperText = "Name the machine the customer sees, then paste the option rows.",
+                    .sample = ShowCatalogEditorScreen::kSheetSample,
+                    .lines = 12,
+                    .fieldKey = "catalog-import-text",
+                    .importKey = "catalog-import-go"});
+    if (!mounted() || !text) co_return;
+    const ShowSpreadsheetSheet sheet = ShowSpreadsheetSheet::parse(*text);
     if (sheet.customerName.empty()) {
       (void)ScaffoldMessenger::of(context()).showSnackBar(
           SnackBar({.content = Text("Add a customer name row first."),

@@ -13,6 +13,7 @@
 #include "app/manufacturing/where_used_screen.h"
 #include "app/plan/plan_rfq_detail_screen.h"
 #include "app/show/public_show_pages.h"
+#include "app/show/show_product_editor_screen.h"
 #include "app/invoices/create_invoice_widget.h"
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/client_oskendel_with_materials/client_oskendel_with_materials_widget.h"
@@ -126,6 +127,9 @@ TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
     EXPECT_EQ(screen.buildOrderId, id);
     EXPECT_EQ(screen.orderNumber, number);
   }
+  // The product editor, alone on its page, for the product of the path.
+  h.go("/show-products/p-9");
+  EXPECT_EQ(h.t.widget<ShowProductEditorScreen>(byType<ShowProductEditorScreen>()).productId, "p-9");
 }
 
 // The release screen's parameters as its route reads them: a text id parsed, a real one not, list

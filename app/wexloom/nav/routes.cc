@@ -69,6 +69,7 @@
 #include "app/show/show_pricing_rules_screen.h"
 #include "app/show/show_publish_parts_screen.h"
 #include "app/show/show_catalog_editor_screen.h"
+#include "app/show/show_product_editor_screen.h"
 #include "app/show/show_requests_screen.h"
 #include "app/show/show_store_settings_screen.h"
 #include "app/show/show_storefronts_screen.h"
@@ -458,6 +459,8 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "ShowPricingRulesScreen") return make<ShowPricingRulesScreen>();
   if (screen == "ShowPublishPartsScreen") return make<ShowPublishPartsScreen>();
   if (screen == "ShowCatalogEditorScreen") return make<ShowCatalogEditorScreen>();
+  if (screen == "ShowProductEditorScreen")
+    return make<ShowProductEditorScreen>(params.getString("productId").value_or(""));
 
   if (screen == "ShowCatalogSourcesScreen") return make<ShowCatalogSourcesScreen>();
   const bool embedded = [&args] {

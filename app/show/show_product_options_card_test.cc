@@ -83,7 +83,7 @@ const Json kShown = {{"id", "o3"}, {"name", "Winch"}, {"price_cents", 0}, {"publ
 class ShowProductOptionsCardTest : public ::testing::Test {
  protected:
   void show(Json bomId = nullptr, AppProps app = {}) {
-    t_.setWindowSize({900, 1000});
+    t_.setWindowSize({1280, 720});
     app.home = make<testing::OptionsCardHost>(&store_, "p1", std::move(bomId), &changes_);
     t_.pumpWidget(App(std::move(app)));
     t_.pumpAndSettle();

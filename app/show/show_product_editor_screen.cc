@@ -155,7 +155,8 @@ class PartPickerState : public State<ShowPartPickerDialog> {
     return AlertDialog(
         {.title = Text("Link a part"),
          .content = SizedBox(
-             {.width = 420,
+             {.key = ValueKey("part-picker"),
+              .width = 420,
               .height = 420,
               .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                .spacing = 8,

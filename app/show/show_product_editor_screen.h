@@ -40,7 +40,8 @@ base::Future<std::vector<base::Json>> showSearchLinkableParts(std::string text);
 inline constexpr int kShowLinkablePartLimit = 25;
 
 // "Link a part": a 420 × 420 dialog that searches once when it opens and again on Enter, and
-// closes with the chosen part's row. Keys: "part-search", "part-row-" + id.
+// closes with the chosen part's row. Keys: "part-picker" (its content), "part-search",
+// "part-row-" + id.
 struct ShowPartPickerDialog : ui::StatefulWidget {
   using Search = std::function<base::Future<std::vector<base::Json>>(std::string)>;
   explicit ShowPartPickerDialog(Search search = {});

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <string>
 
 #include "app/services/testing/proxied_owner_backend_test.h"
 #include "app/show/show_test_shots.h"
+#include "base/time.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/chip.h"
@@ -147,6 +151,9 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
       {"link", "19.99", "10.5", "Hauler", "--Hello__World--", "1999", "", "hello-world"},
       {"public", "abc", "", "Flatbed", "flatbed-9", "0", "", "flatbed-9"},
   };
+  // A device far from the server's zone: a stamp without its zone would land hours off.
+  setenv("TZ", "America/Chicago", 1);
+  tzset();
   for (const Case& c : cases) {
     const std::string id = newProduct({.accessMode = c.access, .cents = "0"});
     open(id);
@@ -161,7 +168,14 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
     EXPECT_EQ(column(id, "slug"), c.slug) << c.name << "|" << c.address;
     EXPECT_EQ(column(id, "access_mode"), c.access) << "a save leaves the access alone";
     EXPECT_EQ(column(id, "name"), c.name);
+    EXPECT_EQ(value("select (abs(extract(epoch from $2::timestamptz - updated_at)) < 600)::text "
+                    "from public.show_machines where id = $1::uuid",
+                    {id, base::DateTime::now().toUtc().toIso8601String()}),
+              "true")
+        << column(id, "updated_at");
   }
+  unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(ShowProductEditorBackendTest, OddTextsAreSavedAndReadBackExactly) {
@@ -183,6 +197,8 @@ TEST_F(ShowProductEditorBackendTest, OddTextsAreSavedAndReadBackExactly) {
   EXPECT_EQ(fieldText("product-name"), odd);
   EXPECT_EQ(fieldText("product-description"), odd);
   EXPECT_TRUE(t_.exists(find::text(odd))) << "the app bar shows the name";
+  type("product-name", "");
+  EXPECT_TRUE(shows("Product")) << "and a title without one";
 }
 
 TEST_F(ShowProductEditorBackendTest, MissingAndUnofferedValuesAreShownAsNoneAndWrittenBack) {
@@ -283,8 +299,46 @@ TEST_F(ShowProductEditorBackendTest, FailedSavesAndLinksSayWhyAndKeepTheForm) {
   EXPECT_EQ(column(id, "part_id"), "");
   EXPECT_TRUE(shows("Not linked to a part"));
 
-  // A write that reaches no row (not ours, or gone) is no save.
+  // A reload that fails after a link went through keeps the page and says why.
+  proxy_->intercept = [&](const ProxyRequest& r) -> std::optional<ProxyAnswer> {
+    if (r.method == "GET" && r.target.starts_with(machines))
+      return ProxyAnswer{500, Json{{"code", "XX000"}, {"message", "the disk is full"}}.dump()};
+    return std::nullopt;
+  };
+  t_.pump(std::chrono::seconds(5));
+  tapKey("product-part-action");
+  t_.pumpUntil([&] { return t_.exists(find::byKey(ValueKey("part-row-" + part))); }, "the picker");
+  t_.tap(find::byKey(ValueKey("part-row-" + part)));
+  waitForSnack("Could not load: ", "the disk is full");
+  EXPECT_EQ(column(id, "part_id"), part);
+  EXPECT_EQ(fieldText("product-name"), "Ramp 2");
+
+  // While a save runs its button says so and takes no second tap.
   allowUpdates();
+  t_.pump(std::chrono::seconds(5));
+  const auto patches = [&] {
+    std::size_t n = 0;
+    for (const ProxyRequest& r : proxy_->seen()) n += r.method == "PATCH";
+    return n;
+  };
+  const std::size_t before = patches();
+  proxy_->policy = [&](const ProxyRequest& r) {
+    return r.method == "PATCH" ? FaultProxy::Step::kHold : FaultProxy::Step::kForward;
+  };
+  tapKey("product-save");
+  t_.pumpUntil([&] { return proxy_->heldCount() == 1; }, "the save sent");
+  EXPECT_TRUE(shows("Saving\u2026"));
+  t_.tap(find::byKey(ValueKey("product-save")));
+  t_.pump();
+  proxy_->policy = nullptr;
+  proxy_->releaseHeld();
+  waitForSnack("Product saved.");
+  EXPECT_EQ(patches(), before + 1);
+  EXPECT_TRUE(shows("Save"));
+  EXPECT_EQ(column(id, "name"), "Ramp 2");
+  t_.pump(std::chrono::seconds(5));
+
+  // A write that reaches no row (not ours, or gone) is no save.
   sql("delete from public.show_machines where id = $1::uuid", {id});
   t_.pump(std::chrono::seconds(5));
   save("Could not save: Product not found.");
@@ -355,6 +409,11 @@ TEST_F(ShowProductEditorBackendTest, ThePickerSearchesOnOpenAndOnEnterWithTheTex
   tapKey("product-part-action");
   t_.pumpUntil([&] { return shows("No parts found."); }, "the first search");
   EXPECT_EQ(partReads(), 1u);
+  const auto box =
+      EngineLayout::of(t_.binding())->rectOf(t_.findOne(find::byKey(ValueKey("part-picker"))));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->width, 420);
+  EXPECT_EQ(box->height, 420);
 
   newPart("AB-50%", "Bolt (left), rear");
   newPart("AB-500", "Bolt");
@@ -414,8 +473,16 @@ TEST_F(ShowProductEditorBackendTest, TheLatestOfOverlappingLoadsWins) {
   t_.tap(find::byKey(ValueKey("part-row-" + b)));
   t_.pumpUntil([&] { return shows("PN-B \u2014 Second"); }, "the second reload");
 
+  // The stale load goes on to read A's label; once that answer is back, it must change nothing.
+  bool answered = false;
+  proxy_->rewrite = [&](const ProxyRequest& r, ProxyAnswer&) {
+    if (r.target.starts_with("/rest/v1/parts?") && r.target.find("id=eq." + a) != std::string::npos)
+      answered = true;
+  };
   service.held[0].complete({});
-  t_.pumpAndSettle();
+  t_.pumpUntil([&] { return answered; }, "the stale load's label");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  t_.pumpUntil([&] { return std::chrono::steady_clock::now() > until; }, "the answer handled");
   EXPECT_TRUE(shows("PN-B \u2014 Second"));
   EXPECT_FALSE(shows("PN-A \u2014 First"));
 }
@@ -424,8 +491,8 @@ TEST_F(ShowProductEditorBackendTest, Pictures) {
   const std::string id = newProduct({.name = "Crew Cab 4x4", .cents = "4890000"});
   newPart("PN-1", "Bracket", "12", "ea");
   newPart("", "Hitch pin", "2");
-  sql("update public.show_machines set summary = 'Four doors, six seats', track_inventory = true, "
-      "lead_time_days = 21 where id = $1::uuid",
+  sql("update public.show_machines set slug = 'crew-cab-4x4', summary = 'Four doors, six seats', "
+      "track_inventory = true, lead_time_days = 21 where id = $1::uuid",
       {id});
   for (Brightness b : {Brightness::light, Brightness::dark}) {
     open(id, nullptr, b);

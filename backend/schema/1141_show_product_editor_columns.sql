@@ -2,4 +2,4 @@
 -- whether the store shows live availability of the linked part.
 alter table public.show_machines
   add column if not exists engineering_name text,
-  add column if not exists track_inventory boolean not null default false;
+  add column if not exists track_inventory boolean default false;

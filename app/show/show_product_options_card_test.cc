@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 
-#include "app/show/show_options_card_host.h"
+#include "app/show/show_product_options_card_test_host.h"
 #include "app/show/show_test_shots.h"
 #include "engine/core/binding.h"
 #include "engine/router/router.h"

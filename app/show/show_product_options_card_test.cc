@@ -226,6 +226,7 @@ TEST_F(ShowProductOptionsCardTest, DeleteAsksNothingAndReloads) {
   store_.rows = {kEngine, kShown};
   show();
   tapKey("option-delete-o1");
+  EXPECT_FALSE(shows("Edit option")) << "the delete button does not open its row";
   EXPECT_EQ(store_.deleted, std::vector<std::string>{"o1"});
   EXPECT_FALSE(t_.exists(find::byKey(ValueKey("option-row-o1"))));
   EXPECT_TRUE(t_.exists(find::byKey(ValueKey("option-row-o3"))));

@@ -100,7 +100,8 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
                   {.child = Column(
                        {.crossAxisAlignment = CrossAxisAlignment::stretch,
                         .mainAxisSize = MainAxisSize::min,
-                        .spacing = 12,
+                        // Tight enough that the whole form fits a 720-pixel window unscrolled.
+                        .spacing = 8,
                         .children = {
                             TextField({.key = ValueKey("option-name"),
                                        .controller = f.name,
@@ -129,7 +130,8 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
                                                           v.value_or(false);
                                                     });
                                                   },
-                                              .title = Text("Selected by default")}),
+                                              .title = Text("Selected by default"),
+                                              .dense = true}),
                             CheckboxListTile({.key = ValueKey("option-visible"),
                                               .value = f.visible,
                                               .onChanged =
@@ -138,7 +140,8 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
                                                       widget().fields->visible = v.value_or(false);
                                                     });
                                                   },
-                                              .title = Text("Visible to customers")})}})}),
+                                              .title = Text("Visible to customers"),
+                                              .dense = true})}})}),
          .actions = {TextButton({.key = ValueKey("option-cancel"),
                                  .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                  .child = Text("Cancel")}),

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/services/testing/proxied_owner_backend_test.h"
-#include "app/show/show_options_card_host.h"
+#include "app/show/show_product_options_card_test_host.h"
 #include "app/show/show_product_editor_screen.h"
 #include "app/show/show_storefront_service.h"
 #include "engine/testing/widget_tester.h"

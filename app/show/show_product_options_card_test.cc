@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 
-#include "app/show/show_options_card_host.h"
+#include "app/show/show_product_options_card_test_host.h"
 #include "app/show/show_test_shots.h"
 #include "engine/core/binding.h"
 #include "engine/router/router.h"
@@ -83,7 +83,7 @@ const Json kShown = {{"id", "o3"}, {"name", "Winch"}, {"price_cents", 0}, {"publ
 class ShowProductOptionsCardTest : public ::testing::Test {
  protected:
   void show(Json bomId = nullptr, AppProps app = {}) {
-    t_.setWindowSize({900, 1000});
+    t_.setWindowSize({1280, 720});
     app.home = make<testing::OptionsCardHost>(&store_, "p1", std::move(bomId), &changes_);
     t_.pumpWidget(App(std::move(app)));
     t_.pumpAndSettle();
@@ -226,6 +226,7 @@ TEST_F(ShowProductOptionsCardTest, DeleteAsksNothingAndReloads) {
   store_.rows = {kEngine, kShown};
   show();
   tapKey("option-delete-o1");
+  EXPECT_FALSE(shows("Edit option")) << "the delete button does not open its row";
   EXPECT_EQ(store_.deleted, std::vector<std::string>{"o1"});
   EXPECT_FALSE(t_.exists(find::byKey(ValueKey("option-row-o1"))));
   EXPECT_TRUE(t_.exists(find::byKey(ValueKey("option-row-o3"))));

@@ -206,7 +206,7 @@ Widget HousePlanScreenState::build(BuildContext& context) {
   } else {
     body = TabBarView({.controller = tabs_,
                        .children = {overviewTab(context), phasesTab(context),
-                                    notYetTab(context, "Money"), notYetTab(context, "Ops")}});
+                                    moneyTab(context), notYetTab(context, "Ops")}});
   }
   Widget tabBar;
   if (loaded)
@@ -415,18 +415,37 @@ Task<> HousePlanScreenState::publish() {
 Task<> HousePlanScreenState::sendToCrew() {
   const PlanPublishResult result =
       co_await PlanPublishService::instance().publishHouse(widget().houseId);
+  showMessageOpening(houseSendMessage(result), "Open dispatch", "/dispatch",
+                     std::chrono::seconds(8));
+}
+
+void HousePlanScreenState::showMessageOpening(const std::string& text,
+                                              const std::string& actionLabel,
+                                              const std::string& path, base::Duration duration) {
   // The messenger outlives this screen, so the action holds the router, never this state.
   Router* router = &Router::of(context());
   base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
-      SnackBar({.content = Text(houseSendMessage(result)),
-                .duration = std::chrono::seconds(8),
-                .action = SnackBarAction{.label = "Open dispatch",
+      SnackBar({.content = Text(text),
+                .duration = duration,
+                .action = SnackBarAction{.label = actionLabel,
                                          .onPressed =
-                                             [router] {
-                                               router->push("/dispatch").onComplete([] {});
+                                             [router, path] {
+                                               router->push(path).onComplete([] {});
                                              }},
                 .persist = true,
                 .showCloseIcon = true})));
+}
+
+Widget HousePlanScreenState::tabList(std::vector<Widget> rows, double rowExtent, double gap) {
+  auto shared = std::make_shared<std::vector<Widget>>(std::move(rows));
+  return ListViewBuilder(
+      {.padding = EdgeInsets::all(16),
+       .itemCount = static_cast<int>(shared->size()),
+       .itemBuilder = [shared, gap](BuildContext&, int i) -> Widget {
+         return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, gap),
+                         .child = (*shared)[static_cast<std::size_t>(i)]});
+       },
+       .itemExtent = rowExtent});
 }
 
 }  // namespace app

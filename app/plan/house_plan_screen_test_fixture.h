@@ -52,6 +52,10 @@ class HousePlanScreenTest : public HousePlanBackendTest {
                    {"Dispatch", "/dispatch",
                     [](BuildContext&, const RouterState&) -> Widget {
                       return Scaffold({.body = Text("Dispatch board")});
+                    }},
+                   {"PurchaseRequests", "/purchase-requests",
+                    [](BuildContext&, const RouterState&) -> Widget {
+                      return Scaffold({.body = Text("Purchase requests")});
                     }}},
         .initialLocation = HousePlanScreen::pathFor(houseId)});
     t_.setWindowSize({1000, 900});

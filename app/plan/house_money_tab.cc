@@ -152,40 +152,55 @@ Widget HousePlanScreenState::moneyTab(BuildContext& context) {
         "the quantities, prices, and inventory parts come across with it.",
         {.key = ValueKey("house-buy-empty"),
          .style = theme.bodyMedium().merge({.color = theme.secondaryText()})}));
-  bool anyOpen = false;
-  for (const auto& item : b.buyItems) {
-    anyOpen = anyOpen || isOpen(item);
-    const std::string k = "house-buy-" + item.id;
-    items.push_back(ListTile(
-        {.key = ValueKey(k),
-         .leading = Checkbox({.key = ValueKey(k + "-bought"),
-                              .value = item.isBought,
-                              .onChanged =
-                                  [this, item](std::optional<bool> v) {
-                                    setBuyItemBought(item, v.value_or(false));
-                                  }}),
-         .title = Text(item.displayLine(), {.key = ValueKey(k + "-line")}),
-         .subtitle = Text(buyItemSubtitle(item),
-                          {.key = ValueKey(k + "-subtitle"),
-                           .style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
-         .trailing = IconButton({.key = ValueKey(k + "-delete"),
-                                 .onPressed = [this, item] { deleteBuyItem(item); },
-                                 .tooltip = "Delete",
-                                 .child = Icon(Icons::delete_outline)})}));
-  }
+  const bool anyOpen = std::any_of(b.buyItems.begin(), b.buyItems.end(), isOpen);
+  std::vector<Widget> tail;
   if (anyOpen) {
-    items.push_back(OutlinedButton(
+    tail.push_back(OutlinedButton(
         {.key = ValueKey("house-buy-send"),
          .onPressed = busy_ ? std::function<void()>() : [this] { sendBuyListToPurchasing(); },
          .child = Row({.mainAxisSize = MainAxisSize::min,
                        .spacing = 6,
                        .children = {Icon(kCart), Text("Send to purchasing")}})}));
-    items.push_back(Text(
+    tail.push_back(Text(
         "Goes to the same purchasing queue as every other job, tagged to this house so the cost "
         "comes back here.",
         {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}));
   }
-  return tabList(std::move(items), 64, 8);
+  // An imported take-off can hold thousands of lines: their rows are built as they scroll into
+  // view, from a copy that a later reload cannot change under the list.
+  auto head = std::make_shared<const std::vector<Widget>>(std::move(items));
+  auto buy = std::make_shared<const std::vector<HouseBuyItem>>(b.buyItems);
+  auto end = std::make_shared<const std::vector<Widget>>(std::move(tail));
+  return tabList(static_cast<int>(head->size() + buy->size() + end->size()),
+                 [this, head, buy, end](BuildContext& c, int i) -> Widget {
+                   auto at = static_cast<std::size_t>(i);
+                   if (at < head->size()) return (*head)[at];
+                   at -= head->size();
+                   if (at < buy->size()) return buyItemRow(c, (*buy)[at]);
+                   return (*end)[at - buy->size()];
+                 },
+                 64, 8);
+}
+
+Widget HousePlanScreenState::buyItemRow(BuildContext& context, const HouseBuyItem& item) {
+  const auto& theme = WexloomTheme::of(context);
+  const std::string k = "house-buy-" + item.id;
+  return ListTile(
+      {.key = ValueKey(k),
+       .leading = Checkbox({.key = ValueKey(k + "-bought"),
+                            .value = item.isBought,
+                            .onChanged =
+                                [this, item](std::optional<bool> v) {
+                                  setBuyItemBought(item, v.value_or(false));
+                                }}),
+       .title = Text(item.displayLine(), {.key = ValueKey(k + "-line")}),
+       .subtitle = Text(buyItemSubtitle(item),
+                        {.key = ValueKey(k + "-subtitle"),
+                         .style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
+       .trailing = IconButton({.key = ValueKey(k + "-delete"),
+                               .onPressed = [this, item] { deleteBuyItem(item); },
+                               .tooltip = "Delete",
+                               .child = Icon(Icons::delete_outline)})});
 }
 
 Task<> HousePlanScreenState::setBuyItemBought(HouseBuyItem item, bool bought) {

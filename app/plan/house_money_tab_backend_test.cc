@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/plan/add_house_materials_sheet.h"
 #include "app/plan/house_plan_screen_state.h"
 #include "app/plan/house_plan_screen_test_fixture.h"
 #include "engine/widgets/progress.h"
@@ -217,7 +218,8 @@ TEST_F(HouseMoneyTabTest, RehabCardTickDeleteAndTheBudgetPrompt) {
   EXPECT_EQ(houseColumn(h.id, "rehab_budget"), "1250.5");
   EXPECT_EQ(textOf("house-money-rehab"), "$1250.50");
 
-  // A text without digits changes nothing; 0 clears the cap and with it the fourth figure.
+  // A text without digits changes nothing; an empty field clears the cap and with it the fourth
+  // figure.
   tap("house-budget-card");
   type("house-prompt-field", "abc");
   from = mark();
@@ -225,7 +227,7 @@ TEST_F(HouseMoneyTabTest, RehabCardTickDeleteAndTheBudgetPrompt) {
   EXPECT_FALSE(shows("Rehab budget"));
   EXPECT_EQ(requests(from, "PATCH", "houses"), 0u);
   tap("house-budget-card");
-  type("house-prompt-field", "0");
+  type("house-prompt-field", "");
   tapAndReload("house-prompt-save");
   EXPECT_EQ(houseColumn(h.id, "rehab_budget"), "");
   EXPECT_EQ(textOf("house-money-rehab"), "$0");
@@ -278,6 +280,16 @@ TEST_F(HouseMoneyTabTest, NewBuildCardShowsContractDrawsAndSelectionOver) {
 TEST_F(HouseMoneyTabTest, AHouseWithoutItemsShowsTheHintAndNoSendButton) {
   const auto h = house("Empty house");
   openMoney(h.id);
+  // The add sheet dismissed: no reload, no message.
+  const std::size_t opened = mark();
+  tap("house-buy-add");
+  EXPECT_TRUE(t_.exists(find::byType<AddHouseMaterialsSheet>()));
+  t_.tapBarrier();
+  t_.pumpAndSettle();
+  EXPECT_FALSE(t_.exists(find::byType<AddHouseMaterialsSheet>()));
+  EXPECT_EQ(requests(opened, "GET", "houses?"), 0u);
+  EXPECT_EQ(t_.snackBarText(), "");
+
   EXPECT_EQ(textOf("house-buy-empty"),
             "What to pick up — 2x4s, mud, paint. Import a CSV takeoff or photograph a supply list "
             "and the quantities, prices, and inventory parts come across with it.");

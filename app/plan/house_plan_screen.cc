@@ -438,12 +438,19 @@ void HousePlanScreenState::showMessageOpening(const std::string& text,
 
 Widget HousePlanScreenState::tabList(std::vector<Widget> rows, double rowExtent, double gap) {
   auto shared = std::make_shared<std::vector<Widget>>(std::move(rows));
+  return tabList(
+      static_cast<int>(shared->size()),
+      [shared](BuildContext&, int i) { return (*shared)[static_cast<std::size_t>(i)]; },
+      rowExtent, gap);
+}
+
+Widget HousePlanScreenState::tabList(int count, std::function<Widget(BuildContext&, int)> row,
+                                     double rowExtent, double gap) {
   return ListViewBuilder(
       {.padding = EdgeInsets::all(16),
-       .itemCount = static_cast<int>(shared->size()),
-       .itemBuilder = [shared, gap](BuildContext&, int i) -> Widget {
-         return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, gap),
-                         .child = (*shared)[static_cast<std::size_t>(i)]});
+       .itemCount = count,
+       .itemBuilder = [row = std::move(row), gap](BuildContext& c, int i) -> Widget {
+         return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, gap), .child = row(c, i)});
        },
        .itemExtent = rowExtent});
 }

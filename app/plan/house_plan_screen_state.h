@@ -60,6 +60,7 @@ class HousePlanScreenState : public ui::State<HousePlanScreen> {
   static std::string buyItemSubtitle(const HouseBuyItem& item);
   static std::string materialsAddedMessage(int count, double estimatedTotal);
   ui::Widget moneyTab(ui::BuildContext& context);
+  ui::Widget buyItemRow(ui::BuildContext& context, const HouseBuyItem& item);
   ui::Task<> setBuyItemBought(HouseBuyItem item, bool bought);
   ui::Task<> deleteBuyItem(HouseBuyItem item);
   ui::Task<> addBuyItem();
@@ -88,6 +89,8 @@ class HousePlanScreenState : public ui::State<HousePlanScreen> {
   // A tab's rows, built as they scroll into view: a long house costs no more per reload than a
   // short one.
   static ui::Widget tabList(std::vector<ui::Widget> rows, double rowExtent, double gap);
+  static ui::Widget tabList(int count, std::function<ui::Widget(ui::BuildContext&, int)> row,
+                            double rowExtent, double gap);
 
  public:
   std::optional<HousePlanBundle> bundle_;

@@ -29,7 +29,7 @@ struct MaterialCatalogPart {
   std::optional<double> price;
   std::optional<double> quantity;  // on hand
 
-  // Throws base::JsonTypeError (or std::runtime_error for a missing id) for a row of other types.
+  // Throws for a row whose id is not a number or whose other columns are of other types.
   static MaterialCatalogPart fromMap(const supabase::Row& row);
   // Part number, else description, else "Part <id>".
   std::string label() const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/plan/add_house_materials_sheet.h"
@@ -275,6 +276,28 @@ TEST_F(HouseMoneyTabTest, NewBuildCardShowsContractDrawsAndSelectionOver) {
   tapAndReload("house-prompt-save");
   EXPECT_EQ(houseColumn(h.id, "(rehab_budget = 500)"), "true");
   EXPECT_EQ(t_.props<ProgressProps>(keyed("house-budget-progress")).color, light().primary());
+}
+
+TEST_F(HouseMoneyTabTest, MaterialsSavedInTheSheetAreReloadedAndCounted) {
+  const auto h = house("Sheet house");
+  openMoney(h.id);
+  tap("house-buy-add");
+  t_.pumpUntil([&] { return !t_.exists(keyed("materials-loading")); }, "the catalog");
+  for (const auto& [title, qty, each] : {std::tuple{"Mud", "3", "15.50"}, {"Tape", "1", ""}}) {
+    type("materials-title", title);
+    type("materials-qty", qty);
+    type("materials-each", each);
+    tap("materials-add");
+  }
+  const std::size_t from = mark();
+  tap("materials-save");
+  waitForReload(from);
+  t_.pumpUntil([&] { return !t_.snackBarText().empty(); }, "the message");
+  EXPECT_EQ(t_.snackBarText(), "Added 2 materials · $46.50 estimated");
+  EXPECT_FALSE(t_.exists(find::byType<AddHouseMaterialsSheet>()));
+  EXPECT_EQ(count("house_buy_items", h.id), 2);
+  EXPECT_FALSE(t_.exists(keyed("house-buy-empty")));
+  EXPECT_TRUE(t_.exists(keyed("house-buy-send")));
 }
 
 TEST_F(HouseMoneyTabTest, AHouseWithoutItemsShowsTheHintAndNoSendButton) {

@@ -112,17 +112,7 @@ Widget HousePlanScreenState::phasesTab(BuildContext& context) {
   } else {
     for (const auto& phase : phases) items.push_back(phaseTile(context, phase));
   }
-  // Rows are built as they scroll into view: a long house costs no more per reload than a short
-  // one.
-  auto rows = std::make_shared<std::vector<Widget>>(std::move(items));
-  return ListViewBuilder(
-      {.padding = EdgeInsets::all(16),
-       .itemCount = static_cast<int>(rows->size()),
-       .itemBuilder = [rows](BuildContext&, int i) -> Widget {
-         return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
-                         .child = (*rows)[static_cast<std::size_t>(i)]});
-       },
-       .itemExtent = 110});
+  return tabList(std::move(items), 110, 12);
 }
 
 Widget HousePlanScreenState::phaseTile(BuildContext& context, const HousePhaseRecord& phase) {

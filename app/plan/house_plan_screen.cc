@@ -215,7 +215,7 @@ Widget HousePlanScreenState::build(BuildContext& context) {
   } else {
     body = TabBarView({.controller = tabs_,
                        .children = {overviewTab(context), phasesTab(context),
-                                    notYetTab(context, "Money"), notYetTab(context, "Ops")}});
+                                    moneyTab(context), notYetTab(context, "Ops")}});
   }
   Widget tabBar;
   if (loaded)
@@ -424,18 +424,44 @@ Task<> HousePlanScreenState::publish() {
 Task<> HousePlanScreenState::sendToCrew() {
   const PlanPublishResult result =
       co_await PlanPublishService::instance().publishHouse(widget().houseId);
+  showMessageOpening(houseSendMessage(result), "Open dispatch", "/dispatch",
+                     std::chrono::seconds(8));
+}
+
+void HousePlanScreenState::showMessageOpening(const std::string& text,
+                                              const std::string& actionLabel,
+                                              const std::string& path, base::Duration duration) {
   // The messenger outlives this screen, so the action holds the router, never this state.
   Router* router = &Router::of(context());
   base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(
-      SnackBar({.content = Text(houseSendMessage(result)),
-                .duration = std::chrono::seconds(8),
-                .action = SnackBarAction{.label = "Open dispatch",
+      SnackBar({.content = Text(text),
+                .duration = duration,
+                .action = SnackBarAction{.label = actionLabel,
                                          .onPressed =
-                                             [router] {
-                                               router->push("/dispatch").onComplete([] {});
+                                             [router, path] {
+                                               router->push(path).onComplete([] {});
                                              }},
                 .persist = true,
                 .showCloseIcon = true})));
+}
+
+Widget HousePlanScreenState::tabList(std::vector<Widget> rows, double rowExtent, double gap) {
+  auto shared = std::make_shared<std::vector<Widget>>(std::move(rows));
+  return tabList(
+      static_cast<int>(shared->size()),
+      [shared](BuildContext&, int i) { return (*shared)[static_cast<std::size_t>(i)]; },
+      rowExtent, gap);
+}
+
+Widget HousePlanScreenState::tabList(int count, std::function<Widget(BuildContext&, int)> row,
+                                     double rowExtent, double gap) {
+  return ListViewBuilder(
+      {.padding = EdgeInsets::all(16),
+       .itemCount = count,
+       .itemBuilder = [row = std::move(row), gap](BuildContext& c, int i) -> Widget {
+         return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, gap), .child = row(c, i)});
+       },
+       .itemExtent = rowExtent});
 }
 
 }  // namespace app

@@ -40,6 +40,10 @@ std::string houseSendCaption(const HouseRecord& house,
 // "house-block-reason", "house-block-until", "house-block-clear", "house-block-cancel",
 // "house-block-save"; the crew sheet's per technician id N "house-crew-N" and "house-crew-save";
 // the slip dialog's "house-slip-days", "house-slip-cancel", "house-slip-save"; the template
-// sheet's per template id T "house-template-T".
+// sheet's per template id T "house-template-T"; the Money tab's "house-budget-card",
+// "house-budget-title", "house-budget-progress", per figure "house-money-" and its label in lower
+// case with dashes ("house-money-draws-paid"), "house-buy-add", "house-buy-empty",
+// "house-buy-send" with its question's "house-buy-send-cancel" and "house-buy-send-confirm", and
+// per buy item id N "house-buy-N" with "-bought", "-line", "-subtitle", "-delete".
 
 }  // namespace app

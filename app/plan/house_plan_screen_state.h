@@ -44,6 +44,30 @@ class HousePlanScreenState : public ui::State<HousePlanScreen> {
   ui::Task<> addPhase();
   ui::Task<> seed();
 
+  // Money tab (house_money_tab.cc).
+  struct MoneyFigure {
+    std::string label;
+    double amount = 0;
+    bool warning = false;
+  };
+  struct BudgetCardModel {
+    std::string title, note;
+    double progress = 0;  // 0..1
+    bool over = false;
+    std::vector<MoneyFigure> figures;
+  };
+  static BudgetCardModel budgetCard(const HousePlanBundle& bundle);
+  static std::string buyItemSubtitle(const HouseBuyItem& item);
+  static std::string materialsAddedMessage(int count, double estimatedTotal);
+  ui::Widget moneyTab(ui::BuildContext& context);
+  ui::Widget buyItemRow(ui::BuildContext& context, const HouseBuyItem& item);
+  ui::Task<> setBuyItemBought(HouseBuyItem item, bool bought);
+  ui::Task<> deleteBuyItem(HouseBuyItem item);
+  ui::Task<> addBuyItem();
+  ui::Task<> editRehab();
+  ui::Task<> sendBuyListToPurchasing();
+  ui::Task<> sendBuyList();
+
  private:
   ui::Widget overviewTab(ui::BuildContext& context);
   ui::Widget homeownerCard(ui::BuildContext& context);
@@ -59,6 +83,14 @@ class HousePlanScreenState : public ui::State<HousePlanScreen> {
   // Send to crew and lay out phases: the buttons wait meanwhile, a failure's text is shown.
   ui::Task<> longAction(std::function<ui::Task<>()> work);
   void showMessage(const std::string& text, base::Duration duration = std::chrono::seconds(4));
+  // A message that stays until dismissed, with an action that opens the path.
+  void showMessageOpening(const std::string& text, const std::string& actionLabel,
+                          const std::string& path, base::Duration duration);
+  // A tab's rows, built as they scroll into view: a long house costs no more per reload than a
+  // short one.
+  static ui::Widget tabList(std::vector<ui::Widget> rows, double rowExtent, double gap);
+  static ui::Widget tabList(int count, std::function<ui::Widget(ui::BuildContext&, int)> row,
+                            double rowExtent, double gap);
 
  public:
   std::optional<HousePlanBundle> bundle_;

@@ -1,0 +1,674 @@
+#include "app/services/material_line_parser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <unordered_map>
+
+#include "app/utils/ecma_regex.h"
+#include "app/utils/real_text.h"
+#include "app/utils/unicode_text.h"
+#include "platform/csv/csv_reader.h"
+
+namespace app {
+namespace {
+
+using Opt = std::optional<std::string>;
+
+// Compiled on first use, shared by every caller (a search keeps its own match data).
+const EcmaRegex& noiseWords() {
+  static const EcmaRegex r(
+      R"(^(sub\s*total|total|tax|grand total|balance|amount due|change|cash|credit|debit|visa|mastercard|thank you|thanks|receipt|invoice|order (summary|number|#)|customer copy|merchant copy|store\s*#|reg\s*#|cashier|date|time|page \d+|qty\s+(item|description)|item\s+(qty|description)|description\s+qty|materials? list|bill of materials|bom|shopping list|buy list|take ?off)\b)",
+      {.ignoreCase = true});
+  return r;
+}
+const EcmaRegex& atPrice() {
+  static const EcmaRegex r(R"(\s*@\s*\$?\s*(\d+(?:\.\d{1,2})?)\s*(?:ea\.?|each)?\s*$)",
+                           {.ignoreCase = true});
+  return r;
+}
+const EcmaRegex& trailingPrice() {
+  static const EcmaRegex r(
+      R"(\s*[-–—@]?\s*\$\s*(\d{1,3}(?:,\d{3})*(?:\.\d{1,2})?|\d+(?:\.\d{1,2})?)\s*(?:/\s*\w+|ea\.?|each)?\s*$)",
+      {.ignoreCase = true});
+  return r;
+}
+const EcmaRegex& parenQty() {
+  static const EcmaRegex r(R"(^\(\s*(\d+(?:\.\d+)?)\s*\)\s*(.{2,})$)");
+  return r;
+}
+const EcmaRegex& labelledQty() {
+  static const EcmaRegex r(R"(^qty\.?\s*:?\s*(\d+(?:\.\d+)?)\s*[-–—:]?\s*(.{2,})$)",
+                           {.ignoreCase = true});
+  return r;
+}
+const EcmaRegex& leadingQty() {
+  static const EcmaRegex r(R"(^(\d+(?:\.\d+)?)\s*(?:x|@)?\s+(.{2,})$)", {.ignoreCase = true});
+  return r;
+}
+const EcmaRegex& trailingQty() {
+  static const EcmaRegex r(
+      R"(^(.{2,}?)\s+(?:[-–—x×]\s+)?(\d+(?:\.\d+)?)\s*(ea|each|pc|pcs|piece|pieces|sheet|sheets|bag|bags|box|boxes|roll|rolls|bundle|bundles|gal|gallon|gallons|qt|lb|lbs|ft|feet|lf|sf|sqft|yd|yds|tube|tubes|case|cases|pair|pairs|set|sets|bd|bdl)?$)",
+      {.ignoreCase = true});
+  return r;
+}
+const EcmaRegex& bulletPattern() {
+  static const EcmaRegex r(R"(^\s*(?:[-*•·▪o]|\d+[.)])\s+)");
+  return r;
+}
+const EcmaRegex& spaceRun() {
+  static const EcmaRegex r(R"(\s{2,})");
+  return r;
+}
+const EcmaRegex& dimensionByX() {
+  static const EcmaRegex r(R"(^\d+(?:\.\d+)?\s*[xX×]\s*\d)");
+  return r;
+}
+const EcmaRegex& dimensionBySlash() {
+  static const EcmaRegex r(R"(^\d+\s*/\s*\d)");
+  return r;
+}
+const EcmaRegex& leadingUnitWord() {
+  static const EcmaRegex r(R"(^([A-Za-z]{1,6})\.?\s+(.{2,})$)");
+  return r;
+}
+const EcmaRegex& leadingOf() {
+  static const EcmaRegex r(R"(^of\s+)", {.ignoreCase = true});
+  return r;
+}
+const EcmaRegex& moneyCell() {
+  static const EcmaRegex r(R"(^\$?\s*\d{1,3}(?:,\d{3})*(?:\.\d{1,2})?$)");
+  return r;
+}
+
+const std::unordered_map<std::string, std::string>& unitSynonyms() {
+  static const auto* table = [] {
+    auto* t = new std::unordered_map<std::string, std::string>();
+    const std::pair<const char*, std::vector<const char*>> rows[] = {
+        {"ea", {"ea", "each"}},
+        {"pc", {"pc", "pcs", "piece", "pieces"}},
+        {"sheet", {"sheet", "sheets"}},
+        {"bag", {"bag", "bags"}},
+        {"box", {"box", "boxes"}},
+        {"roll", {"roll", "rolls"}},
+        {"bundle", {"bundle", "bundles"}},
+        {"gal", {"gal", "gallon", "gallons"}},
+        {"qt", {"qt"}},
+        {"lb", {"lb", "lbs"}},
+        {"ft", {"ft", "feet"}},
+        {"lf", {"lf"}},
+        {"sf", {"sf", "sqft"}},
+        {"yd", {"yd", "yds"}},
+        {"tube", {"tube", "tubes"}},
+        {"case", {"case", "cases"}},
+        {"pair", {"pair", "pairs"}},
+        {"set", {"set", "sets"}},
+    };
+    for (const auto& [canonical, forms] : rows)
+      for (const char* form : forms) t->emplace(form, canonical);
+    return t;
+  }();
+  return *table;
+}
+
+// One code point at i (advancing i); a malformed byte counts as one unit of its own.
+char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto cb = static_cast<unsigned char>(s[i + k]);
+    if ((cb & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (cb & 0x3F);
+  }
+  i += n;
+  return c;
+}
+
+// The white space of the patterns' \s.
+bool isPatternSpace(char32_t c) {
+  return c == '\t' || c == '\n' || c == 0x0B || c == '\f' || c == '\r' || c == ' ' || c == 0xA0 ||
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// Separators around titles: white space, hyphen, en and em dash, ":", "," and ".".
+bool isTitleEdge(char32_t c) {
+  return isPatternSpace(c) || c == '-' || c == 0x2013 || c == 0x2014 || c == ':' || c == ',' ||
+         c == '.';
+}
+// What may trail a line once its price is gone: also the middle dot and the bullet, no comma.
+bool isLineTail(char32_t c) {
+  return isPatternSpace(c) || c == '.' || c == 0xB7 || c == 0x2022 || c == '-' || c == 0x2013 ||
+         c == 0x2014 || c == ':';
+}
+
+// Walked by hand rather than with a pattern: a search for a run at the end retries at every
+// start, which grows with the square of a long run.
+std::string_view stripTrailing(std::string_view s, bool (*in)(char32_t)) {
+  std::size_t runStart = 0, i = 0;
+  bool inRun = false;
+  while (i < s.size()) {
+    const std::size_t at = i;
+    const bool member = in(nextCodePoint(s, i));
+    if (member && !inRun) runStart = at;
+    inRun = member;
+  }
+  return inRun ? s.substr(0, runStart) : s;
+}
+std::string_view stripLeading(std::string_view s, bool (*in)(char32_t)) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t next = i;
+    if (!in(nextCodePoint(s, next))) break;
+    i = next;
+  }
+  return s.substr(i);
+}
+
+std::size_t utf16Length(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size();) n += nextCodePoint(s, i) > 0xFFFF ? 2 : 1;
+  return n;
+}
+
+std::string lower(std::string_view s) { return toLowerText(s); }
+
+bool isBlank(const Opt& s) { return !s || trimText(*s).empty(); }
+
+std::string replaceAll(const EcmaRegex& r, std::string_view text, std::string_view with) {
+  std::string out;
+  std::size_t from = 0;
+  // Only used with patterns that never match empty text.
+  while (auto m = r.find(text, from)) {
+    if (m->end == m->start) break;
+    out.append(text.substr(from, m->start - from));
+    out.append(with);
+    from = m->end;
+  }
+  if (from < text.size()) out.append(text.substr(from));
+  return out;
+}
+
+// Digits with at most one point (".5" and "5." read); anything else does not.
+std::optional<double> readDecimal(std::string_view s) {
+  bool digit = false, point = false;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  std::string padded(s);
+  if (padded.front() == '.') padded.insert(padded.begin(), '0');
+  double value = 0;
+  const auto res = std::from_chars(padded.data(), padded.data() + padded.size(), value);
+  if (res.ec != std::errc() && res.ec != std::errc::result_out_of_range) return std::nullopt;
+  return value;
+}
+
+double groupNumber(const EcmaRegex::Match& m, std::size_t g) {
+  return readDecimal(*m.group(g)).value_or(0);
+}
+
+bool hasAsciiLetter(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+bool isNoiseLine(std::string_view text) {
+  const std::string t = trimText(text);
+  if (utf16Length(t) <= 1) return true;
+  if (noiseWords().contains(t)) return true;
+  // Digits, spaces and - / . : # ( ) alone hold no letter either.
+  return !hasAsciiLetter(t);
+}
+
+bool isBareNumber(std::string_view s) {
+  const std::string t = trimText(s);
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > from;
+  };
+  if (!digits()) return false;
+  if (i == t.size()) return true;
+  if (t[i] != '.' && t[i] != ',') return false;
+  ++i;
+  return digits() && i == t.size();
+}
+
+bool startsWithDimension(std::string_view s) {
+  return dimensionByX().contains(s) || dimensionBySlash().contains(s);
+}
+
+Opt normalizeUnit(const Opt& unit) {
+  if (isBlank(unit)) return std::nullopt;
+  std::string u = lower(trimText(*unit));
+  const auto& table = unitSynonyms();
+  if (auto it = table.find(u); it != table.end()) return it->second;
+  return u;
+}
+
+struct TitleAndUnit {
+  std::string title;
+  Opt unit;
+};
+
+TitleAndUnit splitLeadingUnit(const std::string& rest) {
+  if (auto m = leadingUnitWord().find(rest)) {
+    const auto& table = unitSynonyms();
+    if (auto it = table.find(lower(*m->group(1))); it != table.end()) {
+      const std::string& after = *m->group(2);
+      std::string title = after;
+      if (auto of = leadingOf().find(after)) title = after.substr(of->end);
+      title = trimText(title);
+      if (title.empty()) title = trimText(after);
+      return {title, it->second};
+    }
+  }
+  return {rest, std::nullopt};
+}
+
+std::string stripBullet(std::string_view line) {
+  std::string s(line);
+  if (auto m = bulletPattern().find(s)) s.erase(0, m->end);
+  return trimText(replaceAll(spaceRun(), s, " "));
+}
+
+// Meaningful lines of a text, at most `limit` of them.
+std::vector<std::string> meaningfulLines(std::string_view text, std::size_t limit = SIZE_MAX) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size() && out.size() < limit) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    std::string line = trimText(text.substr(start, end - start));
+    if (!line.empty()) out.push_back(std::move(line));
+    if (end >= text.size()) break;
+    // "\r\n" is one break; a lone "\r" or "\n" is one too.
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+  return out;
+}
+
+std::size_t countOutsideQuotes(std::string_view line, char delimiter) {
+  bool quoted = false;
+  std::size_t n = 0;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == delimiter && !quoted) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+constexpr char kDelimiters[] = {',', '\t', ';'};
+
+char bestDelimiter(std::string_view text) {
+  const auto first = meaningfulLines(text, 1);
+  if (first.empty()) return ',';
+  char best = ',';
+  std::size_t bestCount = 0;
+  for (char d : kDelimiters) {
+    const std::size_t n = countOutsideQuotes(first[0], d);
+    if (n > bestCount) {
+      best = d;
+      bestCount = n;
+    }
+  }
+  return best;
+}
+
+std::string normalizeLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out.push_back('\n');
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::vector<csv::Record> convertCsv(std::string_view text) {
+  try {
+    const std::string normalized = normalizeLineEnds(text);
+    csv::ReadOptions options;
+    options.separator = bestDelimiter(normalized);
+    std::vector<csv::Record> rows = csv::readRecords(normalized, options);
+    std::erase_if(rows, [](const csv::Record& row) {
+      return std::none_of(row.begin(), row.end(),
+                          [](const std::string& cell) { return !trimText(cell).empty(); });
+    });
+    return rows;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::optional<std::size_t> column(const std::vector<std::string>& headers,
+                                  std::initializer_list<const char*> aliases,
+                                  std::vector<bool>& taken) {
+  auto take = [&](std::size_t i) {
+    taken[i] = true;
+    return std::optional<std::size_t>(i);
+  };
+  for (std::string_view alias : aliases)
+    for (std::size_t i = 0; i < headers.size(); ++i)
+      if (!taken[i] && headers[i] == alias) return take(i);
+  for (std::string_view alias : aliases)
+    for (std::size_t i = 0; i < headers.size(); ++i)
+      if (!taken[i] && !headers[i].empty() && headers[i].find(alias) != std::string::npos)
+        return take(i);
+  return std::nullopt;
+}
+
+std::optional<double> parseMoney(std::string_view s) {
+  const std::string t = trimText(s);
+  if (t.empty()) return std::nullopt;
+  const bool negative = t.front() == '-' || (t.front() == '(' && t.back() == ')');
+  std::string kept;
+  for (char c : t)
+    if ((c >= '0' && c <= '9') || c == '.') kept.push_back(c);
+  if (kept.empty()) return std::nullopt;
+  const auto value = readDecimal(kept);
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
+}
+
+std::optional<double> parseQuantity(std::string_view s) {
+  const std::string t = trimText(s);
+  if (t.empty()) return std::nullopt;
+  std::string kept;
+  for (char c : t)
+    if ((c >= '0' && c <= '9') || c == '.' || c == '/') kept.push_back(c);
+  if (kept.empty()) return std::nullopt;
+  const std::size_t slash = kept.find('/');
+  if (slash != std::string::npos && slash > 0 && slash + 1 < kept.size() &&
+      kept.find_first_not_of("0123456789/") == std::string::npos &&
+      kept.find('/', slash + 1) == std::string::npos) {
+    const auto numerator = readDecimal(kept.substr(0, slash));
+    const auto denominator = readDecimal(kept.substr(slash + 1));
+    if (numerator && denominator && *denominator != 0) return *numerator / *denominator;
+  }
+  std::erase(kept, '/');
+  return readDecimal(kept);
+}
+
+bool looksLikeMoney(std::string_view s) {
+  const std::string t = trimText(s);
+  if (t.empty() || !moneyCell().contains(t)) return false;
+  return t.find('$') != std::string::npos || t.find('.') != std::string::npos;
+}
+
+std::string joinedRow(const csv::Record& row) {
+  std::string out;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += row[i];
+  }
+  return trimText(out);
+}
+
+std::string cellOf(const csv::Record& row, std::optional<std::size_t> col) {
+  if (!col || *col >= row.size()) return {};
+  return trimText(row[*col]);
+}
+
+Opt nonEmpty(std::string s) {
+  if (s.empty()) return std::nullopt;
+  return s;
+}
+
+std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& rows) {
+  std::size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, row.size());
+  if (width < 2) return {};
+  std::optional<std::size_t> qtyCol, priceCol, descCol;
+  long long best = -1;
+  for (std::size_t col = 0; col < width; ++col) {
+    std::vector<std::string> values;
+    for (const auto& row : rows) {
+      if (col >= row.size()) continue;
+      std::string v = trimText(row[col]);
+      if (!v.empty()) values.push_back(std::move(v));
+    }
+    if (values.empty()) continue;
+    if (!qtyCol && std::all_of(values.begin(), values.end(), isBareNumber)) {
+      qtyCol = col;
+      continue;
+    }
+    if (!priceCol && std::all_of(values.begin(), values.end(),
+                                 [](const std::string& v) { return looksLikeMoney(v); })) {
+      priceCol = col;
+      continue;
+    }
+    std::size_t total = 0;
+    for (const auto& v : values) total += utf16Length(v);
+    const auto average = static_cast<long long>(total / values.size());
+    if (average > best) {
+      best = average;
+      descCol = col;
+    }
+  }
+  if (!descCol) return {};
+  std::vector<MaterialLine> out;
+  for (const auto& row : rows) {
+    std::string title = cellOf(row, descCol);
+    if (title.empty() || isNoiseLine(title)) continue;
+    MaterialLine line;
+    line.title = std::move(title);
+    line.quantity = parseQuantity(cellOf(row, qtyCol)).value_or(1);
+    line.unitPrice = parseMoney(cellOf(row, priceCol));
+    line.rawText = joinedRow(row);
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MaterialLine::displayLine() const {
+  std::string out = editableNumberText(quantity);
+  if (!isBlank(unit)) out += " " + trimText(*unit);
+  out += " " + title;
+  if (!isBlank(store)) out += " (" + trimText(*store) + ")";
+  return trimText(out);
+}
+
+std::string MaterialLine::toString() const {
+  return "MaterialLine(" + displayLine() + " @ " + (unitPrice ? realToText(*unitPrice) : "null") +
+         ")";
+}
+
+std::vector<MaterialLine> MaterialLineParser::parse(std::string_view text,
+                                                    std::string_view fileName) {
+  const std::string name = lower(fileName);
+  const bool csvName = name.ends_with(".csv") || name.ends_with(".tsv");
+  if (csvName || looksLikeCsv(text)) {
+    auto lines = parseCsv(text);
+    if (!lines.empty()) return lines;
+  }
+  return parseText(text);
+}
+
+std::vector<MaterialLine> MaterialLineParser::parseText(std::string_view text) {
+  std::vector<MaterialLine> out;
+  for (const std::string& line : meaningfulLines(text))
+    if (auto parsed = parseLine(line)) out.push_back(std::move(*parsed));
+  return out;
+}
+
+std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input) {
+  const std::string raw = trimText(input);
+  std::string text = stripBullet(raw);
+  if (text.empty() || isNoiseLine(text)) return std::nullopt;
+
+  std::optional<double> unitPrice;
+  if (auto m = atPrice().find(text)) {
+    unitPrice = readDecimal(*m->group(1));
+    text = trimText(std::string_view(text).substr(0, m->start));
+  } else if (auto m = trailingPrice().find(text)) {
+    std::string amount = *m->group(1);
+    std::erase(amount, ',');
+    unitPrice = readDecimal(amount);
+    text = trimText(std::string_view(text).substr(0, m->start));
+  }
+
+  text = trimText(stripTrailing(text, isLineTail));
+  if (text.empty() || isNoiseLine(text)) return std::nullopt;
+
+  double quantity = 1;
+  Opt unit;
+  std::string rest;
+  if (auto m = parenQty().find(text)) {
+    quantity = groupNumber(*m, 1);
+    rest = trimText(*m->group(2));
+  } else if (auto m = labelledQty().find(text)) {
+    quantity = groupNumber(*m, 1);
+    rest = trimText(*m->group(2));
+  } else if (auto lead = leadingQty().find(text); lead && !startsWithDimension(text)) {
+    quantity = groupNumber(*lead, 1);
+    auto split = splitLeadingUnit(trimText(*lead->group(2)));
+    rest = std::move(split.title);
+    unit = std::move(split.unit);
+  } else {
+    const auto m = trailingQty().find(text);
+    const std::string head = m ? trimText(*m->group(1)) : std::string();
+    if (m && !head.empty() && !isBareNumber(head)) {
+      rest = head;
+      quantity = groupNumber(*m, 2);
+      unit = normalizeUnit(m->group(3));
+    } else {
+      rest = text;
+    }
+  }
+
+  std::string title = trimText(stripTrailing(stripLeading(rest, isTitleEdge), isTitleEdge));
+  if (title.empty() || isBareNumber(title) || isNoiseLine(title)) return std::nullopt;
+  if (!(quantity > 0)) quantity = 1;
+
+  MaterialLine line;
+  line.title = std::move(title);
+  line.quantity = quantity;
+  line.unit = std::move(unit);
+  line.unitPrice = unitPrice;
+  line.rawText = raw;
+  return line;
+}
+
+bool MaterialLineParser::looksLikeCsv(std::string_view text) {
+  const auto lines = meaningfulLines(text, 8);
+  if (lines.size() < 2) return false;
+  for (char d : kDelimiters) {
+    const std::size_t first = countOutsideQuotes(lines[0], d);
+    if (first == 0) continue;
+    if (std::all_of(lines.begin(), lines.end(),
+                    [&](const std::string& l) { return countOutsideQuotes(l, d) == first; }))
+      return true;
+  }
+  return false;
+}
+
+std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
+  const auto rows = convertCsv(text);
+  if (rows.empty()) return {};
+  std::vector<std::string> headers;
+  for (const auto& cell : rows[0]) headers.push_back(trimText(lower(cell)));
+  std::vector<bool> taken(headers.size(), false);
+  const auto descCol = column(headers,
+                              {"description", "item", "material", "product", "name", "part name",
+                               "what to buy", "title", "line item", "item description",
+                               "materials"},
+                              taken);
+  const auto qtyCol = column(headers,
+                             {"quantity", "qty", "count", "pieces", "pcs", "amount", "needed",
+                              "order qty", "qty needed"},
+                             taken);
+  const auto partCol =
+      column(headers,
+             {"part number", "partnumber", "part no", "part #", "part", "sku", "item number",
+              "item no", "item #", "model", "mfg part number", "manufacturer part number",
+              "catalog", "upc"},
+             taken);
+  const auto priceCol = column(headers,
+                               {"unit price", "unitprice", "price each", "each", "unit cost",
+                                "price", "cost", "estimate", "estimated cost", "est cost", "est",
+                                "rate"},
+                               taken);
+  const auto totalCol = column(headers,
+                               {"total", "line total", "extended", "ext price", "extended price",
+                                "amount due", "total cost", "subtotal"},
+                               taken);
+  const auto unitCol =
+      column(headers, {"unit", "uom", "units", "measure", "unit of measure"}, taken);
+  const auto storeCol = column(
+      headers, {"store", "vendor", "supplier", "source", "where", "seller", "merchant"}, taken);
+
+  if (!descCol && !partCol && !qtyCol) return parseHeaderlessCsv(rows);
+
+  std::vector<MaterialLine> out;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const auto& row = rows[r];
+    std::string description = cellOf(row, descCol);
+    std::string part = cellOf(row, partCol);
+    if (description.empty() && part.empty()) continue;
+    if (isNoiseLine(description.empty() ? part : description)) continue;
+    MaterialLine line;
+    line.quantity = parseQuantity(cellOf(row, qtyCol)).value_or(1);
+    line.unitPrice = parseMoney(cellOf(row, priceCol));
+    if (!line.unitPrice && totalCol && line.quantity > 0) {
+      if (const auto total = parseMoney(cellOf(row, totalCol))) {
+        line.unitPrice = *total / line.quantity;
+      }
+    }
+    line.unit = nonEmpty(cellOf(row, unitCol));
+    line.store = nonEmpty(cellOf(row, storeCol));
+    line.rawText = joinedRow(row);
+    line.title = description.empty() ? part : description;
+    line.partNumber = nonEmpty(std::move(part));
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+std::vector<MaterialLine> MaterialLineParser::merge(const std::vector<MaterialLine>& lines) {
+  auto keyOf = [](const MaterialLine& l) {
+    return lower(trimText(l.partNumber.value_or(""))) + "|" + lower(trimText(l.title)) + "|" +
+           lower(trimText(l.unit.value_or("")));
+  };
+  std::vector<MaterialLine> out;
+  std::unordered_map<std::string, std::size_t> seen;
+  for (const MaterialLine& line : lines) {
+    auto [it, fresh] = seen.emplace(keyOf(line), out.size());
+    if (fresh) {
+      out.push_back(line);
+      continue;
+    }
+    MaterialLine& first = out[it->second];
+    first.quantity += line.quantity;
+    if (!first.unitPrice) first.unitPrice = line.unitPrice;
+    if (!first.store) first.store = line.store;
+  }
+  return out;
+}
+
+}  // namespace app

@@ -206,7 +206,7 @@ Widget HousePlanScreenState::build(BuildContext& context) {
   } else {
     body = TabBarView({.controller = tabs_,
                        .children = {overviewTab(context), phasesTab(context),
-                                    notYetTab(context, "Money"), notYetTab(context, "Ops")}});
+                                    notYetTab(context, "Money"), opsTab(context)}});
   }
   Widget tabBar;
   if (loaded)

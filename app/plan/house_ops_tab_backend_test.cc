@@ -174,14 +174,16 @@ TEST_F(HouseOpsTabTest, BuilderSectionsShowForNewBuildsAndHousesWithDrawsOrInspe
   tapText("Punch / warranty · 0 open");
   EXPECT_TRUE(shows("After CO, walk the house and check these off."));
 
-  // An inspection is enough; the empty lists say how they are seeded.
+  // An inspection is enough; the empty lists say how they are seeded. Without a lot label the
+  // hint stands beside the plan name.
   const auto rehab = house("Rehab");
   sql("insert into public.house_inspections (house_id, title) values ($1::uuid, 'Final')",
       {rehab.id});
+  sql("update public.houses set plan_name = 'Aspen' where id = $1::uuid", {rehab.id});
   open(rehab.id);
   EXPECT_TRUE(t_.exists(keyed("house-lot")));
   EXPECT_TRUE(shows("Community / lot"));
-  EXPECT_TRUE(shows("Tap to set subdivision, lot, plan, and warranty"));
+  EXPECT_TRUE(shows("Aspen · Tap to set subdivision, lot, plan, and warranty"));
   for (const char* title : {"Permits · 0", "Draws · 0", "Selections · 0"}) tapText(title);
   EXPECT_TRUE(shows("Lay out a new build to seed permits."));
   EXPECT_TRUE(shows("Lay out a new build to seed a 5-draw schedule."));
@@ -405,6 +407,17 @@ TEST_F(HouseOpsTabTest, DrawsAdvanceAndEachDrawGetsOneInvoice) {
       value("select count(*)::text from public.invoices where house_draw_id = $1::uuid", {d1}),
       "0");
   EXPECT_TRUE(t_.exists(keyed(k1 + "-invoice"))) << "the Draws card stays open";
+
+  // A failed draft says why and reloads; the draw can be invoiced again.
+  failNext("POST", "rpc/create_invoice", 503, "XX000");
+  std::size_t failed = mark();
+  tap(k1 + "-invoice");
+  t_.pumpUntil([&] { return !t_.snackBarText().empty(); }, "the failure");
+  EXPECT_NE(t_.snackBarText().find("played XX000"), std::string::npos) << t_.snackBarText();
+  t_.pumpUntil([&] { return requests(failed, "GET", "houses?") > 0; }, "the reload");
+  loaded();
+  EXPECT_TRUE(enabled(k1 + "-invoice"));
+  clearMessages();
 
   // Two taps on "Invoice" before the draft is back make one invoice.
   proxy_->policy = [](const ProxyRequest& r) {

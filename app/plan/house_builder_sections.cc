@@ -216,7 +216,11 @@ HousePermitRecord permitWithStatus(const HousePermitRecord& permit, const std::s
 Widget HouseBuilderSections(HouseBuilderSectionsProps p) {
   Key key = p.key;
   return Builder(
-      {.key = std::move(key), .builder = [p](BuildContext& context) -> Widget {
+      {.key = std::move(key),
+       // Shared, so the builder holds the bundle once rather than a copy of its own.
+       .builder = [shared = std::make_shared<const HouseBuilderSectionsProps>(std::move(p))](
+                      BuildContext& context) -> Widget {
+         const HouseBuilderSectionsProps& p = *shared;
          const auto& theme = WexloomTheme::of(context);
          const HousePlanBundle& b = p.bundle;
          const auto count = [](const auto& list) { return " · " + std::to_string(list.size()); };

@@ -79,7 +79,11 @@ std::string houseDailyCloseSubtitle(const std::optional<HouseDailyLog>& todays) 
 Widget HouseOpsSections(HouseOpsSectionsProps p) {
   Key key = p.key;
   return Builder(
-      {.key = std::move(key), .builder = [p](BuildContext& context) -> Widget {
+      {.key = std::move(key),
+       // Shared, so the builder holds the bundle once rather than a copy of its own.
+       .builder = [shared = std::make_shared<const HouseOpsSectionsProps>(std::move(p))](
+                      BuildContext& context) -> Widget {
+         const HouseOpsSectionsProps& p = *shared;
          const auto& theme = WexloomTheme::of(context);
          const HousePlanBundle& b = p.bundle;
 

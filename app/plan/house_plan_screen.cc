@@ -215,7 +215,7 @@ Widget HousePlanScreenState::build(BuildContext& context) {
   } else {
     body = TabBarView({.controller = tabs_,
                        .children = {overviewTab(context), phasesTab(context),
-                                    moneyTab(context), notYetTab(context, "Ops")}});
+                                    moneyTab(context), opsTab(context)}});
   }
   Widget tabBar;
   if (loaded)
@@ -248,15 +248,6 @@ Widget HousePlanScreenState::build(BuildContext& context) {
        .body = body,
        .bottomNavigationBar = loaded ? sendBar(context) : Widget(),
        .backgroundColor = theme.primaryBackground()});
-}
-
-Widget HousePlanScreenState::notYetTab(BuildContext& context, const std::string& name) {
-  const auto& theme = WexloomTheme::of(context);
-  return Center(Padding({.padding = EdgeInsets::all(24),
-                         .child = Text(name + " is not available yet.",
-                                       {.style = theme.bodyMedium().merge(
-                                            {.color = theme.secondaryText()}),
-                                        .textAlign = TextAlign::center})}));
 }
 
 Widget HousePlanScreenState::overviewTab(BuildContext& context) {

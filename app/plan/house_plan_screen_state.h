@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,29 @@ class HousePlanScreenState : public ui::State<HousePlanScreen> {
   bool canEdit();
   base::Future<std::optional<double>> promptMoney(std::string title, std::optional<double> current);
   base::Future<std::optional<std::string>> prompt(std::string title, std::string hint);
+
+  // Ops tab (house_ops_tab.cc): the builder sections, the site record and the two draw actions.
+  ui::Widget opsTab(ui::BuildContext& context);
+  ui::Task<> cycleDraw(HouseDrawRecord draw);
+  ui::Task<> invoiceDraw(HouseDrawRecord draw);
+  ui::Task<> editPermitNumber(HousePermitRecord permit);
+  ui::Task<> setPermitStatus(HousePermitRecord permit, std::string status);
+  ui::Task<> savePermit(HousePermitRecord permit);
+  ui::Task<> cycleSelection(HouseSelectionRecord selection);
+  ui::Task<> editSelection(HouseSelectionRecord selection);
+  ui::Task<> scheduleInspection(HouseInspectionRecord inspection);
+  ui::Task<> cycleInspection(HouseInspectionRecord inspection);
+  ui::Task<> editLot();
+  ui::Task<> addPunch();
+  ui::Task<> togglePunch(HousePunch punch);
+  ui::Task<> dailyClose();
+  ui::Task<> addChangeOrder();
+  ui::Task<> cycleChangeOrder(HouseChangeOrder order);
+  // Drafts the draw's invoice under busy_ and reloads before clearing it; false when it did not
+  // start (no homeowner, or another long action runs).
+  ui::Task<bool> draftDrawInvoice(HouseDrawRecord draw);
+  // The expandable cards open on the Ops tab, kept across reloads.
+  std::shared_ptr<std::set<std::string>> opsOpen_ = std::make_shared<std::set<std::string>>();
 
   // Phases tab (house_phases_tab.cc).
   ui::Widget phasesTab(ui::BuildContext& context);
@@ -72,7 +96,6 @@ class HousePlanScreenState : public ui::State<HousePlanScreen> {
   ui::Widget overviewTab(ui::BuildContext& context);
   ui::Widget homeownerCard(ui::BuildContext& context);
   ui::Widget sendBar(ui::BuildContext& context);
-  ui::Widget notYetTab(ui::BuildContext& context, const std::string& name);
   ui::Widget phaseTile(ui::BuildContext& context, const HousePhaseRecord& phase);
   ui::Task<> pickHomeowner();
   ui::Task<> clearHomeowner();

@@ -255,9 +255,11 @@ class RaiseRmaSheetState : public State<RaiseRmaSheet> {
     }
     setState([&] { busy_ = true; });
     const std::string machine = trimText(machine_->text());
-    // A check still running for this serial is asked again and awaited; a status shown for
-    // another serial (edited since) is not this machine's and sends no flag.
-    if (checking_ && *checking_ == machine && !machine.empty()) {
+    // A check still running for this serial is asked again and awaited, and so is a status
+    // shown for another serial (edited since): the box and the flag sent then name this machine.
+    const bool running = checking_ && *checking_ == machine;
+    const bool stale = (status_ || warrantyError_) && checkedSerial_ != machine;
+    if (!machine.empty() && (running || stale)) {
       co_await _check();
       if (!mounted()) co_return;
     }

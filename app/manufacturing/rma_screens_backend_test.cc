@@ -321,7 +321,8 @@ TEST_F(RmaScreensTest, TheFlagSentBelongsToTheSerialSubmitted) {
     h.type("rma-part", "PUMP-1");
     h.tapKey("rma-submit");
     closed(h);
-    EXPECT_EQ(raised("machine_serial, coalesce(under_warranty::text, 'none')"), "SN-OLD|none");
+    // The serial edited after its check is checked again on submit, never sent with the old flag.
+    EXPECT_EQ(raised("machine_serial, coalesce(under_warranty::text, 'none')"), "SN-OLD|false");
   }
   sql("delete from public.rmas where organization_id = $1::uuid", {org_});
   {

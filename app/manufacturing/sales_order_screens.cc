@@ -1,5 +1,6 @@
 #include "app/manufacturing/sales_order_screens.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <sstream>
@@ -45,6 +46,17 @@ const IconData kInsights{0xf092};  // insights
 std::string failureText() { return app::failureText(std::current_exception()); }
 
 std::string money(double amount) { return intl::formatCurrency(amount, "USD"); }
+
+// A typed quantity, "2,000" with its separators too; letters alone read as none.
+std::optional<double> typedQty(const std::string& text) {
+  if (auto q = parseTypedNumber(text)) return q;
+  if (trimText(text).find('$') != std::string::npos) return std::nullopt;
+  return parseTypedMoney(text);
+}
+
+bool hasDigit(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string percent(double value) {
   char text[32];
@@ -234,12 +246,14 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
                             FilledButton({.key = ValueKey("so-new-create"),
                                           .onPressed =
                                               [ctx, set, qty, price, refused] {
-                                                const auto q = parseTypedNumber(qty->text());
+                                                const auto q = typedQty(qty->text());
                                                 set([&] {
                                                   refused->qty.reset();
                                                   refused->price.reset();
                                                   if (q && *q <= 0)
                                                     refused->qty = "Enter a quantity above 0.";
+                                                  if (!q && hasDigit(qty->text()))
+                                                    refused->qty = "Enter a quantity like 2000.";
                                                   if (!trimText(price->text()).empty() &&
                                                       !parseTypedMoney(price->text()))
                                                     refused->price =
@@ -257,7 +271,7 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
     if (text.empty()) co_return;
     // Letters in "Qty" still mean one; a blank price means 0.
     NewSalesOrderLine line{.description = text,
-                           .qty = parseTypedNumber(qty->text()).value_or(1),
+                           .qty = typedQty(qty->text()).value_or(1),
                            .unitPrice = parseTypedMoney(price->text()).value_or(0)};
     if (*chosen)
       for (const AssemblyBom& bom : boms)

@@ -122,6 +122,8 @@ TEST_F(SalesOrderScreensTest, TheDialogRefusesANonPositiveQtyAndAnUnreadablePric
     const char *qty, *price, *refusal;
   } refused[] = {{"-2", "10", "Enter a quantity above 0."},
                  {"0", "10", "Enter a quantity above 0."},
+                 {"1,25", "10", "Enter a quantity like 2000."},
+                 {"$2", "10", "Enter a quantity like 2000."},
                  {"2", "ten", "Enter a price like 1250.50."},
                  {"2", "1e999", "Enter a price like 1250.50."}};
   for (const auto& c : refused) {
@@ -136,12 +138,12 @@ TEST_F(SalesOrderScreensTest, TheDialogRefusesANonPositiveQtyAndAnUnreadablePric
                   {org_}),
             "0");
 
-  h.type("so-new-qty", "2");
+  h.type("so-new-qty", "2,000");
   h.type("so-new-price", "$1,250.50");
   h.tapKey("so-new-create");
   h.t.pumpUntil([&] { return h.stack().back().starts_with("/sales-orders/"); }, "the order");
   const std::int64_t order = std::stoll(h.stack().back().substr(strlen("/sales-orders/")));
-  EXPECT_EQ(lines(order), "Tipper|2|1250.5|f|none");
+  EXPECT_EQ(lines(order), "Tipper|2000|1250.5|f|none");
 }
 
 TEST_F(SalesOrderScreensTest, TheMarginViewSwitchesWithoutReading) {

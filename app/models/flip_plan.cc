@@ -603,6 +603,12 @@ HouseChangeOrder HouseChangeOrder::fromRow(const HouseRow& row) {
   return c;
 }
 
+namespace {
+// Sums of money are kept to the cent: 317.10 + 372.05 + 310.85 in doubles lands a hair above 1000
+// and a house that spent its budget exactly would read as over it.
+double toCents(double amount) { return std::round(amount * 100) / 100; }
+}  // namespace
+
 HouseBudgetLine HouseBudgetLine::rollup(const std::vector<HouseSpendItem>& buyItems,
                                         const std::vector<std::optional<double>>& phaseActuals,
                                         const std::vector<std::optional<double>>& phaseBudgets,
@@ -613,6 +619,8 @@ HouseBudgetLine HouseBudgetLine::rollup(const std::vector<HouseSpendItem>& buyIt
   for (const auto& a : phaseActuals) line.spent += a.value_or(0);
   for (const auto& item : buyItems)
     if (item.isBought) line.spent += item.actualCost.value_or(item.estimatedCost.value_or(0));
+  line.allocated = toCents(line.allocated);
+  line.spent = toCents(line.spent);
   return line;
 }
 
@@ -637,6 +645,9 @@ BuilderLedger BuilderLedger::rollup(std::optional<double> contractPrice,
     l.allowanceTotal += s.allowance.value_or(0);
     l.actualTotal += s.actual.value_or(0);
   }
+  l.drawsPaid = toCents(l.drawsPaid);
+  l.allowanceTotal = toCents(l.allowanceTotal);
+  l.actualTotal = toCents(l.actualTotal);
   return l;
 }
 

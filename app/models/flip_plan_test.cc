@@ -271,6 +271,13 @@ TEST(HouseMoneyTest, BudgetLineRollsUp) {
       {{}, {}, std::nullopt, 0, 0, false},
       {{}, {250}, 100, 250, 2, true},
       {{}, {-30}, 100, -30, 0, false},
+      // Three lines that add up to the budget exactly, though not in doubles.
+      {{{true, 317.10, std::nullopt}, {true, 372.05, std::nullopt}, {true, 310.85, std::nullopt}},
+       {},
+       1000,
+       1000,
+       1,
+       false},
   };
   for (const auto& c : cases) {
     const auto l = HouseBudgetLine::rollup(c.items, c.actuals, {}, c.rehab);

@@ -180,6 +180,8 @@ std::optional<double> ZivoZoreEngine::parseMoney(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(kept.c_str(), &end);
   if (end != kept.c_str() + kept.size()) return std::nullopt;
+  // Hundreds of digits overflow to infinity, which would be stored as no amount at all.
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 

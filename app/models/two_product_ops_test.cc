@@ -93,6 +93,8 @@ TEST(MoneyTextTest, WholeAmountsPlainOthersInCentsHalfUp) {
 }
 
 TEST(MoneyTextTest, ParseKeepsDigitsPointsAndMinusAndNeverThrows) {
+  // Overflows a double: infinity would be stored as no amount.
+  const std::string kFourHundredNines(400, '9');
   struct Case {
     const char* text;
     std::optional<double> value;
@@ -111,6 +113,7 @@ TEST(MoneyTextTest, ParseKeepsDigitsPointsAndMinusAndNeverThrows) {
       {".", std::nullopt},
       {".5", 0.5},
       {"--1", std::nullopt},
+      {kFourHundredNines.c_str(), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ZivoZoreEngine::parseMoney(c.text), c.value) << c.text;
 }

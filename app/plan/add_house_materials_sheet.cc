@@ -17,6 +17,7 @@
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
+#include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
@@ -43,7 +44,9 @@ const IconData kPasteIcon{0xe14f};
 constexpr const char* kNothingParsed =
     "No materials found. Check the file or retake the photo so the list fills the frame.";
 
-std::string money(double amount) { return intl::formatCurrency(amount, "USD"); }
+std::string money(double amount) {
+  return intl::formatCurrency(amount, "USD");
+}
 
 std::string qtyText(double quantity) {
   if (std::isfinite(quantity) && quantity == std::floor(quantity) && std::fabs(quantity) < 1e15) {
@@ -66,7 +69,9 @@ std::optional<std::string> nullIfBlank(const std::string& text) {
   return t;
 }
 
-double quantityOf(const std::string& text) { return parseTypedNumber(trimText(text)).value_or(1); }
+double quantityOf(const std::string& text) {
+  return parseTypedNumber(trimText(text)).value_or(1);
+}
 
 struct ReviewLine {
   MatchedMaterialLine matched;
@@ -107,7 +112,7 @@ base::Future<std::optional<std::string>> pasteListDialog(BuildContext& context) 
 
 // The edited line, or none when cancelled or the material was emptied.
 base::Future<std::optional<MaterialLine>> editMaterialDialog(BuildContext& context,
-                                                            MaterialLine line) {
+                                                             MaterialLine line) {
   struct Fields {
     std::shared_ptr<TextEditingController> title, qty, unit, price;
   };
@@ -117,53 +122,58 @@ base::Future<std::optional<MaterialLine>> editMaterialDialog(BuildContext& conte
                                            TextEditingController::create(qtyText(line.quantity)),
                                            TextEditingController::create(line.unit.value_or("")),
                                            TextEditingController::create(price)});
-  co_return co_await showDialog<MaterialLine>(
-      context, {.builder = [f, line](BuildContext& c) -> Widget {
-        BuildContext* d = &c;
-        const auto save = [f, d, line] {
-          const std::string title = trimText(f->title->text());
-          if (title.empty()) return Navigator::pop(*d);
-          MaterialLine edited = line;
-          edited.title = title;
-          edited.quantity = quantityOf(f->qty->text());
-          edited.unit = nullIfBlank(f->unit->text());
-          edited.unitPrice = ZivoZoreEngine::parseMoney(f->price->text());
-          Navigator::pop(*d, edited);
-        };
-        return AlertDialog(
-            {.title = Text("Edit material"),
-             .content = Column(
-                 {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                  .mainAxisSize = MainAxisSize::min,
-                  .spacing = 12,
-                  .children =
-                      {TextField({.key = ValueKey("materials-edit-title"),
-                                  .controller = f->title,
-                                  .decoration = {.labelText = "Material"},
-                                  .autofocus = true}),
-                       Row({.spacing = 12,
-                            .children = {Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-edit-qty"),
-                                                        .controller = f->qty,
-                                                        .decoration = {.labelText = "Qty"},
-                                                        .keyboardType = TextInputType::decimal})}),
-                                         Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-edit-unit"),
-                                                        .controller = f->unit,
-                                                        .decoration = {.labelText = "Unit"}})})}}),
-                       TextField({.key = ValueKey("materials-edit-price"),
-                                  .controller = f->price,
-                                  .decoration = {.labelText = "Price each", .prefixText = "$"},
-                                  .keyboardType = TextInputType::decimal,
-                                  .onSubmitted = [save](const std::string&) { save(); }})}}),
-             .actions = {TextButton({.key = ValueKey("materials-edit-cancel"),
-                                     .onPressed = [d] { Navigator::pop(*d); },
-                                     .child = Text("Cancel")}),
-                         TextButton({.key = ValueKey("materials-edit-save"),
-                                     .onPressed = save,
-                                     .child = Text("Save")})},
-             .width = 420});
-      }});
+  co_return co_await showDialog<
+      MaterialLine>(context, {.builder = [f, line](BuildContext& c) -> Widget {
+                      BuildContext* d = &c;
+                      const auto save = [f, d, line] {
+                        const std::string title = trimText(f->title->text());
+                        if (title.empty()) return Navigator::pop(*d);
+                        MaterialLine edited = line;
+                        edited.title = title;
+                        edited.quantity = quantityOf(f->qty->text());
+                        edited.unit = nullIfBlank(f->unit->text());
+                        edited.unitPrice = ZivoZoreEngine::parseMoney(f->price->text());
+                        Navigator::pop(*d, edited);
+                      };
+                      return AlertDialog(
+                          {.title = Text("Edit material"),
+                           .content = Column(
+                               {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                .mainAxisSize = MainAxisSize::min,
+                                .spacing = 12,
+                                .children =
+                                    {TextField({.key = ValueKey("materials-edit-title"),
+                                                .controller = f->title,
+                                                .decoration = {.labelText = "Material"},
+                                                .autofocus = true}),
+                                     Row({.spacing = 12,
+                                          .children =
+                                              {Expanded(
+                                                   {.child = TextField(
+                                                        {.key = ValueKey("materials-edit-qty"),
+                                                         .controller = f->qty,
+                                                         .decoration = {.labelText = "Qty"},
+                                                         .keyboardType = TextInputType::decimal})}),
+                                               Expanded(
+                                                   {.child = TextField(
+                                                        {.key = ValueKey("materials-edit-unit"),
+                                                         .controller = f->unit,
+                                                         .decoration = {.labelText = "Unit"}})})}}),
+                                     TextField({.key = ValueKey("materials-edit-price"),
+                                                .controller = f->price,
+                                                .decoration = {.labelText = "Price each",
+                                                               .prefixText = "$"},
+                                                .keyboardType = TextInputType::decimal,
+                                                .onSubmitted =
+                                                    [save](const std::string&) { save(); }})}}),
+                           .actions = {TextButton({.key = ValueKey("materials-edit-cancel"),
+                                                   .onPressed = [d] { Navigator::pop(*d); },
+                                                   .child = Text("Cancel")}),
+                                       TextButton({.key = ValueKey("materials-edit-save"),
+                                                   .onPressed = save,
+                                                   .child = Text("Save")})},
+                           .width = 420});
+                    }});
 }
 
 Widget iconLabel(const IconData& icon, const std::string& label) {
@@ -186,39 +196,48 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     // Past a screenful of lines the sheet is at its full height anyway: the list then fills it
     // and builds only the rows in view.
     const bool wrap = lineCount <= 40;
-    Widget list = ListViewBuilder(
-        {.key = ValueKey("materials-list"),
-         .shrinkWrap = wrap,
-         .itemCount = topCount + lineCount,
-         .itemBuilder = [this, top, topCount](BuildContext& c, int i) -> Widget {
-           if (i < topCount) return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
+    Widget list =
+        ListViewBuilder({.key = ValueKey("materials-list"),
+                         .shrinkWrap = wrap,
+                         .itemCount = topCount + lineCount,
+                         .itemBuilder = [this, top, topCount](BuildContext& c, int i) -> Widget {
+                           if (i < topCount)
+                             return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
                                              .child = (*top)[static_cast<std::size_t>(i)]});
-           return reviewTile(c, static_cast<std::size_t>(i - topCount));
-         }});
+                           return reviewTile(c, static_cast<std::size_t>(i - topCount));
+                         }});
     const double total = estimatedTotal();
     Widget footer = Row(
         {.spacing = 12,
          .children = {
-             Expanded({.child = Text(total > 0 ? "Estimate " + money(total) : "No prices yet",
-                                     {.key = ValueKey("materials-estimate"),
-                                      .style = theme.titleSmall()})}),
-             FilledButton({.key = ValueKey("materials-save"),
-                           .onPressed = lines_.empty() || busy_ ? std::function<void()>()
-                                                                : [this] { save(); },
-                           .child = Text(busy_ ? "Working…"
-                                               : "Add " + plural(lines_.size(), "item"))})}});
+             Expanded({.child = Text(
+                           total > 0 ? "Estimate " + money(total) : "No prices yet",
+                           {.key = ValueKey("materials-estimate"), .style = theme.titleSmall()})}),
+             FilledButton(
+                 {.key = ValueKey("materials-save"),
+                  .onPressed =
+                      lines_.empty() || busy_ ? std::function<void()>() : [this] { save(); },
+                  .child = Text(busy_ ? "Working…" : "Add " + plural(lines_.size(), "item"))})}});
     Widget panel = Container(
         {.padding = EdgeInsets::fromLTRB(20, 16, 20, 20),
-         .decoration =
-             BoxDecoration{.color = theme.secondaryBackground(),
-                           .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
+         .decoration = BoxDecoration{.color = theme.secondaryBackground(),
+                                     .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
          .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                           .mainAxisSize = MainAxisSize::min,
                           .spacing = 8,
                           .children = {wrap ? Flexible({.child = std::move(list)})
                                             : Expanded({.child = std::move(list)}),
                                        Divider(), std::move(footer)}})});
-    return makeModalSheetSafeArea({.child = std::move(panel), .heightFactor = 0.92});
+    // Once a save has written some lines, leaving the sheet reports them, so that the caller
+    // shows what is now on the buy list.
+    return PopScope(
+        {.canPop = savedCount_ == 0,
+         .onPopInvoked =
+             [this](bool didPop, const std::any&) {
+               if (!didPop)
+                 Navigator::pop(this->context(), HouseMaterialsAdded{savedCount_, savedTotal_});
+             },
+         .child = makeModalSheetSafeArea({.child = std::move(panel), .heightFactor = 0.92})});
   }
 
  private:
@@ -240,25 +259,24 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
         {.crossAxisAlignment = CrossAxisAlignment::start,
          .mainAxisSize = MainAxisSize::min,
          .spacing = 6,
-         .children = {Wrap({.spacing = 8,
-                            .runSpacing = 8,
-                            .children = {OutlinedButton({.key = ValueKey("materials-import"),
-                                                         .onPressed = idle([this] { importFile(); }),
-                                                         .child = iconLabel(kUploadFileIcon,
-                                                                            "Import CSV")}),
-                                         OutlinedButton({.key = ValueKey("materials-paste"),
-                                                         .onPressed = idle([this] { paste(); }),
-                                                         .child = iconLabel(kPasteIcon, "Paste")})}}),
-                      Text("Scan a supply list with the camera from the phone app.",
-                           {.style = small})}}));
+         .children = {
+             Wrap({.spacing = 8,
+                   .runSpacing = 8,
+                   .children = {OutlinedButton({.key = ValueKey("materials-import"),
+                                                .onPressed = idle([this] { importFile(); }),
+                                                .child = iconLabel(kUploadFileIcon, "Import CSV")}),
+                                OutlinedButton({.key = ValueKey("materials-paste"),
+                                                .onPressed = idle([this] { paste(); }),
+                                                .child = iconLabel(kPasteIcon, "Paste")})}}),
+             Text("Scan a supply list with the camera from the phone app.", {.style = small})}}));
 
     if (!widget().phases.empty()) {
       std::vector<DropdownMenuItem<std::optional<std::string>>> items{
           {.value = std::nullopt, .child = Text("Whole house")}};
       for (const auto& phase : widget().phases)
-        items.push_back({.value = phase.id,
-                         .child = Text(phase.title,
-                                       {.maxLines = 1, .overflow = TextOverflow::ellipsis})});
+        items.push_back(
+            {.value = phase.id,
+             .child = Text(phase.title, {.maxLines = 1, .overflow = TextOverflow::ellipsis})});
       rows.push_back(DropdownButton<std::optional<std::string>>(
           {.key = ValueKey("materials-phase"),
            .value = std::optional<std::optional<std::string>>(phase_),
@@ -276,25 +294,25 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
       rows.push_back(Text(*status_, {.key = ValueKey("materials-status"), .style = small}));
 
     if (lines_.empty()) {
-      rows.push_back(Text(
-          "Type a material, import a CSV takeoff, or photograph a supply list. Quantities and "
-          "prices come across, and anything already in inventory links to its part.",
-          {.key = ValueKey("materials-empty"), .style = small}));
+      rows.push_back(
+          Text("Type a material, import a CSV takeoff, or photograph a supply list. Quantities and "
+               "prices come across, and anything already in inventory links to its part.",
+               {.key = ValueKey("materials-empty"), .style = small}));
     } else {
       const std::size_t matched = matchedCount();
       std::string count = std::to_string(lines_.size()) + " to add";
       if (matched > 0) count += " · " + std::to_string(matched) + " in inventory";
-      rows.push_back(Row(
-          {.children = {Expanded({.child = Text(count, {.key = ValueKey("materials-count"),
-                                                        .style = theme.titleSmall()})}),
-                        TextButton({.key = ValueKey("materials-clear"),
-                                    .onPressed = idle([this] {
-                                      setState([&] {
-                                        lines_.clear();
-                                        status_.reset();
-                                      });
-                                    }),
-                                    .child = Text("Clear")})}}));
+      rows.push_back(
+          Row({.children = {Expanded({.child = Text(count, {.key = ValueKey("materials-count"),
+                                                            .style = theme.titleSmall()})}),
+                            TextButton({.key = ValueKey("materials-clear"),
+                                        .onPressed = idle([this] {
+                                          setState([&] {
+                                            lines_.clear();
+                                            status_.reset();
+                                          });
+                                        }),
+                                        .child = Text("Clear")})}}));
     }
     return rows;
   }
@@ -317,9 +335,10 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
                                   .decoration = {.labelText = "What to buy",
                                                  .hintText = "2x4s, mud, paint…"},
                                   .textInputAction = TextInputAction::done,
-                                  .onSubmitted = [add](const std::string&) {
-                                    if (add) add();
-                                  }}),
+                                  .onSubmitted =
+                                      [add](const std::string&) {
+                                        if (add) add();
+                                      }}),
                        Row({.spacing = 10,
                             .children = {Expanded({.child = TextField(
                                                        {.key = ValueKey("materials-qty"),
@@ -375,22 +394,21 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     std::vector<Widget> trailing;
     if (const auto total = review.matched.lineTotal())
       trailing.push_back(Text(money(*total), {.style = theme.bodyMedium()}));
-    trailing.push_back(IconButton(
-        {.key = ValueKey("materials-remove-" + std::to_string(index)),
-         .onPressed = busy_ ? std::function<void()>()
-                            : [this, index] { setState([&] { removeAt(index); }); },
-         .tooltip = "Remove",
-         .child = Icon(Icons::close, {.size = 20})}));
+    trailing.push_back(
+        IconButton({.key = ValueKey("materials-remove-" + std::to_string(index)),
+                    .onPressed = busy_ ? std::function<void()>()
+                                       : [this, index] { setState([&] { removeAt(index); }); },
+                    .tooltip = "Remove",
+                    .child = Icon(Icons::close, {.size = 20})}));
     return ListTile(
         {.key = ValueKey(key),
          .leading = part ? Icon(Icons::inventory_2, {.color = theme.success()})
                          : Icon(Icons::help_outline, {.color = theme.secondaryText()}),
          .title = Text(title),
-         .subtitle = Text(subtitle, {.style = theme.bodySmall().merge(
-                                         {.color = theme.secondaryText()})}),
-         .trailing = Row({.mainAxisSize = MainAxisSize::min,
-                          .spacing = 4,
-                          .children = std::move(trailing)}),
+         .subtitle =
+             Text(subtitle, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
+         .trailing = Row(
+             {.mainAxisSize = MainAxisSize::min, .spacing = 4, .children = std::move(trailing)}),
          .enabled = !busy_,
          .onTap = [this, index] { edit(index); }});
   }
@@ -543,7 +561,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     savedCount_ += count;
     savedTotal_ += total;
     if (!failure) {
-      Navigator::pop(context(), HouseMaterialsAdded{savedCount_, savedTotal_});
+      Navigator::pop(this->context(), HouseMaterialsAdded{savedCount_, savedTotal_});
       co_return;
     }
     // The groups written stay written: their lines leave the review so that saving again writes
@@ -592,10 +610,8 @@ std::shared_ptr<StateBase> AddHouseMaterialsSheet::createState() const {
 base::Future<std::optional<HouseMaterialsAdded>> AddHouseMaterialsSheet::show(
     BuildContext& context, std::string houseId, std::vector<HousePhaseRecord> phases) {
   return showModalBottomSheet<HouseMaterialsAdded>(
-      context, {.builder = [houseId = std::move(houseId),
-                            phases = std::move(phases)](BuildContext&) -> Widget {
-                  return make<AddHouseMaterialsSheet>(houseId, phases);
-                },
+      context, {.builder = [houseId = std::move(houseId), phases = std::move(phases)](BuildContext&)
+                    -> Widget { return make<AddHouseMaterialsSheet>(houseId, phases); },
                 .isScrollControlled = true,
                 .backgroundColor = Colors::transparent,
                 .showDragHandle = true});

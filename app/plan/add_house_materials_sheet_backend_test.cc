@@ -32,7 +32,9 @@ namespace {
 using namespace ui;
 using base::Json;
 
-Finder keyed(const std::string& key) { return find::byKey(ValueKey(key)); }
+Finder keyed(const std::string& key) {
+  return find::byKey(ValueKey(key));
+}
 
 // Twelve materials once merged (the stud twice), five of them in the catalog below, and the
 // noise a receipt carries.
@@ -178,8 +180,8 @@ class AddHouseMaterialsSheetTest : public testing::HousePlanBackendTest {
   // title|quantity|unit|store|part number|unit price|source|phase of the house's buy items.
   std::vector<std::string> saved() {
     std::vector<std::string> rows;
-    for (const auto& row : sql(
-             "select concat_ws('|', title, quantity::float8::text, coalesce(unit, '-'), "
+    for (const auto& row :
+         sql("select concat_ws('|', title, quantity::float8::text, coalesce(unit, '-'), "
              "coalesce(store, '-'), coalesce(part_number, '-'), "
              "coalesce(unit_price::float8::text, '-'), source, coalesce(phase_id::text, '-')) "
              "from public.house_buy_items where house_id = $1::uuid order by sort_order, title",
@@ -246,12 +248,12 @@ TEST_F(AddHouseMaterialsSheetTest, TypedLinesAreAddedByEnterOrAddAndKeepUnitAndS
   t_.pumpAndSettle();
   EXPECT_EQ(tileTitle(0), "1 bucket Joint compound");
   EXPECT_EQ(tileSubtitle(0), "Not in inventory yet · $1,250.50 each");
-  EXPECT_EQ(t_.props<EditableTextProps>(find::descendant(keyed("materials-qty"),
-                                                         find::byKind("EditableText")))
+  EXPECT_EQ(t_.props<EditableTextProps>(
+                  find::descendant(keyed("materials-qty"), find::byKind("EditableText")))
                 .text,
             "1");
-  EXPECT_EQ(t_.props<EditableTextProps>(find::descendant(keyed("materials-title"),
-                                                         find::byKind("EditableText")))
+  EXPECT_EQ(t_.props<EditableTextProps>(
+                  find::descendant(keyed("materials-title"), find::byKind("EditableText")))
                 .text,
             "");
 
@@ -350,8 +352,8 @@ TEST_F(AddHouseMaterialsSheetTest, ReviewLinesAreEditedAndRemoved) {
   paste("3 boxes drywall screws @ $9.00\nCaulk tube 6\nShims\n");
   tap("materials-line-0");
   EXPECT_TRUE(shows("Edit material"));
-  EXPECT_EQ(t_.props<EditableTextProps>(find::descendant(keyed("materials-edit-price"),
-                                                         find::byKind("EditableText")))
+  EXPECT_EQ(t_.props<EditableTextProps>(
+                  find::descendant(keyed("materials-edit-price"), find::byKind("EditableText")))
                 .text,
             "9.00");
   type("materials-edit-title", "  ");
@@ -437,6 +439,22 @@ TEST_F(AddHouseMaterialsSheetTest, ASaveRefusedPartWayWritesEachLineOnceWhenSave
   EXPECT_EQ(saved(), (std::vector<std::string>{"Hammer|1|-|-|-|20|manual|-",
                                                "mortar mix|2|bag|-|P-300|6|csv|-",
                                                "Shims|1|-|-|-|-|csv|-"}));
+}
+
+TEST_F(AddHouseMaterialsSheetTest, LeavingAfterASaveRefusedPartWayReportsWhatWasWritten) {
+  open();
+  type("materials-title", "Hammer");
+  type("materials-each", "20");
+  tap("materials-add");
+  paste("Shims");
+  refuseImportedLines();
+  save();
+  ASSERT_FALSE(result_.isReady());
+  t_.tapBarrier();
+  t_.pumpAndSettle();
+  ASSERT_TRUE(result_.isReady() && result_.get());
+  EXPECT_EQ(result_.get()->count, 1);
+  EXPECT_DOUBLE_EQ(result_.get()->estimatedTotal, 20);
 }
 
 }  // namespace

@@ -182,11 +182,10 @@ Widget iconLabel(const IconData& icon, const std::string& label) {
               .children = {Icon(icon, {.size = 18}), Text(label)}});
 }
 
+// Its tasks end with the sheet: nothing that completes after it closed reaches its state.
 class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
  public:
   void initState() override { loadCatalog(); }
-
-  void dispose() override { closed_ = true; }
 
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
@@ -430,7 +429,6 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
 
   Task<> loadCatalog() {
     MaterialCatalog catalog = co_await MaterialInventoryMatcher::instance().loadCatalog();
-    if (closed_) co_return;
     setState([&] {
       catalog_ = std::move(catalog);
       loadingCatalog_ = false;
@@ -477,7 +475,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
 
   Task<> paste() {
     const auto text = co_await pasteListDialog(context());
-    if (closed_ || !text || trimText(*text).empty()) co_return;
+    if (!text || trimText(*text).empty()) co_return;
     appendParsed(MaterialLineParser::parse(*text), "csv");
   }
 
@@ -489,12 +487,11 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     std::optional<std::string> failure;
     try {
       const auto file = co_await pickCsvFile({"csv", "txt", "tsv"});
-      if (!closed_ && file && !file->bytes.empty())
+      if (file && !file->bytes.empty())
         appendParsed(MaterialLineParser::parse(fileText(file->bytes), file->name), "csv");
     } catch (...) {
       failure = "Could not read that file: " + pickerFailureText(std::current_exception());
     }
-    if (closed_) co_return;
     setState([&] {
       busy_ = false;
       if (failure) status_ = std::move(failure);
@@ -504,7 +501,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
   Task<> edit(std::size_t index) {
     if (busy_ || index >= lines_.size()) co_return;
     const auto edited = co_await editMaterialDialog(context(), lines_[index].matched.line);
-    if (closed_ || !edited || index >= lines_.size()) co_return;
+    if (!edited || index >= lines_.size()) co_return;
     setState([&] { lines_[index].matched = MaterialInventoryMatcher::match(*edited, catalog_); });
   }
 
@@ -555,7 +552,6 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
       } catch (...) {
         failure = failureText(std::current_exception());
       }
-      if (closed_) co_return;
       if (failure) break;
     }
     savedCount_ += count;
@@ -591,7 +587,6 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
   std::optional<std::string> status_;
   bool busy_ = false;
   bool loadingCatalog_ = true;
-  bool closed_ = false;
   // What saves that failed part way wrote; the result counts it too.
   int savedCount_ = 0;
   double savedTotal_ = 0;

@@ -457,5 +457,18 @@ TEST_F(AddHouseMaterialsSheetTest, LeavingAfterASaveRefusedPartWayReportsWhatWas
   EXPECT_DOUBLE_EQ(result_.get()->estimatedTotal, 20);
 }
 
+TEST_F(AddHouseMaterialsSheetTest, WithoutAnOrganizationNothingMatchesAndNothingIsSaved) {
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  open();
+  paste("40 2x4x8 SPF stud\nShims\n");
+  EXPECT_EQ(status(), "Read 2 materials · 0 matched inventory.");
+  save();
+  EXPECT_FALSE(result_.isReady());
+  EXPECT_EQ(status(), "Could not save: No organization.");
+  EXPECT_EQ(text("materials-count"), "2 to add");
+  EXPECT_TRUE(enabled("materials-save"));
+  EXPECT_EQ(count("house_buy_items", house_), 0);
+}
+
 }  // namespace
 }  // namespace app

@@ -136,7 +136,9 @@ MaterialCatalog::MaterialCatalog() : MaterialCatalog(std::vector<MaterialCatalog
 MaterialCatalog::MaterialCatalog(std::vector<MaterialCatalogPart> parts)
     : index_(std::make_shared<const Index>(std::move(parts))) {}
 
-const std::vector<MaterialCatalogPart>& MaterialCatalog::parts() const { return index_->parts; }
+const std::vector<MaterialCatalogPart>& MaterialCatalog::parts() const {
+  return index_->parts;
+}
 
 MaterialCatalogPart MaterialCatalogPart::fromMap(const supabase::Row& row) {
   using supabase::optionalColumn;
@@ -187,14 +189,23 @@ base::Future<MaterialCatalog> MaterialInventoryMatcher::loadCatalog() {
   if (!org) co_return MaterialCatalog();
   std::vector<MaterialCatalogPart> parts;
   try {
-    auto query = SupaLoom::client()->from("parts");
-    query
-        .select("id, part_number, mfg_part_number, description, barcode, unit, cost, price, quantity")
-        .eq("organization_id", *org)
-        .limit(kMaxParts);
-    const supabase::Rows rows = co_await query.list();
-    parts.reserve(rows.size());
-    for (const supabase::Row& row : rows) parts.push_back(MaterialCatalogPart::fromMap(row));
+    // The server caps the rows of one answer (1000 by default), below our limit: pages by id,
+    // until a page comes back empty or the limit is reached.
+    std::optional<std::int64_t> after;
+    while (parts.size() < static_cast<std::size_t>(kMaxParts)) {
+      auto page = SupaLoom::client()->from("parts");
+      page.select(
+              "id, part_number, mfg_part_number, description, barcode, unit, cost, price, "
+              "quantity")
+          .eq("organization_id", *org)
+          .order("id", true)
+          .limit(kMaxParts - static_cast<std::int64_t>(parts.size()));
+      if (after) page.gt("id", *after);
+      const supabase::Rows rows = co_await page.list();
+      if (rows.empty()) break;
+      for (const supabase::Row& row : rows) parts.push_back(MaterialCatalogPart::fromMap(row));
+      after = parts.back().id;
+    }
   } catch (...) {
     base::debugConsole("MaterialInventoryMatcher.loadCatalog: " +
                        base::describeError(std::current_exception()));

@@ -135,8 +135,8 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 // The white space of the patterns' \s.
 bool isPatternSpace(char32_t c) {
   return c == '\t' || c == '\n' || c == 0x0B || c == '\f' || c == '\r' || c == ' ' || c == 0xA0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 // Separators around titles: white space, hyphen, en and em dash, ":", "," and ".".
@@ -179,9 +179,13 @@ std::size_t utf16Length(std::string_view s) {
   return n;
 }
 
-std::string lower(std::string_view s) { return toLowerText(s); }
+std::string lower(std::string_view s) {
+  return toLowerText(s);
+}
 
-bool isBlank(const Opt& s) { return !s || trimText(*s).empty(); }
+bool isBlank(const Opt& s) {
+  return !s || trimText(*s).empty();
+}
 
 std::string replaceAll(const EcmaRegex& r, std::string_view text, std::string_view with) {
   std::string out;
@@ -594,26 +598,25 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
   std::vector<std::string> headers;
   for (const auto& cell : rows[0]) headers.push_back(trimText(lower(cell)));
   std::vector<bool> taken(headers.size(), false);
-  const auto descCol = column(headers,
-                              {"description", "item", "material", "product", "name", "part name",
-                               "what to buy", "title", "line item", "item description",
-                               "materials"},
-                              taken);
-  const auto qtyCol = column(headers,
-                             {"quantity", "qty", "count", "pieces", "pcs", "amount", "needed",
-                              "order qty", "qty needed"},
-                             taken);
-  const auto partCol =
+  const auto descCol =
       column(headers,
-             {"part number", "partnumber", "part no", "part #", "part", "sku", "item number",
-              "item no", "item #", "model", "mfg part number", "manufacturer part number",
-              "catalog", "upc"},
+             {"description", "item", "material", "product", "name", "part name", "what to buy",
+              "title", "line item", "item description", "materials"},
              taken);
-  const auto priceCol = column(headers,
-                               {"unit price", "unitprice", "price each", "each", "unit cost",
-                                "price", "cost", "estimate", "estimated cost", "est cost", "est",
-                                "rate"},
-                               taken);
+  const auto qtyCol = column(
+      headers,
+      {"quantity", "qty", "count", "pieces", "pcs", "amount", "needed", "order qty", "qty needed"},
+      taken);
+  const auto partCol = column(
+      headers,
+      {"part number", "partnumber", "part no", "part #", "part", "sku", "item number", "item no",
+       "item #", "model", "mfg part number", "manufacturer part number", "catalog", "upc"},
+      taken);
+  const auto priceCol =
+      column(headers,
+             {"unit price", "unitprice", "price each", "each", "unit cost", "price", "cost",
+              "estimate", "estimated cost", "est cost", "est", "rate"},
+             taken);
   const auto totalCol = column(headers,
                                {"total", "line total", "extended", "ext price", "extended price",
                                 "amount due", "total cost", "subtotal"},

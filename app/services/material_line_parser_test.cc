@@ -226,12 +226,15 @@ TEST(MaterialLineParserTest, CsvWithoutHeader) {
     std::vector<Want> want;
   };
   const Case cases[] = {
-      {"text, number, money", "2x4 stud, 10, $3.50\nOSB sheathing, 4, $12.00\n",
+      {"text, number, money",
+       "2x4 stud, 10, $3.50\nOSB sheathing, 4, $12.00\n",
        {{"2x4 stud", 10, std::nullopt, 3.5}, {"OSB sheathing", 4, std::nullopt, 12}}},
-      {"text, money, number", "2x4 stud, $3.50, 10\nOSB sheathing, 12.00, 4\n",
+      {"text, money, number",
+       "2x4 stud, $3.50, 10\nOSB sheathing, 12.00, 4\n",
        {{"2x4 stud", 10, std::nullopt, 3.5}, {"OSB sheathing", 4, std::nullopt, 12}}},
       {"a bare decimal is the quantity", "2x4 stud, 3.50, 10\n", {{"2x4 stud", 3.5}}},
-      {"the longest column is the description", "A1,Blue,Widget assembly\nB2,Red,Gadget kit\n",
+      {"the longest column is the description",
+       "A1,Blue,Widget assembly\nB2,Red,Gadget kit\n",
        {{"Widget assembly"}, {"Gadget kit"}}},
       {"noise rows are dropped", "Caulk,3\nTotal,3\n", {{"Caulk", 3}}},
   };

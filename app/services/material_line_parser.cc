@@ -179,12 +179,27 @@ std::size_t utf16Length(std::string_view s) {
   return n;
 }
 
+// The text without white space at either end, as trimText gives it, without a copy.
+std::string_view trimmed(std::string_view s) {
+  std::size_t b = 0;
+  while (const std::size_t n = whiteSpaceLengthAt(s, b)) b += n;
+  std::size_t e = s.size();
+  while (e > b) {
+    std::size_t start = e - 1;
+    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const std::size_t n = whiteSpaceLengthAt(s, start);
+    if (n == 0 || start + n != e) break;
+    e = start;
+  }
+  return s.substr(b, e - b);
+}
+
 std::string lower(std::string_view s) {
   return toLowerText(s);
 }
 
 bool isBlank(const Opt& s) {
-  return !s || trimText(*s).empty();
+  return !s || trimmed(*s).empty();
 }
 
 std::string replaceAll(const EcmaRegex& r, std::string_view text, std::string_view with) {
@@ -232,7 +247,7 @@ bool hasAsciiLetter(std::string_view s) {
 }
 
 bool isNoiseLine(std::string_view text) {
-  const std::string t = trimText(text);
+  const std::string_view t = trimmed(text);
   if (utf16Length(t) <= 1) return true;
   if (noiseWords().contains(t)) return true;
   // Digits, spaces and - / . : # ( ) alone hold no letter either.
@@ -240,7 +255,7 @@ bool isNoiseLine(std::string_view text) {
 }
 
 bool isBareNumber(std::string_view s) {
-  const std::string t = trimText(s);
+  const std::string_view t = trimmed(s);
   std::size_t i = 0;
   auto digits = [&] {
     const std::size_t from = i;
@@ -299,7 +314,7 @@ std::vector<std::string> meaningfulLines(std::string_view text, std::size_t limi
   while (start <= text.size() && out.size() < limit) {
     std::size_t end = start;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    std::string line = trimText(text.substr(start, end - start));
+    std::string line(trimmed(text.substr(start, end - start)));
     if (!line.empty()) out.push_back(std::move(line));
     if (end >= text.size()) break;
     // "\r\n" is one break; a lone "\r" or "\n" is one too.
@@ -360,7 +375,7 @@ std::vector<csv::Record> convertCsv(std::string_view text) {
     std::vector<csv::Record> rows = csv::readRecords(normalized, options);
     std::erase_if(rows, [](const csv::Record& row) {
       return std::none_of(row.begin(), row.end(),
-                          [](const std::string& cell) { return !trimText(cell).empty(); });
+                          [](const std::string& cell) { return !trimmed(cell).empty(); });
     });
     return rows;
   } catch (const std::exception&) {
@@ -386,7 +401,7 @@ std::optional<std::size_t> column(const std::vector<std::string>& headers,
 }
 
 std::optional<double> parseMoney(std::string_view s) {
-  const std::string t = trimText(s);
+  const std::string_view t = trimmed(s);
   if (t.empty()) return std::nullopt;
   const bool negative = t.front() == '-' || (t.front() == '(' && t.back() == ')');
   std::string kept;
@@ -399,7 +414,7 @@ std::optional<double> parseMoney(std::string_view s) {
 }
 
 std::optional<double> parseQuantity(std::string_view s) {
-  const std::string t = trimText(s);
+  const std::string_view t = trimmed(s);
   if (t.empty()) return std::nullopt;
   std::string kept;
   for (char c : t)
@@ -418,7 +433,7 @@ std::optional<double> parseQuantity(std::string_view s) {
 }
 
 bool looksLikeMoney(std::string_view s) {
-  const std::string t = trimText(s);
+  const std::string_view t = trimmed(s);
   if (t.empty() || !moneyCell().contains(t)) return false;
   return t.find('$') != std::string::npos || t.find('.') != std::string::npos;
 }
@@ -434,7 +449,7 @@ std::string joinedRow(const csv::Record& row) {
 
 std::string cellOf(const csv::Record& row, std::optional<std::size_t> col) {
   if (!col || *col >= row.size()) return {};
-  return trimText(row[*col]);
+  return std::string(trimmed(row[*col]));
 }
 
 Opt nonEmpty(std::string s) {
@@ -452,7 +467,7 @@ std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& row
     std::vector<std::string> values;
     for (const auto& row : rows) {
       if (col >= row.size()) continue;
-      std::string v = trimText(row[col]);
+      std::string v(trimmed(row[col]));
       if (!v.empty()) values.push_back(std::move(v));
     }
     if (values.empty()) continue;
@@ -655,8 +670,23 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
 
 std::vector<MaterialLine> MaterialLineParser::merge(const std::vector<MaterialLine>& lines) {
   auto keyOf = [](const MaterialLine& l) {
-    return lower(trimText(l.partNumber.value_or(""))) + "|" + lower(trimText(l.title)) + "|" +
-           lower(trimText(l.unit.value_or("")));
+    std::string key;
+    auto add = [&key](std::string_view part) {
+      part = trimmed(part);
+      const bool ascii = std::all_of(part.begin(), part.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      if (!ascii) {
+        key += toLowerText(part);
+        return;
+      }
+      for (char c : part) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    };
+    add(l.partNumber.value_or(""));
+    key += '|';
+    add(l.title);
+    key += '|';
+    add(l.unit.value_or(""));
+    return key;
   };
   std::vector<MaterialLine> out;
   std::unordered_map<std::string, std::size_t> seen;

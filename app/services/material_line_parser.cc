@@ -520,6 +520,9 @@ std::string MaterialLine::toString() const {
 
 std::vector<MaterialLine> MaterialLineParser::parse(std::string_view text,
                                                     std::string_view fileName) {
+  // No list holds NUL characters; a binary file picked by mistake would give thousands of
+  // nonsense materials.
+  if (text.find('\0') != std::string_view::npos) return {};
   const std::string name = lower(fileName);
   const bool csvName = name.ends_with(".csv") || name.ends_with(".tsv");
   if (csvName || looksLikeCsv(text)) {

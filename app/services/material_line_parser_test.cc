@@ -324,7 +324,7 @@ TEST(MaterialLineParserTest, DisplayLine) {
   }
 }
 
-// Files a user may pick by mistake: binary data, or a very long take-off.
+// Files a user may pick by mistake: binary data (nothing read from it), or a very long take-off.
 TEST(MaterialLineParserTest, BadFiles) {
   std::string bytes(5 * 1024 * 1024, '\0');
   std::uint32_t state = 12345;
@@ -333,11 +333,14 @@ TEST(MaterialLineParserTest, BadFiles) {
     b = static_cast<char>(state >> 24);
   }
   const std::string decoded = csv::decodeText(bytes);
-  for (const std::string name : {"photo.csv", "photo.txt"}) {
-    for (const MaterialLine& l : MaterialLineParser::parse(decoded, name)) {
-      ASSERT_FALSE(l.title.empty()) << name;
-    }
-  }
+  for (const std::string name : {"photo.csv", "photo.txt", ""})
+    EXPECT_TRUE(MaterialLineParser::parse(decoded, name).empty()) << name;
+  // Control characters other than NUL are text like any other.
+  const auto controls = MaterialLineParser::parse(
+      "\x01"
+      "Caulk 3 tubes\n\x1b[0mTape 2 rolls");
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(controls[1].unit, "roll");
 
   std::string takeoff = "Description,Part Number,Qty,Unit Price\n";
   for (int i = 0; i < 10000; ++i)

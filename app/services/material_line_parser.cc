@@ -413,9 +413,38 @@ std::optional<double> parseMoney(std::string_view s) {
   return negative ? -*value : *value;
 }
 
+// A whole number and a fraction ("1 1/2", "2 3/4 boxes"), which dropping the space would read as
+// 11/2 or 23/4.
+std::optional<double> mixedNumber(std::string_view t) {
+  std::size_t i = 0;
+  auto number = [&]() -> std::optional<double> {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == from) return std::nullopt;
+    return readDecimal(t.substr(from, i - from));
+  };
+  auto spaces = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] == ' ') ++i;
+    return i > from;
+  };
+  const auto whole = number();
+  if (!whole || !spaces()) return std::nullopt;
+  const auto numerator = number();
+  spaces();
+  if (!numerator || i >= t.size() || t[i] != '/') return std::nullopt;
+  ++i;
+  spaces();
+  const auto denominator = number();
+  if (!denominator || *denominator == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == '.' || t[i] == '/')) return std::nullopt;
+  return *whole + *numerator / *denominator;
+}
+
 std::optional<double> parseQuantity(std::string_view s) {
   const std::string_view t = trimmed(s);
   if (t.empty()) return std::nullopt;
+  if (const auto mixed = mixedNumber(t)) return mixed;
   std::string kept;
   for (char c : t)
     if ((c >= '0' && c <= '9') || c == '.' || c == '/') kept.push_back(c);

@@ -199,6 +199,7 @@ TEST(MaterialLineParserTest, CsvHeaderRoles) {
        Want{"AB-1", 2, std::nullopt, 3}, std::nullopt},
       {"a fraction and words in the quantity", "Product,Qty Needed\nPipe,1/2 box\n",
        Want{"Pipe", 0.5}},
+      {"a whole number and a fraction", "Product,Qty\nPipe,1 1/2 sticks\n", Want{"Pipe", 1.5}},
       {"money with thousands and a sign", "Name,Qty,Cost\nTruss,1,\"($1,250.00)\"\n",
        Want{"Truss", 1, std::nullopt, -1250}},
       {"a price that does not read", "Name,Qty,Cost\nTruss,two,1.2.3\n", Want{"Truss", 1}},

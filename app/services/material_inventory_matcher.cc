@@ -2,15 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <stdexcept>
 #include <unordered_map>
 
-#include "app/backend/supabase/supa_loom.h"
-#include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
-#include "base/debug_log.h"
-#include "platform/supabase/rows.h"
 
 namespace app {
 namespace {
@@ -21,13 +15,20 @@ bool isKeyChar(char c) {
 
 // Lower-cased; every run of other characters (punctuation, accented letters, white space) is one
 // space, so "2X4-8 Stud" and "2x4 8 stud" compare equal.
-std::string keyOf(const std::optional<std::string>& text) {
-  if (!text) return {};
-  const std::string lowered = toLowerText(trimText(*text));
+std::string keyOf(std::string_view text) {
+  std::string lowered;
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Some letters outside ASCII lower-case into it (the Kelvin sign into "k").
+  if (!ascii) {
+    lowered = toLowerText(text);
+    text = lowered;
+  }
   std::string out;
-  out.reserve(lowered.size());
+  out.reserve(text.size());
   bool gap = false;
-  for (char c : lowered) {
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (isKeyChar(c)) {
       if (gap && !out.empty()) out.push_back(' ');
       gap = false;
@@ -38,21 +39,34 @@ std::string keyOf(const std::optional<std::string>& text) {
   }
   return out;
 }
-
-// Which key characters a key holds: a key cannot contain another that holds a character it lacks.
-std::uint64_t charsOf(std::string_view key) {
-  std::uint64_t mask = 0;
-  for (char c : key) {
-    int bit = c >= 'a' && c <= 'z'   ? c - 'a'
-              : c >= '0' && c <= '9' ? 26 + (c - '0')
-              : c == '/'             ? 36
-              : c == '.'             ? 37
-              : c == '"'             ? 38
-                                     : 39;
-    mask |= std::uint64_t{1} << bit;
-  }
-  return mask;
+std::string keyOf(const std::optional<std::string>& text) {
+  return text ? keyOf(std::string_view(*text)) : std::string();
 }
+
+// What a key holds, to pass over most descriptions without a substring search: a text that
+// contains another holds all its characters and all its pairs of neighbouring characters.
+struct Signature {
+  std::uint64_t chars = 0, pairs = 0;
+
+  explicit Signature(std::string_view key) {
+    char previous = 0;
+    for (char c : key) {
+      const int bit = c >= 'a' && c <= 'z'   ? c - 'a'
+                      : c >= '0' && c <= '9' ? 26 + (c - '0')
+                      : c == '/'             ? 36
+                      : c == '.'             ? 37
+                      : c == '"'             ? 38
+                                             : 39;
+      chars |= std::uint64_t{1} << bit;
+      if (previous != 0)
+        pairs |= std::uint64_t{1} << ((static_cast<unsigned>(previous) * 31u + bit) & 63u);
+      previous = c;
+    }
+  }
+  bool within(const Signature& other) const {
+    return (chars & ~other.chars) == 0 && (pairs & ~other.pairs) == 0;
+  }
+};
 
 // As the toolkit counts text: UTF-16 units.
 std::size_t textLength(std::string_view s) {
@@ -64,68 +78,80 @@ std::size_t textLength(std::string_view s) {
   return n;
 }
 
-std::int64_t idOf(const supabase::Row& row) {
-  const auto v = row.find("id");
-  if (!v || !v->isNumber()) throw std::runtime_error("parts.id is not a number");
-  if (v->isInteger()) return v->integer();
-  return static_cast<std::int64_t>(v->real());
-}
+constexpr std::uint32_t kNone = UINT32_MAX;
 
 }  // namespace
 
 struct MaterialCatalog::Index {
-  struct Contained {
-    std::string key;
-    std::uint64_t chars = 0;
-    std::size_t part = 0;
+  // The first part in catalog order whose part or manufacturer number, barcode or description
+  // has a key.
+  struct Firsts {
+    std::uint32_t number = kNone, barcode = kNone, description = kNone;
+  };
+  // A description with a key of at least 4 characters, in the order of the containment search.
+  struct Described {
+    Signature signature;
+    std::uint32_t length;
+    std::uint32_t part;
   };
 
   std::vector<MaterialCatalogPart> parts;
-  // Each key to the first part in catalog order that has it.
-  std::unordered_map<std::string, std::size_t> byNumber, byBarcode, byDescription;
-  // Descriptions with a key of at least 4 characters, longest description first.
-  std::vector<Contained> byLength;
+  std::unordered_map<std::string, Firsts> keys;
+  std::vector<Described> byLength;  // longest description first
+  std::vector<std::string> describedKeys;
 
   explicit Index(std::vector<MaterialCatalogPart> all) : parts(std::move(all)) {
-    auto add = [](std::unordered_map<std::string, std::size_t>& map, std::string key,
-                  std::size_t i) {
-      if (!key.empty()) map.emplace(std::move(key), i);
+    keys.reserve(parts.size() * 3);
+    auto add = [&](std::string key, std::uint32_t Firsts::*slot, std::uint32_t i) {
+      if (key.empty()) return;
+      std::uint32_t& first = keys[std::move(key)].*slot;
+      if (first == kNone) first = i;
     };
-    std::vector<std::pair<std::size_t, Contained>> described;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    struct Entry {
+      std::size_t length;
+      std::uint32_t part;
+      std::string key;
+    };
+    std::vector<Entry> described;
+    described.reserve(parts.size());
+    for (std::uint32_t i = 0; i < parts.size(); ++i) {
       const MaterialCatalogPart& p = parts[i];
-      add(byNumber, keyOf(p.partNumber), i);
-      add(byNumber, keyOf(p.mfgPartNumber), i);
-      add(byBarcode, keyOf(p.barcode), i);
+      add(keyOf(p.partNumber), &Firsts::number, i);
+      add(keyOf(p.mfgPartNumber), &Firsts::number, i);
+      add(keyOf(p.barcode), &Firsts::barcode, i);
       std::string description = keyOf(p.description);
-      add(byDescription, description, i);
-      if (description.size() >= 4) {
-        const std::uint64_t chars = charsOf(description);
-        described.push_back(
-            {p.description ? textLength(*p.description) : 0, {std::move(description), chars, i}});
-      }
+      if (description.size() >= 4)
+        described.push_back({textLength(*p.description), i, description});
+      add(std::move(description), &Firsts::description, i);
     }
     // Equal lengths keep catalog order.
     std::stable_sort(described.begin(), described.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+                     [](const Entry& a, const Entry& b) { return a.length > b.length; });
     byLength.reserve(described.size());
-    for (auto& d : described) byLength.push_back(std::move(d.second));
+    describedKeys.reserve(described.size());
+    for (Entry& d : described) {
+      byLength.push_back({Signature(d.key), static_cast<std::uint32_t>(d.key.size()), d.part});
+      describedKeys.push_back(std::move(d.key));
+    }
   }
 
-  const MaterialCatalogPart* find(const std::unordered_map<std::string, std::size_t>& map,
-                                  const std::string& key) const {
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : &parts[it->second];
+  const Firsts* firsts(const std::string& key) const {
+    const auto it = keys.find(key);
+    return it == keys.end() ? nullptr : &it->second;
+  }
+  const MaterialCatalogPart* part(std::uint32_t i) const {
+    return i == kNone ? nullptr : &parts[i];
   }
 
   const MaterialCatalogPart* containing(const std::string& title) const {
-    const std::uint64_t chars = charsOf(title);
-    for (const Contained& c : byLength) {
-      const bool longer = c.key.size() >= title.size();
-      if (longer && (chars & ~c.chars) == 0 && c.key.find(title) != std::string::npos)
-        return &parts[c.part];
-      if (!longer && (c.chars & ~chars) == 0 && title.find(c.key) != std::string::npos)
-        return &parts[c.part];
+    const Signature own(title);
+    for (std::size_t k = 0; k < byLength.size(); ++k) {
+      const Described& d = byLength[k];
+      const bool found =
+          d.length >= title.size()
+              ? own.within(d.signature) && describedKeys[k].find(title) != std::string::npos
+              : d.signature.within(own) && title.find(describedKeys[k]) != std::string::npos;
+      if (found) return &parts[d.part];
     }
     return nullptr;
   }
@@ -136,21 +162,8 @@ MaterialCatalog::MaterialCatalog() : MaterialCatalog(std::vector<MaterialCatalog
 MaterialCatalog::MaterialCatalog(std::vector<MaterialCatalogPart> parts)
     : index_(std::make_shared<const Index>(std::move(parts))) {}
 
-const std::vector<MaterialCatalogPart>& MaterialCatalog::parts() const { return index_->parts; }
-
-MaterialCatalogPart MaterialCatalogPart::fromMap(const supabase::Row& row) {
-  using supabase::optionalColumn;
-  MaterialCatalogPart p;
-  p.id = idOf(row);
-  p.partNumber = optionalColumn<std::string>(row, "part_number");
-  p.mfgPartNumber = optionalColumn<std::string>(row, "mfg_part_number");
-  p.description = optionalColumn<std::string>(row, "description");
-  p.barcode = optionalColumn<std::string>(row, "barcode");
-  optionalColumn<std::string>(row, "unit");  // checked, not kept
-  p.cost = optionalColumn<double>(row, "cost");
-  p.price = optionalColumn<double>(row, "price");
-  p.quantity = optionalColumn<double>(row, "quantity");
-  return p;
+const std::vector<MaterialCatalogPart>& MaterialCatalog::parts() const {
+  return index_->parts;
 }
 
 std::string MaterialCatalogPart::label() const {
@@ -182,27 +195,6 @@ MaterialInventoryMatcher& MaterialInventoryMatcher::instance() {
   return *matcher;
 }
 
-base::Future<MaterialCatalog> MaterialInventoryMatcher::loadCatalog() {
-  const auto org = AuthService::instance().currentOrganizationId();
-  if (!org) co_return MaterialCatalog();
-  std::vector<MaterialCatalogPart> parts;
-  try {
-    auto query = SupaLoom::client()->from("parts");
-    query
-        .select("id, part_number, mfg_part_number, description, barcode, unit, cost, price, quantity")
-        .eq("organization_id", *org)
-        .limit(kMaxParts);
-    const supabase::Rows rows = co_await query.list();
-    parts.reserve(rows.size());
-    for (const supabase::Row& row : rows) parts.push_back(MaterialCatalogPart::fromMap(row));
-  } catch (...) {
-    base::debugConsole("MaterialInventoryMatcher.loadCatalog: " +
-                       base::describeError(std::current_exception()));
-    co_return MaterialCatalog();
-  }
-  co_return MaterialCatalog(std::move(parts));
-}
-
 MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
                                                     const MaterialCatalog& catalog) {
   const MaterialCatalog::Index& index = *catalog.index_;
@@ -211,13 +203,17 @@ MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
   };
   const std::string number = keyOf(line.partNumber);
   if (!number.empty()) {
-    if (const auto* p = index.find(index.byNumber, number)) return found(p);
-    if (const auto* p = index.find(index.byBarcode, number)) return found(p);
+    if (const auto* f = index.firsts(number)) {
+      if (f->number != kNone) return found(index.part(f->number));
+      if (f->barcode != kNone) return found(index.part(f->barcode));
+    }
   }
-  const std::string title = keyOf(line.title);
+  const std::string title = keyOf(std::string_view(line.title));
   if (title.empty()) return found(nullptr);
-  if (const auto* p = index.find(index.byNumber, title)) return found(p);
-  if (const auto* p = index.find(index.byDescription, title)) return found(p);
+  if (const auto* f = index.firsts(title)) {
+    if (f->number != kNone) return found(index.part(f->number));
+    if (f->description != kNone) return found(index.part(f->description));
+  }
   return found(index.containing(title));
 }
 

@@ -85,7 +85,8 @@ TEST(MaterialInventoryMatcherTest, Match) {
 }
 
 TEST(MaterialInventoryMatcherTest, EmptyCatalogMatchesNothing) {
-  for (const MaterialCatalog& empty : {MaterialCatalog(), MaterialCatalog(std::vector<MaterialCatalogPart>{})}) {
+  for (const MaterialCatalog& empty :
+       {MaterialCatalog(), MaterialCatalog(std::vector<MaterialCatalogPart>{})}) {
     EXPECT_TRUE(empty.empty());
     const auto m = MaterialInventoryMatcher::match(line("Drywall screw", "ABC-123"), empty);
     EXPECT_FALSE(m.part);
@@ -121,19 +122,23 @@ TEST(MaterialInventoryMatcherTest, Label) {
 }
 
 TEST(MaterialInventoryMatcherTest, FromMap) {
-  const auto p = MaterialCatalogPart::fromMap(supabase::Row::fromJson(
-      {{"id", 42}, {"part_number", "P-1"}, {"mfg_part_number", nullptr}, {"description", "Screw"},
-       {"barcode", "0001"}, {"unit", "box"}, {"cost", 3}, {"price", 4.5}, {"quantity", 7}}));
+  const auto p = MaterialCatalogPart::fromMap(supabase::Row::fromJson({{"id", 42},
+                                                                       {"part_number", "P-1"},
+                                                                       {"mfg_part_number", nullptr},
+                                                                       {"description", "Screw"},
+                                                                       {"barcode", "0001"},
+                                                                       {"unit", "box"},
+                                                                       {"cost", 3},
+                                                                       {"price", 4.5},
+                                                                       {"quantity", 7}}));
   auto want = part(42, "P-1", "Screw", {}, "0001", 3, 4.5);
   want.quantity = 7;
   EXPECT_EQ(p, want);
   EXPECT_EQ(MaterialCatalogPart::fromMap(supabase::Row::fromJson({{"id", 5}})).label(), "Part 5");
 
   const base::Json wrong[] = {
-      {{"part_number", "P-1"}},
-      {{"id", "5"}},
-      {{"id", 5}, {"description", 12}},
-      {{"id", 5}, {"unit", 1}},
+      {{"part_number", "P-1"}},         {{"id", "5"}},
+      {{"id", 5}, {"description", 12}}, {{"id", 5}, {"unit", 1}},
       {{"id", 5}, {"cost", "3.50"}},
   };
   for (const base::Json& row : wrong)

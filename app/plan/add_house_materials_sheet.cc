@@ -192,19 +192,28 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     auto top = std::make_shared<std::vector<Widget>>(topRows(theme));
     const int lineCount = static_cast<int>(lines_.size());
     const int topCount = static_cast<int>(top->size());
-    // Past a screenful of lines the sheet is at its full height anyway: the list then fills it
-    // and builds only the rows in view.
-    const bool wrap = lineCount <= 40;
-    Widget list =
-        ListViewBuilder({.key = ValueKey("materials-list"),
-                         .shrinkWrap = wrap,
-                         .itemCount = topCount + lineCount,
-                         .itemBuilder = [this, top, topCount](BuildContext& c, int i) -> Widget {
-                           if (i < topCount)
-                             return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
-                                             .child = (*top)[static_cast<std::size_t>(i)]});
-                           return reviewTile(c, static_cast<std::size_t>(i - topCount));
-                         }});
+    const auto row = [this, top, topCount](BuildContext& c, int i) -> Widget {
+      if (i < topCount)
+        return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
+                        .child = (*top)[static_cast<std::size_t>(i)]});
+      return reviewTile(c, static_cast<std::size_t>(i - topCount));
+    };
+    // Past a screenful of lines the sheet is at its full height anyway: a list then fills it and
+    // builds only the rows in view. Below that the sheet takes the height of what it shows.
+    Widget body;
+    if (lineCount > 40) {
+      body = Expanded({.child = ListViewBuilder({.key = ValueKey("materials-list"),
+                                                 .itemCount = topCount + lineCount,
+                                                 .itemBuilder = row})});
+    } else {
+      std::vector<Widget> rows;
+      for (int i = 0; i < topCount + lineCount; ++i) rows.push_back(row(context, i));
+      body = Flexible({.child = SingleChildScrollView(
+                           {.key = ValueKey("materials-list"),
+                            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                             .mainAxisSize = MainAxisSize::min,
+                                             .children = std::move(rows)})})});
+    }
     const double total = estimatedTotal();
     Widget footer = Row(
         {.spacing = 12,
@@ -224,9 +233,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
          .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                           .mainAxisSize = MainAxisSize::min,
                           .spacing = 8,
-                          .children = {wrap ? Flexible({.child = std::move(list)})
-                                            : Expanded({.child = std::move(list)}),
-                                       Divider(), std::move(footer)}})});
+                          .children = {std::move(body), Divider(), std::move(footer)}})});
     // Once a save has written some lines, leaving the sheet reports them, so that the caller
     // shows what is now on the buy list.
     return PopScope(
@@ -327,44 +334,50 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
                   {.crossAxisAlignment = CrossAxisAlignment::stretch,
                    .mainAxisSize = MainAxisSize::min,
                    .spacing = 10,
-                   .children = {
-                       TextField({.key = ValueKey("materials-title"),
-                                  .controller = title_,
-                                  .focusNode = titleFocus_,
-                                  .decoration = {.labelText = "What to buy",
-                                                 .hintText = "2x4s, mud, paint…"},
-                                  .textInputAction = TextInputAction::done,
-                                  .onSubmitted =
-                                      [add](const std::string&) {
-                                        if (add) add();
-                                      }}),
-                       Row({.spacing = 10,
-                            .children = {Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-qty"),
-                                                        .controller = qty_,
-                                                        .decoration = {.labelText = "Qty"},
-                                                        .keyboardType = TextInputType::decimal})}),
-                                         Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-unit"),
-                                                        .controller = unit_,
-                                                        .decoration = {.labelText = "Unit"}})}),
-                                         Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-each"),
-                                                        .controller = each_,
-                                                        .decoration = {.labelText = "Each",
-                                                                       .prefixText = "$"},
-                                                        .keyboardType =
-                                                            TextInputType::decimal})})}}),
-                       Row({.crossAxisAlignment = CrossAxisAlignment::center,
-                            .spacing = 10,
-                            .children = {
-                                Expanded({.child = TextField(
-                                              {.key = ValueKey("materials-store"),
-                                               .controller = store_,
-                                               .decoration = {.labelText = "Store (optional)"}})}),
-                                FilledButton::tonal({.key = ValueKey("materials-add"),
-                                                     .onPressed = add,
-                                                     .child = Text("Add")})}})}})})});
+                   .children = {TextField({.key = ValueKey("materials-title"),
+                                           .controller = title_,
+                                           .focusNode = titleFocus_,
+                                           .decoration = {.labelText = "What to buy",
+                                                          .hintText = "2x4s, mud, paint…",
+                                                          .isDense = true},
+                                           .textInputAction = TextInputAction::done,
+                                           .onSubmitted =
+                                               [add](const std::string&) {
+                                                 if (add) add();
+                                               }}),
+                                Row({.spacing = 10,
+                                     .children =
+                                         {Expanded({.child = TextField(
+                                                        {.key = ValueKey("materials-qty"),
+                                                         .controller = qty_,
+                                                         .decoration = {.labelText = "Qty",
+                                                                        .isDense = true},
+                                                         .keyboardType = TextInputType::decimal})}),
+                                          Expanded({.child = TextField(
+                                                        {.key = ValueKey("materials-unit"),
+                                                         .controller = unit_,
+                                                         .decoration = {.labelText = "Unit",
+                                                                        .isDense = true}})}),
+                                          Expanded(
+                                              {.child = TextField(
+                                                   {.key = ValueKey("materials-each"),
+                                                    .controller = each_,
+                                                    .decoration = {.labelText = "Each",
+                                                                   .prefixText = "$",
+                                                                   .isDense = true},
+                                                    .keyboardType = TextInputType::decimal})})}}),
+                                Row({.crossAxisAlignment = CrossAxisAlignment::center,
+                                     .spacing = 10,
+                                     .children = {
+                                         Expanded(
+                                             {.child = TextField(
+                                                  {.key = ValueKey("materials-store"),
+                                                   .controller = store_,
+                                                   .decoration = {.labelText = "Store (optional)",
+                                                                  .isDense = true}})}),
+                                         FilledButton::tonal({.key = ValueKey("materials-add"),
+                                                              .onPressed = add,
+                                                              .child = Text("Add")})}})}})})});
   }
 
   Widget reviewTile(BuildContext& context, std::size_t index) {

@@ -102,8 +102,8 @@ class AddHouseMaterialsSheetTest : public testing::HousePlanBackendTest {
   }
 
   // The sheet open over a host page, its catalog loaded.
-  void open(std::vector<HousePhaseRecord> phases = {}) {
-    t_.setWindowSize({900, 1000});
+  void open(std::vector<HousePhaseRecord> phases = {}, Size window = {900, 1000}) {
+    t_.setWindowSize(window);
     t_.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
                        .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
                        .themeMode = ThemeMode::system,
@@ -468,6 +468,14 @@ TEST_F(AddHouseMaterialsSheetTest, WithoutAnOrganizationNothingMatchesAndNothing
   EXPECT_EQ(text("materials-count"), "2 to add");
   EXPECT_TRUE(enabled("materials-save"));
   EXPECT_EQ(count("house_buy_items", house_), 0);
+}
+
+TEST_F(AddHouseMaterialsSheetTest, InAShortWindowTheLastLinesScrollIntoReach) {
+  open({}, {900, 560});
+  paste("Shims\nPVC cement\nTape measure\nCaulk tube 6\nDrywall mud\nPrimer\n");
+  tap("materials-remove-5");
+  EXPECT_EQ(text("materials-count"), "5 to add");
+  EXPECT_EQ(tileTitle(4), "1 Drywall mud");
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ class AddHouseMaterialsSheetTest : public testing::HousePlanBackendTest {
   }
 
   void picture(const std::string& name) {
+    t_.ensureVisible(find::text("Add to buy list"));
     for (Brightness b : {Brightness::dark, Brightness::light}) {
       t_.setBrightness(b);
       t_.pump();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -63,6 +64,7 @@ class AddHouseMaterialsSheetTest : public testing::HousePlanBackendTest {
     HousePlanBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     chooser_.setMethodCallHandler([this](const MethodCall&) -> base::Future<Json> {
+      if (held_) co_return co_await held_->future();
       if (chosen_.empty()) co_return Json::array();
       co_return Json::array({chosen_});
     });
@@ -219,6 +221,7 @@ class AddHouseMaterialsSheetTest : public testing::HousePlanBackendTest {
   MessageHub hub_;
   MethodChannel chooser_{"baltrune/file_selector", &hub_.platform()};
   std::string chosen_;
+  std::unique_ptr<base::Completer<Json>> held_;  // the selector stays open until completed
   std::filesystem::path dir_;
   std::string house_;
   std::string trigger_;
@@ -477,6 +480,25 @@ TEST_F(AddHouseMaterialsSheetTest, InAShortWindowTheLastLinesScrollIntoReach) {
   tap("materials-remove-5");
   EXPECT_EQ(text("materials-count"), "5 to add");
   EXPECT_EQ(tileTitle(4), "1 Drywall mud");
+}
+
+TEST_F(AddHouseMaterialsSheetTest, WhileTheFileSelectorIsOpenTheLinesStayAsTheyAre) {
+  open();
+  paste("Shims");
+  held_ = std::make_unique<base::Completer<Json>>();
+  tap("materials-import");
+  for (const char* key : {"materials-import", "materials-paste", "materials-add", "materials-clear",
+                          "materials-remove-0", "materials-save"})
+    EXPECT_FALSE(enabled(key)) << key;
+  EXPECT_EQ(label("materials-save"), "Working…");
+  EXPECT_FALSE(t_.props<ListTilePrimitiveProps>(keyed("materials-line-0")).enabled);
+
+  held_->complete(Json::array());  // cancelled
+  t_.pumpUntil([&] { return enabled("materials-import"); }, "the selector");
+  t_.pumpAndSettle();
+  EXPECT_TRUE(enabled("materials-save"));
+  EXPECT_EQ(text("materials-count"), "1 to add");
+  EXPECT_EQ(status(), "");
 }
 
 }  // namespace

@@ -468,12 +468,16 @@ bool looksLikeMoney(std::string_view s) {
 }
 
 std::string joinedRow(const csv::Record& row) {
+  std::size_t size = 0;
+  for (const auto& cell : row) size += cell.size() + 2;
   std::string out;
+  out.reserve(size);
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out += ", ";
     out += row[i];
   }
-  return trimText(out);
+  const std::string_view t = trimmed(out);
+  return t.size() == out.size() ? out : std::string(t);
 }
 
 std::string cellOf(const csv::Record& row, std::optional<std::size_t> col) {
@@ -700,7 +704,7 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
   return out;
 }
 
-std::vector<MaterialLine> MaterialLineParser::merge(const std::vector<MaterialLine>& lines) {
+std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> lines) {
   auto keyOf = [](const MaterialLine& l) {
     std::string key;
     auto add = [&key](std::string_view part) {
@@ -722,16 +726,18 @@ std::vector<MaterialLine> MaterialLineParser::merge(const std::vector<MaterialLi
   };
   std::vector<MaterialLine> out;
   std::unordered_map<std::string, std::size_t> seen;
-  for (const MaterialLine& line : lines) {
+  out.reserve(lines.size());
+  seen.reserve(lines.size());
+  for (MaterialLine& line : lines) {
     auto [it, fresh] = seen.emplace(keyOf(line), out.size());
     if (fresh) {
-      out.push_back(line);
+      out.push_back(std::move(line));
       continue;
     }
     MaterialLine& first = out[it->second];
     first.quantity += line.quantity;
     if (!first.unitPrice) first.unitPrice = line.unitPrice;
-    if (!first.store) first.store = line.store;
+    if (!first.store) first.store = std::move(line.store);
   }
   return out;
 }

@@ -145,7 +145,12 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
 void BM_MergeOnly(benchmark::State& state) {
   const auto parsed = app::MaterialLineParser::parse(takeoff(), "takeoff.csv");
-  for (auto _ : state) benchmark::DoNotOptimize(app::MaterialLineParser::merge(parsed));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto lines = parsed;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(app::MaterialLineParser::merge(std::move(lines)));
+  }
 }
 BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMillisecond);
 

@@ -36,7 +36,7 @@ TEST(MaterialLineParserTest, TextLines) {
     std::optional<Want> want;  // none: the line is dropped
   };
   const Case cases[] = {
-      // The worked examples.
+      // Typical list and receipt lines.
       {"40 2x4x8 SPF", Want{"2x4x8 SPF", 40}},
       {"4 bags mortar", Want{"mortar", 4, "bag"}},
       {"3 bags of mortar @ $5.98 ea", Want{"mortar", 3, "bag", 5.98}},

@@ -538,41 +538,9 @@ std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& row
 
 }  // namespace
 
-std::string MaterialLine::displayLine() const {
-  std::string out = editableNumberText(quantity);
-  if (!isBlank(unit)) out += " " + trimText(*unit);
-  out += " " + title;
-  if (!isBlank(store)) out += " (" + trimText(*store) + ")";
-  return trimText(out);
-}
+namespace {
 
-std::string MaterialLine::toString() const {
-  return "MaterialLine(" + displayLine() + " @ " + (unitPrice ? realToText(*unitPrice) : "null") +
-         ")";
-}
-
-std::vector<MaterialLine> MaterialLineParser::parse(std::string_view text,
-                                                    std::string_view fileName) {
-  // No list holds NUL characters; a binary file picked by mistake would give thousands of
-  // nonsense materials.
-  if (text.find('\0') != std::string_view::npos) return {};
-  const std::string name = lower(fileName);
-  const bool csvName = name.ends_with(".csv") || name.ends_with(".tsv");
-  if (csvName || looksLikeCsv(text)) {
-    auto lines = parseCsv(text);
-    if (!lines.empty()) return lines;
-  }
-  return parseText(text);
-}
-
-std::vector<MaterialLine> MaterialLineParser::parseText(std::string_view text) {
-  std::vector<MaterialLine> out;
-  for (const std::string& line : meaningfulLines(text))
-    if (auto parsed = parseLine(line)) out.push_back(std::move(*parsed));
-  return out;
-}
-
-std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input) {
+std::optional<MaterialLine> readLine(std::string_view input) {
   const std::string raw = trimText(input);
   std::string text = stripBullet(raw);
   if (text.empty() || isNoiseLine(text)) return std::nullopt;
@@ -630,20 +598,7 @@ std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input
   return line;
 }
 
-bool MaterialLineParser::looksLikeCsv(std::string_view text) {
-  const auto lines = meaningfulLines(text, 8);
-  if (lines.size() < 2) return false;
-  for (char d : kDelimiters) {
-    const std::size_t first = countOutsideQuotes(lines[0], d);
-    if (first == 0) continue;
-    if (std::all_of(lines.begin(), lines.end(),
-                    [&](const std::string& l) { return countOutsideQuotes(l, d) == first; }))
-      return true;
-  }
-  return false;
-}
-
-std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
+std::vector<MaterialLine> readCsv(std::string_view text) {
   const auto rows = convertCsv(text);
   if (rows.empty()) return {};
   std::vector<std::string> headers;
@@ -702,6 +657,71 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
     out.push_back(std::move(line));
   }
   return out;
+}
+
+}  // namespace
+
+std::string MaterialLine::displayLine() const {
+  std::string out = editableNumberText(quantity);
+  if (!isBlank(unit)) out += " " + trimText(*unit);
+  out += " " + title;
+  if (!isBlank(store)) out += " (" + trimText(*store) + ")";
+  return trimText(out);
+}
+
+std::string MaterialLine::toString() const {
+  return "MaterialLine(" + displayLine() + " @ " + (unitPrice ? realToText(*unitPrice) : "null") +
+         ")";
+}
+
+std::vector<MaterialLine> MaterialLineParser::parse(std::string_view text,
+                                                    std::string_view fileName) {
+  // No list holds NUL characters; a binary file picked by mistake would give thousands of
+  // nonsense materials.
+  if (text.find('\0') != std::string_view::npos) return {};
+  const std::string name = lower(fileName);
+  const bool csvName = name.ends_with(".csv") || name.ends_with(".tsv");
+  if (csvName || looksLikeCsv(text)) {
+    auto lines = parseCsv(text);
+    if (!lines.empty()) return lines;
+  }
+  return parseText(text);
+}
+
+std::vector<MaterialLine> MaterialLineParser::parseText(std::string_view text) {
+  std::vector<MaterialLine> out;
+  for (const std::string& line : meaningfulLines(text))
+    if (auto parsed = parseLine(line)) out.push_back(std::move(*parsed));
+  return out;
+}
+
+std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input) {
+  try {
+    return readLine(input);
+  } catch (const std::exception&) {
+    return std::nullopt;  // the patterns gave up (a line of megabytes): no material
+  }
+}
+
+bool MaterialLineParser::looksLikeCsv(std::string_view text) {
+  const auto lines = meaningfulLines(text, 8);
+  if (lines.size() < 2) return false;
+  for (char d : kDelimiters) {
+    const std::size_t first = countOutsideQuotes(lines[0], d);
+    if (first == 0) continue;
+    if (std::all_of(lines.begin(), lines.end(),
+                    [&](const std::string& l) { return countOutsideQuotes(l, d) == first; }))
+      return true;
+  }
+  return false;
+}
+
+std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
+  try {
+    return readCsv(text);
+  } catch (const std::exception&) {
+    return {};  // as unreadable CSV: the text path reads it
+  }
 }
 
 std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> lines) {

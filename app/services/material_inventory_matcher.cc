@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "app/utils/unicode_text.h"
@@ -99,6 +100,9 @@ struct MaterialCatalog::Index {
   std::unordered_map<std::string, Firsts> keys;
   std::vector<Described> byLength;  // longest description first
   std::vector<std::string> describedKeys;
+  // Positions in byLength by the first four characters of the key, ascending.
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> byStart;
+  std::size_t longestKey = 0;
 
   explicit Index(std::vector<MaterialCatalogPart> all) : parts(std::move(all)) {
     keys.reserve(parts.size() * 3);
@@ -130,9 +134,17 @@ struct MaterialCatalog::Index {
     byLength.reserve(described.size());
     describedKeys.reserve(described.size());
     for (Entry& d : described) {
+      byStart[startOf(d.key, 0)].push_back(static_cast<std::uint32_t>(byLength.size()));
+      longestKey = std::max(longestKey, d.key.size());
       byLength.push_back({Signature(d.key), static_cast<std::uint32_t>(d.key.size()), d.part});
       describedKeys.push_back(std::move(d.key));
     }
+  }
+
+  static std::uint32_t startOf(std::string_view key, std::size_t at) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, key.data() + at, 4);
+    return four;
   }
 
   const Firsts* firsts(const std::string& key) const {
@@ -143,17 +155,32 @@ struct MaterialCatalog::Index {
     return i == kNone ? nullptr : &parts[i];
   }
 
+  // The first description in byLength whose key the title contains (a shorter one) or that
+  // contains the title (one at least as long). The shorter ones are found from where they
+  // start in the title, so a title of any length costs one lookup per character.
   const MaterialCatalogPart* containing(const std::string& title) const {
-    const Signature own(title);
-    for (std::size_t k = 0; k < byLength.size(); ++k) {
-      const Described& d = byLength[k];
-      const bool found =
-          d.length >= title.size()
-              ? own.within(d.signature) && describedKeys[k].find(title) != std::string::npos
-              : d.signature.within(own) && title.find(describedKeys[k]) != std::string::npos;
-      if (found) return &parts[d.part];
+    std::uint32_t found = kNone;
+    for (std::size_t at = 0; at + 4 <= title.size(); ++at) {
+      const auto it = byStart.find(startOf(title, at));
+      if (it == byStart.end()) continue;
+      for (std::uint32_t k : it->second) {
+        if (k >= found) break;
+        const std::string& key = describedKeys[k];
+        if (key.size() < title.size() && title.compare(at, key.size(), key) == 0) found = k;
+      }
     }
-    return nullptr;
+    if (title.size() <= longestKey) {
+      const Signature own(title);
+      for (std::uint32_t k = 0; k < found && k < byLength.size(); ++k) {
+        const Described& d = byLength[k];
+        if (d.length >= title.size() && own.within(d.signature) &&
+            describedKeys[k].find(title) != std::string::npos) {
+          found = k;
+          break;
+        }
+      }
+    }
+    return found == kNone ? nullptr : &parts[byLength[found].part];
   }
 };
 

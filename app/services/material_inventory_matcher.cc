@@ -10,9 +10,18 @@
 namespace app {
 namespace {
 
-bool isKeyChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '"';
-}
+// Each byte as it stands in a key: letters lower-cased, digits, "/", "." and the double quote
+// kept, everything else 0 (a gap).
+constexpr std::array<char, 256> kKeyChars = [] {
+  std::array<char, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<char>(c - 'A' + 'a');
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<char>(c);
+  t['/'] = '/';
+  t['.'] = '.';
+  t['"'] = '"';
+  return t;
+}();
 
 // Lower-cased; every run of other characters (punctuation, accented letters, white space) is one
 // space, so "2X4-8 Stud" and "2x4 8 stud" compare equal.
@@ -25,19 +34,20 @@ std::string keyOf(std::string_view text) {
     lowered = toLowerText(text);
     text = lowered;
   }
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text.size(), '\0');
+  std::size_t n = 0;
   bool gap = false;
   for (char c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (isKeyChar(c)) {
-      if (gap && !out.empty()) out.push_back(' ');
-      gap = false;
-      out.push_back(c);
-    } else {
+    const char k = kKeyChars[static_cast<unsigned char>(c)];
+    if (k == 0) {
       gap = true;
+      continue;
     }
+    if (gap && n > 0) out[n++] = ' ';
+    gap = false;
+    out[n++] = k;
   }
+  out.resize(n);
   return out;
 }
 std::string keyOf(const std::optional<std::string>& text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "app/utils/unicode_text.h"
@@ -9,9 +10,18 @@
 namespace app {
 namespace {
 
-bool isKeyChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '"';
-}
+// Each byte as it stands in a key: letters lower-cased, digits, "/", "." and the double quote
+// kept, everything else 0 (a gap).
+constexpr std::array<char, 256> kKeyChars = [] {
+  std::array<char, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<char>(c - 'A' + 'a');
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<char>(c);
+  t['/'] = '/';
+  t['.'] = '.';
+  t['"'] = '"';
+  return t;
+}();
 
 // Lower-cased; every run of other characters (punctuation, accented letters, white space) is one
 // space, so "2X4-8 Stud" and "2x4 8 stud" compare equal.
@@ -24,19 +34,20 @@ std::string keyOf(std::string_view text) {
     lowered = toLowerText(text);
     text = lowered;
   }
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text.size(), '\0');
+  std::size_t n = 0;
   bool gap = false;
   for (char c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (isKeyChar(c)) {
-      if (gap && !out.empty()) out.push_back(' ');
-      gap = false;
-      out.push_back(c);
-    } else {
+    const char k = kKeyChars[static_cast<unsigned char>(c)];
+    if (k == 0) {
       gap = true;
+      continue;
     }
+    if (gap && n > 0) out[n++] = ' ';
+    gap = false;
+    out[n++] = k;
   }
+  out.resize(n);
   return out;
 }
 std::string keyOf(const std::optional<std::string>& text) {
@@ -99,6 +110,17 @@ struct MaterialCatalog::Index {
   std::unordered_map<std::string, Firsts> keys;
   std::vector<Described> byLength;  // longest description first
   std::vector<std::string> describedKeys;
+  // Each description is filed under one run of four characters of its key, the one fewest
+  // descriptions share, so that a title finds the descriptions it contains from the runs it holds
+  // with few candidates each. Buckets by a hash of the run; positions in byLength ascending.
+  static constexpr std::size_t kBuckets = 1 << 16;
+  std::vector<std::uint32_t> anchorStart;   // kBuckets + 1 offsets into anchored
+  std::vector<std::uint32_t> anchored;      // positions in byLength
+  std::vector<std::uint32_t> anchorOffset;  // by position in byLength: where its run starts
+  // Every run of every description: the descriptions holding a run, by bucket (kBuckets + 1
+  // offsets into holding; a description holding a run twice is there twice).
+  std::vector<std::uint32_t> runStart, holding;
+  std::size_t longestKey = 0;
 
   explicit Index(std::vector<MaterialCatalogPart> all) : parts(std::move(all)) {
     keys.reserve(parts.size() * 3);
@@ -130,9 +152,49 @@ struct MaterialCatalog::Index {
     byLength.reserve(described.size());
     describedKeys.reserve(described.size());
     for (Entry& d : described) {
+      longestKey = std::max(longestKey, d.key.size());
       byLength.push_back({Signature(d.key), static_cast<std::uint32_t>(d.key.size()), d.part});
       describedKeys.push_back(std::move(d.key));
     }
+    fileAnchors();
+  }
+
+  static std::uint32_t bucketAt(std::string_view text, std::size_t at) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, text.data() + at, 4);
+    return (four * 2654435761u) >> 16;
+  }
+
+  void fileAnchors() {
+    std::vector<std::uint32_t> shared(kBuckets, 0);
+    for (const std::string& key : describedKeys)
+      for (std::size_t at = 0; at + 4 <= key.size(); ++at) ++shared[bucketAt(key, at)];
+    runStart.assign(kBuckets + 1, 0);
+    for (std::size_t b = 0; b < kBuckets; ++b) runStart[b + 1] = runStart[b] + shared[b];
+    holding.resize(runStart[kBuckets]);
+    {
+      std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
+      for (std::size_t k = 0; k < describedKeys.size(); ++k)
+        for (std::size_t at = 0; at + 4 <= describedKeys[k].size(); ++at)
+          holding[next[bucketAt(describedKeys[k], at)]++] = static_cast<std::uint32_t>(k);
+    }
+    std::vector<std::uint32_t> bucketOf(describedKeys.size());
+    anchorOffset.resize(describedKeys.size());
+    anchorStart.assign(kBuckets + 1, 0);
+    for (std::size_t k = 0; k < describedKeys.size(); ++k) {
+      const std::string& key = describedKeys[k];
+      std::size_t best = 0;
+      for (std::size_t at = 1; at + 4 <= key.size(); ++at)
+        if (shared[bucketAt(key, at)] < shared[bucketAt(key, best)]) best = at;
+      bucketOf[k] = bucketAt(key, best);
+      anchorOffset[k] = static_cast<std::uint32_t>(best);
+      ++anchorStart[bucketOf[k] + 1];
+    }
+    for (std::size_t b = 0; b < kBuckets; ++b) anchorStart[b + 1] += anchorStart[b];
+    anchored.resize(describedKeys.size());
+    std::vector<std::uint32_t> next(anchorStart.begin(), anchorStart.end() - 1);
+    for (std::size_t k = 0; k < describedKeys.size(); ++k)
+      anchored[next[bucketOf[k]]++] = static_cast<std::uint32_t>(k);
   }
 
   const Firsts* firsts(const std::string& key) const {
@@ -143,17 +205,54 @@ struct MaterialCatalog::Index {
     return i == kNone ? nullptr : &parts[i];
   }
 
+  // The first description in byLength whose key the title contains (a shorter one) or that
+  // contains the title (one at least as long). The shorter ones are found from their filed
+  // runs, so a title of any length costs one lookup per character.
   const MaterialCatalogPart* containing(const std::string& title) const {
-    const Signature own(title);
-    for (std::size_t k = 0; k < byLength.size(); ++k) {
-      const Described& d = byLength[k];
-      const bool found =
-          d.length >= title.size()
-              ? own.within(d.signature) && describedKeys[k].find(title) != std::string::npos
-              : d.signature.within(own) && title.find(describedKeys[k]) != std::string::npos;
-      if (found) return &parts[d.part];
+    std::uint32_t found = kNone;
+    for (std::size_t at = 0; at + 4 <= title.size(); ++at) {
+      const std::uint32_t bucket = bucketAt(title, at);
+      for (std::uint32_t e = anchorStart[bucket]; e < anchorStart[bucket + 1]; ++e) {
+        const std::uint32_t k = anchored[e];
+        if (k >= found) break;
+        const std::string& key = describedKeys[k];
+        if (key.size() >= title.size() || anchorOffset[k] > at) continue;
+        const std::size_t start = at - anchorOffset[k];
+        if (title.compare(start, key.size(), key) == 0) found = k;
+      }
     }
-    return nullptr;
+    if (title.size() > longestKey) return found == kNone ? nullptr : &parts[byLength[found].part];
+    const Signature own(title);
+    auto contains = [&](std::uint32_t k) {
+      const Described& d = byLength[k];
+      return d.length >= title.size() && own.within(d.signature) &&
+             describedKeys[k].find(title) != std::string::npos;
+    };
+    if (title.size() >= 4) {
+      // A description that contains the title holds each of its runs: the rarest one names
+      // every candidate.
+      std::uint32_t rarest = bucketAt(title, 0);
+      for (std::size_t at = 1; at + 4 <= title.size(); ++at) {
+        const std::uint32_t b = bucketAt(title, at);
+        if (runStart[b + 1] - runStart[b] < runStart[rarest + 1] - runStart[rarest]) rarest = b;
+      }
+      for (std::uint32_t e = runStart[rarest]; e < runStart[rarest + 1]; ++e) {
+        const std::uint32_t k = holding[e];
+        if (k >= found) break;
+        if (contains(k)) {
+          found = k;
+          break;
+        }
+      }
+    } else {
+      for (std::uint32_t k = 0; k < found && k < byLength.size(); ++k) {
+        if (contains(k)) {
+          found = k;
+          break;
+        }
+      }
+    }
+    return found == kNone ? nullptr : &parts[byLength[found].part];
   }
 };
 

@@ -468,12 +468,16 @@ bool looksLikeMoney(std::string_view s) {
 }
 
 std::string joinedRow(const csv::Record& row) {
+  std::size_t size = 0;
+  for (const auto& cell : row) size += cell.size() + 2;
   std::string out;
+  out.reserve(size);
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out += ", ";
     out += row[i];
   }
-  return trimText(out);
+  const std::string_view t = trimmed(out);
+  return t.size() == out.size() ? out : std::string(t);
 }
 
 std::string cellOf(const csv::Record& row, std::optional<std::size_t> col) {
@@ -534,41 +538,9 @@ std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& row
 
 }  // namespace
 
-std::string MaterialLine::displayLine() const {
-  std::string out = editableNumberText(quantity);
-  if (!isBlank(unit)) out += " " + trimText(*unit);
-  out += " " + title;
-  if (!isBlank(store)) out += " (" + trimText(*store) + ")";
-  return trimText(out);
-}
+namespace {
 
-std::string MaterialLine::toString() const {
-  return "MaterialLine(" + displayLine() + " @ " + (unitPrice ? realToText(*unitPrice) : "null") +
-         ")";
-}
-
-std::vector<MaterialLine> MaterialLineParser::parse(std::string_view text,
-                                                    std::string_view fileName) {
-  // No list holds NUL characters; a binary file picked by mistake would give thousands of
-  // nonsense materials.
-  if (text.find('\0') != std::string_view::npos) return {};
-  const std::string name = lower(fileName);
-  const bool csvName = name.ends_with(".csv") || name.ends_with(".tsv");
-  if (csvName || looksLikeCsv(text)) {
-    auto lines = parseCsv(text);
-    if (!lines.empty()) return lines;
-  }
-  return parseText(text);
-}
-
-std::vector<MaterialLine> MaterialLineParser::parseText(std::string_view text) {
-  std::vector<MaterialLine> out;
-  for (const std::string& line : meaningfulLines(text))
-    if (auto parsed = parseLine(line)) out.push_back(std::move(*parsed));
-  return out;
-}
-
-std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input) {
+std::optional<MaterialLine> readLine(std::string_view input) {
   const std::string raw = trimText(input);
   std::string text = stripBullet(raw);
   if (text.empty() || isNoiseLine(text)) return std::nullopt;
@@ -626,20 +598,7 @@ std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input
   return line;
 }
 
-bool MaterialLineParser::looksLikeCsv(std::string_view text) {
-  const auto lines = meaningfulLines(text, 8);
-  if (lines.size() < 2) return false;
-  for (char d : kDelimiters) {
-    const std::size_t first = countOutsideQuotes(lines[0], d);
-    if (first == 0) continue;
-    if (std::all_of(lines.begin(), lines.end(),
-                    [&](const std::string& l) { return countOutsideQuotes(l, d) == first; }))
-      return true;
-  }
-  return false;
-}
-
-std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
+std::vector<MaterialLine> readCsv(std::string_view text) {
   const auto rows = convertCsv(text);
   if (rows.empty()) return {};
   std::vector<std::string> headers;
@@ -700,7 +659,72 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
   return out;
 }
 
-std::vector<MaterialLine> MaterialLineParser::merge(const std::vector<MaterialLine>& lines) {
+}  // namespace
+
+std::string MaterialLine::displayLine() const {
+  std::string out = editableNumberText(quantity);
+  if (!isBlank(unit)) out += " " + trimText(*unit);
+  out += " " + title;
+  if (!isBlank(store)) out += " (" + trimText(*store) + ")";
+  return trimText(out);
+}
+
+std::string MaterialLine::toString() const {
+  return "MaterialLine(" + displayLine() + " @ " + (unitPrice ? realToText(*unitPrice) : "null") +
+         ")";
+}
+
+std::vector<MaterialLine> MaterialLineParser::parse(std::string_view text,
+                                                    std::string_view fileName) {
+  // No list holds NUL characters; a binary file picked by mistake would give thousands of
+  // nonsense materials.
+  if (text.find('\0') != std::string_view::npos) return {};
+  const std::string name = lower(fileName);
+  const bool csvName = name.ends_with(".csv") || name.ends_with(".tsv");
+  if (csvName || looksLikeCsv(text)) {
+    auto lines = parseCsv(text);
+    if (!lines.empty()) return lines;
+  }
+  return parseText(text);
+}
+
+std::vector<MaterialLine> MaterialLineParser::parseText(std::string_view text) {
+  std::vector<MaterialLine> out;
+  for (const std::string& line : meaningfulLines(text))
+    if (auto parsed = parseLine(line)) out.push_back(std::move(*parsed));
+  return out;
+}
+
+std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input) {
+  try {
+    return readLine(input);
+  } catch (const std::exception&) {
+    return std::nullopt;  // the patterns gave up (a line of megabytes): no material
+  }
+}
+
+bool MaterialLineParser::looksLikeCsv(std::string_view text) {
+  const auto lines = meaningfulLines(text, 8);
+  if (lines.size() < 2) return false;
+  for (char d : kDelimiters) {
+    const std::size_t first = countOutsideQuotes(lines[0], d);
+    if (first == 0) continue;
+    if (std::all_of(lines.begin(), lines.end(),
+                    [&](const std::string& l) { return countOutsideQuotes(l, d) == first; }))
+      return true;
+  }
+  return false;
+}
+
+std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
+  try {
+    return readCsv(text);
+  } catch (const std::exception&) {
+    return {};  // as unreadable CSV: the text path reads it
+  }
+}
+
+std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> lines) {
   auto keyOf = [](const MaterialLine& l) {
     std::string key;
     auto add = [&key](std::string_view part) {
@@ -722,16 +746,18 @@ std::vector<MaterialLine> MaterialLineParser::merge(const std::vector<MaterialLi
   };
   std::vector<MaterialLine> out;
   std::unordered_map<std::string, std::size_t> seen;
-  for (const MaterialLine& line : lines) {
+  out.reserve(lines.size());
+  seen.reserve(lines.size());
+  for (MaterialLine& line : lines) {
     auto [it, fresh] = seen.emplace(keyOf(line), out.size());
     if (fresh) {
-      out.push_back(line);
+      out.push_back(std::move(line));
       continue;
     }
     MaterialLine& first = out[it->second];
     first.quantity += line.quantity;
     if (!first.unitPrice) first.unitPrice = line.unitPrice;
-    if (!first.store) first.store = line.store;
+    if (!first.store) first.store = std::move(line.store);
   }
   return out;
 }

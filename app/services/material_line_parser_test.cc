@@ -36,7 +36,7 @@ TEST(MaterialLineParserTest, TextLines) {
     std::optional<Want> want;  // none: the line is dropped
   };
   const Case cases[] = {
-      // The worked examples.
+      // Typical list and receipt lines.
       {"40 2x4x8 SPF", Want{"2x4x8 SPF", 40}},
       {"4 bags mortar", Want{"mortar", 4, "bag"}},
       {"3 bags of mortar @ $5.98 ea", Want{"mortar", 3, "bag", 5.98}},
@@ -336,6 +336,13 @@ TEST(MaterialLineParserTest, BadFiles) {
   const std::string decoded = csv::decodeText(bytes);
   for (const std::string name : {"photo.csv", "photo.txt", ""})
     EXPECT_TRUE(MaterialLineParser::parse(decoded, name).empty()) << name;
+  // A line of megabytes outgrows the patterns' backtracking limit: it gives no material, no error.
+  std::string oneLine;
+  while (oneLine.size() < 2 * 1024 * 1024) oneLine += "2 x ";
+  std::vector<MaterialLine> afterLong;
+  EXPECT_NO_THROW(afterLong = MaterialLineParser::parse(oneLine + "\nCaulk 3 tubes"));
+  ASSERT_EQ(afterLong.size(), 1u);
+  EXPECT_EQ(afterLong[0].title, "Caulk");
   // Control characters other than NUL are text like any other.
   const auto controls = MaterialLineParser::parse(
       "\x01"

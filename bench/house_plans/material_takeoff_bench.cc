@@ -78,53 +78,90 @@ const std::string& takeoff() {
   return text;
 }
 
-void BM_CsvAndHashLookup(benchmark::State& state) {
-  const auto& text = takeoff();
-  const auto& parts = catalogParts().parts();
+using PartsByNumber = std::unordered_map<std::string, const app::MaterialCatalogPart*>;
+
+PartsByNumber partsByNumber() {
+  PartsByNumber byNumber;
+  for (const auto& p : catalogParts().parts()) byNumber.emplace(*p.partNumber, &p);
+  return byNumber;
+}
+
+std::size_t readAndLookUp(const PartsByNumber& byNumber) {
   std::size_t found = 0;
-  for (auto _ : state) {
-    std::unordered_map<std::string, const app::MaterialCatalogPart*> byNumber;
-    for (const auto& p : parts) byNumber.emplace(*p.partNumber, &p);
-    found = 0;
-    const auto rows = csv::readRecords(text);
-    for (std::size_t r = 1; r < rows.size(); ++r)
-      if (rows[r].size() > 1 && byNumber.count(rows[r][1])) ++found;
-    benchmark::DoNotOptimize(found);
-  }
+  const auto rows = csv::readRecords(takeoff());
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (rows[r].size() > 1 && byNumber.count(rows[r][1])) ++found;
+  return found;
+}
+
+void parseAndMatch(benchmark::State& state, const app::MaterialCatalog& catalog) {
+  const auto lines =
+      app::MaterialLineParser::merge(app::MaterialLineParser::parse(takeoff(), "takeoff.csv"));
+  std::size_t matched = 0;
+  for (const auto& line : lines)
+    if (app::MaterialInventoryMatcher::match(line, catalog).part) ++matched;
+  benchmark::DoNotOptimize(matched);
+  if (lines.size() != kLines) state.SkipWithError("the take-off lost lines");
+  if (matched != kLines * 9 / 10) state.SkipWithError("unexpected number of matches");
+}
+
+// An import into the sheet, whose catalog was loaded (and its lookups built) when it opened.
+void BM_CsvAndHashLookup(benchmark::State& state) {
+  const PartsByNumber byNumber = partsByNumber();
+  for (auto _ : state) benchmark::DoNotOptimize(readAndLookUp(byNumber));
 }
 BENCHMARK(BM_CsvAndHashLookup)->Unit(benchmark::kMillisecond);
 
 void BM_ParseAndMatch(benchmark::State& state) {
-  const auto& text = takeoff();
-  const auto& parts = catalogParts().parts();
-  std::size_t matched = 0, lines = 0;
-  for (auto _ : state) {
-    // The lookups are built once per loaded catalog; that is part of the cost, the copy of the
-    // loaded parts is not.
-    state.PauseTiming();
-    auto loaded = parts;
-    state.ResumeTiming();
-    const app::MaterialCatalog catalog(std::move(loaded));
-    const auto parsed =
-        app::MaterialLineParser::merge(app::MaterialLineParser::parse(text, "takeoff.csv"));
-    matched = 0;
-    lines = parsed.size();
-    for (const auto& line : parsed)
-      if (app::MaterialInventoryMatcher::match(line, catalog).part) ++matched;
-    benchmark::DoNotOptimize(matched);
-  }
-  if (lines != kLines) state.SkipWithError("the take-off lost lines");
-  if (matched != kLines * 9 / 10) state.SkipWithError("unexpected number of matches");
+  const auto& catalog = catalogParts();
+  for (auto _ : state) parseAndMatch(state, catalog);
 }
 BENCHMARK(BM_ParseAndMatch)->Unit(benchmark::kMillisecond);
 
+// The same with the lookups built from the loaded parts each time (the copy of the parts is not
+// counted).
+void BM_CsvAndHashLookupWithBuild(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(readAndLookUp(partsByNumber()));
+}
+BENCHMARK(BM_CsvAndHashLookupWithBuild)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndMatchWithBuild(benchmark::State& state) {
+  const auto& parts = catalogParts().parts();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto loaded = parts;
+    state.ResumeTiming();
+    parseAndMatch(state, app::MaterialCatalog(std::move(loaded)));
+  }
+}
+BENCHMARK(BM_ParseAndMatchWithBuild)->Unit(benchmark::kMillisecond);
+
 // Where the time goes: each stage alone.
 void BM_ParseOnly(benchmark::State& state) {
-  const auto& text = takeoff();
   for (auto _ : state)
-    benchmark::DoNotOptimize(app::MaterialLineParser::parse(text, "takeoff.csv"));
+    benchmark::DoNotOptimize(app::MaterialLineParser::parse(takeoff(), "takeoff.csv"));
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_MergeOnly(benchmark::State& state) {
+  const auto parsed = app::MaterialLineParser::parse(takeoff(), "takeoff.csv");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto lines = parsed;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(app::MaterialLineParser::merge(std::move(lines)));
+  }
+}
+BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMillisecond);
+
+void BM_MatchOnly(benchmark::State& state) {
+  const auto parsed = app::MaterialLineParser::parse(takeoff(), "takeoff.csv");
+  const auto& catalog = catalogParts();
+  for (auto _ : state)
+    for (const auto& line : parsed)
+      benchmark::DoNotOptimize(app::MaterialInventoryMatcher::match(line, catalog));
+}
+BENCHMARK(BM_MatchOnly)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogLookupsOnly(benchmark::State& state) {
   const auto& parts = catalogParts().parts();
@@ -138,18 +175,12 @@ void BM_CatalogLookupsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogLookupsOnly)->Unit(benchmark::kMillisecond);
 
-void BM_MatchOnly(benchmark::State& state) {
-  const auto parsed = app::MaterialLineParser::parse(takeoff(), "takeoff.csv");
-  const auto& catalog = catalogParts();
-  for (auto _ : state)
-    for (const auto& line : parsed)
-      benchmark::DoNotOptimize(app::MaterialInventoryMatcher::match(line, catalog));
-}
-BENCHMARK(BM_MatchOnly)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_ParseAndMatch", "BM_CsvAndHashLookup", 2.0}}, 5);
+  return bench::runAndReport({},
+                             {{"BM_ParseAndMatch", "BM_CsvAndHashLookup", 2.0},
+                              {"BM_ParseAndMatchWithBuild", "BM_CsvAndHashLookupWithBuild", 2.0}},
+                             5);
 }

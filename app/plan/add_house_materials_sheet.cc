@@ -17,6 +17,7 @@
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
+#include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
@@ -43,7 +44,9 @@ const IconData kPasteIcon{0xe14f};
 constexpr const char* kNothingParsed =
     "No materials found. Check the file or retake the photo so the list fills the frame.";
 
-std::string money(double amount) { return intl::formatCurrency(amount, "USD"); }
+std::string money(double amount) {
+  return intl::formatCurrency(amount, "USD");
+}
 
 std::string qtyText(double quantity) {
   if (std::isfinite(quantity) && quantity == std::floor(quantity) && std::fabs(quantity) < 1e15) {
@@ -66,7 +69,9 @@ std::optional<std::string> nullIfBlank(const std::string& text) {
   return t;
 }
 
-double quantityOf(const std::string& text) { return parseTypedNumber(trimText(text)).value_or(1); }
+double quantityOf(const std::string& text) {
+  return parseTypedNumber(trimText(text)).value_or(1);
+}
 
 struct ReviewLine {
   MatchedMaterialLine matched;
@@ -107,7 +112,7 @@ base::Future<std::optional<std::string>> pasteListDialog(BuildContext& context) 
 
 // The edited line, or none when cancelled or the material was emptied.
 base::Future<std::optional<MaterialLine>> editMaterialDialog(BuildContext& context,
-                                                            MaterialLine line) {
+                                                             MaterialLine line) {
   struct Fields {
     std::shared_ptr<TextEditingController> title, qty, unit, price;
   };
@@ -117,53 +122,58 @@ base::Future<std::optional<MaterialLine>> editMaterialDialog(BuildContext& conte
                                            TextEditingController::create(qtyText(line.quantity)),
                                            TextEditingController::create(line.unit.value_or("")),
                                            TextEditingController::create(price)});
-  co_return co_await showDialog<MaterialLine>(
-      context, {.builder = [f, line](BuildContext& c) -> Widget {
-        BuildContext* d = &c;
-        const auto save = [f, d, line] {
-          const std::string title = trimText(f->title->text());
-          if (title.empty()) return Navigator::pop(*d);
-          MaterialLine edited = line;
-          edited.title = title;
-          edited.quantity = quantityOf(f->qty->text());
-          edited.unit = nullIfBlank(f->unit->text());
-          edited.unitPrice = ZivoZoreEngine::parseMoney(f->price->text());
-          Navigator::pop(*d, edited);
-        };
-        return AlertDialog(
-            {.title = Text("Edit material"),
-             .content = Column(
-                 {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                  .mainAxisSize = MainAxisSize::min,
-                  .spacing = 12,
-                  .children =
-                      {TextField({.key = ValueKey("materials-edit-title"),
-                                  .controller = f->title,
-                                  .decoration = {.labelText = "Material"},
-                                  .autofocus = true}),
-                       Row({.spacing = 12,
-                            .children = {Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-edit-qty"),
-                                                        .controller = f->qty,
-                                                        .decoration = {.labelText = "Qty"},
-                                                        .keyboardType = TextInputType::decimal})}),
-                                         Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-edit-unit"),
-                                                        .controller = f->unit,
-                                                        .decoration = {.labelText = "Unit"}})})}}),
-                       TextField({.key = ValueKey("materials-edit-price"),
-                                  .controller = f->price,
-                                  .decoration = {.labelText = "Price each", .prefixText = "$"},
-                                  .keyboardType = TextInputType::decimal,
-                                  .onSubmitted = [save](const std::string&) { save(); }})}}),
-             .actions = {TextButton({.key = ValueKey("materials-edit-cancel"),
-                                     .onPressed = [d] { Navigator::pop(*d); },
-                                     .child = Text("Cancel")}),
-                         TextButton({.key = ValueKey("materials-edit-save"),
-                                     .onPressed = save,
-                                     .child = Text("Save")})},
-             .width = 420});
-      }});
+  co_return co_await showDialog<
+      MaterialLine>(context, {.builder = [f, line](BuildContext& c) -> Widget {
+                      BuildContext* d = &c;
+                      const auto save = [f, d, line] {
+                        const std::string title = trimText(f->title->text());
+                        if (title.empty()) return Navigator::pop(*d);
+                        MaterialLine edited = line;
+                        edited.title = title;
+                        edited.quantity = quantityOf(f->qty->text());
+                        edited.unit = nullIfBlank(f->unit->text());
+                        edited.unitPrice = ZivoZoreEngine::parseMoney(f->price->text());
+                        Navigator::pop(*d, edited);
+                      };
+                      return AlertDialog(
+                          {.title = Text("Edit material"),
+                           .content = Column(
+                               {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                .mainAxisSize = MainAxisSize::min,
+                                .spacing = 12,
+                                .children =
+                                    {TextField({.key = ValueKey("materials-edit-title"),
+                                                .controller = f->title,
+                                                .decoration = {.labelText = "Material"},
+                                                .autofocus = true}),
+                                     Row({.spacing = 12,
+                                          .children =
+                                              {Expanded(
+                                                   {.child = TextField(
+                                                        {.key = ValueKey("materials-edit-qty"),
+                                                         .controller = f->qty,
+                                                         .decoration = {.labelText = "Qty"},
+                                                         .keyboardType = TextInputType::decimal})}),
+                                               Expanded(
+                                                   {.child = TextField(
+                                                        {.key = ValueKey("materials-edit-unit"),
+                                                         .controller = f->unit,
+                                                         .decoration = {.labelText = "Unit"}})})}}),
+                                     TextField({.key = ValueKey("materials-edit-price"),
+                                                .controller = f->price,
+                                                .decoration = {.labelText = "Price each",
+                                                               .prefixText = "$"},
+                                                .keyboardType = TextInputType::decimal,
+                                                .onSubmitted =
+                                                    [save](const std::string&) { save(); }})}}),
+                           .actions = {TextButton({.key = ValueKey("materials-edit-cancel"),
+                                                   .onPressed = [d] { Navigator::pop(*d); },
+                                                   .child = Text("Cancel")}),
+                                       TextButton({.key = ValueKey("materials-edit-save"),
+                                                   .onPressed = save,
+                                                   .child = Text("Save")})},
+                           .width = 420});
+                    }});
 }
 
 Widget iconLabel(const IconData& icon, const std::string& label) {
@@ -172,53 +182,69 @@ Widget iconLabel(const IconData& icon, const std::string& label) {
               .children = {Icon(icon, {.size = 18}), Text(label)}});
 }
 
+// Its tasks end with the sheet: nothing that completes after it closed reaches its state.
 class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
  public:
   void initState() override { loadCatalog(); }
-
-  void dispose() override { closed_ = true; }
 
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
     auto top = std::make_shared<std::vector<Widget>>(topRows(theme));
     const int lineCount = static_cast<int>(lines_.size());
     const int topCount = static_cast<int>(top->size());
-    // Past a screenful of lines the sheet is at its full height anyway: the list then fills it
-    // and builds only the rows in view.
-    const bool wrap = lineCount <= 40;
-    Widget list = ListViewBuilder(
-        {.key = ValueKey("materials-list"),
-         .shrinkWrap = wrap,
-         .itemCount = topCount + lineCount,
-         .itemBuilder = [this, top, topCount](BuildContext& c, int i) -> Widget {
-           if (i < topCount) return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
-                                             .child = (*top)[static_cast<std::size_t>(i)]});
-           return reviewTile(c, static_cast<std::size_t>(i - topCount));
-         }});
+    const auto row = [this, top, topCount](BuildContext& c, int i) -> Widget {
+      if (i < topCount)
+        return Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
+                        .child = (*top)[static_cast<std::size_t>(i)]});
+      return reviewTile(c, static_cast<std::size_t>(i - topCount));
+    };
+    // Past a screenful of lines the sheet is at its full height anyway: a list then fills it and
+    // builds only the rows in view. Below that the sheet takes the height of what it shows.
+    Widget body;
+    if (lineCount > 40) {
+      body = Expanded({.child = ListViewBuilder({.key = ValueKey("materials-list"),
+                                                 .itemCount = topCount + lineCount,
+                                                 .itemBuilder = row})});
+    } else {
+      std::vector<Widget> rows;
+      for (int i = 0; i < topCount + lineCount; ++i) rows.push_back(row(context, i));
+      body = Flexible({.child = SingleChildScrollView(
+                           {.key = ValueKey("materials-list"),
+                            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                             .mainAxisSize = MainAxisSize::min,
+                                             .children = std::move(rows)})})});
+    }
     const double total = estimatedTotal();
     Widget footer = Row(
         {.spacing = 12,
          .children = {
-             Expanded({.child = Text(total > 0 ? "Estimate " + money(total) : "No prices yet",
-                                     {.key = ValueKey("materials-estimate"),
-                                      .style = theme.titleSmall()})}),
-             FilledButton({.key = ValueKey("materials-save"),
-                           .onPressed = lines_.empty() || busy_ ? std::function<void()>()
-                                                                : [this] { save(); },
-                           .child = Text(busy_ ? "Working…"
-                                               : "Add " + plural(lines_.size(), "item"))})}});
+             Expanded({.child = Text(
+                           total > 0 ? "Estimate " + money(total) : "No prices yet",
+                           {.key = ValueKey("materials-estimate"), .style = theme.titleSmall()})}),
+             FilledButton(
+                 {.key = ValueKey("materials-save"),
+                  .onPressed =
+                      lines_.empty() || busy_ ? std::function<void()>() : [this] { save(); },
+                  .child = Text(busy_ ? "Working…" : "Add " + plural(lines_.size(), "item"))})}});
     Widget panel = Container(
         {.padding = EdgeInsets::fromLTRB(20, 16, 20, 20),
-         .decoration =
-             BoxDecoration{.color = theme.secondaryBackground(),
-                           .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
+         .decoration = BoxDecoration{.color = theme.secondaryBackground(),
+                                     .borderRadius = BorderRadius{.topLeft = 20, .topRight = 20}},
          .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                           .mainAxisSize = MainAxisSize::min,
                           .spacing = 8,
-                          .children = {wrap ? Flexible({.child = std::move(list)})
-                                            : Expanded({.child = std::move(list)}),
-                                       Divider(), std::move(footer)}})});
-    return makeModalSheetSafeArea({.child = std::move(panel), .heightFactor = 0.92});
+                          .children = {std::move(body), Divider(), std::move(footer)}})});
+    // Once a save has written some lines, leaving the sheet reports them, so that the caller
+    // shows what is now on the buy list; while a save runs the sheet stays, or what it writes
+    // would go unreported.
+    return PopScope(
+        {.canPop = savedCount_ == 0 && !busy_,
+         .onPopInvoked =
+             [this](bool didPop, const std::any&) {
+               if (!didPop && !busy_)
+                 Navigator::pop(this->context(), HouseMaterialsAdded{savedCount_, savedTotal_});
+             },
+         .child = makeModalSheetSafeArea({.child = std::move(panel), .heightFactor = 0.92})});
   }
 
  private:
@@ -240,25 +266,24 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
         {.crossAxisAlignment = CrossAxisAlignment::start,
          .mainAxisSize = MainAxisSize::min,
          .spacing = 6,
-         .children = {Wrap({.spacing = 8,
-                            .runSpacing = 8,
-                            .children = {OutlinedButton({.key = ValueKey("materials-import"),
-                                                         .onPressed = idle([this] { importFile(); }),
-                                                         .child = iconLabel(kUploadFileIcon,
-                                                                            "Import CSV")}),
-                                         OutlinedButton({.key = ValueKey("materials-paste"),
-                                                         .onPressed = idle([this] { paste(); }),
-                                                         .child = iconLabel(kPasteIcon, "Paste")})}}),
-                      Text("Scan a supply list with the camera from the phone app.",
-                           {.style = small})}}));
+         .children = {
+             Wrap({.spacing = 8,
+                   .runSpacing = 8,
+                   .children = {OutlinedButton({.key = ValueKey("materials-import"),
+                                                .onPressed = idle([this] { importFile(); }),
+                                                .child = iconLabel(kUploadFileIcon, "Import CSV")}),
+                                OutlinedButton({.key = ValueKey("materials-paste"),
+                                                .onPressed = idle([this] { paste(); }),
+                                                .child = iconLabel(kPasteIcon, "Paste")})}}),
+             Text("Scan a supply list with the camera from the phone app.", {.style = small})}}));
 
     if (!widget().phases.empty()) {
       std::vector<DropdownMenuItem<std::optional<std::string>>> items{
           {.value = std::nullopt, .child = Text("Whole house")}};
       for (const auto& phase : widget().phases)
-        items.push_back({.value = phase.id,
-                         .child = Text(phase.title,
-                                       {.maxLines = 1, .overflow = TextOverflow::ellipsis})});
+        items.push_back(
+            {.value = phase.id,
+             .child = Text(phase.title, {.maxLines = 1, .overflow = TextOverflow::ellipsis})});
       rows.push_back(DropdownButton<std::optional<std::string>>(
           {.key = ValueKey("materials-phase"),
            .value = std::optional<std::optional<std::string>>(phase_),
@@ -276,25 +301,25 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
       rows.push_back(Text(*status_, {.key = ValueKey("materials-status"), .style = small}));
 
     if (lines_.empty()) {
-      rows.push_back(Text(
-          "Type a material, import a CSV takeoff, or photograph a supply list. Quantities and "
-          "prices come across, and anything already in inventory links to its part.",
-          {.key = ValueKey("materials-empty"), .style = small}));
+      rows.push_back(
+          Text("Type a material, import a CSV takeoff, or photograph a supply list. Quantities and "
+               "prices come across, and anything already in inventory links to its part.",
+               {.key = ValueKey("materials-empty"), .style = small}));
     } else {
       const std::size_t matched = matchedCount();
       std::string count = std::to_string(lines_.size()) + " to add";
       if (matched > 0) count += " · " + std::to_string(matched) + " in inventory";
-      rows.push_back(Row(
-          {.children = {Expanded({.child = Text(count, {.key = ValueKey("materials-count"),
-                                                        .style = theme.titleSmall()})}),
-                        TextButton({.key = ValueKey("materials-clear"),
-                                    .onPressed = idle([this] {
-                                      setState([&] {
-                                        lines_.clear();
-                                        status_.reset();
-                                      });
-                                    }),
-                                    .child = Text("Clear")})}}));
+      rows.push_back(
+          Row({.children = {Expanded({.child = Text(count, {.key = ValueKey("materials-count"),
+                                                            .style = theme.titleSmall()})}),
+                            TextButton({.key = ValueKey("materials-clear"),
+                                        .onPressed = idle([this] {
+                                          setState([&] {
+                                            lines_.clear();
+                                            status_.reset();
+                                          });
+                                        }),
+                                        .child = Text("Clear")})}}));
     }
     return rows;
   }
@@ -310,43 +335,50 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
                   {.crossAxisAlignment = CrossAxisAlignment::stretch,
                    .mainAxisSize = MainAxisSize::min,
                    .spacing = 10,
-                   .children = {
-                       TextField({.key = ValueKey("materials-title"),
-                                  .controller = title_,
-                                  .focusNode = titleFocus_,
-                                  .decoration = {.labelText = "What to buy",
-                                                 .hintText = "2x4s, mud, paint…"},
-                                  .textInputAction = TextInputAction::done,
-                                  .onSubmitted = [add](const std::string&) {
-                                    if (add) add();
-                                  }}),
-                       Row({.spacing = 10,
-                            .children = {Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-qty"),
-                                                        .controller = qty_,
-                                                        .decoration = {.labelText = "Qty"},
-                                                        .keyboardType = TextInputType::decimal})}),
-                                         Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-unit"),
-                                                        .controller = unit_,
-                                                        .decoration = {.labelText = "Unit"}})}),
-                                         Expanded({.child = TextField(
-                                                       {.key = ValueKey("materials-each"),
-                                                        .controller = each_,
-                                                        .decoration = {.labelText = "Each",
-                                                                       .prefixText = "$"},
-                                                        .keyboardType =
-                                                            TextInputType::decimal})})}}),
-                       Row({.crossAxisAlignment = CrossAxisAlignment::center,
-                            .spacing = 10,
-                            .children = {
-                                Expanded({.child = TextField(
-                                              {.key = ValueKey("materials-store"),
-                                               .controller = store_,
-                                               .decoration = {.labelText = "Store (optional)"}})}),
-                                FilledButton::tonal({.key = ValueKey("materials-add"),
-                                                     .onPressed = add,
-                                                     .child = Text("Add")})}})}})})});
+                   .children = {TextField({.key = ValueKey("materials-title"),
+                                           .controller = title_,
+                                           .focusNode = titleFocus_,
+                                           .decoration = {.labelText = "What to buy",
+                                                          .hintText = "2x4s, mud, paint…",
+                                                          .isDense = true},
+                                           .textInputAction = TextInputAction::done,
+                                           .onSubmitted =
+                                               [add](const std::string&) {
+                                                 if (add) add();
+                                               }}),
+                                Row({.spacing = 10,
+                                     .children =
+                                         {Expanded({.child = TextField(
+                                                        {.key = ValueKey("materials-qty"),
+                                                         .controller = qty_,
+                                                         .decoration = {.labelText = "Qty",
+                                                                        .isDense = true},
+                                                         .keyboardType = TextInputType::decimal})}),
+                                          Expanded({.child = TextField(
+                                                        {.key = ValueKey("materials-unit"),
+                                                         .controller = unit_,
+                                                         .decoration = {.labelText = "Unit",
+                                                                        .isDense = true}})}),
+                                          Expanded(
+                                              {.child = TextField(
+                                                   {.key = ValueKey("materials-each"),
+                                                    .controller = each_,
+                                                    .decoration = {.labelText = "Each",
+                                                                   .prefixText = "$",
+                                                                   .isDense = true},
+                                                    .keyboardType = TextInputType::decimal})})}}),
+                                Row({.crossAxisAlignment = CrossAxisAlignment::center,
+                                     .spacing = 10,
+                                     .children = {
+                                         Expanded(
+                                             {.child = TextField(
+                                                  {.key = ValueKey("materials-store"),
+                                                   .controller = store_,
+                                                   .decoration = {.labelText = "Store (optional)",
+                                                                  .isDense = true}})}),
+                                         FilledButton::tonal({.key = ValueKey("materials-add"),
+                                                              .onPressed = add,
+                                                              .child = Text("Add")})}})}})})});
   }
 
   Widget reviewTile(BuildContext& context, std::size_t index) {
@@ -375,22 +407,21 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     std::vector<Widget> trailing;
     if (const auto total = review.matched.lineTotal())
       trailing.push_back(Text(money(*total), {.style = theme.bodyMedium()}));
-    trailing.push_back(IconButton(
-        {.key = ValueKey("materials-remove-" + std::to_string(index)),
-         .onPressed = busy_ ? std::function<void()>()
-                            : [this, index] { setState([&] { removeAt(index); }); },
-         .tooltip = "Remove",
-         .child = Icon(Icons::close, {.size = 20})}));
+    trailing.push_back(
+        IconButton({.key = ValueKey("materials-remove-" + std::to_string(index)),
+                    .onPressed = busy_ ? std::function<void()>()
+                                       : [this, index] { setState([&] { removeAt(index); }); },
+                    .tooltip = "Remove",
+                    .child = Icon(Icons::close, {.size = 20})}));
     return ListTile(
         {.key = ValueKey(key),
          .leading = part ? Icon(Icons::inventory_2, {.color = theme.success()})
                          : Icon(Icons::help_outline, {.color = theme.secondaryText()}),
          .title = Text(title),
-         .subtitle = Text(subtitle, {.style = theme.bodySmall().merge(
-                                         {.color = theme.secondaryText()})}),
-         .trailing = Row({.mainAxisSize = MainAxisSize::min,
-                          .spacing = 4,
-                          .children = std::move(trailing)}),
+         .subtitle =
+             Text(subtitle, {.style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
+         .trailing = Row(
+             {.mainAxisSize = MainAxisSize::min, .spacing = 4, .children = std::move(trailing)}),
          .enabled = !busy_,
          .onTap = [this, index] { edit(index); }});
   }
@@ -412,7 +443,6 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
 
   Task<> loadCatalog() {
     MaterialCatalog catalog = co_await MaterialInventoryMatcher::instance().loadCatalog();
-    if (closed_) co_return;
     setState([&] {
       catalog_ = std::move(catalog);
       loadingCatalog_ = false;
@@ -459,7 +489,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
 
   Task<> paste() {
     const auto text = co_await pasteListDialog(context());
-    if (closed_ || !text || trimText(*text).empty()) co_return;
+    if (!text || trimText(*text).empty()) co_return;
     appendParsed(MaterialLineParser::parse(*text), "csv");
   }
 
@@ -471,12 +501,11 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     std::optional<std::string> failure;
     try {
       const auto file = co_await pickCsvFile({"csv", "txt", "tsv"});
-      if (!closed_ && file && !file->bytes.empty())
+      if (file && !file->bytes.empty())
         appendParsed(MaterialLineParser::parse(fileText(file->bytes), file->name), "csv");
     } catch (...) {
       failure = "Could not read that file: " + pickerFailureText(std::current_exception());
     }
-    if (closed_) co_return;
     setState([&] {
       busy_ = false;
       if (failure) status_ = std::move(failure);
@@ -486,7 +515,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
   Task<> edit(std::size_t index) {
     if (busy_ || index >= lines_.size()) co_return;
     const auto edited = co_await editMaterialDialog(context(), lines_[index].matched.line);
-    if (closed_ || !edited || index >= lines_.size()) co_return;
+    if (!edited || index >= lines_.size()) co_return;
     setState([&] { lines_[index].matched = MaterialInventoryMatcher::match(*edited, catalog_); });
   }
 
@@ -537,13 +566,12 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
       } catch (...) {
         failure = failureText(std::current_exception());
       }
-      if (closed_) co_return;
       if (failure) break;
     }
     savedCount_ += count;
     savedTotal_ += total;
     if (!failure) {
-      Navigator::pop(context(), HouseMaterialsAdded{savedCount_, savedTotal_});
+      Navigator::pop(this->context(), HouseMaterialsAdded{savedCount_, savedTotal_});
       co_return;
     }
     // The groups written stay written: their lines leave the review so that saving again writes
@@ -573,7 +601,6 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
   std::optional<std::string> status_;
   bool busy_ = false;
   bool loadingCatalog_ = true;
-  bool closed_ = false;
   // What saves that failed part way wrote; the result counts it too.
   int savedCount_ = 0;
   double savedTotal_ = 0;
@@ -592,10 +619,8 @@ std::shared_ptr<StateBase> AddHouseMaterialsSheet::createState() const {
 base::Future<std::optional<HouseMaterialsAdded>> AddHouseMaterialsSheet::show(
     BuildContext& context, std::string houseId, std::vector<HousePhaseRecord> phases) {
   return showModalBottomSheet<HouseMaterialsAdded>(
-      context, {.builder = [houseId = std::move(houseId),
-                            phases = std::move(phases)](BuildContext&) -> Widget {
-                  return make<AddHouseMaterialsSheet>(houseId, phases);
-                },
+      context, {.builder = [houseId = std::move(houseId), phases = std::move(phases)](BuildContext&)
+                    -> Widget { return make<AddHouseMaterialsSheet>(houseId, phases); },
                 .isScrollControlled = true,
                 .backgroundColor = Colors::transparent,
                 .showDragHandle = true});

@@ -2,57 +2,82 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <stdexcept>
+#include <cstring>
 #include <unordered_map>
 
-#include "app/backend/supabase/supa_loom.h"
-#include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
-#include "base/debug_log.h"
-#include "platform/supabase/rows.h"
 
 namespace app {
 namespace {
 
-bool isKeyChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '"';
-}
+// Each byte as it stands in a key: letters lower-cased, digits, "/", "." and the double quote
+// kept, everything else 0 (a gap).
+constexpr std::array<char, 256> kKeyChars = [] {
+  std::array<char, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<char>(c - 'A' + 'a');
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<char>(c);
+  t['/'] = '/';
+  t['.'] = '.';
+  t['"'] = '"';
+  return t;
+}();
 
 // Lower-cased; every run of other characters (punctuation, accented letters, white space) is one
 // space, so "2X4-8 Stud" and "2x4 8 stud" compare equal.
-std::string keyOf(const std::optional<std::string>& text) {
-  if (!text) return {};
-  const std::string lowered = toLowerText(trimText(*text));
-  std::string out;
-  out.reserve(lowered.size());
-  bool gap = false;
-  for (char c : lowered) {
-    if (isKeyChar(c)) {
-      if (gap && !out.empty()) out.push_back(' ');
-      gap = false;
-      out.push_back(c);
-    } else {
-      gap = true;
-    }
+std::string keyOf(std::string_view text) {
+  std::string lowered;
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Some letters outside ASCII lower-case into it (the Kelvin sign into "k").
+  if (!ascii) {
+    lowered = toLowerText(text);
+    text = lowered;
   }
+  std::string out(text.size(), '\0');
+  std::size_t n = 0;
+  bool gap = false;
+  for (char c : text) {
+    const char k = kKeyChars[static_cast<unsigned char>(c)];
+    if (k == 0) {
+      gap = true;
+      continue;
+    }
+    if (gap && n > 0) out[n++] = ' ';
+    gap = false;
+    out[n++] = k;
+  }
+  out.resize(n);
   return out;
 }
-
-// Which key characters a key holds: a key cannot contain another that holds a character it lacks.
-std::uint64_t charsOf(std::string_view key) {
-  std::uint64_t mask = 0;
-  for (char c : key) {
-    int bit = c >= 'a' && c <= 'z'   ? c - 'a'
-              : c >= '0' && c <= '9' ? 26 + (c - '0')
-              : c == '/'             ? 36
-              : c == '.'             ? 37
-              : c == '"'             ? 38
-                                     : 39;
-    mask |= std::uint64_t{1} << bit;
-  }
-  return mask;
+std::string keyOf(const std::optional<std::string>& text) {
+  return text ? keyOf(std::string_view(*text)) : std::string();
 }
+
+// What a key holds, to pass over most descriptions without a substring search: a text that
+// contains another holds all its characters and all its pairs of neighbouring characters.
+struct Signature {
+  std::uint64_t chars = 0, pairs = 0;
+
+  explicit Signature(std::string_view key) {
+    char previous = 0;
+    for (char c : key) {
+      const int bit = c >= 'a' && c <= 'z'   ? c - 'a'
+                      : c >= '0' && c <= '9' ? 26 + (c - '0')
+                      : c == '/'             ? 36
+                      : c == '.'             ? 37
+                      : c == '"'             ? 38
+                                             : 39;
+      chars |= std::uint64_t{1} << bit;
+      if (previous != 0)
+        pairs |= std::uint64_t{1} << ((static_cast<unsigned>(previous) * 31u + bit) & 63u);
+      previous = c;
+    }
+  }
+  bool within(const Signature& other) const {
+    return (chars & ~other.chars) == 0 && (pairs & ~other.pairs) == 0;
+  }
+};
 
 // As the toolkit counts text: UTF-16 units.
 std::size_t textLength(std::string_view s) {
@@ -64,70 +89,170 @@ std::size_t textLength(std::string_view s) {
   return n;
 }
 
-std::int64_t idOf(const supabase::Row& row) {
-  const auto v = row.find("id");
-  if (!v || !v->isNumber()) throw std::runtime_error("parts.id is not a number");
-  if (v->isInteger()) return v->integer();
-  return static_cast<std::int64_t>(v->real());
-}
+constexpr std::uint32_t kNone = UINT32_MAX;
 
 }  // namespace
 
 struct MaterialCatalog::Index {
-  struct Contained {
-    std::string key;
-    std::uint64_t chars = 0;
-    std::size_t part = 0;
+  // The first part in catalog order whose part or manufacturer number, barcode or description
+  // has a key.
+  struct Firsts {
+    std::uint32_t number = kNone, barcode = kNone, description = kNone;
+  };
+  // A description with a key of at least 4 characters, in the order of the containment search.
+  struct Described {
+    Signature signature;
+    std::uint32_t length;
+    std::uint32_t part;
   };
 
   std::vector<MaterialCatalogPart> parts;
-  // Each key to the first part in catalog order that has it.
-  std::unordered_map<std::string, std::size_t> byNumber, byBarcode, byDescription;
-  // Descriptions with a key of at least 4 characters, longest description first.
-  std::vector<Contained> byLength;
+  std::unordered_map<std::string, Firsts> keys;
+  std::vector<Described> byLength;  // longest description first
+  std::vector<std::string> describedKeys;
+  // Each description is filed under one run of four characters of its key, the one fewest
+  // descriptions share, so that a title finds the descriptions it contains from the runs it holds
+  // with few candidates each. Buckets by a hash of the run; positions in byLength ascending.
+  static constexpr std::size_t kBuckets = 1 << 16;
+  std::vector<std::uint32_t> anchorStart;   // kBuckets + 1 offsets into anchored
+  std::vector<std::uint32_t> anchored;      // positions in byLength
+  std::vector<std::uint32_t> anchorOffset;  // by position in byLength: where its run starts
+  // Every run of every description: the descriptions holding a run, by bucket (kBuckets + 1
+  // offsets into holding; a description holding a run twice is there twice).
+  std::vector<std::uint32_t> runStart, holding;
+  std::size_t longestKey = 0;
 
   explicit Index(std::vector<MaterialCatalogPart> all) : parts(std::move(all)) {
-    auto add = [](std::unordered_map<std::string, std::size_t>& map, std::string key,
-                  std::size_t i) {
-      if (!key.empty()) map.emplace(std::move(key), i);
+    keys.reserve(parts.size() * 3);
+    auto add = [&](std::string key, std::uint32_t Firsts::*slot, std::uint32_t i) {
+      if (key.empty()) return;
+      std::uint32_t& first = keys[std::move(key)].*slot;
+      if (first == kNone) first = i;
     };
-    std::vector<std::pair<std::size_t, Contained>> described;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    struct Entry {
+      std::size_t length;
+      std::uint32_t part;
+      std::string key;
+    };
+    std::vector<Entry> described;
+    described.reserve(parts.size());
+    for (std::uint32_t i = 0; i < parts.size(); ++i) {
       const MaterialCatalogPart& p = parts[i];
-      add(byNumber, keyOf(p.partNumber), i);
-      add(byNumber, keyOf(p.mfgPartNumber), i);
-      add(byBarcode, keyOf(p.barcode), i);
+      add(keyOf(p.partNumber), &Firsts::number, i);
+      add(keyOf(p.mfgPartNumber), &Firsts::number, i);
+      add(keyOf(p.barcode), &Firsts::barcode, i);
       std::string description = keyOf(p.description);
-      add(byDescription, description, i);
-      if (description.size() >= 4) {
-        const std::uint64_t chars = charsOf(description);
-        described.push_back(
-            {p.description ? textLength(*p.description) : 0, {std::move(description), chars, i}});
-      }
+      if (description.size() >= 4)
+        described.push_back({textLength(*p.description), i, description});
+      add(std::move(description), &Firsts::description, i);
     }
     // Equal lengths keep catalog order.
     std::stable_sort(described.begin(), described.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+                     [](const Entry& a, const Entry& b) { return a.length > b.length; });
     byLength.reserve(described.size());
-    for (auto& d : described) byLength.push_back(std::move(d.second));
-  }
-
-  const MaterialCatalogPart* find(const std::unordered_map<std::string, std::size_t>& map,
-                                  const std::string& key) const {
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : &parts[it->second];
-  }
-
-  const MaterialCatalogPart* containing(const std::string& title) const {
-    const std::uint64_t chars = charsOf(title);
-    for (const Contained& c : byLength) {
-      const bool longer = c.key.size() >= title.size();
-      if (longer && (chars & ~c.chars) == 0 && c.key.find(title) != std::string::npos)
-        return &parts[c.part];
-      if (!longer && (c.chars & ~chars) == 0 && title.find(c.key) != std::string::npos)
-        return &parts[c.part];
+    describedKeys.reserve(described.size());
+    for (Entry& d : described) {
+      longestKey = std::max(longestKey, d.key.size());
+      byLength.push_back({Signature(d.key), static_cast<std::uint32_t>(d.key.size()), d.part});
+      describedKeys.push_back(std::move(d.key));
     }
-    return nullptr;
+    fileAnchors();
+  }
+
+  static std::uint32_t bucketAt(std::string_view text, std::size_t at) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, text.data() + at, 4);
+    return (four * 2654435761u) >> 16;
+  }
+
+  void fileAnchors() {
+    std::vector<std::uint32_t> shared(kBuckets, 0);
+    for (const std::string& key : describedKeys)
+      for (std::size_t at = 0; at + 4 <= key.size(); ++at) ++shared[bucketAt(key, at)];
+    runStart.assign(kBuckets + 1, 0);
+    for (std::size_t b = 0; b < kBuckets; ++b) runStart[b + 1] = runStart[b] + shared[b];
+    holding.resize(runStart[kBuckets]);
+    {
+      std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
+      for (std::size_t k = 0; k < describedKeys.size(); ++k)
+        for (std::size_t at = 0; at + 4 <= describedKeys[k].size(); ++at)
+          holding[next[bucketAt(describedKeys[k], at)]++] = static_cast<std::uint32_t>(k);
+    }
+    std::vector<std::uint32_t> bucketOf(describedKeys.size());
+    anchorOffset.resize(describedKeys.size());
+    anchorStart.assign(kBuckets + 1, 0);
+    for (std::size_t k = 0; k < describedKeys.size(); ++k) {
+      const std::string& key = describedKeys[k];
+      std::size_t best = 0;
+      for (std::size_t at = 1; at + 4 <= key.size(); ++at)
+        if (shared[bucketAt(key, at)] < shared[bucketAt(key, best)]) best = at;
+      bucketOf[k] = bucketAt(key, best);
+      anchorOffset[k] = static_cast<std::uint32_t>(best);
+      ++anchorStart[bucketOf[k] + 1];
+    }
+    for (std::size_t b = 0; b < kBuckets; ++b) anchorStart[b + 1] += anchorStart[b];
+    anchored.resize(describedKeys.size());
+    std::vector<std::uint32_t> next(anchorStart.begin(), anchorStart.end() - 1);
+    for (std::size_t k = 0; k < describedKeys.size(); ++k)
+      anchored[next[bucketOf[k]]++] = static_cast<std::uint32_t>(k);
+  }
+
+  const Firsts* firsts(const std::string& key) const {
+    const auto it = keys.find(key);
+    return it == keys.end() ? nullptr : &it->second;
+  }
+  const MaterialCatalogPart* part(std::uint32_t i) const {
+    return i == kNone ? nullptr : &parts[i];
+  }
+
+  // The first description in byLength whose key the title contains (a shorter one) or that
+  // contains the title (one at least as long). The shorter ones are found from their filed
+  // runs, so a title of any length costs one lookup per character.
+  const MaterialCatalogPart* containing(const std::string& title) const {
+    std::uint32_t found = kNone;
+    for (std::size_t at = 0; at + 4 <= title.size(); ++at) {
+      const std::uint32_t bucket = bucketAt(title, at);
+      for (std::uint32_t e = anchorStart[bucket]; e < anchorStart[bucket + 1]; ++e) {
+        const std::uint32_t k = anchored[e];
+        if (k >= found) break;
+        const std::string& key = describedKeys[k];
+        if (key.size() >= title.size() || anchorOffset[k] > at) continue;
+        const std::size_t start = at - anchorOffset[k];
+        if (title.compare(start, key.size(), key) == 0) found = k;
+      }
+    }
+    if (title.size() > longestKey) return found == kNone ? nullptr : &parts[byLength[found].part];
+    const Signature own(title);
+    auto contains = [&](std::uint32_t k) {
+      const Described& d = byLength[k];
+      return d.length >= title.size() && own.within(d.signature) &&
+             describedKeys[k].find(title) != std::string::npos;
+    };
+    if (title.size() >= 4) {
+      // A description that contains the title holds each of its runs: the rarest one names
+      // every candidate.
+      std::uint32_t rarest = bucketAt(title, 0);
+      for (std::size_t at = 1; at + 4 <= title.size(); ++at) {
+        const std::uint32_t b = bucketAt(title, at);
+        if (runStart[b + 1] - runStart[b] < runStart[rarest + 1] - runStart[rarest]) rarest = b;
+      }
+      for (std::uint32_t e = runStart[rarest]; e < runStart[rarest + 1]; ++e) {
+        const std::uint32_t k = holding[e];
+        if (k >= found) break;
+        if (contains(k)) {
+          found = k;
+          break;
+        }
+      }
+    } else {
+      for (std::uint32_t k = 0; k < found && k < byLength.size(); ++k) {
+        if (contains(k)) {
+          found = k;
+          break;
+        }
+      }
+    }
+    return found == kNone ? nullptr : &parts[byLength[found].part];
   }
 };
 
@@ -136,21 +261,8 @@ MaterialCatalog::MaterialCatalog() : MaterialCatalog(std::vector<MaterialCatalog
 MaterialCatalog::MaterialCatalog(std::vector<MaterialCatalogPart> parts)
     : index_(std::make_shared<const Index>(std::move(parts))) {}
 
-const std::vector<MaterialCatalogPart>& MaterialCatalog::parts() const { return index_->parts; }
-
-MaterialCatalogPart MaterialCatalogPart::fromMap(const supabase::Row& row) {
-  using supabase::optionalColumn;
-  MaterialCatalogPart p;
-  p.id = idOf(row);
-  p.partNumber = optionalColumn<std::string>(row, "part_number");
-  p.mfgPartNumber = optionalColumn<std::string>(row, "mfg_part_number");
-  p.description = optionalColumn<std::string>(row, "description");
-  p.barcode = optionalColumn<std::string>(row, "barcode");
-  optionalColumn<std::string>(row, "unit");  // checked, not kept
-  p.cost = optionalColumn<double>(row, "cost");
-  p.price = optionalColumn<double>(row, "price");
-  p.quantity = optionalColumn<double>(row, "quantity");
-  return p;
+const std::vector<MaterialCatalogPart>& MaterialCatalog::parts() const {
+  return index_->parts;
 }
 
 std::string MaterialCatalogPart::label() const {
@@ -182,27 +294,6 @@ MaterialInventoryMatcher& MaterialInventoryMatcher::instance() {
   return *matcher;
 }
 
-base::Future<MaterialCatalog> MaterialInventoryMatcher::loadCatalog() {
-  const auto org = AuthService::instance().currentOrganizationId();
-  if (!org) co_return MaterialCatalog();
-  std::vector<MaterialCatalogPart> parts;
-  try {
-    auto query = SupaLoom::client()->from("parts");
-    query
-        .select("id, part_number, mfg_part_number, description, barcode, unit, cost, price, quantity")
-        .eq("organization_id", *org)
-        .limit(kMaxParts);
-    const supabase::Rows rows = co_await query.list();
-    parts.reserve(rows.size());
-    for (const supabase::Row& row : rows) parts.push_back(MaterialCatalogPart::fromMap(row));
-  } catch (...) {
-    base::debugConsole("MaterialInventoryMatcher.loadCatalog: " +
-                       base::describeError(std::current_exception()));
-    co_return MaterialCatalog();
-  }
-  co_return MaterialCatalog(std::move(parts));
-}
-
 MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
                                                     const MaterialCatalog& catalog) {
   const MaterialCatalog::Index& index = *catalog.index_;
@@ -211,13 +302,17 @@ MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
   };
   const std::string number = keyOf(line.partNumber);
   if (!number.empty()) {
-    if (const auto* p = index.find(index.byNumber, number)) return found(p);
-    if (const auto* p = index.find(index.byBarcode, number)) return found(p);
+    if (const auto* f = index.firsts(number)) {
+      if (f->number != kNone) return found(index.part(f->number));
+      if (f->barcode != kNone) return found(index.part(f->barcode));
+    }
   }
-  const std::string title = keyOf(line.title);
+  const std::string title = keyOf(std::string_view(line.title));
   if (title.empty()) return found(nullptr);
-  if (const auto* p = index.find(index.byNumber, title)) return found(p);
-  if (const auto* p = index.find(index.byDescription, title)) return found(p);
+  if (const auto* f = index.firsts(title)) {
+    if (f->number != kNone) return found(index.part(f->number));
+    if (f->description != kNone) return found(index.part(f->description));
+  }
   return found(index.containing(title));
 }
 

@@ -70,8 +70,8 @@ class MaterialInventoryMatcher {
 
   static MaterialInventoryMatcher& instance();
 
-  // The current organization's parts (at most kMaxParts). Never fails: without an organization,
-  // or on any error (logged to the debug console), the catalog is empty.
+  // The current organization's first kMaxParts parts by id. Never fails: without an
+  // organization, or on any error (logged to the debug console), the catalog is empty.
   base::Future<MaterialCatalog> loadCatalog();
 
   // Pure; an empty catalog leaves the line unmatched.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,8 +87,102 @@ TEST(MaterialInventoryMatcherTest, Match) {
   }
 }
 
+// The matching rules read plainly (a scan per step, a sorted copy for containment), to hold the
+// catalog's lookups to on a larger catalog with many near and equal keys.
+std::string plainKey(const Opt& text) {
+  std::string out;
+  bool gap = false;
+  for (char c : text.value_or("")) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '"';
+    if (!keep) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out += ' ';
+    gap = false;
+    out += c;
+  }
+  return out;
+}
+
+std::optional<std::int64_t> plainMatch(const MaterialLine& l,
+                                       const std::vector<MaterialCatalogPart>& parts) {
+  const std::string p = plainKey(l.partNumber), t = plainKey(l.title);
+  auto first = [&](auto&& has) -> std::optional<std::int64_t> {
+    for (const auto& part : parts)
+      if (has(part)) return part.id;
+    return std::nullopt;
+  };
+  if (!p.empty()) {
+    if (auto id = first([&](const MaterialCatalogPart& c) {
+          return plainKey(c.partNumber) == p || plainKey(c.mfgPartNumber) == p;
+        }))
+      return id;
+    if (auto id = first([&](const MaterialCatalogPart& c) { return plainKey(c.barcode) == p; }))
+      return id;
+  }
+  if (t.empty()) return std::nullopt;
+  if (auto id = first([&](const MaterialCatalogPart& c) {
+        return plainKey(c.partNumber) == t || plainKey(c.mfgPartNumber) == t;
+      }))
+    return id;
+  if (auto id = first([&](const MaterialCatalogPart& c) { return plainKey(c.description) == t; }))
+    return id;
+  auto sorted = parts;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return a.description.value_or("").size() > b.description.value_or("").size();
+  });
+  for (const auto& c : sorted) {
+    const std::string d = plainKey(c.description);
+    if (d.size() >= 4 && (d.find(t) != std::string::npos || t.find(d) != std::string::npos))
+      return c.id;
+  }
+  return std::nullopt;
+}
+
+TEST(MaterialInventoryMatcherTest, LookupsAgreeWithThePlainRules) {
+  const char* const words[] = {"ab", "ba", "abc", "Screw", "scr", "ew 1", "1/2\"", "X",
+                               "-",  "  ", "2x4", "bolt",  "olt", "B-1",  ".",     "stud"};
+  std::uint32_t state = 7;
+  auto next = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  auto text = [&](std::uint32_t most) {
+    std::string out;
+    for (std::uint32_t n = 1 + next(most); n > 0; --n) out += std::string(words[next(16)]) + " ";
+    return out;
+  };
+  std::vector<MaterialCatalogPart> parts;
+  for (int i = 0; i < 400; ++i) {
+    auto p = part(i + 1, next(4) ? Opt("P" + std::to_string(next(60))) : std::nullopt,
+                  next(8) ? Opt(text(5)) : std::nullopt);
+    if (next(3) == 0) p.mfgPartNumber = text(2);
+    if (next(3) == 0) p.barcode = std::to_string(next(40));
+    parts.push_back(std::move(p));
+  }
+  const MaterialCatalog catalog(parts);
+  int matched = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const Opt number =
+        next(3) == 0 ? Opt(next(2) ? "p" + std::to_string(next(80)) : std::to_string(next(60)))
+                     : std::nullopt;
+    const MaterialLine l = line(text(6), number);
+    const auto want = plainMatch(l, parts);
+    const auto got = MaterialInventoryMatcher::match(l, catalog);
+    ASSERT_EQ(got.part ? std::optional(got.part->id) : std::nullopt, want)
+        << "title \"" << l.title << "\" number " << number.value_or("none");
+    if (want) ++matched;
+  }
+  EXPECT_GT(matched, 100);  // the data reaches the matching steps
+  EXPECT_LT(matched, 1500);
+}
+
 TEST(MaterialInventoryMatcherTest, EmptyCatalogMatchesNothing) {
-  for (const MaterialCatalog& empty : {MaterialCatalog(), MaterialCatalog(std::vector<MaterialCatalogPart>{})}) {
+  for (const MaterialCatalog& empty :
+       {MaterialCatalog(), MaterialCatalog(std::vector<MaterialCatalogPart>{})}) {
     EXPECT_TRUE(empty.empty());
     const auto m = MaterialInventoryMatcher::match(line("Drywall screw", "ABC-123"), empty);
     EXPECT_FALSE(m.part);
@@ -121,19 +218,23 @@ TEST(MaterialInventoryMatcherTest, Label) {
 }
 
 TEST(MaterialInventoryMatcherTest, FromMap) {
-  const auto p = MaterialCatalogPart::fromMap(supabase::Row::fromJson(
-      {{"id", 42}, {"part_number", "P-1"}, {"mfg_part_number", nullptr}, {"description", "Screw"},
-       {"barcode", "0001"}, {"unit", "box"}, {"cost", 3}, {"price", 4.5}, {"quantity", 7}}));
+  const auto p = MaterialCatalogPart::fromMap(supabase::Row::fromJson({{"id", 42},
+                                                                       {"part_number", "P-1"},
+                                                                       {"mfg_part_number", nullptr},
+                                                                       {"description", "Screw"},
+                                                                       {"barcode", "0001"},
+                                                                       {"unit", "box"},
+                                                                       {"cost", 3},
+                                                                       {"price", 4.5},
+                                                                       {"quantity", 7}}));
   auto want = part(42, "P-1", "Screw", {}, "0001", 3, 4.5);
   want.quantity = 7;
   EXPECT_EQ(p, want);
   EXPECT_EQ(MaterialCatalogPart::fromMap(supabase::Row::fromJson({{"id", 5}})).label(), "Part 5");
 
   const base::Json wrong[] = {
-      {{"part_number", "P-1"}},
-      {{"id", "5"}},
-      {{"id", 5}, {"description", 12}},
-      {{"id", 5}, {"unit", 1}},
+      {{"part_number", "P-1"}},         {{"id", "5"}},
+      {{"id", 5}, {"description", 12}}, {{"id", 5}, {"unit", 1}},
       {{"id", 5}, {"cost", "3.50"}},
   };
   for (const base::Json& row : wrong)

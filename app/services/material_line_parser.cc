@@ -135,8 +135,8 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 // The white space of the patterns' \s.
 bool isPatternSpace(char32_t c) {
   return c == '\t' || c == '\n' || c == 0x0B || c == '\f' || c == '\r' || c == ' ' || c == 0xA0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 // Separators around titles: white space, hyphen, en and em dash, ":", "," and ".".
@@ -179,9 +179,28 @@ std::size_t utf16Length(std::string_view s) {
   return n;
 }
 
-std::string lower(std::string_view s) { return toLowerText(s); }
+// The text without white space at either end, as trimText gives it, without a copy.
+std::string_view trimmed(std::string_view s) {
+  std::size_t b = 0;
+  while (const std::size_t n = whiteSpaceLengthAt(s, b)) b += n;
+  std::size_t e = s.size();
+  while (e > b) {
+    std::size_t start = e - 1;
+    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const std::size_t n = whiteSpaceLengthAt(s, start);
+    if (n == 0 || start + n != e) break;
+    e = start;
+  }
+  return s.substr(b, e - b);
+}
 
-bool isBlank(const Opt& s) { return !s || trimText(*s).empty(); }
+std::string lower(std::string_view s) {
+  return toLowerText(s);
+}
+
+bool isBlank(const Opt& s) {
+  return !s || trimmed(*s).empty();
+}
 
 std::string replaceAll(const EcmaRegex& r, std::string_view text, std::string_view with) {
   std::string out;
@@ -228,7 +247,7 @@ bool hasAsciiLetter(std::string_view s) {
 }
 
 bool isNoiseLine(std::string_view text) {
-  const std::string t = trimText(text);
+  const std::string_view t = trimmed(text);
   if (utf16Length(t) <= 1) return true;
   if (noiseWords().contains(t)) return true;
   // Digits, spaces and - / . : # ( ) alone hold no letter either.
@@ -236,7 +255,7 @@ bool isNoiseLine(std::string_view text) {
 }
 
 bool isBareNumber(std::string_view s) {
-  const std::string t = trimText(s);
+  const std::string_view t = trimmed(s);
   std::size_t i = 0;
   auto digits = [&] {
     const std::size_t from = i;
@@ -295,7 +314,7 @@ std::vector<std::string> meaningfulLines(std::string_view text, std::size_t limi
   while (start <= text.size() && out.size() < limit) {
     std::size_t end = start;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    std::string line = trimText(text.substr(start, end - start));
+    std::string line(trimmed(text.substr(start, end - start)));
     if (!line.empty()) out.push_back(std::move(line));
     if (end >= text.size()) break;
     // "\r\n" is one break; a lone "\r" or "\n" is one too.
@@ -356,7 +375,7 @@ std::vector<csv::Record> convertCsv(std::string_view text) {
     std::vector<csv::Record> rows = csv::readRecords(normalized, options);
     std::erase_if(rows, [](const csv::Record& row) {
       return std::none_of(row.begin(), row.end(),
-                          [](const std::string& cell) { return !trimText(cell).empty(); });
+                          [](const std::string& cell) { return !trimmed(cell).empty(); });
     });
     return rows;
   } catch (const std::exception&) {
@@ -382,7 +401,7 @@ std::optional<std::size_t> column(const std::vector<std::string>& headers,
 }
 
 std::optional<double> parseMoney(std::string_view s) {
-  const std::string t = trimText(s);
+  const std::string_view t = trimmed(s);
   if (t.empty()) return std::nullopt;
   const bool negative = t.front() == '-' || (t.front() == '(' && t.back() == ')');
   std::string kept;
@@ -394,9 +413,38 @@ std::optional<double> parseMoney(std::string_view s) {
   return negative ? -*value : *value;
 }
 
+// A whole number and a fraction ("1 1/2", "2 3/4 boxes"), which dropping the space would read as
+// 11/2 or 23/4.
+std::optional<double> mixedNumber(std::string_view t) {
+  std::size_t i = 0;
+  auto number = [&]() -> std::optional<double> {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == from) return std::nullopt;
+    return readDecimal(t.substr(from, i - from));
+  };
+  auto spaces = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] == ' ') ++i;
+    return i > from;
+  };
+  const auto whole = number();
+  if (!whole || !spaces()) return std::nullopt;
+  const auto numerator = number();
+  spaces();
+  if (!numerator || i >= t.size() || t[i] != '/') return std::nullopt;
+  ++i;
+  spaces();
+  const auto denominator = number();
+  if (!denominator || *denominator == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == '.' || t[i] == '/')) return std::nullopt;
+  return *whole + *numerator / *denominator;
+}
+
 std::optional<double> parseQuantity(std::string_view s) {
-  const std::string t = trimText(s);
+  const std::string_view t = trimmed(s);
   if (t.empty()) return std::nullopt;
+  if (const auto mixed = mixedNumber(t)) return mixed;
   std::string kept;
   for (char c : t)
     if ((c >= '0' && c <= '9') || c == '.' || c == '/') kept.push_back(c);
@@ -414,23 +462,27 @@ std::optional<double> parseQuantity(std::string_view s) {
 }
 
 bool looksLikeMoney(std::string_view s) {
-  const std::string t = trimText(s);
+  const std::string_view t = trimmed(s);
   if (t.empty() || !moneyCell().contains(t)) return false;
   return t.find('$') != std::string::npos || t.find('.') != std::string::npos;
 }
 
 std::string joinedRow(const csv::Record& row) {
+  std::size_t size = 0;
+  for (const auto& cell : row) size += cell.size() + 2;
   std::string out;
+  out.reserve(size);
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out += ", ";
     out += row[i];
   }
-  return trimText(out);
+  const std::string_view t = trimmed(out);
+  return t.size() == out.size() ? out : std::string(t);
 }
 
 std::string cellOf(const csv::Record& row, std::optional<std::size_t> col) {
   if (!col || *col >= row.size()) return {};
-  return trimText(row[*col]);
+  return std::string(trimmed(row[*col]));
 }
 
 Opt nonEmpty(std::string s) {
@@ -448,7 +500,7 @@ std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& row
     std::vector<std::string> values;
     for (const auto& row : rows) {
       if (col >= row.size()) continue;
-      std::string v = trimText(row[col]);
+      std::string v(trimmed(row[col]));
       if (!v.empty()) values.push_back(std::move(v));
     }
     if (values.empty()) continue;
@@ -486,38 +538,9 @@ std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& row
 
 }  // namespace
 
-std::string MaterialLine::displayLine() const {
-  std::string out = editableNumberText(quantity);
-  if (!isBlank(unit)) out += " " + trimText(*unit);
-  out += " " + title;
-  if (!isBlank(store)) out += " (" + trimText(*store) + ")";
-  return trimText(out);
-}
+namespace {
 
-std::string MaterialLine::toString() const {
-  return "MaterialLine(" + displayLine() + " @ " + (unitPrice ? realToText(*unitPrice) : "null") +
-         ")";
-}
-
-std::vector<MaterialLine> MaterialLineParser::parse(std::string_view text,
-                                                    std::string_view fileName) {
-  const std::string name = lower(fileName);
-  const bool csvName = name.ends_with(".csv") || name.ends_with(".tsv");
-  if (csvName || looksLikeCsv(text)) {
-    auto lines = parseCsv(text);
-    if (!lines.empty()) return lines;
-  }
-  return parseText(text);
-}
-
-std::vector<MaterialLine> MaterialLineParser::parseText(std::string_view text) {
-  std::vector<MaterialLine> out;
-  for (const std::string& line : meaningfulLines(text))
-    if (auto parsed = parseLine(line)) out.push_back(std::move(*parsed));
-  return out;
-}
-
-std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input) {
+std::optional<MaterialLine> readLine(std::string_view input) {
   const std::string raw = trimText(input);
   std::string text = stripBullet(raw);
   if (text.empty() || isNoiseLine(text)) return std::nullopt;
@@ -575,45 +598,31 @@ std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input
   return line;
 }
 
-bool MaterialLineParser::looksLikeCsv(std::string_view text) {
-  const auto lines = meaningfulLines(text, 8);
-  if (lines.size() < 2) return false;
-  for (char d : kDelimiters) {
-    const std::size_t first = countOutsideQuotes(lines[0], d);
-    if (first == 0) continue;
-    if (std::all_of(lines.begin(), lines.end(),
-                    [&](const std::string& l) { return countOutsideQuotes(l, d) == first; }))
-      return true;
-  }
-  return false;
-}
-
-std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
+std::vector<MaterialLine> readCsv(std::string_view text) {
   const auto rows = convertCsv(text);
   if (rows.empty()) return {};
   std::vector<std::string> headers;
   for (const auto& cell : rows[0]) headers.push_back(trimText(lower(cell)));
   std::vector<bool> taken(headers.size(), false);
-  const auto descCol = column(headers,
-                              {"description", "item", "material", "product", "name", "part name",
-                               "what to buy", "title", "line item", "item description",
-                               "materials"},
-                              taken);
-  const auto qtyCol = column(headers,
-                             {"quantity", "qty", "count", "pieces", "pcs", "amount", "needed",
-                              "order qty", "qty needed"},
-                             taken);
-  const auto partCol =
+  const auto descCol =
       column(headers,
-             {"part number", "partnumber", "part no", "part #", "part", "sku", "item number",
-              "item no", "item #", "model", "mfg part number", "manufacturer part number",
-              "catalog", "upc"},
+             {"description", "item", "material", "product", "name", "part name", "what to buy",
+              "title", "line item", "item description", "materials"},
              taken);
-  const auto priceCol = column(headers,
-                               {"unit price", "unitprice", "price each", "each", "unit cost",
-                                "price", "cost", "estimate", "estimated cost", "est cost", "est",
-                                "rate"},
-                               taken);
+  const auto qtyCol = column(
+      headers,
+      {"quantity", "qty", "count", "pieces", "pcs", "amount", "needed", "order qty", "qty needed"},
+      taken);
+  const auto partCol = column(
+      headers,
+      {"part number", "partnumber", "part no", "part #", "part", "sku", "item number", "item no",
+       "item #", "model", "mfg part number", "manufacturer part number", "catalog", "upc"},
+      taken);
+  const auto priceCol =
+      column(headers,
+             {"unit price", "unitprice", "price each", "each", "unit cost", "price", "cost",
+              "estimate", "estimated cost", "est cost", "est", "rate"},
+             taken);
   const auto totalCol = column(headers,
                                {"total", "line total", "extended", "ext price", "extended price",
                                 "amount due", "total cost", "subtotal"},
@@ -650,23 +659,105 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
   return out;
 }
 
-std::vector<MaterialLine> MaterialLineParser::merge(const std::vector<MaterialLine>& lines) {
+}  // namespace
+
+std::string MaterialLine::displayLine() const {
+  std::string out = editableNumberText(quantity);
+  if (!isBlank(unit)) out += " " + trimText(*unit);
+  out += " " + title;
+  if (!isBlank(store)) out += " (" + trimText(*store) + ")";
+  return trimText(out);
+}
+
+std::string MaterialLine::toString() const {
+  return "MaterialLine(" + displayLine() + " @ " + (unitPrice ? realToText(*unitPrice) : "null") +
+         ")";
+}
+
+std::vector<MaterialLine> MaterialLineParser::parse(std::string_view text,
+                                                    std::string_view fileName) {
+  // No list holds NUL characters; a binary file picked by mistake would give thousands of
+  // nonsense materials.
+  if (text.find('\0') != std::string_view::npos) return {};
+  const std::string name = lower(fileName);
+  const bool csvName = name.ends_with(".csv") || name.ends_with(".tsv");
+  if (csvName || looksLikeCsv(text)) {
+    auto lines = parseCsv(text);
+    if (!lines.empty()) return lines;
+  }
+  return parseText(text);
+}
+
+std::vector<MaterialLine> MaterialLineParser::parseText(std::string_view text) {
+  std::vector<MaterialLine> out;
+  for (const std::string& line : meaningfulLines(text))
+    if (auto parsed = parseLine(line)) out.push_back(std::move(*parsed));
+  return out;
+}
+
+std::optional<MaterialLine> MaterialLineParser::parseLine(std::string_view input) {
+  try {
+    return readLine(input);
+  } catch (const std::exception&) {
+    return std::nullopt;  // the patterns gave up (a line of megabytes): no material
+  }
+}
+
+bool MaterialLineParser::looksLikeCsv(std::string_view text) {
+  const auto lines = meaningfulLines(text, 8);
+  if (lines.size() < 2) return false;
+  for (char d : kDelimiters) {
+    const std::size_t first = countOutsideQuotes(lines[0], d);
+    if (first == 0) continue;
+    if (std::all_of(lines.begin(), lines.end(),
+                    [&](const std::string& l) { return countOutsideQuotes(l, d) == first; }))
+      return true;
+  }
+  return false;
+}
+
+std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
+  try {
+    return readCsv(text);
+  } catch (const std::exception&) {
+    return {};  // as unreadable CSV: the text path reads it
+  }
+}
+
+std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> lines) {
   auto keyOf = [](const MaterialLine& l) {
-    return lower(trimText(l.partNumber.value_or(""))) + "|" + lower(trimText(l.title)) + "|" +
-           lower(trimText(l.unit.value_or("")));
+    std::string key;
+    auto add = [&key](std::string_view part) {
+      part = trimmed(part);
+      const bool ascii = std::all_of(part.begin(), part.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      if (!ascii) {
+        key += toLowerText(part);
+        return;
+      }
+      for (char c : part) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    };
+    add(l.partNumber.value_or(""));
+    key += '|';
+    add(l.title);
+    key += '|';
+    add(l.unit.value_or(""));
+    return key;
   };
   std::vector<MaterialLine> out;
   std::unordered_map<std::string, std::size_t> seen;
-  for (const MaterialLine& line : lines) {
+  out.reserve(lines.size());
+  seen.reserve(lines.size());
+  for (MaterialLine& line : lines) {
     auto [it, fresh] = seen.emplace(keyOf(line), out.size());
     if (fresh) {
-      out.push_back(line);
+      out.push_back(std::move(line));
       continue;
     }
     MaterialLine& first = out[it->second];
     first.quantity += line.quantity;
     if (!first.unitPrice) first.unitPrice = line.unitPrice;
-    if (!first.store) first.store = line.store;
+    if (!first.store) first.store = std::move(line.store);
   }
   return out;
 }

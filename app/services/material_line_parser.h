@@ -38,8 +38,8 @@ class MaterialLineParser {
   static std::vector<MaterialLine> parseCsv(std::string_view text);
   static bool looksLikeCsv(std::string_view text);
   // One line per part number, title and unit (ignoring case and surrounding space), quantities
-  // summed, in order of first appearance.
-  static std::vector<MaterialLine> merge(const std::vector<MaterialLine>& lines);
+  // summed, in order of first appearance. Taken by value: a parse result moves in.
+  static std::vector<MaterialLine> merge(std::vector<MaterialLine> lines);
 };
 
 }  // namespace app

@@ -36,7 +36,7 @@ TEST(MaterialLineParserTest, TextLines) {
     std::optional<Want> want;  // none: the line is dropped
   };
   const Case cases[] = {
-      // The worked examples.
+      // Typical list and receipt lines.
       {"40 2x4x8 SPF", Want{"2x4x8 SPF", 40}},
       {"4 bags mortar", Want{"mortar", 4, "bag"}},
       {"3 bags of mortar @ $5.98 ea", Want{"mortar", 3, "bag", 5.98}},
@@ -199,6 +199,7 @@ TEST(MaterialLineParserTest, CsvHeaderRoles) {
        Want{"AB-1", 2, std::nullopt, 3}, std::nullopt},
       {"a fraction and words in the quantity", "Product,Qty Needed\nPipe,1/2 box\n",
        Want{"Pipe", 0.5}},
+      {"a whole number and a fraction", "Product,Qty\nPipe,1 1/2 sticks\n", Want{"Pipe", 1.5}},
       {"money with thousands and a sign", "Name,Qty,Cost\nTruss,1,\"($1,250.00)\"\n",
        Want{"Truss", 1, std::nullopt, -1250}},
       {"a price that does not read", "Name,Qty,Cost\nTruss,two,1.2.3\n", Want{"Truss", 1}},
@@ -226,12 +227,15 @@ TEST(MaterialLineParserTest, CsvWithoutHeader) {
     std::vector<Want> want;
   };
   const Case cases[] = {
-      {"text, number, money", "2x4 stud, 10, $3.50\nOSB sheathing, 4, $12.00\n",
+      {"text, number, money",
+       "2x4 stud, 10, $3.50\nOSB sheathing, 4, $12.00\n",
        {{"2x4 stud", 10, std::nullopt, 3.5}, {"OSB sheathing", 4, std::nullopt, 12}}},
-      {"text, money, number", "2x4 stud, $3.50, 10\nOSB sheathing, 12.00, 4\n",
+      {"text, money, number",
+       "2x4 stud, $3.50, 10\nOSB sheathing, 12.00, 4\n",
        {{"2x4 stud", 10, std::nullopt, 3.5}, {"OSB sheathing", 4, std::nullopt, 12}}},
       {"a bare decimal is the quantity", "2x4 stud, 3.50, 10\n", {{"2x4 stud", 3.5}}},
-      {"the longest column is the description", "A1,Blue,Widget assembly\nB2,Red,Gadget kit\n",
+      {"the longest column is the description",
+       "A1,Blue,Widget assembly\nB2,Red,Gadget kit\n",
        {{"Widget assembly"}, {"Gadget kit"}}},
       {"noise rows are dropped", "Caulk,3\nTotal,3\n", {{"Caulk", 3}}},
   };
@@ -321,7 +325,7 @@ TEST(MaterialLineParserTest, DisplayLine) {
   }
 }
 
-// Files a user may pick by mistake: binary data, or a very long take-off.
+// Files a user may pick by mistake: binary data (nothing read from it), or a very long take-off.
 TEST(MaterialLineParserTest, BadFiles) {
   std::string bytes(5 * 1024 * 1024, '\0');
   std::uint32_t state = 12345;
@@ -330,11 +334,21 @@ TEST(MaterialLineParserTest, BadFiles) {
     b = static_cast<char>(state >> 24);
   }
   const std::string decoded = csv::decodeText(bytes);
-  for (const std::string name : {"photo.csv", "photo.txt"}) {
-    for (const MaterialLine& l : MaterialLineParser::parse(decoded, name)) {
-      ASSERT_FALSE(l.title.empty()) << name;
-    }
-  }
+  for (const std::string name : {"photo.csv", "photo.txt", ""})
+    EXPECT_TRUE(MaterialLineParser::parse(decoded, name).empty()) << name;
+  // A line of megabytes outgrows the patterns' backtracking limit: it gives no material, no error.
+  std::string oneLine;
+  while (oneLine.size() < 2 * 1024 * 1024) oneLine += "2 x ";
+  std::vector<MaterialLine> afterLong;
+  EXPECT_NO_THROW(afterLong = MaterialLineParser::parse(oneLine + "\nCaulk 3 tubes"));
+  ASSERT_EQ(afterLong.size(), 1u);
+  EXPECT_EQ(afterLong[0].title, "Caulk");
+  // Control characters other than NUL are text like any other.
+  const auto controls = MaterialLineParser::parse(
+      "\x01"
+      "Caulk 3 tubes\n\x1b[0mTape 2 rolls");
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(controls[1].unit, "roll");
 
   std::string takeoff = "Description,Part Number,Qty,Unit Price\n";
   for (int i = 0; i < 10000; ++i)

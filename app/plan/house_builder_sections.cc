@@ -137,11 +137,10 @@ Widget drawRow(const WexloomTheme& theme, const HouseDrawRecord& draw,
                                   .onPressed = std::move(invoice),
                                   .child = Text("Invoice")}));
   }
+  std::function<void()> cycle;
+  if (p.onCycleDraw) cycle = [row, on = p.onCycleDraw] { on(row); };
   buttons.push_back(TextButton({.key = ValueKey(k + "-cycle"),
-                                .onPressed =
-                                    [row, on = p.onCycleDraw] {
-                                      if (on) on(row);
-                                    },
+                                .onPressed = std::move(cycle),
                                 .child = Text(status == "paid" ? "Paid" : "Advance")}));
   return ListTile(
       {.key = ValueKey(k),

@@ -136,13 +136,18 @@ Widget HousePlanScreenState::opsTab(BuildContext&) {
   const HousePlanBundle& b = *bundle_;
   std::vector<Widget> items;
   if (b.house.builder.isNewBuild() || !b.draws.empty() || !b.inspections.empty()) {
-    std::function<void(const HouseDrawRecord&)> invoice;
-    if (!busy_) invoice = [this](const HouseDrawRecord& d) { invoiceDraw(d); };
+    // While a draw's write or draft runs, its row on screen is stale: another write from it
+    // would put back what the running one changes.
+    std::function<void(const HouseDrawRecord&)> invoice, cycle;
+    if (!busy_) {
+      invoice = [this](const HouseDrawRecord& d) { invoiceDraw(d); };
+      cycle = [this](const HouseDrawRecord& d) { cycleDraw(d); };
+    }
     items.push_back(HouseBuilderSections(
         {.bundle = b,
          .open = opsOpen_,
          .onEditLot = [this] { editLot(); },
-         .onCycleDraw = [this](const HouseDrawRecord& d) { cycleDraw(d); },
+         .onCycleDraw = std::move(cycle),
          .onCycleInspection = [this](const HouseInspectionRecord& i) { cycleInspection(i); },
          .onScheduleInspection = [this](const HouseInspectionRecord& i) { scheduleInspection(i); },
          .onEditSelection = [this](const HouseSelectionRecord& s) { editSelection(s); },
@@ -170,11 +175,23 @@ Widget HousePlanScreenState::opsTab(BuildContext&) {
 // Draws.
 
 Task<> HousePlanScreenState::cycleDraw(HouseDrawRecord draw) {
-  if (!canEdit()) co_return;
+  if (!canEdit() || busy_) co_return;
   const std::string next = nextOf(draw.status, {"planned", "requested", "approved", "paid"});
   const HouseDrawRecord updated = draw.copyWith(
       next, next == "paid" ? std::optional<HouseDay>(house_day::today()) : std::nullopt);
-  co_await HousePlanService::instance().updateDraw(updated);
+  setState([&] { busy_ = true; });
+  std::optional<std::string> failure;
+  try {
+    co_await HousePlanService::instance().updateDraw(updated);
+  } catch (...) {
+    failure = failureText(std::current_exception());
+  }
+  setState([&] { busy_ = false; });
+  if (failure) {
+    showMessage(*failure);
+    co_await load();
+    co_return;
+  }
   const bool invoiced = draw.invoiceId && *draw.invoiceId > 0;
   if (next == "paid" && !invoiced && draw.amount.value_or(0) > 0) {
     const std::string text = "Bill " + ZivoZoreEngine::money(*draw.amount) + " for " + draw.title +

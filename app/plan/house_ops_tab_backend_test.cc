@@ -276,6 +276,14 @@ TEST_F(HouseOpsTabTest, PermitsTakeAStatusAndANumberAndAFailedSaveRestoresTheRow
   EXPECT_EQ(subtitleOf(kb, "Building"), "Tap to add the permit number");
   EXPECT_EQ(field("house_permits", building, "number"), "");
   EXPECT_EQ(field("house_permits", building, "status"), "issued");
+  clearMessages();
+  // And a failed status change puts the old status back in the drop-down.
+  failNext("PATCH", "house_permits", 503, "XX000");
+  dropdown(kb + "-status").onChanged("expired");
+  t_.pumpUntil([&] { return !t_.snackBarText().empty(); }, "the failure");
+  t_.pumpAndSettle();
+  EXPECT_EQ(dropdown(kb + "-status").value, "issued");
+  EXPECT_EQ(field("house_permits", building, "status"), "issued");
 }
 
 TEST_F(HouseOpsTabTest, InspectionsAndSelectionsCycleAndTheirDialogsSave) {
@@ -433,6 +441,9 @@ TEST_F(HouseOpsTabTest, DrawsAdvanceAndEachDrawGetsOneInvoice) {
   for (const auto& d : screen().bundle_->draws)
     if (d.id == d1) shown = d;
   screen().invoiceDraw(shown);  // a second tap that got through before the rebuild
+  // An advance from the row on screen would write back its old status and no invoice.
+  EXPECT_FALSE(enabled(k1 + "-cycle"));
+  screen().cycleDraw(shown);
   t_.pump(std::chrono::milliseconds(200));
   proxy_->policy = nullptr;
   proxy_->releaseHeld();
@@ -447,6 +458,7 @@ TEST_F(HouseOpsTabTest, DrawsAdvanceAndEachDrawGetsOneInvoice) {
       value("select count(*)::text from public.invoices where house_draw_id = $1::uuid", {d1}),
       "1");
   EXPECT_EQ(field("house_draws", d1, "invoice_id"), invoice);
+  EXPECT_EQ(field("house_draws", d1, "status"), "paid");
   EXPECT_EQ(subtitleOf(k1, "Draw 1 — Foundation"), "15% · $60000 · paid · Invoice " + invoice);
   EXPECT_TRUE(enabled("house-send"));
 

@@ -246,6 +246,19 @@ TEST_F(ShowProductEditorBackendTest, MissingAndUnofferedValuesAreShownAsNoneAndW
   tapKey("kind-tab-kit");
   save();
   EXPECT_EQ((*written)["product_kind"], "kit");
+
+  // A stored policy the screen does not offer is written back as it was.
+  proxy_->rewrite = [](const ProxyRequest& r, ProxyAnswer& a) {
+    if (r.method != "GET" || !r.target.starts_with("/rest/v1/show_machines?")) return;
+    Json row = Json::parse(a.body);
+    (row.is_array() ? row[0] : row)["stock_policy"] = "drop_ship";
+    a.body = row.dump();
+  };
+  t_.pumpWidget(SizedBox({}));
+  open(id);
+  EXPECT_EQ(listValue("product-stock-policy"), std::nullopt);
+  save();
+  EXPECT_EQ((*written)["stock_policy"], "drop_ship");
 }
 
 TEST_F(ShowProductEditorBackendTest, NotFoundOnlyWhenThereIsNoRowAndAFailedLoadRetries) {

@@ -163,8 +163,15 @@ class RoadsideIntakeState : public State<RoadsideIntakeSheet> {
   Task<> _save() {
     if (saving_) co_return;
     const auto position = parseRoadsideCoordinates(coordinates_->text());
-    if (!position && trimmedText(place_->text()).empty()) {
+    const bool typedCoordinates = !trimmedText(coordinates_->text()).empty();
+    if (!position && !typedCoordinates && trimmedText(place_->text()).empty()) {
       snack("Enter coordinates or describe where they are.");
+      co_return;
+    }
+    // A call saved without the position the dispatcher typed would send the truck nowhere.
+    if (!position && typedCoordinates) {
+      snack("Could not read those coordinates. Type them as 33.44812, -112.07403 or clear the "
+            "field.");
       co_return;
     }
     setState([&] { saving_ = true; });

@@ -25,7 +25,6 @@
 #include "engine/widgets/sheets.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
-#include "engine/widgets/toggle_list_tiles.h"
 
 namespace app {
 
@@ -111,10 +110,10 @@ class RoadsideIntakeState : public State<RoadsideIntakeSheet> {
                   .question = "Somewhere safe",
                   .value = safe_,
                   .onChanged = [this](std::optional<bool> v) { setState([&] { safe_ = v; }); }}),
-        SwitchListTile({.key = ValueKey("roadside-intake-highway"),
-                        .value = highway_,
-                        .onChanged = [this](bool on) { setState([&] { highway_ = on; }); },
-                        .title = Text("On a highway")}),
+        OnOffRow({.id = "roadside-intake-highway",
+                  .question = "On a highway",
+                  .value = highway_,
+                  .onChanged = [this](bool on) { setState([&] { highway_ = on; }); }}),
     };
     if (roadsideServiceTypeIsWheelRelated(type)) {
       out.push_back(YesNoRow(

@@ -19,7 +19,6 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
-#include "engine/widgets/toggle_list_tiles.h"
 #include "platform/images/image_pick.h"
 
 namespace app {
@@ -76,12 +75,12 @@ class RoadsideRequestFormState : public State<RoadsideRequestForm> {
 
     out.push_back(card(theme, "Are you safe?",
                        {answer("roadside-form-safe", "I am somewhere safe", safe_),
-                        SwitchListTile({.key = ValueKey("roadside-form-highway"),
-                                        .value = highway_,
-                                        .onChanged = [this](bool on) {
-                                          setState([&] { highway_ = on; });
-                                        },
-                                        .title = Text("I am on a highway or freeway")}),
+                        OnOffRow({.id = "roadside-form-highway",
+                                  .question = "I am on a highway or freeway",
+                                  .value = highway_,
+                                  .onChanged = [this](bool on) {
+                                    setState([&] { highway_ = on; });
+                                  }}),
                         answer("roadside-form-waiting", "People are waiting in the vehicle",
                                waiting_)}));
     if (roadsideServiceTypeIsWheelRelated(type_)) {

@@ -148,21 +148,23 @@ class RoadsideBoardState : public State<RoadsideBoardScreen> {
         lines.push_back(Text("Still need: " + gaps.front(),
                              {.key = ValueKey("roadside-call-gap"), .style = theme.bodySmall()}));
     }
+    // Compact, so that the row's first icon stands near the card's text above it.
+    const auto action = [](const char* key, IconData icon, const char* label,
+                           std::function<void()> pressed) {
+      return TextButton({.key = ValueKey(key),
+                         .onPressed = std::move(pressed),
+                         .style = {.padding = EdgeInsets::symmetric(8, 4)},
+                         .child = Row({.mainAxisSize = MainAxisSize::min,
+                                       .spacing = 4,
+                                       .children = {Icon(icon, {.size = 18}), Text(label)}})});
+    };
     std::vector<Widget> actions;
     if (call.latitude && call.longitude)
-      actions.push_back(TextButton({.key = ValueKey("roadside-call-map"),
-                                    .onPressed = [url = call.mapsUrl()] { openRoadsideLink(url); },
-                                    .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                  .spacing = 4,
-                                                  .children = {Icon(kMap, {.size = 18}),
-                                                               Text("Map")}})}));
+      actions.push_back(action("roadside-call-map", kMap, "Map",
+                               [url = call.mapsUrl()] { openRoadsideLink(url); }));
     if (const std::string phone = trimmedText(call.contactPhone); !phone.empty())
-      actions.push_back(TextButton({.key = ValueKey("roadside-call-phone"),
-                                    .onPressed = [phone] { openRoadsideLink("tel:" + phone); },
-                                    .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                  .spacing = 4,
-                                                  .children = {Icon(Icons::phone, {.size = 18}),
-                                                               Text("Call")}})}));
+      actions.push_back(action("roadside-call-phone", Icons::phone, "Call",
+                               [phone] { openRoadsideLink("tel:" + phone); }));
     if (!call.customerPhotoUrls.empty())
       actions.push_back(Row({.key = ValueKey("roadside-call-photos"),
                              .mainAxisSize = MainAxisSize::min,

@@ -25,7 +25,6 @@
 #include "engine/widgets/sheets.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
-#include "engine/widgets/toggle_list_tiles.h"
 
 namespace app {
 
@@ -111,10 +110,10 @@ class RoadsideIntakeState : public State<RoadsideIntakeSheet> {
                   .question = "Somewhere safe",
                   .value = safe_,
                   .onChanged = [this](std::optional<bool> v) { setState([&] { safe_ = v; }); }}),
-        SwitchListTile({.key = ValueKey("roadside-intake-highway"),
-                        .value = highway_,
-                        .onChanged = [this](bool on) { setState([&] { highway_ = on; }); },
-                        .title = Text("On a highway")}),
+        OnOffRow({.id = "roadside-intake-highway",
+                  .question = "On a highway",
+                  .value = highway_,
+                  .onChanged = [this](bool on) { setState([&] { highway_ = on; }); }}),
     };
     if (roadsideServiceTypeIsWheelRelated(type)) {
       out.push_back(YesNoRow(
@@ -163,8 +162,15 @@ class RoadsideIntakeState : public State<RoadsideIntakeSheet> {
   Task<> _save() {
     if (saving_) co_return;
     const auto position = parseRoadsideCoordinates(coordinates_->text());
-    if (!position && trimmedText(place_->text()).empty()) {
+    const bool typedCoordinates = !trimmedText(coordinates_->text()).empty();
+    if (!position && !typedCoordinates && trimmedText(place_->text()).empty()) {
       snack("Enter coordinates or describe where they are.");
+      co_return;
+    }
+    // A call saved without the position the dispatcher typed would send the truck nowhere.
+    if (!position && typedCoordinates) {
+      snack("Could not read those coordinates. Type them as 33.44812, -112.07403 or clear the "
+            "field.");
       co_return;
     }
     setState([&] { saving_ = true; });

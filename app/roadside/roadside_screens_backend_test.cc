@@ -207,18 +207,33 @@ TEST_F(RoadsideScreensTest, IntakeNeedsAPlaceAndStoresWhatWasTyped) {
   EXPECT_TRUE(t.exists(keyed("roadside-intake-spare")));
   picture(t, "roadside_intake_light");
 
+  const auto calls = [&] {
+    return value("select count(*)::text from public.roadside_calls where organization_id = "
+                 "$1::uuid",
+                 {org_});
+  };
   // Neither coordinates nor words: nothing is sent.
-  type(t, "roadside-intake-coordinates", "999, 999");
+  type(t, "roadside-intake-coordinates", "  ");
   t.tap(keyed("roadside-intake-save"));
   EXPECT_EQ(said(t), "Enter coordinates or describe where they are.");
-  EXPECT_EQ(value("select count(*)::text from public.roadside_calls where organization_id = "
-                  "$1::uuid",
-                  {org_}),
-            "0");
+  EXPECT_EQ(calls(), "0");
 
-  // Unreadable coordinates with a description: stored without a position.
-  type(t, "roadside-intake-coordinates", "hello");
-  type(t, "roadside-intake-place", "I-10 east, mile 120");
+  // Coordinates that cannot be read are not dropped: the dispatcher is told and keeps the text.
+  const std::string unread =
+      "Could not read those coordinates. Type them as 33.44812, -112.07403 or clear the field.";
+  for (const auto& [coordinates, place] :
+       {std::pair{"999, 999", ""}, {"hello", "I-10 east, mile 120"}}) {
+    type(t, "roadside-intake-coordinates", coordinates);
+    type(t, "roadside-intake-place", place);
+    t.tap(keyed("roadside-intake-save"));
+    EXPECT_EQ(said(t), unread) << coordinates;
+    EXPECT_EQ(text(t, "roadside-intake-coordinates"), coordinates);
+    EXPECT_EQ(text(t, "roadside-intake-place"), place);
+    EXPECT_EQ(calls(), "0") << coordinates;
+  }
+
+  // Cleared, the description alone is the location.
+  type(t, "roadside-intake-coordinates", "");
   // Answers given while the wheel questions show are kept after they hide.
   tap(t, "roadside-intake-type-tire_change");
   t.tap(find::descendant(keyed("roadside-intake-spare"), keyed("no")));

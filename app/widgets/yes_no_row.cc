@@ -2,10 +2,12 @@
 
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
+#include "engine/core/semantics.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/segmented_button.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
+#include "engine/widgets/toggles.h"
 
 namespace app {
 
@@ -29,6 +31,22 @@ Widget YesNoRow(YesNoRowProps p) {
                                               .selected = std::move(selected),
                                               .emptySelectionAllowed = true,
                                               .onSelectionChanged = std::move(changed)})}});
+  }});
+}
+
+Widget OnOffRow(OnOffRowProps p) {
+  return Builder({.builder = [p = std::move(p)](BuildContext& context) {
+    const auto& theme = WexloomTheme::of(context);
+    std::function<void()> flip;
+    if (p.onChanged) flip = [on = p.onChanged, value = p.value] { on(!value); };
+    return Row({.key = ValueKey(p.id),
+                .spacing = 12,
+                .children = {Expanded({.child = GestureDetector(
+                                           {.onTap = std::move(flip),
+                                            .child = Text(p.question, {.style = theme.bodyMedium()})})}),
+                             Semantics({.semantics = {.label = p.question},
+                                        .child = Switch({.value = p.value,
+                                                         .onChanged = p.onChanged})})}});
   }});
 }
 

@@ -19,6 +19,16 @@ struct YesNoRowProps {
 };
 ui::Widget YesNoRow(YesNoRowProps p);
 
+// A question answered by a switch, lined up with the Yes/No rows: the question where theirs
+// starts, the switch where their segments end. Tapping the question flips it too.
+struct OnOffRowProps {
+  std::string id;  // the row's key
+  std::string question;
+  bool value = false;
+  std::function<void(bool)> onChanged;  // none: read-only
+};
+ui::Widget OnOffRow(OnOffRowProps p);
+
 // The outlined, dense look of the roadside forms' fields.
 ui::Widget roadsideField(ui::Key key, std::shared_ptr<ui::TextEditingController> controller,
                          std::string label, int maxLines = 1,

@@ -13,6 +13,8 @@
 #include "engine/widgets/app.h"
 #include "engine/widgets/charts.h"
 #include "engine/widgets/qr_code.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/toggles.h"
 
 namespace ui {
 namespace {
@@ -306,6 +308,42 @@ TEST(CairoCanvasTest, AQrCodeIsPaintedInItsTwoColoursOnly) {
         if (p != 0xff000000u && p != 0xffffffffu) ++other;
       }
     EXPECT_EQ(other, 0) << "side " << side;
+    cairo_surface_destroy(surface);
+  }
+}
+
+// An off switch's track and outline, and a disabled control, follow the theme: in a dark one a
+// light track stood out as the brightest thing on the screen.
+TEST(CairoCanvasTest, AnOffSwitchIsDrawnInItsThemesColours) {
+  const auto brightness = [](std::uint32_t argb) {
+    return ((argb >> 16 & 0xff) + (argb >> 8 & 0xff) + (argb & 0xff)) / 3;
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const ThemeData theme = dark ? ThemeData::dark() : ThemeData::light();
+    WidgetTester t(TesterOptions{.size = {100, 60}});
+    t.pumpWidget(App({.theme = theme,
+                      .themeMode = dark ? ThemeMode::dark : ThemeMode::light,
+                      .home = Align({.alignment = Alignments::topLeft,
+                                     .child = Column({.children = {
+                                                          Switch({.onChanged = [](bool) {}}),
+                                                          Switch({}),
+                                                      }})})}));
+    t.pump();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 60);
+    cairo_t* cr = cairo_create(surface);
+    EngineLayout::of(t.binding())->tree().paint(cr, theme.scaffoldBackgroundColor);
+    cairo_destroy(cr);
+    const std::uint32_t track = pixelAt(surface, 40, 16), background = pixelAt(surface, 90, 16);
+    const std::uint32_t outline = pixelAt(surface, 26, 2), disabledOutline = pixelAt(surface, 26, 34);
+    if (dark) {
+      EXPECT_LT(brightness(track), 0x60u) << std::hex << track;
+      EXPECT_GT(brightness(disabledOutline), brightness(background)) << std::hex << disabledOutline;
+    } else {
+      EXPECT_GT(brightness(track), 0xc0u) << std::hex << track;
+      EXPECT_LT(brightness(disabledOutline), brightness(background)) << std::hex << disabledOutline;
+    }
+    EXPECT_NE(outline, background) << std::hex << outline;
     cairo_surface_destroy(surface);
   }
 }

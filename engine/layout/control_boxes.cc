@@ -47,7 +47,7 @@ Size RenderToggle::performLayout(const BoxConstraints& c) {
 void RenderToggle::paint(PaintContext& context, Offset origin) {
   cairo_t* cr = context.cr();
   bool on = value.value_or(false);
-  Color ink = enabled ? (on ? active : kOutline) : Color(0x61000000);
+  Color ink = enabled ? (on ? active : inactive) : disabled;
   if (child()) {
     // A segment: its selection is a tint; the outline is the segmented button's.
     if (on) {
@@ -97,12 +97,12 @@ void RenderToggle::paint(PaintContext& context, Offset origin) {
       break;
     }
     case Type::switch_: {
-      Rect track{origin.dx, origin.dy, 52, 32};
+      Rect pill{origin.dx, origin.dy, 52, 32};
       if (on) {
-        roundedFill(cr, track, 16, ink);
+        roundedFill(cr, pill, 16, ink);
       } else {
-        painting::roundedRect(cr, {track.left + 1, track.top + 1, 50, 30}, BorderRadius::circular(15));
-        painting::setColor(cr, Color(0xffe6e0e9));
+        painting::roundedRect(cr, {pill.left + 1, pill.top + 1, 50, 30}, BorderRadius::circular(15));
+        painting::setColor(cr, track);
         cairo_fill_preserve(cr);
         painting::setColor(cr, ink);
         cairo_set_line_width(cr, 2);
@@ -110,7 +110,7 @@ void RenderToggle::paint(PaintContext& context, Offset origin) {
       }
       double r = on ? 12 : 8;
       cairo_new_path(cr);
-      cairo_arc(cr, on ? track.left + 36 : track.left + 16, track.top + 16, r, 0, 2 * M_PI);
+      cairo_arc(cr, on ? pill.left + 36 : pill.left + 16, pill.top + 16, r, 0, 2 * M_PI);
       painting::setColor(cr, on ? Colors::white : ink);
       cairo_fill(cr);
       break;

@@ -30,6 +30,9 @@ class RenderToggle : public RenderBox {
   std::optional<bool> value = false;
   bool enabled = true;
   Color active = kPrimary;
+  Color inactive = kOutline;
+  Color track{0xffe6e0e9};
+  Color disabled{0x61000000};
   void paint(PaintContext& context, Offset origin) override;
 
  protected:

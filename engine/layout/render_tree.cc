@@ -498,6 +498,9 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
     repaintIf(b, b.value, p->value);
     repaintIf(b, b.enabled, p->enabled);
     repaintIf(b, b.active, p->activeColor.value_or(kPrimary));
+    repaintIf(b, b.inactive, p->inactiveColor.value_or(kOutline));
+    repaintIf(b, b.track, p->trackColor.value_or(Color(0xffe6e0e9)));
+    repaintIf(b, b.disabled, p->disabledColor.value_or(Color(0x61000000)));
   } else if (auto* p = propsIf<ProgressProps>(k, e)) {
     auto& b = static_cast<RenderProgress&>(box);
     set(b, b.linear, p->shape == ProgressProps::Shape::linear);

@@ -8,15 +8,22 @@ namespace ui {
 namespace {
 Widget toggle(ToggleProps::Type type, Key key, std::optional<bool> value,
               std::function<void()> onTap, std::optional<Color> active) {
-  if (!active)
-    // Without a colour of its own, a control is drawn in its theme's primary colour.
-    return Builder({.key = std::move(key), .builder = [=](BuildContext& c) {
-                      return toggle(type, {}, value, onTap, Theme::of(c).colorScheme.primary);
-                    }});
-  ToggleProps p{
-      .type = type, .value = value, .enabled = static_cast<bool>(onTap), .activeColor = active};
-  p.gestures.onTap = std::move(onTap);
-  return makePrimitive(std::move(p), {}, std::move(key));
+  // Drawn in the theme's colours: its primary one unless the control has a colour of its own.
+  // The key stays where it was: on the primitive when a colour is given, else above it.
+  Key primitiveKey = active ? std::move(key) : Key();
+  Key builderKey = active ? Key() : std::move(key);
+  return Builder({.key = std::move(builderKey), .builder = [=](BuildContext& c) {
+                    const ColorScheme& cs = Theme::of(c).colorScheme;
+                    ToggleProps p{.type = type,
+                                  .value = value,
+                                  .enabled = static_cast<bool>(onTap),
+                                  .activeColor = active.value_or(cs.primary),
+                                  .inactiveColor = cs.outline,
+                                  .trackColor = cs.onSurface.withOpacity(0.12),
+                                  .disabledColor = cs.onSurface.withOpacity(0.38)};
+                    p.gestures.onTap = onTap;
+                    return makePrimitive(std::move(p), {}, primitiveKey);
+                  }});
 }
 }  // namespace
 

@@ -17,6 +17,11 @@ struct ToggleProps {
   std::optional<bool> value;  // checkbox may be tristate (none)
   bool enabled = true;
   std::optional<Color> activeColor;
+  // The theme's colours for a control that is off, an off switch's track and a disabled
+  // control; none: the light theme's.
+  std::optional<Color> inactiveColor;
+  std::optional<Color> trackColor;
+  std::optional<Color> disabledColor;
   GestureCallbacks gestures;
 };
 struct CheckboxProps {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "app/services/booking/portal_booking_service.h"
@@ -11,6 +12,7 @@
 #include "app/services/roadside/portal_roadside_service.h"
 #include "app/services/roadside/roadside_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "base/base64.h"
 #include "platform/http/http_client.h"
 
 namespace app {
@@ -294,18 +296,33 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
             "Roadside requests are not available.");
   settings(false, true);
 
+  // Another host name of this machine, as a forged Host header may give: the row holds no host.
+  {
+    http::HttpClient http;
+    const Json body = {{"access_token", token_},
+                       {"action", "upload_roadside_photo"},
+                       {"call_id", *sent.id},
+                       {"content_type", "image/jpeg"},
+                       {"image_base64", base::base64Encode(std::string(jpeg.begin(), jpeg.end()))}};
+    const auto answer = wait(http.post(SupaLoom::client()->url() + "/functions/v1/portal-data",
+                                       body.dump(), "application/json",
+                                       {{"apikey", SupaLoom::client()->anonKey()},
+                                        {"Host", "localhost:1"}}));
+    EXPECT_EQ(Json::parse(answer.body, nullptr, false)["ok"], true) << answer.body;
+  }
+
   const Json stored = urls();
-  ASSERT_EQ(stored.size(), 4u);
-  const std::string folder = roadsidePhotoAddressPrefix() + org_ + "/" +
-                             std::to_string(*sent.id) + "/";
+  ASSERT_EQ(stored.size(), 5u);
+  const std::string folder = "roadside-photos/" + org_ + "/" + std::to_string(*sent.id) + "/";
+  static const std::regex kStoredName("[0-9a-f-]{36}\\.(jpg|png|webp)");
   for (const auto& url : stored) {
-    EXPECT_TRUE(isRoadsidePhotoAddress(url, roadsidePhotoAddressPrefix(), org_)) << url;
-    EXPECT_TRUE(url.get<std::string>().starts_with(folder)) << url;
+    ASSERT_TRUE(url.get<std::string>().starts_with(folder)) << url;
+    EXPECT_TRUE(std::regex_match(url.get<std::string>().substr(folder.size()), kStoredName))
+        << url;
   }
   EXPECT_TRUE(stored[1].get<std::string>().ends_with(".png"));
   // Staff of the organization read the bytes; a signed-out caller does not.
-  const std::string path = "roadside-photos/" + stored[0].get<std::string>().substr(
-                                                    roadsidePhotoAddressPrefix().size());
+  const std::string path = stored[0];
   const std::string name = path.substr(std::string("roadside-photos/").size());
   EXPECT_EQ(wait(SupaLoom::client()->storage().from("roadside-photos").download(name)),
             std::string(jpeg.begin(), jpeg.end()));
@@ -339,7 +356,7 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
                   {othersCall, theirCall}),
             "[]");
 
-  for (int i = 4; i < 10; ++i)
+  for (int i = 5; i < 10; ++i)
     EXPECT_EQ(wait(portal.uploadPhoto(token_, jpeg, *sent.id, "image/jpeg")), std::nullopt) << i;
   EXPECT_EQ(wait(portal.uploadPhoto(token_, jpeg, *sent.id, "image/jpeg")),
             "A request holds at most 10 photos.");
@@ -362,6 +379,14 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
   EXPECT_EQ(fetched.body, std::string(jpeg.begin(), jpeg.end()));
   const auto forged = wait(http.get(signedPrefix + "?token=x"));
   EXPECT_NE(forged.status, 200);
+
+  // An older row holds the address of the host its upload reached: still a link to this one.
+  sql("update public.roadside_calls set customer_photo_urls = jsonb_set(customer_photo_urls, "
+      "'{0}', to_jsonb($2::text)) where id = $1::bigint",
+      {std::to_string(*sent.id), "http://localhost:1/storage/v1/object/authenticated/" + path});
+  const std::string older = wait(portal.load(token_)).calls.at(0).customerPhotoUrls.at(0);
+  EXPECT_EQ(older.rfind(signedPrefix + "?token=", 0), 0u) << older;
+  EXPECT_EQ(wait(http.get(older)).body, std::string(jpeg.begin(), jpeg.end()));
 
   // Only photo list entries of the link's own folders are signed: an address typed in a note, or
   // one of another call, bucket or organization, comes back as it was.

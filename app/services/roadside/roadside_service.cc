@@ -6,6 +6,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
+#include "base/storage_object.h"
 
 namespace app {
 namespace {
@@ -14,6 +15,13 @@ constexpr const char* kCalls = "roadside_calls";
 constexpr const char* kAttachments = "job_attachments";
 
 std::string nowIso() { return base::DateTime::nowUtc().toIso8601String(); }
+
+// The call as the screens read it, its photos at this backend's addresses.
+RoadsideCall readCall(const base::Json& row) {
+  RoadsideCall call = RoadsideCall::fromRow(row);
+  for (auto& url : call.customerPhotoUrls) url = roadsidePhotoAddress(url);
+  return call;
+}
 
 std::optional<std::string> organization() {
   return AuthService::instance().currentOrganizationId();
@@ -32,6 +40,12 @@ void putValue(base::Json& row, const char* key, const std::optional<T>& value) {
 
 std::string roadsidePhotoAddressPrefix() {
   return SupaLoom::client()->url() + "/storage/v1/object/authenticated/roadside-photos/";
+}
+
+std::string roadsidePhotoAddress(const std::string& stored) {
+  const auto object = base::storageObjectName(stored);
+  if (!object || !object->starts_with("roadside-photos/")) return stored;
+  return SupaLoom::client()->url() + "/storage/v1/object/authenticated/" + *object;
 }
 
 bool isRoadsidePhotoAddress(const std::string& url, const std::string& prefix,
@@ -57,7 +71,7 @@ base::Future<std::vector<RoadsideCall>> RoadsideService::list(bool openOnly) {
   query.order("created_at").limit(kListLimit);
   const base::Json rows = co_await query.execute();
   calls.reserve(rows.size());
-  for (const auto& row : rows) calls.push_back(RoadsideCall::fromRow(row));
+  for (const auto& row : rows) calls.push_back(readCall(row));
   co_return calls;
 }
 
@@ -68,7 +82,7 @@ base::Future<std::optional<RoadsideCall>> RoadsideService::byId(std::int64_t id)
   query.select("*").eq("id", id).eq("organization_id", *org);
   const auto row = co_await query.maybeSingle();
   if (!row) co_return std::nullopt;
-  co_return RoadsideCall::fromRow(*row);
+  co_return readCall(*row);
 }
 
 base::Future<std::optional<RoadsideCall>> RoadsideService::create(RoadsideCallDraft draft) {
@@ -100,7 +114,7 @@ base::Future<std::optional<RoadsideCall>> RoadsideService::create(RoadsideCallDr
   query.insert(std::move(row)).select("*");
   const base::Json stored = co_await query.execute();
   if (!stored.is_array() || stored.empty()) co_return std::nullopt;
-  co_return RoadsideCall::fromRow(stored.front());
+  co_return readCall(stored.front());
 }
 
 base::Future<void> RoadsideService::update(std::int64_t id, base::Json changes) {
@@ -166,7 +180,7 @@ base::Future<int> RoadsideService::importCustomerPhotosToJob(RoadsideCall call,
   const std::string prefix = roadsidePhotoAddressPrefix();
   base::Json rows = base::Json::array();
   for (std::size_t i = 0; i < call.customerPhotoUrls.size(); ++i) {
-    const auto& url = call.customerPhotoUrls[i];
+    const std::string url = roadsidePhotoAddress(call.customerPhotoUrls[i]);
     // Only the portal upload's own objects of this organization become job photos.
     if (onJob.contains(url) || !isRoadsidePhotoAddress(url, prefix, call.organizationId)) continue;
     base::Json row = {

@@ -42,6 +42,9 @@ struct RoadsideCallDraft {
 
 // Where the portal keeps the customers' photos: a private bucket read with the staff's session.
 std::string roadsidePhotoAddressPrefix();
+// The address of a stored customer photo on this backend: rows hold the object's name, or an
+// older private-read address of whichever host the upload reached. Other values stay as they are.
+std::string roadsidePhotoAddress(const std::string& stored);
 // Whether url is an object of that bucket in the organization's folder.
 bool isRoadsidePhotoAddress(const std::string& url, const std::string& prefix,
                             const std::string& organizationId);

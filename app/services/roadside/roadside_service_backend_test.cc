@@ -209,14 +209,16 @@ TEST_F(RoadsideServiceTest, CopiesTheCustomersPhotosNotOnTheJobYet) {
   const auto job = newJob();
   const std::string bucket = roadsidePhotoAddressPrefix();
   const auto ours = [&](const char* name) { return bucket + org_ + "/7/" + name; };
+  const auto named = [&](const char* name) { return "roadside-photos/" + org_ + "/7/" + name; };
+  // Rows name the objects; older ones hold the address of whichever host the upload reached.
   // Only the upload's own objects of this organization are copied, whatever else the row holds.
-  const Json urls = {ours("a.jpg"),
-                     ours("b.jpg"),
-                     ours("c.jpg"),
+  const Json urls = {named("a.jpg"),
+                     named("b.jpg"),
+                     "http://localhost:1/storage/v1/object/authenticated/" + named("c.jpg"),
                      "https://evil.test/x.jpg",
-                     bucket + otherOrg_ + "/7/d.jpg",
+                     "roadside-photos/" + otherOrg_ + "/7/d.jpg",
                      bucket + org_ + "/../" + otherOrg_ + "/e.jpg",
-                     ours("f.jpg?download=1")};
+                     named("f.jpg?download=1")};
   const auto id = insertCall(", job_id, customer_photo_urls, created_at",
                              ", " + std::to_string(job) + ", $2::jsonb, '2026-12-19T20:00:00Z'",
                              "", urls.dump());
@@ -224,6 +226,12 @@ TEST_F(RoadsideServiceTest, CopiesTheCustomersPhotosNotOnTheJobYet) {
       {org_, std::to_string(job), ours("b.jpg")});
   const auto call = wait(service().byId(id));
   ASSERT_TRUE(call);
+  // The screens get this backend's addresses, which the staff session reads.
+  EXPECT_EQ(call->customerPhotoUrls,
+            (std::vector<std::string>{ours("a.jpg"), ours("b.jpg"), ours("c.jpg"),
+                                      "https://evil.test/x.jpg", bucket + otherOrg_ + "/7/d.jpg",
+                                      bucket + org_ + "/../" + otherOrg_ + "/e.jpg",
+                                      named("f.jpg?download=1")}));
   EXPECT_EQ(wait(service().importCustomerPhotosToJob(*call, job)), 2);
   const auto copied = Json::parse(value(
       "select jsonb_agg(jsonb_build_object('name', file_name, 'stage', photo_stage, 'source', "

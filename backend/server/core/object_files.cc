@@ -15,7 +15,9 @@ std::filesystem::path objectVersionFile(const std::filesystem::path& root,
 }
 
 bool writeObjectFile(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::create_directories(file.parent_path());
+  std::error_code failed;
+  std::filesystem::create_directories(file.parent_path(), failed);
+  if (failed) return false;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   // The last bytes may reach the file only at close, and fail there.

@@ -7,8 +7,9 @@
 // A body may carry one image as "image_base64": the server decodes it and gives the action its
 // size and the type its bytes show under "image" (null when it is not Base64); an action that keeps
 // it answers "stored_version", the storage object it recorded, whose file is written before the
-// transaction commits and removed when it does not. The roadside answers' photos of private stored
-// objects go out as signed links, good for an hour: the customer has no session to read them with.
+// transaction commits and removed when it does not. The roadside photos are stored by object name;
+// the answers give them out as signed links to the host asked, good for an hour: the customer has
+// no session to read them with.
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "backend/server/functions/portal.h"
 #include "backend/server/functions/registry.h"
 #include "base/base64.h"
+#include "base/storage_object.h"
 
 namespace backend::functions {
 namespace {
@@ -56,25 +58,22 @@ std::optional<std::string> takeImage(base::Json& body) {
   return bytes;
 }
 
-// Signs the entries of one photo list that name an object under `folder` of the private bucket.
-// Only these lists are signed: any other string may hold what the customer typed, and a signed
-// link to it would open any object of any organization.
-void signPhotoList(base::Json* list, const std::string& folder, const std::string& privatePrefix,
-                   const std::string& signedPrefix, const Settings& settings) {
+// Signs the entries of one photo list that name an object under `folder` of the private bucket:
+// a stored object name, or the private-read address older rows hold. Only these lists are signed:
+// any other string may hold what the customer typed, and a signed link to it would open any
+// object of any organization.
+void signPhotoList(base::Json* list, const std::string& folder, const std::string& signedPrefix,
+                   const Settings& settings) {
   if (!list || !list->is_array()) return;
-  // Plain names only below the folder: no "..", no escapes, no query.
-  static const std::regex kName("[A-Za-z0-9_-][A-Za-z0-9._-]*(/[A-Za-z0-9_-][A-Za-z0-9._-]*)*");
   for (auto& value : *list) {
     if (!value.is_string()) continue;
-    const std::string& address = value.get_ref<const std::string&>();
-    if (!address.starts_with(privatePrefix + folder)) continue;
-    const std::string object = address.substr(privatePrefix.size());
-    if (!std::regex_match(object.substr(folder.size()), kName)) continue;
+    const auto object = base::storageObjectName(value.get_ref<const std::string&>());
+    if (!object || !object->starts_with(folder)) continue;
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    const base::Json claims = {{"url", object}, {"iat", now}, {"exp", now + 3600}};
-    value = signedPrefix + object + "?token=" + jwt::sign(claims, settings.jwtSecret);
+    const base::Json claims = {{"url", *object}, {"iat", now}, {"exp", now + 3600}};
+    value = signedPrefix + *object + "?token=" + jwt::sign(claims, settings.jwtSecret);
   }
 }
 
@@ -86,8 +85,7 @@ base::Json* member(base::Json& object, const char* key) {
 // The roadside answers' photos: the customer's own under their call's folder, the job's after
 // photos anywhere under the link's organization.
 void signRoadsidePhotos(base::Json& answer, const std::string& organization,
-                        const std::string& privatePrefix, const std::string& signedPrefix,
-                        const Settings& settings) {
+                        const std::string& signedPrefix, const Settings& settings) {
   base::Json* calls = member(answer, "calls");
   if (!calls || !calls->is_array()) return;
   const std::string folder = "roadside-photos/" + organization + "/";
@@ -95,10 +93,9 @@ void signRoadsidePhotos(base::Json& answer, const std::string& organization,
     if (!call.is_object()) continue;
     const base::Json* id = member(call, "id");
     if (id && id->is_number_integer())
-      signPhotoList(member(call, "customer_photo_urls"), folder + id->dump() + "/",
-                    privatePrefix, signedPrefix, settings);
-    signPhotoList(member(call, "after_photo_urls"), folder, privatePrefix, signedPrefix,
-                  settings);
+      signPhotoList(member(call, "customer_photo_urls"), folder + id->dump() + "/", signedPrefix,
+                    settings);
+    signPhotoList(member(call, "after_photo_urls"), folder, signedPrefix, settings);
   }
 }
 
@@ -116,7 +113,6 @@ Response runAction(FunctionCall& call, const std::string& prefix,
   if (known != true) return refused(400, "Unknown action.");
   base::Json body = call.body;
   const std::optional<std::string> image = takeImage(body);
-  if (image) body["image"]["address_base"] = publicBaseUrl(call.request, call.settings);
   base::Json answer;
   std::optional<fs::path> written;
   bool committed = false;
@@ -153,11 +149,11 @@ Response runAction(FunctionCall& call, const std::string& prefix,
     const auto organization = queryJson(
         call.db, "select to_jsonb((app_private.portal_token_client($1)).organization_id)::text",
         {textField(call.body, "access_token")});
-    const std::string base = publicBaseUrl(call.request, call.settings);
+    // The links are built for the address this request reached; none of it is stored.
     if (organization.is_string())
       signRoadsidePhotos(answer, organization.get<std::string>(),
-                         base + "/storage/v1/object/authenticated/",
-                         base + "/storage/v1/object/sign/", call.settings);
+                         publicBaseUrl(call.request, call.settings) + "/storage/v1/object/sign/",
+                         call.settings);
   }
   return Response::json(200, answer);
 }

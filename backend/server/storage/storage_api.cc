@@ -394,13 +394,10 @@ class Work {
 
     std::string version = newUuid();
     fs::path file = fileOf(version);
-    fs::create_directories(file.parent_path());
-    {
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out.write(u.bytes.data(), static_cast<std::streamsize>(u.bytes.size()));
-      if (!out) throw storageError(500, "internal", "Could not store the object");
-    }
+    // Named first, so that a partly written file goes when the request fails.
     writtenVersion = version;
+    if (!writeObjectFile(file, u.bytes))
+      throw storageError(500, "internal", "Could not store the object");
 
     std::string etag = "\"" + md5Hex(u.bytes) + "\"";
     Json metadata = {{"eTag", etag},

@@ -189,5 +189,30 @@ TEST_F(StorageServerTest, AStoredValueWithALineBreakNeverBecomesAHeaderLine) {
                    service);
 }
 
+// The server's files may hold 256 bytes, as on a disk that fills up.
+class StorageOnAFullDiskTest : public StorageServerTest {
+ protected:
+  static void SetUpTestSuite() { startServer({}, 256); }
+};
+
+TEST_F(StorageOnAFullDiskTest, AnObjectWhoseBytesDidNotAllReachTheDiskIsNotStored) {
+  const auto service = std::optional<std::string>(server_->serviceKey());
+  const std::string org = server_->sql("select to_json(gen_random_uuid())").get<std::string>();
+  ASSERT_EQ(upload(org + "/small.txt", "fits", false, service).status, 200);
+  // Small enough to wait in the stream's buffer, so the disk refuses it only at close.
+  const auto refused = upload(org + "/large.txt", std::string(600, 'x'), false, service);
+  EXPECT_EQ(refused.status, 500) << refused.body;
+  EXPECT_EQ(files(), std::vector<std::string>{"fits"});
+  EXPECT_EQ(server_->request("GET", "/storage/v1/object/public/org-assets/" + org + "/large.txt")
+                .status,
+            404);
+  EXPECT_EQ(server_->sql("select to_json(count(*)) from storage.objects where bucket_id = "
+                         "'org-assets' and name like $1",
+                         {org + "/%"}),
+            1);
+  server_->request("DELETE", "/storage/v1/object/org-assets",
+                   Json{{"prefixes", {org + "/small.txt"}}}.dump(), service);
+}
+
 }  // namespace
 }  // namespace backend::storage

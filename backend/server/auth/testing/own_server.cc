@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ std::string uniqueEmail(const std::string& tag) {
 }
 
 std::unique_ptr<OwnServer> OwnServer::start(
-    const std::map<std::string, std::string>& extraSettings) {
+    const std::map<std::string, std::string>& extraSettings, long long fileSizeLimit) {
   const char* dbUrl = std::getenv("BALTRUNE_DATABASE_URL");
   const char* secret = std::getenv("BALTRUNE_JWT_SECRET");
   if (!dbUrl || !*dbUrl || !secret || !*secret) return nullptr;
@@ -67,6 +68,12 @@ std::unique_ptr<OwnServer> OwnServer::start(
   if (pid == 0) {
     FILE* out = std::freopen(log.c_str(), "w", stderr);
     (void)out;
+    if (fileSizeLimit > 0) {
+      // A write past the limit then fails with EFBIG instead of ending the process.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execl(program.c_str(), program.c_str(), "--config", config.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);

@@ -29,8 +29,10 @@ struct HttpResult {
 
 class OwnServer {
  public:
-  // nullptr when the local backend's environment is not set (the tests then skip).
-  static std::unique_ptr<OwnServer> start(const std::map<std::string, std::string>& extraSettings);
+  // nullptr when the local backend's environment is not set (the tests then skip). A file size
+  // limit above 0 stands for a full disk: the server's writes of files stop at that many bytes.
+  static std::unique_ptr<OwnServer> start(const std::map<std::string, std::string>& extraSettings,
+                                          long long fileSizeLimit = 0);
   ~OwnServer();
 
   const std::string& url() const { return url_; }
@@ -62,8 +64,9 @@ std::string uniqueEmail(const std::string& tag);
 // skip when the local backend is not running.
 class OwnServerTest : public ::testing::Test {
  protected:
-  static void startServer(const std::map<std::string, std::string>& settings = {}) {
-    server_ = OwnServer::start(settings).release();
+  static void startServer(const std::map<std::string, std::string>& settings = {},
+                          long long fileSizeLimit = 0) {
+    server_ = OwnServer::start(settings, fileSizeLimit).release();
   }
   static void SetUpTestSuite() { startServer(); }
   static void TearDownTestSuite() {

@@ -14,6 +14,7 @@
 #include "base/time.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dropdown.h"
@@ -254,7 +255,7 @@ TEST_F(ShowProductEditorBackendTest, MissingAndUnofferedValuesAreShownAsNoneAndW
     (row.is_array() ? row[0] : row)["stock_policy"] = "drop_ship";
     a.body = row.dump();
   };
-  t_.pumpWidget(SizedBox({}));
+  t_.pumpWidget(ui::SizedBox({}));
   open(id);
   EXPECT_EQ(listValue("product-stock-policy"), std::nullopt);
   save();

@@ -759,10 +759,10 @@ TEST(ShrinkWrappedList, GivenLessHeightThanItsRowsItScrollsToTheLast) {
   for (int i = 0; i < 20; ++i)
     rows.push_back(SizedBox({.height = 50, .child = Text("Row " + std::to_string(i))}));
   // At most 200 high, as in a sheet: the rows need 1,000.
-  t.pumpWidget(App({.home = Align({.alignment = Alignment::topLeft,
+  t.pumpWidget(App({.home = Align({.alignment = Alignments::topLeft,
                                    .child = SizedBox({.width = 400,
                                                       .height = 200,
-                                                      .child = Align({.alignment = Alignment::topLeft,
+                                                      .child = Align({.alignment = Alignments::topLeft,
                                                                       .child = ListView({.shrinkWrap = true,
                                                                                          .children = rows})})})})}));
   t.drag(find::text("Row 1"), {0, -2000});

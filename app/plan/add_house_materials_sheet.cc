@@ -288,10 +288,11 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
           {.key = ValueKey("materials-phase"),
            .value = std::optional<std::optional<std::string>>(phase_),
            .items = std::move(items),
-           .onChanged =
-               [this](std::optional<std::optional<std::string>> v) {
-                 setState([&] { phase_ = v ? *v : std::nullopt; });
-               },
+           // A save reads the phase group by group: changed midway, one save would split.
+           .onChanged = busy_ ? std::function<void(std::optional<std::optional<std::string>>)>()
+                              : [this](std::optional<std::optional<std::string>> v) {
+                                  setState([&] { phase_ = v ? *v : std::nullopt; });
+                                },
            .decoration = {.labelText = "Phase (optional)"},
            .isExpanded = true}));
     }
@@ -581,6 +582,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
         return std::find(written.begin(), written.end(), l.source) != written.end();
       });
       std::string message = "Could not save: " + *failure;
+      if (count > 0 && !message.ends_with('.')) message += '.';
       if (count == 1) message += " 1 material was saved before the error.";
       if (count > 1)
         message += " " + std::to_string(count) + " materials were saved before the error.";

@@ -462,7 +462,10 @@ TEST_F(AddHouseMaterialsSheetTest, LeavingAfterASaveRefusedPartWayReportsWhatWas
 }
 
 TEST_F(AddHouseMaterialsSheetTest, LeavingWhileASaveRunsWaitsForItAndReportsItsLines) {
-  open();
+  const std::string framing = phase("Framing", 2);
+  const std::string drywall = phase("Drywall", 1);
+  open({HousePhaseRecord{.id = framing, .title = "Framing"},
+        HousePhaseRecord{.id = drywall, .title = "Drywall"}});
   type("materials-title", "Hammer");
   tap("materials-add");
   paste("Shims");
@@ -478,10 +481,14 @@ TEST_F(AddHouseMaterialsSheetTest, LeavingWhileASaveRunsWaitsForItAndReportsItsL
   t_.tapBarrier();
   t_.pump();
   EXPECT_TRUE(t_.exists(keyed("materials-title"))) << "the sheet stays while its save runs";
+  // Nor does the phase change under a running save.
+  t_.tap(find::text("Whole house"));
+  t_.pump();
+  EXPECT_FALSE(t_.exists(find::text("Framing")));
   t_.pumpUntil([&] { return result_.isReady(); }, "the save");
   ASSERT_TRUE(result_.get());
   EXPECT_EQ(result_.get()->count, 2);
-  EXPECT_EQ(count("house_buy_items", house_), 2);
+  EXPECT_EQ(saved(), (std::vector<std::string>{"Hammer|1|-|-|-|-|manual|-", "Shims|1|-|-|-|-|csv|-"}));
 }
 
 TEST_F(AddHouseMaterialsSheetTest, WithoutAnOrganizationNothingMatchesAndNothingIsSaved) {

@@ -407,6 +407,7 @@ base::Future<Response> HttpClient::send(Request request) {
     g_bytes_unref(bytes);
   }
   if (!request.followRedirects) soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+  if (request.idempotent) soup_message_add_flags(msg, SOUP_MESSAGE_IDEMPOTENT);
 
   auto* p = new Pending();
   p->msg = msg;

@@ -47,6 +47,11 @@ void routes(LocalServer& server, SoupServerMessage* msg, const std::string& p) {
                                         SOUP_ENCODING_CHUNKED);
       soup_message_body_complete(soup_server_message_get_response_body(msg));
     }
+  } else if (p == "/port") {
+    // The client's port names the connection a request came on.
+    auto* peer = G_INET_SOCKET_ADDRESS(soup_server_message_get_remote_address(msg));
+    LocalServer::respond(msg, 200, "text/plain",
+                         std::to_string(g_inet_socket_address_get_port(peer)));
   } else if (p == "/bare-latin1") {
     LocalServer::respond(msg, 200, "text/plain", "caf\xe9");
   } else {
@@ -92,6 +97,21 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
     EXPECT_EQ(res.body, c.expected) << methodName(c.method);
     EXPECT_EQ(res.header("x-reply"), "yes");
     EXPECT_EQ(res.mediaType(), "text/plain");
+  }
+}
+
+// An update marked idempotent goes out on the kept-alive connection a read left; any other opens
+// one of its own.
+TEST_F(HttpClientTest, OnlyAnIdempotentUpdateTakesAKeptAliveConnection) {
+  for (const bool idempotent : {true, false}) {
+    const std::string before = base::runUntil(client_.get(server_.url("/port"))).body;
+    Request update;
+    update.method = Method::kPatch;
+    update.url = server_.url("/port");
+    update.body = "{}";
+    update.contentType = "application/json";
+    update.idempotent = idempotent;
+    EXPECT_EQ(base::runUntil(client_.send(update)).body == before, idempotent) << idempotent;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/utils/unicode_text.h"
 #include "base/async.h"
 #include "base/debug_log.h"
+#include "base/run_loop.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
@@ -542,7 +543,9 @@ base::Future<std::optional<HousePlanBundle>> HousePlanService::readHouse(std::st
   bundle.house = HouseRecord::fromRow(AnswerRow(house));
   auto buyItemsRead = listBuyItems(houseId);
   auto homeownerRead = resolveHomeowner(bundle.house.clientId);
-  // The embedded lists become records while the buy list is on its way.
+  // The requests leave on the loop's next turn; the embedded lists become records while the buy
+  // list is on its way.
+  co_await base::nextTurn();
   std::exception_ptr failure;
   try {
     bundle.phases = embeddedPhases(house);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 #include "app/utils/unicode_text.h"
 
@@ -93,6 +92,73 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 
 }  // namespace
 
+// Keys to the first parts that have them: open addressing over one block of key text, so that
+// a lookup touches one slot and one key rather than a chain of separately allocated nodes.
+template <typename Value>
+class KeyTable {
+ public:
+  explicit KeyTable(std::size_t expected) {
+    std::size_t size = 16;
+    while (size * 3 < expected * 4) size *= 2;
+    slots_.resize(size);
+  }
+
+  Value& operator[](std::string_view key) {
+    const std::uint64_t hash = hashOf(key);
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.hash == 0) {
+        if (++used_ * 4 > slots_.size() * 3) {
+          grow();
+          return (*this)[key];
+        }
+        s = {hash, static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(key.size()),
+             Value{}};
+        text_.append(key);
+        return s.value;
+      }
+      if (s.hash == hash && keyAt(s) == key) return s.value;
+    }
+  }
+
+  const Value* find(std::string_view key) const {
+    const std::uint64_t hash = hashOf(key);
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.hash == 0) return nullptr;
+      if (s.hash == hash && keyAt(s) == key) return &s.value;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::uint32_t offset = 0, length = 0;
+    Value value{};
+  };
+
+  static std::uint64_t hashOf(std::string_view key) {
+    return std::hash<std::string_view>{}(key) | 1;
+  }
+  std::string_view keyAt(const Slot& s) const {
+    return std::string_view(text_).substr(s.offset, s.length);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.hash == 0) continue;
+      std::size_t i = s.hash & (slots_.size() - 1);
+      while (slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::string text_;
+  std::size_t used_ = 0;
+};
+
 struct MaterialCatalog::Index {
   // The first part in catalog order whose part or manufacturer number, barcode or description
   // has a key.
@@ -107,7 +173,7 @@ struct MaterialCatalog::Index {
   };
 
   std::vector<MaterialCatalogPart> parts;
-  std::unordered_map<std::string, Firsts> keys;
+  KeyTable<Firsts> keys;
   std::vector<Described> byLength;  // longest description first
   std::vector<std::string> describedKeys;
   // Each description is filed under one run of four characters of its key, the one fewest
@@ -122,11 +188,11 @@ struct MaterialCatalog::Index {
   std::vector<std::uint32_t> runStart, holding;
   std::size_t longestKey = 0;
 
-  explicit Index(std::vector<MaterialCatalogPart> all) : parts(std::move(all)) {
-    keys.reserve(parts.size() * 3);
+  explicit Index(std::vector<MaterialCatalogPart> all)
+      : parts(std::move(all)), keys(parts.size() * 4) {
     auto add = [&](std::string key, std::uint32_t Firsts::*slot, std::uint32_t i) {
       if (key.empty()) return;
-      std::uint32_t& first = keys[std::move(key)].*slot;
+      std::uint32_t& first = keys[key].*slot;
       if (first == kNone) first = i;
     };
     struct Entry {
@@ -197,10 +263,7 @@ struct MaterialCatalog::Index {
       anchored[next[bucketOf[k]]++] = static_cast<std::uint32_t>(k);
   }
 
-  const Firsts* firsts(const std::string& key) const {
-    const auto it = keys.find(key);
-    return it == keys.end() ? nullptr : &it->second;
-  }
+  const Firsts* firsts(const std::string& key) const { return keys.find(key); }
   const MaterialCatalogPart* part(std::uint32_t i) const {
     return i == kNone ? nullptr : &parts[i];
   }

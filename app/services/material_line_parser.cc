@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <span>
 #include <unordered_map>
 
 #include "app/utils/ecma_regex.h"
@@ -367,22 +368,6 @@ std::string normalizeLineEnds(std::string_view text) {
   return out;
 }
 
-std::vector<csv::Record> convertCsv(std::string_view text) {
-  try {
-    const std::string normalized = normalizeLineEnds(text);
-    csv::ReadOptions options;
-    options.separator = bestDelimiter(normalized);
-    std::vector<csv::Record> rows = csv::readRecords(normalized, options);
-    std::erase_if(rows, [](const csv::Record& row) {
-      return std::none_of(row.begin(), row.end(),
-                          [](const std::string& cell) { return !trimmed(cell).empty(); });
-    });
-    return rows;
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 std::optional<std::size_t> column(const std::vector<std::string>& headers,
                                   std::initializer_list<const char*> aliases,
                                   std::vector<bool>& taken) {
@@ -467,7 +452,10 @@ bool looksLikeMoney(std::string_view s) {
   return t.find('$') != std::string::npos || t.find('.') != std::string::npos;
 }
 
-std::string joinedRow(const csv::Record& row) {
+// One row's cells; valid while the reader is on that row.
+using Cells = std::span<const std::string>;
+
+std::string joinedRow(Cells row) {
   std::size_t size = 0;
   for (const auto& cell : row) size += cell.size() + 2;
   std::string out;
@@ -480,9 +468,12 @@ std::string joinedRow(const csv::Record& row) {
   return t.size() == out.size() ? out : std::string(t);
 }
 
-std::string cellOf(const csv::Record& row, std::optional<std::size_t> col) {
+std::string_view cellView(Cells row, std::optional<std::size_t> col) {
   if (!col || *col >= row.size()) return {};
-  return std::string(trimmed(row[*col]));
+  return trimmed(row[*col]);
+}
+std::string cellOf(Cells row, std::optional<std::size_t> col) {
+  return std::string(cellView(row, col));
 }
 
 Opt nonEmpty(std::string s) {
@@ -598,64 +589,118 @@ std::optional<MaterialLine> readLine(std::string_view input) {
   return line;
 }
 
-std::vector<MaterialLine> readCsv(std::string_view text) {
-  const auto rows = convertCsv(text);
-  if (rows.empty()) return {};
+struct HeaderColumns {
+  std::optional<std::size_t> description, quantity, part, price, total, unit, store;
+  bool named() const { return description || part || quantity; }
+};
+
+HeaderColumns headerColumns(Cells first) {
   std::vector<std::string> headers;
-  for (const auto& cell : rows[0]) headers.push_back(trimText(lower(cell)));
+  for (const auto& cell : first) headers.push_back(trimText(lower(cell)));
   std::vector<bool> taken(headers.size(), false);
-  const auto descCol =
-      column(headers,
-             {"description", "item", "material", "product", "name", "part name", "what to buy",
-              "title", "line item", "item description", "materials"},
-             taken);
-  const auto qtyCol = column(
+  HeaderColumns c;
+  c.description = column(headers,
+                         {"description", "item", "material", "product", "name", "part name",
+                          "what to buy", "title", "line item", "item description", "materials"},
+                         taken);
+  c.quantity = column(
       headers,
       {"quantity", "qty", "count", "pieces", "pcs", "amount", "needed", "order qty", "qty needed"},
       taken);
-  const auto partCol = column(
+  c.part = column(
       headers,
       {"part number", "partnumber", "part no", "part #", "part", "sku", "item number", "item no",
        "item #", "model", "mfg part number", "manufacturer part number", "catalog", "upc"},
       taken);
-  const auto priceCol =
-      column(headers,
-             {"unit price", "unitprice", "price each", "each", "unit cost", "price", "cost",
-              "estimate", "estimated cost", "est cost", "est", "rate"},
-             taken);
-  const auto totalCol = column(headers,
-                               {"total", "line total", "extended", "ext price", "extended price",
-                                "amount due", "total cost", "subtotal"},
-                               taken);
-  const auto unitCol =
-      column(headers, {"unit", "uom", "units", "measure", "unit of measure"}, taken);
-  const auto storeCol = column(
-      headers, {"store", "vendor", "supplier", "source", "where", "seller", "merchant"}, taken);
+  c.price = column(headers,
+                   {"unit price", "unitprice", "price each", "each", "unit cost", "price", "cost",
+                    "estimate", "estimated cost", "est cost", "est", "rate"},
+                   taken);
+  c.total = column(headers,
+                   {"total", "line total", "extended", "ext price", "extended price", "amount due",
+                    "total cost", "subtotal"},
+                   taken);
+  c.unit = column(headers, {"unit", "uom", "units", "measure", "unit of measure"}, taken);
+  c.store = column(headers,
+                   {"store", "vendor", "supplier", "source", "where", "seller", "merchant"}, taken);
+  return c;
+}
 
-  if (!descCol && !partCol && !qtyCol) return parseHeaderlessCsv(rows);
-
-  std::vector<MaterialLine> out;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const auto& row = rows[r];
-    std::string description = cellOf(row, descCol);
-    std::string part = cellOf(row, partCol);
-    if (description.empty() && part.empty()) continue;
-    if (isNoiseLine(description.empty() ? part : description)) continue;
-    MaterialLine line;
-    line.quantity = parseQuantity(cellOf(row, qtyCol)).value_or(1);
-    line.unitPrice = parseMoney(cellOf(row, priceCol));
-    if (!line.unitPrice && totalCol && line.quantity > 0) {
-      if (const auto total = parseMoney(cellOf(row, totalCol))) {
-        line.unitPrice = *total / line.quantity;
-      }
-    }
-    line.unit = nonEmpty(cellOf(row, unitCol));
-    line.store = nonEmpty(cellOf(row, storeCol));
-    line.rawText = joinedRow(row);
-    line.title = description.empty() ? part : description;
-    line.partNumber = nonEmpty(std::move(part));
-    out.push_back(std::move(line));
+std::optional<MaterialLine> headerRow(Cells row, const HeaderColumns& c) {
+  std::string description = cellOf(row, c.description);
+  std::string part = cellOf(row, c.part);
+  if (description.empty() && part.empty()) return std::nullopt;
+  if (isNoiseLine(description.empty() ? part : description)) return std::nullopt;
+  MaterialLine line;
+  line.quantity = parseQuantity(cellView(row, c.quantity)).value_or(1);
+  line.unitPrice = parseMoney(cellView(row, c.price));
+  if (!line.unitPrice && c.total && line.quantity > 0) {
+    if (const auto total = parseMoney(cellView(row, c.total)))
+      line.unitPrice = *total / line.quantity;
   }
+  line.unit = nonEmpty(cellOf(row, c.unit));
+  line.store = nonEmpty(cellOf(row, c.store));
+  line.rawText = joinedRow(row);
+  line.title = description.empty() ? part : description;
+  line.partNumber = nonEmpty(std::move(part));
+  return line;
+}
+
+// Rows handed on one at a time as the reader goes, blank ones left out; the cells' strings are
+// reused from row to row.
+template <typename OnRow>
+class RowReader : public csv::RecordSink {
+ public:
+  explicit RowReader(OnRow onRow) : onRow_(std::move(onRow)) {}
+
+  void cell(std::string_view text) override {
+    if (used_ < cells_.size()) {
+      cells_[used_].assign(text);
+    } else {
+      cells_.emplace_back(text);
+    }
+    ++used_;
+  }
+  void endRecord() override {
+    const Cells row(cells_.data(), used_);
+    used_ = 0;
+    if (std::any_of(row.begin(), row.end(),
+                    [](const std::string& cell) { return !trimmed(cell).empty(); }))
+      onRow_(row);
+  }
+
+ private:
+  OnRow onRow_;
+  std::vector<std::string> cells_;
+  std::size_t used_ = 0;
+};
+
+// The first row names the columns when it names a description, part number or quantity;
+// otherwise every row is data, read once all are in.
+std::vector<MaterialLine> readCsv(std::string_view text) {
+  std::string normalized;
+  if (text.find('\r') != std::string_view::npos) {
+    normalized = normalizeLineEnds(text);
+    text = normalized;
+  }
+  csv::ReadOptions options;
+  options.separator = bestDelimiter(text);
+  std::optional<HeaderColumns> columns;
+  std::vector<csv::Record> unnamed;
+  std::vector<MaterialLine> out;
+  RowReader reader([&](Cells row) {
+    if (!columns) {
+      columns = headerColumns(row);
+      if (columns->named()) return;
+    }
+    if (!columns->named()) {
+      unnamed.emplace_back(row.begin(), row.end());
+    } else if (auto line = headerRow(row, *columns)) {
+      out.push_back(std::move(*line));
+    }
+  });
+  csv::readRecords(text, options, reader);
+  if (columns && !columns->named()) return parseHeaderlessCsv(unnamed);
   return out;
 }
 

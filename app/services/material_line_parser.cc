@@ -230,10 +230,13 @@ std::optional<double> readDecimal(std::string_view s) {
     }
   }
   if (!digit) return std::nullopt;
-  std::string padded(s);
-  if (padded.front() == '.') padded.insert(padded.begin(), '0');
+  std::string padded;
+  if (s.front() == '.') {
+    padded = "0" + std::string(s);
+    s = padded;
+  }
   double value = 0;
-  const auto res = std::from_chars(padded.data(), padded.data() + padded.size(), value);
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
   if (res.ec != std::errc() && res.ec != std::errc::result_out_of_range) return std::nullopt;
   return value;
 }
@@ -772,6 +775,8 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
 std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> lines) {
   auto keyOf = [](const MaterialLine& l) {
     std::string key;
+    key.reserve(l.title.size() + (l.partNumber ? l.partNumber->size() : 0) +
+                (l.unit ? l.unit->size() : 0) + 2);
     auto add = [&key](std::string_view part) {
       part = trimmed(part);
       const bool ascii = std::all_of(part.begin(), part.end(),

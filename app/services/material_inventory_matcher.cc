@@ -222,7 +222,7 @@ struct MaterialCatalog::Index {
       byLength.push_back({Signature(d.key), static_cast<std::uint32_t>(d.key.size()), d.part});
       describedKeys.push_back(std::move(d.key));
     }
-    fileAnchors();
+    if (!describedKeys.empty()) fileAnchors();
   }
 
   static std::uint32_t bucketAt(std::string_view text, std::size_t at) {
@@ -272,6 +272,7 @@ struct MaterialCatalog::Index {
   // contains the title (one at least as long). The shorter ones are found from their filed
   // runs, so a title of any length costs one lookup per character.
   const MaterialCatalogPart* containing(const std::string& title) const {
+    if (byLength.empty()) return nullptr;
     std::uint32_t found = kNone;
     for (std::size_t at = 0; at + 4 <= title.size(); ++at) {
       const std::uint32_t bucket = bucketAt(title, at);

@@ -188,6 +188,10 @@ TEST(MaterialInventoryMatcherTest, EmptyCatalogMatchesNothing) {
     EXPECT_FALSE(m.part);
     EXPECT_EQ(m.line.title, "Drywall screw");
   }
+  // No description long enough for containment.
+  const MaterialCatalog shortOnly(std::vector<MaterialCatalogPart>{part(3, {}, "PVC")});
+  EXPECT_FALSE(MaterialInventoryMatcher::match(line("PVC pipe"), shortOnly).part);
+  EXPECT_TRUE(MaterialInventoryMatcher::match(line("pvc"), shortOnly).part);
 }
 
 TEST(MaterialInventoryMatcherTest, PriceAndTotal) {

@@ -252,7 +252,7 @@ bool hasAsciiLetter(std::string_view s) {
 
 bool isNoiseLine(std::string_view text) {
   const std::string_view t = trimmed(text);
-  if (utf16Length(t) <= 1) return true;
+  if (t.size() <= 4 && utf16Length(t) <= 1) return true;  // one character takes at most 4 bytes
   if (noiseWords().contains(t)) return true;
   // Digits, spaces and - / . : # ( ) alone hold no letter either.
   return !hasAsciiLetter(t);

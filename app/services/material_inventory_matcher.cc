@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/utils/string_key_table.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
@@ -23,8 +24,9 @@ constexpr std::array<char, 256> kKeyChars = [] {
 }();
 
 // Lower-cased; every run of other characters (punctuation, accented letters, white space) is one
-// space, so "2X4-8 Stud" and "2x4 8 stud" compare equal.
-std::string keyOf(std::string_view text) {
+// space, so "2X4-8 Stud" and "2x4 8 stud" compare equal. Written into `out`, whose storage a
+// caller may reuse from key to key.
+void keyInto(std::string_view text, std::string& out) {
   std::string lowered;
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -33,7 +35,7 @@ std::string keyOf(std::string_view text) {
     lowered = toLowerText(text);
     text = lowered;
   }
-  std::string out(text.size(), '\0');
+  out.resize(text.size());
   std::size_t n = 0;
   bool gap = false;
   for (char c : text) {
@@ -47,6 +49,10 @@ std::string keyOf(std::string_view text) {
     out[n++] = k;
   }
   out.resize(n);
+}
+std::string keyOf(std::string_view text) {
+  std::string out;
+  keyInto(text, out);
   return out;
 }
 std::string keyOf(const std::optional<std::string>& text) {
@@ -92,73 +98,6 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 
 }  // namespace
 
-// Keys to the first parts that have them: open addressing over one block of key text, so that
-// a lookup touches one slot and one key rather than a chain of separately allocated nodes.
-template <typename Value>
-class KeyTable {
- public:
-  explicit KeyTable(std::size_t expected) {
-    std::size_t size = 16;
-    while (size * 3 < expected * 4) size *= 2;
-    slots_.resize(size);
-  }
-
-  Value& operator[](std::string_view key) {
-    const std::uint64_t hash = hashOf(key);
-    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& s = slots_[i];
-      if (s.hash == 0) {
-        if (++used_ * 4 > slots_.size() * 3) {
-          grow();
-          return (*this)[key];
-        }
-        s = {hash, static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(key.size()),
-             Value{}};
-        text_.append(key);
-        return s.value;
-      }
-      if (s.hash == hash && keyAt(s) == key) return s.value;
-    }
-  }
-
-  const Value* find(std::string_view key) const {
-    const std::uint64_t hash = hashOf(key);
-    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      const Slot& s = slots_[i];
-      if (s.hash == 0) return nullptr;
-      if (s.hash == hash && keyAt(s) == key) return &s.value;
-    }
-  }
-
- private:
-  struct Slot {
-    std::uint64_t hash = 0;  // 0: empty
-    std::uint32_t offset = 0, length = 0;
-    Value value{};
-  };
-
-  static std::uint64_t hashOf(std::string_view key) {
-    return std::hash<std::string_view>{}(key) | 1;
-  }
-  std::string_view keyAt(const Slot& s) const {
-    return std::string_view(text_).substr(s.offset, s.length);
-  }
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& s : old) {
-      if (s.hash == 0) continue;
-      std::size_t i = s.hash & (slots_.size() - 1);
-      while (slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = s;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::string text_;
-  std::size_t used_ = 0;
-};
-
 struct MaterialCatalog::Index {
   // The first part in catalog order whose part or manufacturer number, barcode or description
   // has a key.
@@ -173,7 +112,7 @@ struct MaterialCatalog::Index {
   };
 
   std::vector<MaterialCatalogPart> parts;
-  KeyTable<Firsts> keys;
+  StringKeyTable<Firsts> keys;
   std::vector<Described> byLength;  // longest description first
   std::vector<std::string> describedKeys;
   // Each description is filed under one run of four characters of its key, the one fewest
@@ -263,7 +202,7 @@ struct MaterialCatalog::Index {
       anchored[next[bucketOf[k]]++] = static_cast<std::uint32_t>(k);
   }
 
-  const Firsts* firsts(const std::string& key) const { return keys.find(key); }
+  const Firsts* firsts(std::string_view key) const { return keys.find(key); }
   const MaterialCatalogPart* part(std::uint32_t i) const {
     return i == kNone ? nullptr : &parts[i];
   }
@@ -271,7 +210,7 @@ struct MaterialCatalog::Index {
   // The first description in byLength whose key the title contains (a shorter one) or that
   // contains the title (one at least as long). The shorter ones are found from their filed
   // runs, so a title of any length costs one lookup per character.
-  const MaterialCatalogPart* containing(const std::string& title) const {
+  const MaterialCatalogPart* containing(std::string_view title) const {
     if (byLength.empty()) return nullptr;
     std::uint32_t found = kNone;
     for (std::size_t at = 0; at + 4 <= title.size(); ++at) {
@@ -358,26 +297,42 @@ MaterialInventoryMatcher& MaterialInventoryMatcher::instance() {
   return *matcher;
 }
 
-MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
-                                                    const MaterialCatalog& catalog) {
-  const MaterialCatalog::Index& index = *catalog.index_;
-  auto found = [&](const MaterialCatalogPart* part) {
-    return MatchedMaterialLine{line, part ? std::optional(*part) : std::nullopt};
-  };
-  const std::string number = keyOf(line.partNumber);
-  if (!number.empty()) {
-    if (const auto* f = index.firsts(number)) {
-      if (f->number != kNone) return found(index.part(f->number));
-      if (f->barcode != kNone) return found(index.part(f->barcode));
+namespace {
+
+// The part a line links to, or none.
+const MaterialCatalogPart* partFor(const MaterialLine& line, const MaterialCatalog::Index& index) {
+  // Reused from line to line: a key per line was an allocation each.
+  thread_local std::string key;
+  if (line.partNumber) {
+    keyInto(*line.partNumber, key);
+    if (!key.empty()) {
+      if (const auto* f = index.firsts(key)) {
+        if (f->number != kNone) return index.part(f->number);
+        if (f->barcode != kNone) return index.part(f->barcode);
+      }
     }
   }
-  const std::string title = keyOf(std::string_view(line.title));
-  if (title.empty()) return found(nullptr);
-  if (const auto* f = index.firsts(title)) {
-    if (f->number != kNone) return found(index.part(f->number));
-    if (f->description != kNone) return found(index.part(f->description));
+  keyInto(line.title, key);
+  if (key.empty()) return nullptr;
+  if (const auto* f = index.firsts(key)) {
+    if (f->number != kNone) return index.part(f->number);
+    if (f->description != kNone) return index.part(f->description);
   }
-  return found(index.containing(title));
+  return index.containing(key);
+}
+
+}  // namespace
+
+MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
+                                                    const MaterialCatalog& catalog) {
+  const MaterialCatalogPart* part = partFor(line, *catalog.index_);
+  return MatchedMaterialLine{line, part ? std::optional(*part) : std::nullopt};
+}
+
+MatchedMaterialLine MaterialInventoryMatcher::match(MaterialLine&& line,
+                                                    const MaterialCatalog& catalog) {
+  const MaterialCatalogPart* part = partFor(line, *catalog.index_);
+  return MatchedMaterialLine{std::move(line), part ? std::optional(*part) : std::nullopt};
 }
 
 }  // namespace app

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <exception>
 #include <span>
 #include <unordered_map>
 
 #include "app/utils/ecma_regex.h"
 #include "app/utils/real_text.h"
+#include "app/utils/string_key_table.h"
 #include "app/utils/unicode_text.h"
 #include "platform/csv/csv_reader.h"
 
@@ -182,6 +184,12 @@ std::size_t utf16Length(std::string_view s) {
 
 // The text without white space at either end, as trimText gives it, without a copy.
 std::string_view trimmed(std::string_view s) {
+  // Ends that are ASCII and not white space need no walk (most cells and lines).
+  auto plain = [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x80 && c != ' ' && (c < 0x09 || c > 0x0D);
+  };
+  if (s.empty() || (plain(s.front()) && plain(s.back()))) return s;
   std::size_t b = 0;
   while (const std::size_t n = whiteSpaceLengthAt(s, b)) b += n;
   std::size_t e = s.size();
@@ -230,6 +238,12 @@ std::optional<double> readDecimal(std::string_view s) {
     }
   }
   if (!digit) return std::nullopt;
+  // Whole numbers of up to 15 digits are exact in a double: no general conversion needed.
+  if (!point && s.size() <= 15) {
+    std::int64_t whole = 0;
+    for (char c : s) whole = whole * 10 + (c - '0');
+    return static_cast<double>(whole);
+  }
   std::string padded;
   if (s.front() == '.') {
     padded = "0" + std::string(s);
@@ -479,9 +493,9 @@ std::string cellOf(Cells row, std::optional<std::size_t> col) {
   return std::string(cellView(row, col));
 }
 
-Opt nonEmpty(std::string s) {
+Opt nonEmpty(std::string_view s) {
   if (s.empty()) return std::nullopt;
-  return s;
+  return std::string(s);
 }
 
 std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& rows) {
@@ -630,8 +644,8 @@ HeaderColumns headerColumns(Cells first) {
 }
 
 std::optional<MaterialLine> headerRow(Cells row, const HeaderColumns& c) {
-  std::string description = cellOf(row, c.description);
-  std::string part = cellOf(row, c.part);
+  const std::string_view description = cellView(row, c.description);
+  const std::string_view part = cellView(row, c.part);
   if (description.empty() && part.empty()) return std::nullopt;
   if (isNoiseLine(description.empty() ? part : description)) return std::nullopt;
   MaterialLine line;
@@ -641,11 +655,11 @@ std::optional<MaterialLine> headerRow(Cells row, const HeaderColumns& c) {
     if (const auto total = parseMoney(cellView(row, c.total)))
       line.unitPrice = *total / line.quantity;
   }
-  line.unit = nonEmpty(cellOf(row, c.unit));
-  line.store = nonEmpty(cellOf(row, c.store));
+  line.unit = nonEmpty(cellView(row, c.unit));
+  line.store = nonEmpty(cellView(row, c.store));
   line.rawText = joinedRow(row);
   line.title = description.empty() ? part : description;
-  line.partNumber = nonEmpty(std::move(part));
+  line.partNumber = nonEmpty(part);
   return line;
 }
 
@@ -691,6 +705,9 @@ std::vector<MaterialLine> readCsv(std::string_view text) {
   std::optional<HeaderColumns> columns;
   std::vector<csv::Record> unnamed;
   std::vector<MaterialLine> out;
+  // About one line per row: growing by doubling moved every line several times. Capped, so that
+  // a text of blank lines reserves no more than a real take-off.
+  out.reserve(std::min<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1, 20000));
   RowReader reader([&](Cells row) {
     if (!columns) {
       columns = headerColumns(row);
@@ -773,10 +790,10 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
 }
 
 std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> lines) {
-  auto keyOf = [](const MaterialLine& l) {
-    std::string key;
-    key.reserve(l.title.size() + (l.partNumber ? l.partNumber->size() : 0) +
-                (l.unit ? l.unit->size() : 0) + 2);
+  // One buffer for every line's key; the table keeps its own copy of new ones.
+  std::string key;
+  auto keyOf = [&key](const MaterialLine& l) {
+    key.clear();
     auto add = [&key](std::string_view part) {
       part = trimmed(part);
       const bool ascii = std::all_of(part.begin(), part.end(),
@@ -787,29 +804,32 @@ std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> li
       }
       for (char c : part) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
     };
-    add(l.partNumber.value_or(""));
+    add(l.partNumber ? std::string_view(*l.partNumber) : std::string_view());
     key += '|';
     add(l.title);
     key += '|';
-    add(l.unit.value_or(""));
-    return key;
+    add(l.unit ? std::string_view(*l.unit) : std::string_view());
+    return std::string_view(key);
   };
-  std::vector<MaterialLine> out;
-  std::unordered_map<std::string, std::size_t> seen;
-  out.reserve(lines.size());
-  seen.reserve(lines.size());
-  for (MaterialLine& line : lines) {
-    auto [it, fresh] = seen.emplace(keyOf(line), out.size());
+  // Kept lines move forward within the same vector: a second one would be another pass over a
+  // few hundred bytes per line.
+  StringKeyTable<std::size_t> seen(lines.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    MaterialLine& line = lines[i];
+    auto [at, fresh] = seen.emplace(keyOf(line), kept);
     if (fresh) {
-      out.push_back(std::move(line));
+      if (i != kept) lines[kept] = std::move(line);
+      ++kept;
       continue;
     }
-    MaterialLine& first = out[it->second];
+    MaterialLine& first = lines[at];
     first.quantity += line.quantity;
     if (!first.unitPrice) first.unitPrice = line.unitPrice;
     if (!first.store) first.store = std::move(line.store);
   }
-  return out;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
+  return lines;
 }
 
 }  // namespace app

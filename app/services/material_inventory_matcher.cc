@@ -120,6 +120,9 @@ struct MaterialCatalog::Index {
   // with few candidates each. Buckets by a hash of the run; positions in byLength ascending.
   static constexpr std::size_t kBuckets = 1 << 16;
   std::vector<std::uint32_t> anchorStart;   // kBuckets + 1 offsets into anchored
+  // One bit per bucket that files a description: most runs of a title file none, and the bits
+  // stay in the nearest cache where the offsets do not.
+  std::vector<std::uint64_t> anchorBits;
   std::vector<std::uint32_t> anchored;      // positions in byLength
   std::vector<std::uint32_t> anchorOffset;  // by position in byLength: where its run starts
   // Every run of every description: the descriptions holding a run, by bucket (kBuckets + 1
@@ -195,7 +198,11 @@ struct MaterialCatalog::Index {
       anchorOffset[k] = static_cast<std::uint32_t>(best);
       ++anchorStart[bucketOf[k] + 1];
     }
-    for (std::size_t b = 0; b < kBuckets; ++b) anchorStart[b + 1] += anchorStart[b];
+    anchorBits.assign(kBuckets / 64, 0);
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      if (anchorStart[b + 1] != 0) anchorBits[b / 64] |= std::uint64_t{1} << (b % 64);
+      anchorStart[b + 1] += anchorStart[b];
+    }
     anchored.resize(describedKeys.size());
     std::vector<std::uint32_t> next(anchorStart.begin(), anchorStart.end() - 1);
     for (std::size_t k = 0; k < describedKeys.size(); ++k)
@@ -215,6 +222,7 @@ struct MaterialCatalog::Index {
     std::uint32_t found = kNone;
     for (std::size_t at = 0; at + 4 <= title.size(); ++at) {
       const std::uint32_t bucket = bucketAt(title, at);
+      if ((anchorBits[bucket / 64] >> (bucket % 64) & 1) == 0) continue;
       for (std::uint32_t e = anchorStart[bucket]; e < anchorStart[bucket + 1]; ++e) {
         const std::uint32_t k = anchored[e];
         if (k >= found) break;

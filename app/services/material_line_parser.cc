@@ -182,14 +182,7 @@ std::size_t utf16Length(std::string_view s) {
   return n;
 }
 
-// The text without white space at either end, as trimText gives it, without a copy.
-std::string_view trimmed(std::string_view s) {
-  // Ends that are ASCII and not white space need no walk (most cells and lines).
-  auto plain = [](char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c < 0x80 && c != ' ' && (c < 0x09 || c > 0x0D);
-  };
-  if (s.empty() || (plain(s.front()) && plain(s.back()))) return s;
+std::string_view trimmedWalk(std::string_view s) {
   std::size_t b = 0;
   while (const std::size_t n = whiteSpaceLengthAt(s, b)) b += n;
   std::size_t e = s.size();
@@ -201,6 +194,16 @@ std::string_view trimmed(std::string_view s) {
     e = start;
   }
   return s.substr(b, e - b);
+}
+// The text without white space at either end, as trimText gives it, without a copy.
+inline std::string_view trimmed(std::string_view s) {
+  // Ends that are ASCII and not white space need no walk (most cells and lines).
+  auto plain = [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x80 && c != ' ' && (c < 0x09 || c > 0x0D);
+  };
+  if (s.empty() || (plain(s.front()) && plain(s.back()))) return s;
+  return trimmedWalk(s);
 }
 
 std::string lower(std::string_view s) {
@@ -238,11 +241,23 @@ std::optional<double> readDecimal(std::string_view s) {
     }
   }
   if (!digit) return std::nullopt;
-  // Whole numbers of up to 15 digits are exact in a double: no general conversion needed.
-  if (!point && s.size() <= 15) {
-    std::int64_t whole = 0;
-    for (char c : s) whole = whole * 10 + (c - '0');
-    return static_cast<double>(whole);
+  // Up to 15 digits are exact in a double, and so is 10^k: their quotient is the correctly
+  // rounded value, as the general conversion gives it.
+  if (s.size() <= 16) {
+    static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::int64_t digits = 0;
+    std::size_t fraction = 0;
+    bool after = false;
+    for (char c : s) {
+      if (c == '.') {
+        after = true;
+        continue;
+      }
+      digits = digits * 10 + (c - '0');
+      if (after) ++fraction;
+    }
+    if (s.size() - (point ? 1 : 0) <= 15) return static_cast<double>(digits) / kTens[fraction];
   }
   std::string padded;
   if (s.front() == '.') {
@@ -796,13 +811,18 @@ std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> li
     key.clear();
     auto add = [&key](std::string_view part) {
       part = trimmed(part);
-      const bool ascii = std::all_of(part.begin(), part.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-      if (!ascii) {
-        key += toLowerText(part);
-        return;
+      const std::size_t at = key.size();
+      key.resize(at + part.size());
+      char* out = key.data() + at;
+      unsigned char high = 0;
+      for (char c : part) {
+        high |= static_cast<unsigned char>(c);
+        *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
       }
-      for (char c : part) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+      if (high >= 0x80) {
+        key.resize(at);
+        key += toLowerText(part);
+      }
     };
     add(l.partNumber ? std::string_view(*l.partNumber) : std::string_view());
     key += '|';

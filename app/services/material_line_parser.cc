@@ -485,9 +485,11 @@ bool looksLikeMoney(std::string_view s) {
 }
 
 // One row's cells; valid while the reader is on that row.
-using Cells = std::span<const std::string>;
+using Cells = std::span<const std::string_view>;
 
-std::string joinedRow(Cells row) {
+// A row's cells joined with ", ", trimmed.
+template <typename Row>
+std::string joinedRow(const Row& row) {
   std::size_t size = 0;
   for (const auto& cell : row) size += cell.size() + 2;
   std::string out;
@@ -500,11 +502,13 @@ std::string joinedRow(Cells row) {
   return t.size() == out.size() ? out : std::string(t);
 }
 
-std::string_view cellView(Cells row, std::optional<std::size_t> col) {
+template <typename Row>
+std::string_view cellView(const Row& row, std::optional<std::size_t> col) {
   if (!col || *col >= row.size()) return {};
   return trimmed(row[*col]);
 }
-std::string cellOf(Cells row, std::optional<std::size_t> col) {
+template <typename Row>
+std::string cellOf(const Row& row, std::optional<std::size_t> col) {
   return std::string(cellView(row, col));
 }
 
@@ -658,12 +662,14 @@ HeaderColumns headerColumns(Cells first) {
   return c;
 }
 
-std::optional<MaterialLine> headerRow(Cells row, const HeaderColumns& c) {
+// The row's line added to `out`, built in place; `joined`: the row's cells joined with ", ".
+void addHeaderRow(Cells row, std::string_view joined, const HeaderColumns& c,
+                  std::vector<MaterialLine>& out) {
   const std::string_view description = cellView(row, c.description);
   const std::string_view part = cellView(row, c.part);
-  if (description.empty() && part.empty()) return std::nullopt;
-  if (isNoiseLine(description.empty() ? part : description)) return std::nullopt;
-  MaterialLine line;
+  if (description.empty() && part.empty()) return;
+  if (isNoiseLine(description.empty() ? part : description)) return;
+  MaterialLine& line = out.emplace_back();
   line.quantity = parseQuantity(cellView(row, c.quantity)).value_or(1);
   line.unitPrice = parseMoney(cellView(row, c.price));
   if (!line.unitPrice && c.total && line.quantity > 0) {
@@ -672,39 +678,39 @@ std::optional<MaterialLine> headerRow(Cells row, const HeaderColumns& c) {
   }
   line.unit = nonEmpty(cellView(row, c.unit));
   line.store = nonEmpty(cellView(row, c.store));
-  line.rawText = joinedRow(row);
+  line.rawText.emplace(trimmed(joined));
   line.title = description.empty() ? part : description;
   line.partNumber = nonEmpty(part);
-  return line;
 }
 
-// Rows handed on one at a time as the reader goes, blank ones left out; the cells' strings are
-// reused from row to row.
+// Rows handed on one at a time as the reader goes, blank ones left out, with the row's cells
+// joined by ", ": the cells are kept in that one joined text, reused from row to row.
 template <typename OnRow>
 class RowReader : public csv::RecordSink {
  public:
   explicit RowReader(OnRow onRow) : onRow_(std::move(onRow)) {}
 
   void cell(std::string_view text) override {
-    if (used_ < cells_.size()) {
-      cells_[used_].assign(text);
-    } else {
-      cells_.emplace_back(text);
-    }
-    ++used_;
+    if (!spans_.empty()) joined_ += ", ";
+    spans_.emplace_back(joined_.size(), text.size());
+    joined_.append(text);
   }
   void endRecord() override {
-    const Cells row(cells_.data(), used_);
-    used_ = 0;
+    views_.clear();
+    for (const auto& [at, size] : spans_) views_.push_back(std::string_view(joined_).substr(at, size));
+    const Cells row(views_);
     if (std::any_of(row.begin(), row.end(),
-                    [](const std::string& cell) { return !trimmed(cell).empty(); }))
-      onRow_(row);
+                    [](std::string_view cell) { return !trimmed(cell).empty(); }))
+      onRow_(row, std::string_view(joined_));
+    spans_.clear();
+    joined_.clear();
   }
 
  private:
   OnRow onRow_;
-  std::vector<std::string> cells_;
-  std::size_t used_ = 0;
+  std::string joined_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
+  std::vector<std::string_view> views_;
 };
 
 // The first row names the columns when it names a description, part number or quantity;
@@ -723,15 +729,15 @@ std::vector<MaterialLine> readCsv(std::string_view text) {
   // About one line per row: growing by doubling moved every line several times. Capped, so that
   // a text of blank lines reserves no more than a real take-off.
   out.reserve(std::min<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1, 20000));
-  RowReader reader([&](Cells row) {
+  RowReader reader([&](Cells row, std::string_view joined) {
     if (!columns) {
       columns = headerColumns(row);
       if (columns->named()) return;
     }
     if (!columns->named()) {
       unnamed.emplace_back(row.begin(), row.end());
-    } else if (auto line = headerRow(row, *columns)) {
-      out.push_back(std::move(*line));
+    } else {
+      addHeaderRow(row, joined, *columns, out);
     }
   });
   csv::readRecords(text, options, reader);
@@ -833,7 +839,10 @@ std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> li
   };
   // Kept lines move forward within the same vector: a second one would be another pass over a
   // few hundred bytes per line.
-  StringKeyTable<std::size_t> seen(lines.size());
+  std::size_t keyBytes = 0;
+  for (const MaterialLine& l : lines)
+    keyBytes += l.title.size() + (l.partNumber ? l.partNumber->size() : 0) + 2;
+  StringKeyTable<std::size_t> seen(lines.size(), keyBytes);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     MaterialLine& line = lines[i];

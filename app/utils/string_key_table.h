@@ -16,10 +16,12 @@ namespace app {
 template <typename Value>
 class StringKeyTable {
  public:
-  explicit StringKeyTable(std::size_t expected = 0) {
+  // `expected` keys of about `keyBytes` in all: the block of key text then grows without copies.
+  explicit StringKeyTable(std::size_t expected = 0, std::size_t keyBytes = 0) {
     std::size_t size = 16;
     while (size * 3 < expected * 4) size *= 2;
     slots_.resize(size);
+    text_.reserve(keyBytes);
   }
 
   // The key's value, and whether the key is new (its value then `initial`).

@@ -27,28 +27,28 @@ constexpr std::array<char, 256> kKeyChars = [] {
 // space, so "2X4-8 Stud" and "2x4 8 stud" compare equal. Written into `out`, whose storage a
 // caller may reuse from key to key.
 void keyInto(std::string_view text, std::string& out) {
-  std::string lowered;
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  // Some letters outside ASCII lower-case into it (the Kelvin sign into "k").
-  if (!ascii) {
-    lowered = toLowerText(text);
-    text = lowered;
-  }
-  out.resize(text.size());
-  std::size_t n = 0;
-  bool gap = false;
-  for (char c : text) {
-    const char k = kKeyChars[static_cast<unsigned char>(c)];
-    if (k == 0) {
-      gap = true;
-      continue;
+  auto write = [&out](std::string_view from) {
+    out.resize(from.size());
+    std::size_t n = 0;
+    bool gap = false;
+    unsigned char high = 0;
+    for (char c : from) {
+      high |= static_cast<unsigned char>(c);
+      const char k = kKeyChars[static_cast<unsigned char>(c)];
+      if (k == 0) {
+        gap = true;
+        continue;
+      }
+      if (gap && n > 0) out[n++] = ' ';
+      gap = false;
+      out[n++] = k;
     }
-    if (gap && n > 0) out[n++] = ' ';
-    gap = false;
-    out[n++] = k;
-  }
-  out.resize(n);
+    out.resize(n);
+    return high < 0x80;
+  };
+  // Some letters outside ASCII lower-case into it (the Kelvin sign into "k"): such a text is
+  // lowered first and written again.
+  if (!write(text)) write(toLowerText(text));
 }
 std::string keyOf(std::string_view text) {
   std::string out;

@@ -230,35 +230,26 @@ std::string replaceAll(const EcmaRegex& r, std::string_view text, std::string_vi
 
 // Digits with at most one point (".5" and "5." read); anything else does not.
 std::optional<double> readDecimal(std::string_view s) {
-  bool digit = false, point = false;
+  bool point = false;
+  std::int64_t digits = 0;
+  std::size_t count = 0, fraction = 0;
   for (char c : s) {
     if (c >= '0' && c <= '9') {
-      digit = true;
+      if (count < 18) digits = digits * 10 + (c - '0');
+      ++count;
+      if (point) ++fraction;
     } else if (c == '.' && !point) {
       point = true;
     } else {
       return std::nullopt;
     }
   }
-  if (!digit) return std::nullopt;
+  if (count == 0) return std::nullopt;
   // Up to 15 digits are exact in a double, and so is 10^k: their quotient is the correctly
   // rounded value, as the general conversion gives it.
-  if (s.size() <= 16) {
-    static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::int64_t digits = 0;
-    std::size_t fraction = 0;
-    bool after = false;
-    for (char c : s) {
-      if (c == '.') {
-        after = true;
-        continue;
-      }
-      digits = digits * 10 + (c - '0');
-      if (after) ++fraction;
-    }
-    if (s.size() - (point ? 1 : 0) <= 15) return static_cast<double>(digits) / kTens[fraction];
-  }
+  static constexpr double kTens[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (count <= 15) return static_cast<double>(digits) / kTens[fraction];
   std::string padded;
   if (s.front() == '.') {
     padded = "0" + std::string(s);

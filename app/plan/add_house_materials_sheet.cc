@@ -470,16 +470,18 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     titleFocus_->requestFocus();
   }
 
-  void appendParsed(const std::vector<MaterialLine>& parsed, const std::string& source) {
+  void appendParsed(std::vector<MaterialLine> parsed, const std::string& source) {
     if (parsed.empty()) {
       setState([&] { status_ = kNothingParsed; });
       return;
     }
-    const auto merged = MaterialLineParser::merge(parsed);
+    // Lines are moved along, never copied: a take-off may hold thousands.
+    auto merged = MaterialLineParser::merge(std::move(parsed));
     std::size_t matched = 0;
     setState([&] {
-      for (const auto& line : merged) {
-        auto m = MaterialInventoryMatcher::match(line, catalog_);
+      lines_.reserve(lines_.size() + merged.size());
+      for (auto& line : merged) {
+        auto m = MaterialInventoryMatcher::match(std::move(line), catalog_);
         matched += m.part ? 1 : 0;
         lines_.push_back({std::move(m), source});
       }

@@ -368,7 +368,9 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
                                                                    .prefixText = "$",
                                                                    .isDense = true},
                                                     .keyboardType = TextInputType::decimal})})}}),
-                                Row({.crossAxisAlignment = CrossAxisAlignment::center,
+                                // The field's box holds room for its label above the frame:
+                                // centred, the button sat higher than the frame beside it.
+                                Row({.crossAxisAlignment = CrossAxisAlignment::end,
                                      .spacing = 10,
                                      .children = {
                                          Expanded(

@@ -281,7 +281,9 @@ Widget HousePlanScreenState::overviewTab(BuildContext& context) {
                  .children = {Text("Progress", {.style = theme.titleMedium()}),
                               LinearProgressIndicator(
                                   {.key = ValueKey("house-progress"),
-                                   .value = total == 0 ? 0.0 : static_cast<double>(done) / total}),
+                                   .value = total == 0 ? 0.0 : static_cast<double>(done) / total,
+                                   // The renderer's own track is a light strip, glaring in dark.
+                                   .backgroundColor = theme.alternate()}),
                               Text(progressText, {.key = ValueKey("house-progress-text"),
                                                   .style = theme.bodySmall()}),
                               Wrap({.spacing = 8,

@@ -1,6 +1,5 @@
-import * as THREE from './lib/three.module.js';
-import { GLTFLoader } from './lib/GLTFLoader.js';
-import { OrbitControls } from './lib/OrbitControls.js';
+(() => {
+const { THREE, GLTFLoader, OrbitControls } = window.BaltruneThree;
 
 const config = JSON.parse(document.getElementById('baltrune-show-config').textContent);
 const views = Array.isArray(config.views) ? config.views : [];
@@ -87,3 +86,4 @@ if (config.glbUrl) {
 } else {
   showModel(placeholder(), 'placeholder');
 }
+})();

@@ -297,7 +297,9 @@ TEST_F(ShowViewerPageGui, DrawsTheServedModelOrbitsAndMovesToAView) {
   ASSERT_TRUE(spinUntil([&] { return page.redShare() > 0.02; }, std::chrono::seconds(30)))
       << "the box is not on screen";
 
-  // A drag across the page with the real pointer.
+  // A drag across the page with the real pointer; other tests' windows may share the display.
+  gtk_window_set_keep_above(GTK_WINDOW(page.window()), TRUE);
+  gtk_window_present(GTK_WINDOW(page.window()));
   Window xid = GDK_WINDOW_XID(gtk_widget_get_window(page.window()));
   std::string drag = "xdotool mousemove --window " + std::to_string(xid) +
                      " 240 180 mousedown 1 mousemove_relative --sync 40 0 sleep 0.1 "

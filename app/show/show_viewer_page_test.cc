@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace app {
@@ -129,6 +131,21 @@ TEST(ShowViewerPage, AMissingMarkerIsAnError) {
       EXPECT_STREQ(e.what(), "Show viewer template is missing the config marker.");
     }
   }
+}
+
+// The shipped page reads its configuration from a data block, which no content policy blocks.
+TEST(ShowViewerPage, TheShippedTemplateTakesItsConfiguration) {
+  std::ifstream in(BALTRUNE_SHOW_ASSETS "/viewer.html");
+  std::string tpl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string page = buildShowViewerHtml("kit", std::nullopt, tpl, "rear", {});
+  const std::string open = R"(<script type="application/json" id="baltrune-show-config">)";
+  auto at = page.find(open);
+  ASSERT_NE(at, std::string::npos) << tpl;
+  auto end = page.find("</script>", at);
+  Json config = Json::parse(page.substr(at + open.size(), end - at - open.size()));
+  EXPECT_EQ(config["viewId"], "rear");
+  EXPECT_EQ(page.find(kShowViewerConfigMarker), std::string::npos);
+  EXPECT_LT(page.find("Content-Security-Policy"), page.find("<script"));
 }
 
 TEST(ShowViewerPage, SameViewsComparesOnlyWhatThePageDraws) {

@@ -1,5 +1,5 @@
-// The 3D viewer page: the bundled template filled with its configuration, and the helpers the viewer
-// component uses to decide between a reload and a camera move.
+// The 3D viewer page: the bundled template filled with its configuration, and the helpers the
+// viewer component uses to decide between a reload and a camera move.
 #pragma once
 
 #include <optional>
@@ -14,8 +14,8 @@ namespace app {
 // The template's placeholder for the configuration object.
 inline constexpr std::string_view kShowViewerConfigMarker = "__BALTRUNE_SHOW_CONFIG__";
 
-// Fills the first marker of `templateText` with the configuration as compact JSON ("<" escaped so the
-// text cannot close its script block). Throws std::logic_error when the marker is missing.
+// Fills the first marker of `templateText` with the configuration as compact JSON ("<" escaped so
+// the text cannot close its script block). Throws std::logic_error when the marker is missing.
 std::string buildShowViewerHtml(const std::string& kind, const std::optional<std::string>& glbUrl,
                                 const std::string& templateText,
                                 const std::optional<std::string>& activeViewId,

@@ -1,9 +1,9 @@
 // The bundled viewer page in WebKit under Xvfb: it loads its own library and a served model, draws
 // it, orbits on a drag, moves to a view on request, and fetches nothing but the model.
-#include <gio/gio.h>
 #include <gdk/gdkx.h>
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <array>
@@ -42,7 +42,8 @@ std::string boxGlb() {
       {"scene", 0},
       {"scenes", {{{"nodes", {0}}}}},
       {"nodes", {{{"mesh", 0}}}},
-      {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}, {"material", 0}}}}}}},
+      {"meshes",
+       {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}, {"material", 0}}}}}}},
       {"materials",
        {{{"pbrMetallicRoughness", {{"baseColorFactor", {1.0, 0.0, 0.0, 1.0}}}},
          {"extensions", {{"KHR_materials_unlit", Json::object()}}}}}},
@@ -51,8 +52,12 @@ std::string boxGlb() {
        {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", sizeof p}, {"target", 34962}},
         {{"buffer", 0}, {"byteOffset", sizeof p}, {"byteLength", sizeof idx}, {"target", 34963}}}},
       {"accessors",
-       {{{"bufferView", 0}, {"componentType", 5126}, {"count", 8}, {"type", "VEC3"},
-         {"min", {-1, 0, -1}}, {"max", {1, 2, 1}}},
+       {{{"bufferView", 0},
+         {"componentType", 5126},
+         {"count", 8},
+         {"type", "VEC3"},
+         {"min", {-1, 0, -1}},
+         {"max", {1, 2, 1}}},
         {{"bufferView", 1}, {"componentType", 5123}, {"count", 36}, {"type", "SCALAR"}}}},
   };
   std::string json = gltf.dump();
@@ -123,10 +128,11 @@ class ModelServer {
     }
     bool found = path == "/box.glb";
     std::string body = found ? self->glb_ : std::string("no such file");
-    std::string head = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                       "\r\nContent-Type: " + (found ? "model/gltf-binary" : "text/plain") +
-                       "\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    std::string head =
+        std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+        "\r\nContent-Type: " + (found ? "model/gltf-binary" : "text/plain") +
+        "\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n";
     std::string reply = head + body;
     g_output_stream_write_all(out, reply.data(), reply.size(), nullptr, nullptr, nullptr);
     g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
@@ -191,7 +197,8 @@ class Page {
         [](GObject* source, GAsyncResult* res, gpointer data) {
           std::unique_ptr<std::shared_ptr<Result>> r(static_cast<std::shared_ptr<Result>*>(data));
           GError* error = nullptr;
-          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
+          JSCValue* v =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
           if (v) {
             if (jsc_value_is_string(v)) {
               g_autofree char* s = jsc_value_to_string(v);
@@ -275,7 +282,9 @@ class Page {
   return ::testing::AssertionSuccess();
 }
 
-std::string viewerTemplate() { return readFile(std::string(BALTRUNE_SHOW_ASSETS) + "/viewer.html"); }
+std::string viewerTemplate() {
+  return readFile(std::string(BALTRUNE_SHOW_ASSETS) + "/viewer.html");
+}
 
 class ShowViewerPageGui : public ::testing::Test {
  protected:
@@ -323,7 +332,8 @@ TEST_F(ShowViewerPageGui, DrawsTheServedModelOrbitsAndMovesToAView) {
 
 TEST_F(ShowViewerPageGui, WithoutAModelTheStandInBoxIsDrawn) {
   Page page;
-  page.load(buildShowViewerHtml("equipment", "javascript:alert(1)", viewerTemplate(), std::nullopt, {}));
+  page.load(
+      buildShowViewerHtml("equipment", "javascript:alert(1)", viewerTemplate(), std::nullopt, {}));
   Json camera = page.waitForModel("placeholder");
   EXPECT_TRUE(near(camera["position"], {6.4, 3.2, 6.8}));
 }

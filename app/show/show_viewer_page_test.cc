@@ -54,8 +54,8 @@ TEST(ShowViewerPage, ConfigurationByCase) {
       {"padded https", "  https://cdn.example/m.glb \n", std::nullopt, two,
        "https://cdn.example/m.glb", "deck", 2},
       {"http", "http://10.0.0.2/m.glb", std::nullopt, two, "http://10.0.0.2/m.glb", "deck", 2},
-      {"HTTPS in capitals", "HTTPS://a.example/m.glb", std::nullopt, two,
-       "HTTPS://a.example/m.glb", "deck", 2},
+      {"HTTPS in capitals", "HTTPS://a.example/m.glb", std::nullopt, two, "HTTPS://a.example/m.glb",
+       "deck", 2},
       {"javascript", "javascript:alert(1)", std::nullopt, two, "", "deck", 2},
       {"file", "file:///etc/passwd", std::nullopt, two, "", "deck", 2},
       {"data", "data:model/gltf-binary;base64,AAAA", std::nullopt, two, "", "deck", 2},
@@ -64,7 +64,8 @@ TEST(ShowViewerPage, ConfigurationByCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Json config = Json::parse(configText(buildShowViewerHtml("kit", c.url, kTemplate, c.active, c.views)));
+    Json config =
+        Json::parse(configText(buildShowViewerHtml("kit", c.url, kTemplate, c.active, c.views)));
     EXPECT_EQ(config["glbUrl"], c.wantUrl);
     EXPECT_EQ(config["viewId"], c.wantView);
     EXPECT_EQ(config["kind"], "kit");
@@ -84,18 +85,21 @@ TEST(ShowViewerPage, WritesCompactJsonInKeyOrder) {
   side.photoUrl = "https://img.example/s.jpg";
   std::string page =
       buildShowViewerHtml("equipment", std::nullopt, kTemplate, "side", {deck, side});
-  EXPECT_EQ(configText(page),
-            R"({"views":[{"id":"deck","name":"Deck","position":[1.5,2.0,3.0],"target":[0.0,1.1,0.0],)"
-            R"("highlightOptionIds":["7"]},{"id":"side","name":"Side","position":[1.5,2.0,3.0],)"
-            R"("target":[0.0,1.1,0.0],"highlightOptionIds":["7"],"photoUrl":"https://img.example/s.jpg"}],)"
-            R"("glbUrl":"","viewId":"side","kind":"equipment","showChips":false})");
+  EXPECT_EQ(
+      configText(page),
+      R"({"views":[{"id":"deck","name":"Deck","position":[1.5,2.0,3.0],"target":[0.0,1.1,0.0],)"
+      R"("highlightOptionIds":["7"]},{"id":"side","name":"Side","position":[1.5,2.0,3.0],)"
+      R"("target":[0.0,1.1,0.0],"highlightOptionIds":["7"],"photoUrl":"https://img.example/s.jpg"}],)"
+      R"("glbUrl":"","viewId":"side","kind":"equipment","showChips":false})");
 }
 
 TEST(ShowViewerPage, TheDefaultViewsInOrder) {
-  Json config = Json::parse(configText(buildShowViewerHtml("equipment", "", kTemplate, std::nullopt, {})));
+  Json config =
+      Json::parse(configText(buildShowViewerHtml("equipment", "", kTemplate, std::nullopt, {})));
   std::vector<std::string> ids;
   for (const auto& v : config["views"]) ids.push_back(v["id"]);
-  EXPECT_EQ(ids, (std::vector<std::string>{"hero", "front", "left", "right", "rear", "top", "attachment"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"hero", "front", "left", "right", "rear", "top",
+                                           "attachment"}));
   EXPECT_EQ(config["views"][0]["name"], "Showroom");
   EXPECT_EQ(config["views"][0]["position"], Json::parse("[6.4,3.2,6.8]"));
   EXPECT_EQ(config["views"][6]["target"], Json::parse("[2.1,0.7,0.0]"));
@@ -116,14 +120,16 @@ TEST(ShowViewerPage, NoRawLessThanReachesTheScriptBlock) {
 }
 
 TEST(ShowViewerPage, OnlyTheFirstMarkerIsFilled) {
-  std::string page = buildShowViewerHtml("kit", std::nullopt, "a=__BALTRUNE_SHOW_CONFIG__;b=__BALTRUNE_SHOW_CONFIG__;",
+  std::string page = buildShowViewerHtml("kit", std::nullopt,
+                                         "a=__BALTRUNE_SHOW_CONFIG__;b=__BALTRUNE_SHOW_CONFIG__;",
                                          std::nullopt, {view("v", "V")});
   EXPECT_EQ(page.rfind("a={\"views\"", 0), 0u) << page;
   EXPECT_NE(page.find(";b=__BALTRUNE_SHOW_CONFIG__;"), std::string::npos) << page;
 }
 
 TEST(ShowViewerPage, AMissingMarkerIsAnError) {
-  for (const std::string& tpl : {std::string(""), std::string("<html>__BALTRUNE_SHOW_CONFIG_</html>")}) {
+  for (const std::string& tpl :
+       {std::string(""), std::string("<html>__BALTRUNE_SHOW_CONFIG_</html>")}) {
     try {
       buildShowViewerHtml("kit", std::nullopt, tpl, std::nullopt, {});
       ADD_FAILURE() << "no error for " << tpl;
@@ -182,7 +188,8 @@ TEST(ShowViewerPage, SameViewsComparesOnlyWhatThePageDraws) {
 
 TEST(ShowViewerPage, TheCameraStatementQuotesTheIdAsJson) {
   EXPECT_EQ(showApplyViewStatement("front"), R"(baltruneShowApplyView("front"))");
-  EXPECT_EQ(showApplyViewStatement(R"(a"); evil("b)"), R"(baltruneShowApplyView("a\"); evil(\"b"))");
+  EXPECT_EQ(showApplyViewStatement(R"(a"); evil("b)"),
+            R"(baltruneShowApplyView("a\"); evil(\"b"))");
   EXPECT_EQ(showApplyViewStatement("x\ny\\"), R"(baltruneShowApplyView("x\ny\\"))");
 }
 

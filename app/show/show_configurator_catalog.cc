@@ -42,8 +42,9 @@ bool isUnknownColumn(const std::exception_ptr& error) {
 
 base::Future<Json> readMachines(const std::string& org, const char* columns) {
   auto query = SupaLoom::client()->from("show_machines");
-  query.select(columns).eq("organization_id", org).order("name");
-  co_return co_await query.execute();
+  // Paged past the server's row cap; the id breaks ties so pages neither overlap nor skip.
+  query.select(columns).eq("organization_id", org).order("name").order("id", true);
+  co_return (co_await query.listAll()).toJson();
 }
 
 }  // namespace
@@ -96,15 +97,16 @@ base::Future<std::map<std::string, std::vector<ShowCameraView>>> ShowCatalogServ
     std::vector<std::string> machineIds) {
   if (machineIds.empty()) co_return std::map<std::string, std::vector<ShowCameraView>>{};
   try {
-    // Each product's ids sit in one batch, so its views keep the backend's order.
+    // Each product sits in one batch and each batch is read whole, so its views keep the
+    // backend's order.
     std::vector<Json> rows;
     for (std::size_t start = 0; start < machineIds.size(); start += kIdsPerRequest) {
       const std::size_t end = std::min(machineIds.size(), start + kIdsPerRequest);
       std::vector<Json> batch(machineIds.begin() + static_cast<std::ptrdiff_t>(start),
                               machineIds.begin() + static_cast<std::ptrdiff_t>(end));
       auto query = SupaLoom::client()->from("show_views");
-      query.select(kViewColumns).in("machine_id", batch).order("sort_order");
-      for (Json& row : show_read::objectRows(co_await query.execute()))
+      query.select(kViewColumns).in("machine_id", batch).order("sort_order").order("id", true);
+      for (Json& row : show_read::objectRows((co_await query.listAll()).toJson()))
         rows.push_back(std::move(row));
     }
     co_return groupViewRows(rows);

@@ -97,6 +97,32 @@ TEST_F(ShowCatalogBackendTest, ListsTheOrganizationsProductsWithTheirOwnViews) {
   EXPECT_EQ(requestsTo("show_views"), 1u) << "one views read for every product";
 }
 
+TEST_F(ShowCatalogBackendTest, ALargeCatalogIsListedWholeWithEveryView) {
+  // More rows than the server answers at once, and more product ids than fit one request line;
+  // the first product alone has more views than one answer holds.
+  sql("with m as (insert into public.show_machines (organization_id, slug, name) "
+      "select $1::uuid, md5(random()::text), 'P' || lpad(n::text, 4, '0') "
+      "from generate_series(1, 2000) n returning id, name) "
+      "insert into public.show_views (organization_id, machine_id, name, sort_order) "
+      "select $1::uuid, m.id, m.name || v.label, v.rank from m, "
+      "(values ('-low', 1), ('-high', 2)) v(label, rank)",
+      {org_});
+  sql("insert into public.show_views (organization_id, machine_id, name, sort_order) "
+      "select $1::uuid, id, 'extra', 0 from public.show_machines, generate_series(1, 1100) "
+      "where organization_id = $1::uuid and name = 'P0001'",
+      {org_});
+  const auto list = listMachines();
+  ASSERT_EQ(list.size(), 2000u);
+  EXPECT_EQ(list.front().name, "P2000");
+  EXPECT_EQ(list.back().name, "P0001");
+  EXPECT_EQ(list.back().views.size(), 1102u);
+  for (const auto& s : list) {
+    std::vector<std::string> first = viewNames(s);
+    first.resize(2);
+    ASSERT_EQ(first, (std::vector<std::string>{s.name + "-high", s.name + "-low"}));
+  }
+}
+
 TEST_F(ShowCatalogBackendTest, NullColumnsReadAsTheirDefaultsAndABadValueEmptiesTheList) {
   product(org_, "Loader");
   auto nullOut = [this](std::string column, Json replacement) {

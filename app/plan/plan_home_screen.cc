@@ -432,8 +432,13 @@ class NewHouseSheetState : public State<NewHouseSheet> {
                                                   ? std::function<void()>()
                                                   : [this] { save(); },
                                  .child = Text(saving_ ? "Saving…" : "Create house")}));
+    std::vector<Widget> spaced;
+    for (auto& row : rows) {
+      if (!spaced.empty()) spaced.push_back(SizedBox({.height = 12}));
+      spaced.push_back(std::move(row));
+    }
     return ListView({.padding = EdgeInsets::fromLTRB(16, 4, 16, 24),
-                     .children = std::move(rows)});
+                     .children = std::move(spaced)});
   }
 
  private:

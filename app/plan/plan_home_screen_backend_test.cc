@@ -262,6 +262,7 @@ TEST_F(PlanHomeScreenTest, TheNewHouseSheetTakesTheHomeownerAndRefusesABadAmount
   EXPECT_EQ(input("new-house-street"), "12 Oak St");
   EXPECT_EQ(input("new-house-city"), "Austin");
   EXPECT_EQ(input("new-house-zip"), "78701");
+  picture("new-house-sheet");
 
   type("new-house-community", "Aspen Ridge");
   type("new-house-budget", "1.2.3");

@@ -401,9 +401,19 @@ std::string HousePlanService::dateText(const HouseDay& day) {
 
 base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
   std::vector<HouseRecord> houses;
+  try {
+    houses = co_await readHouses();
+  } catch (const std::exception& e) {
+    debugLine("listHouses", e);
+  }
+  co_return houses;
+}
+
+base::Future<std::vector<HouseRecord>> HousePlanService::readHouses() {
+  std::vector<HouseRecord> houses;
   const auto org = organization();
   if (!org) co_return houses;
-  try {
+  {
     auto query = table("houses");
     query.select("*").eq("organization_id", *org).order("created_at").order("id", true);
     houses = convertAll<HouseRecord>(co_await query.listAll());
@@ -454,9 +464,6 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
       }
     }
     co_return houses;
-  } catch (const std::exception& e) {
-    debugLine("listHouses", e);
-    co_return std::vector<HouseRecord>{};
   }
 }
 
@@ -1167,8 +1174,14 @@ base::Future<void> HousePlanService::markBuyItemsRequested(std::vector<std::stri
 }
 
 base::Future<HouseOwnerDesk> HousePlanService::loadOwnerDesk() {
+  return ownerDesk(false);
+}
+
+base::Future<HouseOwnerDesk> HousePlanService::readOwnerDesk() { return ownerDesk(true); }
+
+base::Future<HouseOwnerDesk> HousePlanService::ownerDesk(bool passHousesFailure) {
   HouseOwnerDesk desk;
-  desk.houses = co_await listHouses();
+  desk.houses = co_await (passHousesFailure ? readHouses() : listHouses());
   const base::DateTime now = base::DateTime::now();
   desk.weekStart = ZivoZoreOps::weekStart(now);
   const HouseDay weekEnd = ZivoZoreOps::weekEnd(now);

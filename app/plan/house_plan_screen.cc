@@ -46,6 +46,21 @@ std::string houseSendCaption(const HouseRecord& house,
   return "Jobs publish to " + (homeowner ? homeowner->displayName : "the homeowner") + ".";
 }
 
+Widget housePlanBackButton(BuildContext& context, Key key) {
+  BuildContext* ctx = &context;
+  return IconButton({.key = std::move(key),
+                     .onPressed =
+                         [ctx] {
+                           Router& router = Router::of(*ctx);
+                           if (router.canPop())
+                             router.pop();
+                           else
+                             router.go("/plan");
+                         },
+                     .tooltip = "Back",
+                     .child = Icon(Icons::arrow_back)});
+}
+
 HousePlanScreen::HousePlanScreen(std::string houseId, Key key)
     : StatefulWidget(std::move(key)), houseId(std::move(houseId)) {}
 
@@ -205,7 +220,6 @@ base::Future<std::optional<std::string>> HousePlanScreenState::prompt(std::strin
 
 Widget HousePlanScreenState::build(BuildContext& context) {
   const auto& theme = WexloomTheme::of(context);
-  BuildContext* ctx = &context;
   const bool loaded = bundle_.has_value();
   Widget body;
   if (loading_) {
@@ -228,17 +242,7 @@ Widget HousePlanScreenState::build(BuildContext& context) {
                                                  {.text = "Ops"}},
                                         .labelColor = theme.primaryText()})});
   return Scaffold(
-      {.appBar = AppBar({.leading = IconButton({.key = ValueKey("house-back"),
-                                                .onPressed =
-                                                    [ctx] {
-                                                      Router& router = Router::of(*ctx);
-                                                      if (router.canPop())
-                                                        router.pop();
-                                                      else
-                                                        router.go("/plan");
-                                                    },
-                                                .tooltip = "Back",
-                                                .child = Icon(Icons::arrow_back)}),
+      {.appBar = AppBar({.leading = housePlanBackButton(context, ValueKey("house-back")),
                          .automaticallyImplyLeading = false,
                          .title = Text(loaded ? bundle_->house.name : "House",
                                        {.style = theme.titleLarge()}),

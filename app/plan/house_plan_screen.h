@@ -24,6 +24,10 @@ class HousePlanScreen : public ui::StatefulWidget {
   static std::string pathFor(const std::string& houseId) { return "/plan/house/" + houseId; }
 };
 
+// The back arrow of the plan screens: pops when there is a page under this one, else goes to the
+// houses home.
+ui::Widget housePlanBackButton(ui::BuildContext& context, ui::Key key);
+
 // "Sent to crew: 2 new jobs, 0 updated, 3 materials." (materials only when some were linked).
 std::string houseSendMessage(const PlanPublishResult& result);
 // The line under "Send to crew": whom the jobs go to.

@@ -61,6 +61,19 @@ Widget housePlanBackButton(BuildContext& context, Key key) {
                      .child = Icon(Icons::arrow_back)});
 }
 
+Widget housePlanLoadError(BuildContext& context, const std::string& text,
+                          const std::string& keyPrefix, std::function<void()> onRetry) {
+  const auto& theme = WexloomTheme::of(context);
+  return Center(Column({.mainAxisSize = MainAxisSize::min,
+                        .children = {Text(text, {.key = ValueKey(keyPrefix + "-error"),
+                                                 .style = theme.bodyMedium(),
+                                                 .textAlign = TextAlign::center}),
+                                     SizedBox({.height = 12}),
+                                     FilledButton({.key = ValueKey(keyPrefix + "-retry"),
+                                                   .onPressed = std::move(onRetry),
+                                                   .child = Text("Retry")})}}));
+}
+
 HousePlanScreen::HousePlanScreen(std::string houseId, Key key)
     : StatefulWidget(std::move(key)), houseId(std::move(houseId)) {}
 

@@ -93,15 +93,7 @@ class HouseWeekState : public State<HouseWeekScreen> {
   Widget body(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
     if (!desk_ && error_)
-      return Center(Column(
-          {.mainAxisSize = MainAxisSize::min,
-           .children = {Text(*error_, {.key = ValueKey("house-week-error"),
-                                       .style = theme.bodyMedium(),
-                                       .textAlign = TextAlign::center}),
-                        SizedBox({.height = 12}),
-                        FilledButton({.key = ValueKey("house-week-retry"),
-                                      .onPressed = [this] { reload(); },
-                                      .child = Text("Retry")})}}));
+      return housePlanLoadError(context, *error_, "house-week", [this] { reload(); });
     if (!desk_) return Center(CircularProgressIndicator({.key = ValueKey("house-week-loading")}));
     const HouseOwnerDesk& desk = *desk_;
     const auto refresh = [this]() -> base::Future<void> {

@@ -126,22 +126,10 @@ class PlanBuyWeekState : public State<PlanBuyWeekScreen> {
   // Awaited here so that a page still open when this one goes is not reported as a failure.
   Task<> open(std::string location) { co_await Router::of(context()).push(location); }
 
-  Widget errorView(BuildContext& context) {
-    const auto& theme = WexloomTheme::of(context);
-    return Center(Column(
-        {.mainAxisSize = MainAxisSize::min,
-         .children = {Text(*error_, {.key = ValueKey("buy-week-error"),
-                                     .style = theme.bodyMedium(),
-                                     .textAlign = TextAlign::center}),
-                      SizedBox({.height = 12}),
-                      FilledButton({.key = ValueKey("buy-week-retry"),
-                                    .onPressed = [this] { reload(); },
-                                    .child = Text("Retry")})}}));
-  }
-
   Widget body(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
-    if (!week_ && error_) return errorView(context);
+    if (!week_ && error_)
+      return housePlanLoadError(context, *error_, "buy-week", [this] { reload(); });
     if (!week_) return Center(CircularProgressIndicator({.key = ValueKey("buy-week-loading")}));
     const HouseBuyWeek& week = *week_;
     std::vector<Widget> rows;

@@ -276,6 +276,12 @@ const std::vector<MaterialCatalogPart>& MaterialCatalog::parts() const {
   return index_->parts;
 }
 
+std::shared_ptr<const MaterialCatalogPart> MaterialCatalog::shared(
+    const MaterialCatalogPart* part) const {
+  if (!part) return nullptr;
+  return std::shared_ptr<const MaterialCatalogPart>(index_, part);
+}
+
 std::string MaterialCatalogPart::label() const {
   if (partNumber) {
     std::string number = trimText(*partNumber);
@@ -333,14 +339,13 @@ const MaterialCatalogPart* partFor(const MaterialLine& line, const MaterialCatal
 
 MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
                                                     const MaterialCatalog& catalog) {
-  const MaterialCatalogPart* part = partFor(line, *catalog.index_);
-  return MatchedMaterialLine{line, part ? std::optional(*part) : std::nullopt};
+  return MatchedMaterialLine{line, catalog.shared(partFor(line, *catalog.index_))};
 }
 
 MatchedMaterialLine MaterialInventoryMatcher::match(MaterialLine&& line,
                                                     const MaterialCatalog& catalog) {
-  const MaterialCatalogPart* part = partFor(line, *catalog.index_);
-  return MatchedMaterialLine{std::move(line), part ? std::optional(*part) : std::nullopt};
+  auto part = catalog.shared(partFor(line, *catalog.index_));
+  return MatchedMaterialLine{std::move(line), std::move(part)};
 }
 
 }  // namespace app

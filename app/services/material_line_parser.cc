@@ -7,6 +7,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "app/services/material_noise_words.h"
 #include "app/utils/ecma_regex.h"
 #include "app/utils/real_text.h"
 #include "app/utils/string_key_table.h"
@@ -19,12 +20,6 @@ namespace {
 using Opt = std::optional<std::string>;
 
 // Compiled on first use, shared by every caller (a search keeps its own match data).
-const EcmaRegex& noiseWords() {
-  static const EcmaRegex r(
-      R"(^(sub\s*total|total|tax|grand total|balance|amount due|change|cash|credit|debit|visa|mastercard|thank you|thanks|receipt|invoice|order (summary|number|#)|customer copy|merchant copy|store\s*#|reg\s*#|cashier|date|time|page \d+|qty\s+(item|description)|item\s+(qty|description)|description\s+qty|materials? list|bill of materials|bom|shopping list|buy list|take ?off)\b)",
-      {.ignoreCase = true});
-  return r;
-}
 const EcmaRegex& atPrice() {
   static const EcmaRegex r(R"(\s*@\s*\$?\s*(\d+(?:\.\d{1,2})?)\s*(?:ea\.?|each)?\s*$)",
                            {.ignoreCase = true});
@@ -273,7 +268,7 @@ bool hasAsciiLetter(std::string_view s) {
 bool isNoiseLine(std::string_view text) {
   const std::string_view t = trimmed(text);
   if (t.size() <= 4 && utf16Length(t) <= 1) return true;  // one character takes at most 4 bytes
-  if (noiseWords().contains(t)) return true;
+  if (startsWithNoiseWord(t)) return true;
   // Digits, spaces and - / . : # ( ) alone hold no letter either.
   return !hasAsciiLetter(t);
 }

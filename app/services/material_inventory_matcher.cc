@@ -50,15 +50,6 @@ void keyInto(std::string_view text, std::string& out) {
   // lowered first and written again.
   if (!write(text)) write(toLowerText(text));
 }
-std::string keyOf(std::string_view text) {
-  std::string out;
-  keyInto(text, out);
-  return out;
-}
-std::string keyOf(const std::optional<std::string>& text) {
-  return text ? keyOf(std::string_view(*text)) : std::string();
-}
-
 // What a key holds, to pass over most descriptions without a substring search: a text that
 // contains another holds all its characters and all its pairs of neighbouring characters.
 struct Signature {
@@ -131,11 +122,17 @@ struct MaterialCatalog::Index {
   std::size_t longestKey = 0;
 
   explicit Index(std::vector<MaterialCatalogPart> all)
-      : parts(std::move(all)), keys(parts.size() * 4) {
-    auto add = [&](std::string key, std::uint32_t Firsts::*slot, std::uint32_t i) {
-      if (key.empty()) return;
+      : parts(std::move(all)), keys(parts.size() * 4, keyBytes(parts)) {
+    // One buffer for every key: the table keeps its own copy of each.
+    std::string key;
+    auto add = [&](const std::optional<std::string>& text, std::uint32_t Firsts::*slot,
+                   std::uint32_t i) -> std::string_view {
+      if (!text) return {};
+      keyInto(*text, key);
+      if (key.empty()) return {};
       std::uint32_t& first = keys[key].*slot;
       if (first == kNone) first = i;
+      return key;
     };
     struct Entry {
       std::size_t length;
@@ -146,13 +143,12 @@ struct MaterialCatalog::Index {
     described.reserve(parts.size());
     for (std::uint32_t i = 0; i < parts.size(); ++i) {
       const MaterialCatalogPart& p = parts[i];
-      add(keyOf(p.partNumber), &Firsts::number, i);
-      add(keyOf(p.mfgPartNumber), &Firsts::number, i);
-      add(keyOf(p.barcode), &Firsts::barcode, i);
-      std::string description = keyOf(p.description);
+      add(p.partNumber, &Firsts::number, i);
+      add(p.mfgPartNumber, &Firsts::number, i);
+      add(p.barcode, &Firsts::barcode, i);
+      const std::string_view description = add(p.description, &Firsts::description, i);
       if (description.size() >= 4)
-        described.push_back({textLength(*p.description), i, description});
-      add(std::move(description), &Firsts::description, i);
+        described.push_back({textLength(*p.description), i, std::string(description)});
     }
     // Equal lengths keep catalog order.
     std::stable_sort(described.begin(), described.end(),
@@ -167,6 +163,14 @@ struct MaterialCatalog::Index {
     if (!describedKeys.empty()) fileAnchors();
   }
 
+  static std::size_t keyBytes(const std::vector<MaterialCatalogPart>& parts) {
+    std::size_t n = 0;
+    for (const MaterialCatalogPart& p : parts)
+      for (const auto* text : {&p.partNumber, &p.mfgPartNumber, &p.barcode, &p.description})
+        n += *text ? (*text)->size() : 0;
+    return n;
+  }
+
   static std::uint32_t bucketAt(std::string_view text, std::size_t at) {
     std::uint32_t four = 0;
     std::memcpy(&four, text.data() + at, 4);
@@ -174,18 +178,18 @@ struct MaterialCatalog::Index {
   }
 
   void fileAnchors() {
-    std::vector<std::uint32_t> shared(kBuckets, 0);
-    for (const std::string& key : describedKeys)
-      for (std::size_t at = 0; at + 4 <= key.size(); ++at) ++shared[bucketAt(key, at)];
+    // Counted in place of the offsets, then summed into them.
     runStart.assign(kBuckets + 1, 0);
-    for (std::size_t b = 0; b < kBuckets; ++b) runStart[b + 1] = runStart[b] + shared[b];
+    for (const std::string& key : describedKeys)
+      for (std::size_t at = 0; at + 4 <= key.size(); ++at) ++runStart[bucketAt(key, at) + 1];
+    for (std::size_t b = 0; b < kBuckets; ++b) runStart[b + 1] += runStart[b];
+    auto shared = [&](std::uint32_t b) { return runStart[b + 1] - runStart[b]; };
     holding.resize(runStart[kBuckets]);
-    {
-      std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
-      for (std::size_t k = 0; k < describedKeys.size(); ++k)
-        for (std::size_t at = 0; at + 4 <= describedKeys[k].size(); ++at)
-          holding[next[bucketAt(describedKeys[k], at)]++] = static_cast<std::uint32_t>(k);
-    }
+    // Where each bucket's next entry goes; one block for both fillings.
+    std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
+    for (std::size_t k = 0; k < describedKeys.size(); ++k)
+      for (std::size_t at = 0; at + 4 <= describedKeys[k].size(); ++at)
+        holding[next[bucketAt(describedKeys[k], at)]++] = static_cast<std::uint32_t>(k);
     std::vector<std::uint32_t> bucketOf(describedKeys.size());
     anchorOffset.resize(describedKeys.size());
     anchorStart.assign(kBuckets + 1, 0);
@@ -193,7 +197,7 @@ struct MaterialCatalog::Index {
       const std::string& key = describedKeys[k];
       std::size_t best = 0;
       for (std::size_t at = 1; at + 4 <= key.size(); ++at)
-        if (shared[bucketAt(key, at)] < shared[bucketAt(key, best)]) best = at;
+        if (shared(bucketAt(key, at)) < shared(bucketAt(key, best))) best = at;
       bucketOf[k] = bucketAt(key, best);
       anchorOffset[k] = static_cast<std::uint32_t>(best);
       ++anchorStart[bucketOf[k] + 1];
@@ -204,7 +208,7 @@ struct MaterialCatalog::Index {
       anchorStart[b + 1] += anchorStart[b];
     }
     anchored.resize(describedKeys.size());
-    std::vector<std::uint32_t> next(anchorStart.begin(), anchorStart.end() - 1);
+    next.assign(anchorStart.begin(), anchorStart.end() - 1);
     for (std::size_t k = 0; k < describedKeys.size(); ++k)
       anchored[next[bucketOf[k]]++] = static_cast<std::uint32_t>(k);
   }

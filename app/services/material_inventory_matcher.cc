@@ -134,31 +134,36 @@ struct MaterialCatalog::Index {
       if (first == kNone) first = i;
       return key;
     };
+    // Sorted as small entries: the keys stay in place until they move into describedKeys.
     struct Entry {
-      std::size_t length;
-      std::uint32_t part;
-      std::string key;
+      std::uint32_t length, part, key;
     };
     std::vector<Entry> described;
+    std::vector<std::string> descriptionKeys;
     described.reserve(parts.size());
+    descriptionKeys.reserve(parts.size());
     for (std::uint32_t i = 0; i < parts.size(); ++i) {
       const MaterialCatalogPart& p = parts[i];
       add(p.partNumber, &Firsts::number, i);
       add(p.mfgPartNumber, &Firsts::number, i);
       add(p.barcode, &Firsts::barcode, i);
       const std::string_view description = add(p.description, &Firsts::description, i);
-      if (description.size() >= 4)
-        described.push_back({textLength(*p.description), i, std::string(description)});
+      if (description.size() >= 4) {
+        described.push_back({static_cast<std::uint32_t>(textLength(*p.description)), i,
+                             static_cast<std::uint32_t>(descriptionKeys.size())});
+        descriptionKeys.emplace_back(description);
+      }
     }
     // Equal lengths keep catalog order.
     std::stable_sort(described.begin(), described.end(),
                      [](const Entry& a, const Entry& b) { return a.length > b.length; });
     byLength.reserve(described.size());
     describedKeys.reserve(described.size());
-    for (Entry& d : described) {
-      longestKey = std::max(longestKey, d.key.size());
-      byLength.push_back({Signature(d.key), static_cast<std::uint32_t>(d.key.size()), d.part});
-      describedKeys.push_back(std::move(d.key));
+    for (const Entry& d : described) {
+      std::string& key = descriptionKeys[d.key];
+      longestKey = std::max(longestKey, key.size());
+      byLength.push_back({Signature(key), static_cast<std::uint32_t>(key.size()), d.part});
+      describedKeys.push_back(std::move(key));
     }
     if (!describedKeys.empty()) fileAnchors();
   }

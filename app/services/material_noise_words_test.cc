@@ -23,17 +23,58 @@ void expectSameAnswer(const std::string& text) {
 }
 
 // Each word of the pattern as written and as receipts spell it, then what may stand after it.
-const char* const kWords[] = {
-    "sub total", "subtotal", "sub\u00A0total", "sub\t total", "total", "tax", "grand total",
-    "balance", "amount due", "change", "cash", "credit", "debit", "visa", "mastercard",
-    "thank you", "thanks", "receipt", "invoice", "order summary", "order number", "order #",
-    "customer copy", "merchant copy", "store #", "store#", "store\u2003#", "reg #", "reg#",
-    "cashier", "date", "time", "page 2", "page 12", "page x", "qty item", "qty  description",
-    "qty\u00A0item", "item qty", "item description", "description qty", "material list",
-    "materials list", "bill of materials", "bom", "shopping list", "buy list", "take off",
-    "takeoff", "take  off"};
-const char* const kAfter[] = {"", " ", " 145.20", ":", "s", "5", "#", "_x", "-2", "\u00A0due",
-                              "\u00E9", ".", "\n"};
+const char* const kWords[] = {"sub total",
+                              "subtotal",
+                              "sub\u00A0total",
+                              "sub\t total",
+                              "total",
+                              "tax",
+                              "grand total",
+                              "balance",
+                              "amount due",
+                              "change",
+                              "cash",
+                              "credit",
+                              "debit",
+                              "visa",
+                              "mastercard",
+                              "thank you",
+                              "thanks",
+                              "receipt",
+                              "invoice",
+                              "order summary",
+                              "order number",
+                              "order #",
+                              "customer copy",
+                              "merchant copy",
+                              "store #",
+                              "store#",
+                              "store\u2003#",
+                              "reg #",
+                              "reg#",
+                              "cashier",
+                              "date",
+                              "time",
+                              "page 2",
+                              "page 12",
+                              "page x",
+                              "qty item",
+                              "qty  description",
+                              "qty\u00A0item",
+                              "item qty",
+                              "item description",
+                              "description qty",
+                              "material list",
+                              "materials list",
+                              "bill of materials",
+                              "bom",
+                              "shopping list",
+                              "buy list",
+                              "take off",
+                              "takeoff",
+                              "take  off"};
+const char* const kAfter[] = {"",   " ",  " 145.20",   ":",      "s", "5", "#",
+                              "_x", "-2", "\u00A0due", "\u00E9", ".", "\n"};
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -43,8 +84,9 @@ std::string upper(std::string s) {
 TEST(MaterialNoiseWordsTest, AnswersAsThePatternForItsOwnWords) {
   for (const std::string word : kWords) {
     // A word cut short, and the pattern's letters written outside ASCII.
-    std::vector<std::string> forms = {word, upper(word), word.substr(0, word.size() - 1),
-                                      word.substr(0, 3), "x" + word, " " + word};
+    std::vector<std::string> forms = {
+        word,       upper(word), word.substr(0, word.size() - 1), word.substr(0, 3),
+        "x" + word, " " + word};
     forms.push_back(std::string(1, static_cast<char>(std::toupper(word[0]))) + word.substr(1));
     if (word[0] == 's') forms.push_back("\u017F" + word.substr(1));  // the long s
     if (const auto k = word.find('k'); k != std::string::npos)
@@ -65,11 +107,12 @@ TEST(MaterialNoiseWordsTest, AnswersAsThePatternForItsOwnWords) {
 // Texts put together from pieces of the words, spaces, digits and letters outside ASCII.
 TEST(MaterialNoiseWordsTest, AnswersAsThePatternForGeneratedTexts) {
   const char* const pieces[] = {
-      "sub", "total", "tot", "tax", "gr", "and", " ", "\u00A0", "\t", "#", "1", "12", "x", "s",
-      "due", "bal", "ance", "ch", "cash", "ier", "visa", "thank", " you", "order", " summary",
-      "store", "reg", "date", "time", "page", "qty", "item", "description", "material", "list",
-      "bill of ", "bom", "shopping", "buy", "take", "off", "\u017F", "\u212A", "\u00E9", "T", "K",
-      "Q", "-", ":", "_", "\xFF"};
+      "sub",  "total",    "tot",  "tax",   "gr",   "and",         " ",        "\u00A0", "\t",
+      "#",    "1",        "12",   "x",     "s",    "due",         "bal",      "ance",   "ch",
+      "cash", "ier",      "visa", "thank", " you", "order",       " summary", "store",  "reg",
+      "date", "time",     "page", "qty",   "item", "description", "material", "list",   "bill of ",
+      "bom",  "shopping", "buy",  "take",  "off",  "\u017F",      "\u212A",   "\u00E9", "T",
+      "K",    "Q",        "-",    ":",     "_",    "\xFF"};
   std::mt19937 random(98);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1), count(1, 5);
   std::bernoulli_distribution flip(0.3);

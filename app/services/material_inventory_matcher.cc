@@ -32,16 +32,19 @@ void keyInto(std::string_view text, std::string& out) {
     std::size_t n = 0;
     bool gap = false;
     unsigned char high = 0;
+    // Without branches on the text: a gap between words was a mispredicted jump each. Both
+    // stores land at or before the character read (a space only replaces a dropped one), and
+    // what is not kept is overwritten or cut off.
+    char* o = out.data();
     for (char c : from) {
       high |= static_cast<unsigned char>(c);
       const char k = kKeyChars[static_cast<unsigned char>(c)];
-      if (k == 0) {
-        gap = true;
-        continue;
-      }
-      if (gap && n > 0) out[n++] = ' ';
-      gap = false;
-      out[n++] = k;
+      const bool keep = k != 0;
+      o[n] = ' ';
+      n += static_cast<std::size_t>(gap & keep & (n > 0));
+      o[n] = k;
+      n += static_cast<std::size_t>(keep);
+      gap = !keep;
     }
     out.resize(n);
     return high < 0x80;

@@ -1,6 +1,7 @@
 #include "app/services/material_inventory_matcher.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -55,18 +56,26 @@ void keyInto(std::string_view text, std::string& out) {
 }
 // What a key holds, to pass over most descriptions without a substring search: a text that
 // contains another holds all its characters and all its pairs of neighbouring characters.
+// Each byte's bit in a signature, looked up: a chain of comparisons was a mispredicted jump at
+// each change between letters, digits and the rest.
+constexpr std::array<std::uint8_t, 256> kSignatureBits = [] {
+  std::array<std::uint8_t, 256> t{};
+  t.fill(39);
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a');
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(26 + (c - '0'));
+  t['/'] = 36;
+  t['.'] = 37;
+  t['"'] = 38;
+  return t;
+}();
+
 struct Signature {
   std::uint64_t chars = 0, pairs = 0;
 
   explicit Signature(std::string_view key) {
     char previous = 0;
     for (char c : key) {
-      const int bit = c >= 'a' && c <= 'z'   ? c - 'a'
-                      : c >= '0' && c <= '9' ? 26 + (c - '0')
-                      : c == '/'             ? 36
-                      : c == '.'             ? 37
-                      : c == '"'             ? 38
-                                             : 39;
+      const int bit = kSignatureBits[static_cast<unsigned char>(c)];
       chars |= std::uint64_t{1} << bit;
       if (previous != 0)
         pairs |= std::uint64_t{1} << ((static_cast<unsigned>(previous) * 31u + bit) & 63u);

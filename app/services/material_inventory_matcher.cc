@@ -212,9 +212,15 @@ struct MaterialCatalog::Index {
     anchorStart.assign(kBuckets + 1, 0);
     for (std::size_t k = 0; k < describedKeys.size(); ++k) {
       const std::string& key = describedKeys[k];
+      // The first run fewest descriptions share, its count kept rather than looked up again.
       std::size_t best = 0;
-      for (std::size_t at = 1; at + 4 <= key.size(); ++at)
-        if (shared(bucketAt(key, at)) < shared(bucketAt(key, best))) best = at;
+      std::uint32_t fewest = shared(bucketAt(key, 0));
+      for (std::size_t at = 1; at + 4 <= key.size(); ++at) {
+        const std::uint32_t n = shared(bucketAt(key, at));
+        const bool fewer = n < fewest;
+        best = fewer ? at : best;
+        fewest = fewer ? n : fewest;
+      }
       bucketOf[k] = bucketAt(key, best);
       anchorOffset[k] = static_cast<std::uint32_t>(best);
       ++anchorStart[bucketOf[k] + 1];
@@ -263,10 +269,15 @@ struct MaterialCatalog::Index {
     if (title.size() >= 4) {
       // A description that contains the title holds each of its runs: the rarest one names
       // every candidate.
+      auto holders = [&](std::uint32_t b) { return runStart[b + 1] - runStart[b]; };
       std::uint32_t rarest = bucketAt(title, 0);
+      std::uint32_t fewest = holders(rarest);
       for (std::size_t at = 1; at + 4 <= title.size(); ++at) {
         const std::uint32_t b = bucketAt(title, at);
-        if (runStart[b + 1] - runStart[b] < runStart[rarest + 1] - runStart[rarest]) rarest = b;
+        const std::uint32_t n = holders(b);
+        const bool fewer = n < fewest;
+        rarest = fewer ? b : rarest;
+        fewest = fewer ? n : fewest;
       }
       for (std::uint32_t e = runStart[rarest]; e < runStart[rarest + 1]; ++e) {
         const std::uint32_t k = holding[e];

@@ -211,13 +211,16 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
     (void)load();
   }
 
+  // A page outside the tab shell: with nothing beneath it (a restored tab, an address opened
+  // directly) back leads to the catalog rather than leaving no way out.
+  static Widget back(BuildContext& context) { return baltruneAppBarBack(context, "/show-products"); }
+
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
     if (loading_) return Scaffold({.body = Center(CircularProgressIndicator())});
     if (!product_ && loadError_)
       return Scaffold(
-          {.appBar = BaltruneAppBar(
-               {.title = "Product", .leading = baltruneAppBarLeading(context)}),
+          {.appBar = BaltruneAppBar({.title = "Product", .leading = back(context)}),
            .body = BaltruneLoadFailure("Could not load the product.", *loadError_,
                                        [this] { (void)load(); }, "product-retry")});
     if (!product_) return Scaffold({.body = Center(Text("Product not found."))});
@@ -229,7 +232,7 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
                                       .onPressed = saving_ ? std::function<void()>()
                                                            : [this] { (void)save(); },
                                       .child = Text(saving_ ? "Saving\u2026" : "Save")})},
-              .leading = baltruneAppBarLeading(context)}),
+              .leading = back(context)}),
          .body = BaltruneMaxWidth(
              760, SingleChildScrollView(
                       {.key = ValueKey("product-editor-list"),

@@ -13,11 +13,14 @@
 #include "app/show/show_test_shots.h"
 #include "base/time.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggles.h"
@@ -283,6 +286,35 @@ TEST_F(ShowProductEditorBackendTest, NotFoundOnlyWhenThereIsNoRowAndAFailedLoadR
   tapKey("product-retry");
   t_.pumpUntil([&] { return t_.exists(find::byKey(ValueKey("product-save"))); }, "the form");
   EXPECT_EQ(fieldText("product-name"), "Gooseneck");
+}
+
+// Opened as the only page (a restored tab, an address typed in), the page outside the tab shell
+// still has a way out: back leads to the catalog; over the catalog it pops to it.
+TEST_F(ShowProductEditorBackendTest, BackLeadsToTheCatalogAlsoWithNothingBeneath) {
+  const std::string id = newProduct({.name = "Ramp"});
+  for (const bool beneath : {false, true}) {
+    auto router = std::make_shared<Router>(RouterConfig{
+        .routes = {{"ShowCatalogEditor", "/show-products",
+                    [](BuildContext&, const RouterState&) -> Widget {
+                      return Scaffold({.body = Text("Catalog")});
+                    }},
+                   {"ShowProductEditor", "/show-products/:productId",
+                    [](BuildContext&, const RouterState& s) -> Widget {
+                      return make<ShowProductEditorScreen>(s.pathParameters.at("productId"));
+                    }}},
+        .initialLocation = beneath ? "/show-products" : "/show-products/" + id});
+    t_.setWindowSize({900, 1000});
+    t_.pumpWidget(App(
+        {.navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }}));
+    if (beneath) base::unawaited(router->push("/show-products/" + id));
+    t_.pumpUntil([&] { return t_.exists(find::byKey(ValueKey("product-save"))); }, "the form");
+    EXPECT_FALSE(t_.exists(find::byKey(ValueKey("mark-badge")))) << beneath;
+    tapKey("app-bar-back");
+    t_.pumpAndSettle();
+    EXPECT_TRUE(shows("Catalog")) << beneath;
+    EXPECT_EQ(router->pages().size(), 1u) << beneath;
+    t_.pumpWidget(SizedBox({}));
+  }
 }
 
 TEST_F(ShowProductEditorBackendTest, FailedSavesAndLinksSayWhyAndKeepTheForm) {

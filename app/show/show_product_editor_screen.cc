@@ -8,6 +8,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/show/show_json_read.h"
+#include "app/show/show_paste_dialog.h"
 #include "app/show/show_pricing_service.h"
 #include "app/show/show_product_form.h"
 #include "app/show/show_product_options_card.h"
@@ -174,7 +175,8 @@ class PartPickerState : public State<ShowPartPickerDialog> {
                                                            }}),
                                             Expanded({.child = std::move(results)})}})}),
          .actions = {TextButton(
-             {.onPressed = [ctx] { Navigator::pop(*ctx); }, .child = Text("Cancel")})}});
+             {.onPressed = [ctx] { Navigator::pop(*ctx); }, .child = Text("Cancel")})},
+         .width = kShowDialogWidth});
   }
 
  private:

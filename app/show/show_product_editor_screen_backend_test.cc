@@ -460,6 +460,12 @@ TEST_F(ShowProductEditorBackendTest, ThePickerSearchesOnOpenAndOnEnterWithTheTex
   ASSERT_TRUE(box);
   EXPECT_EQ(box->width, 420);
   EXPECT_EQ(box->height, 420);
+  // The dialog is as wide as its content and padding, so the field and rows sit centred in it
+  // rather than leaving a wide empty strip on the right.
+  const auto dialog =
+      EngineLayout::of(t_.binding())->rectOf(t_.findOne(find::byKind("Dialog")));
+  ASSERT_TRUE(dialog);
+  EXPECT_NEAR(box->left - dialog->left, dialog->left + dialog->width - (box->left + box->width), 1);
 
   newPart("AB-50%", "Bolt (left), rear");
   newPart("AB-500", "Bolt");

@@ -302,7 +302,8 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
 
   Widget price(const WexloomTheme& theme) {
     return card(theme, "Price and lead time",
-                {pair(field("product-price", basePrice_, {.labelText = "Base price"}, 1,
+                {pair(field("product-price", basePrice_,
+                            {.labelText = "Base price", .errorText = priceRefused_}, 1,
                             TextInputType::decimal),
                       field("product-lead-time", leadTimeDays_, {.labelText = "Lead time (days)"},
                             1, TextInputType::number))});
@@ -461,6 +462,15 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
 
   Task<> save() {
     if (saving_) co_return;
+    // A typo such as "$48,900" would otherwise be stored as a price of 0 the shopper sees.
+    const bool priceReads = showTypedAmountReads(basePrice_->text());
+    setState([&] {
+      priceRefused_ = priceReads ? std::nullopt : std::optional<std::string>(kPriceRefusal);
+    });
+    if (!priceReads) {
+      snack(context(), "Could not save: " + std::string(kPriceRefusal));
+      co_return;
+    }
     setState([&] { saving_ = true; });
     std::optional<std::string> failure;
     try {
@@ -496,8 +506,11 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
     (void)reloadAfterChange();
   }
 
+  static constexpr const char* kPriceRefusal = "Enter a base price like 1250.50.";
+
   std::shared_ptr<TextEditingController> name_, engineeringName_, slug_, sku_, modelNumber_,
       category_, summary_, description_, heroImageUrl_, glbUrl_, basePrice_, leadTimeDays_, unit_;
+  std::optional<std::string> priceRefused_;
   ShowProductForm form_;
   std::optional<Json> product_;
   std::vector<Json> options_;

@@ -153,7 +153,7 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
   } cases[] = {
       {"private", "12.5", "10", "Crew Cab 4x4", "", "1250", "10", "crew-cab-4x4"},
       {"link", "19.99", "10.5", "Hauler", "--Hello__World--", "1999", "", "hello-world"},
-      {"public", "abc", "", "Flatbed", "flatbed-9", "0", "", "flatbed-9"},
+      {"public", "", "", "Flatbed", "flatbed-9", "0", "", "flatbed-9"},
   };
   // A device far from the server's zone: a stamp without its zone would land hours off.
   setenv("TZ", "America/Chicago", 1);
@@ -180,6 +180,21 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
   }
   unsetenv("TZ");
   tzset();
+
+  // A base price that reads as no number is refused, not stored as 0; the form keeps it.
+  const std::string id = newProduct({.cents = "4890000"});
+  open(id);
+  for (const char* typed : {"abc", "$48,900", "48900.00.1"}) {
+    type("product-price", typed);
+    save("Could not save: Enter a base price like 1250.50.");
+    EXPECT_EQ(column(id, "base_price_cents"), "4890000") << typed;
+    EXPECT_EQ(fieldText("product-price"), typed);
+    EXPECT_TRUE(shows("Enter a base price like 1250.50.")) << "said under the field too";
+  }
+  type("product-price", "48900");
+  save();
+  EXPECT_EQ(column(id, "base_price_cents"), "4890000");
+  EXPECT_FALSE(shows("Enter a base price like 1250.50.")) << "a price that reads clears it";
 }
 
 TEST_F(ShowProductEditorBackendTest, OddTextsAreSavedAndReadBackExactly) {

@@ -344,6 +344,12 @@ TEST_F(PublicPagesBrowserTest, TheRoadsideTabSendsADescribedRequestWithOnePhotoA
   tapText("Share my location");
   see("Location shared");
   typeInto("Anything that helps us spot you (exit, landmark, lane)", "Exit 12, by the blue sign");
+  // A tap beside the waiting file input lets it go; the next one takes the photo.
+  tapText("Take a photo");
+  browser().element("input[type=file][data-ask]");
+  tapText("Need help on the road?");
+  browser().waitFor("return document.querySelector('input[type=file]') === null;",
+                    "the file input gone");
   tapText("Take a photo");
   browser().chooseFile(browser().element("input[type=file][data-ask]"), photo);
   browser().waitFor("return document.querySelector('img[src^=\"data:image/jpeg\"]') !== null;",
@@ -351,6 +357,7 @@ TEST_F(PublicPagesBrowserTest, TheRoadsideTabSendsADescribedRequestWithOnePhotoA
   shot("portal-roadside", phone);
   tapText("Request roadside help");
   see("Help is requested. We have your location.");
+  shot("portal-roadside-sent", phone);
   Json call;
   eventually([&] {
     const Json rows = sql("select location_note, latitude, longitude, customer_photo_urls, status "

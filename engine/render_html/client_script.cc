@@ -78,29 +78,42 @@ constexpr std::string_view kScript = R"JS((function () {
           {enableHighAccuracy: true, timeout: Number(m.limit) || 20000, maximumAge: 0});
     } catch (e) { answer(null); }
   }
+  // The input opens the browser's chooser at once where the tap that led here still counts;
+  // where it does not (some phones), it waits in a bar at the bottom for a tap of its own.
   var picker = null;
   function askFile(m) {
-    if (picker) picker.remove();
+    if (picker) picker.cancel();
+    var bar = document.createElement('div');
+    bar.setAttribute('role', 'group');
+    bar.style.cssText = 'position:fixed;left:0;right:0;bottom:0;z-index:20;padding:12px 16px;' +
+        'background:var(--card);color:var(--fg);border-top:1px solid var(--divider)';
     var input = document.createElement('input');
     input.type = 'file';
     if (m.accept) input.accept = m.accept;
     if (m.capture) input.setAttribute('capture', 'environment');
     input.setAttribute('data-ask', m.id);
-    input.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;pointer-events:none';
-    body.appendChild(input);
-    picker = input;
-    function done() { input.remove(); if (picker === input) picker = null; }
-    input.addEventListener('cancel', function () { done(); send({t: 'answer', id: m.id}); });
+    bar.appendChild(input);
+    body.appendChild(bar);
+    var mine = {cancel: function () { finish(); send({t: 'answer', id: m.id}); }};
+    picker = mine;
+    function finish() {
+      bar.remove();
+      document.removeEventListener('pointerdown', outside, true);
+      if (picker === mine) picker = null;
+    }
+    function outside(ev) { if (!bar.contains(ev.target)) mine.cancel(); }
+    document.addEventListener('pointerdown', outside, true);
+    input.addEventListener('cancel', mine.cancel);
     input.addEventListener('change', function () {
       var f = input.files && input.files[0];
-      done();
+      finish();
       if (!f) { send({t: 'answer', id: m.id}); return; }
       // The name stays here: only the size and the browser's idea of the type go along.
       send({t: 'file', id: m.id, size: f.size, type: f.type || ''});
       if (f.size > Number(m.max)) return;
       sendBytes(m.id, f, 0);
     });
-    input.click();
+    try { input.click(); } catch (e) {}
   }
   // 36 KiB of the file at a time, 48 KiB as Base64.
   function sendBytes(id, f, at) {

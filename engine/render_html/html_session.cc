@@ -93,10 +93,6 @@ int codePointsIn(const std::string& s) {
   return codePointCount(s);
 }
 
-}  // namespace
-
-namespace {
-
 // What the session asked the browser and is waiting for.
 struct FileAsk {
   std::int64_t id = 0;

@@ -347,6 +347,7 @@ TEST_F(PublicPagesBrowserTest, TheRoadsideTabSendsADescribedRequestWithOnePhotoA
   // A tap beside the waiting file input lets it go; the next one takes the photo.
   tapText("Take a photo");
   browser().element("input[type=file][data-ask]");
+  shot("portal-roadside-file-input", phone);
   tapText("Need help on the road?");
   browser().waitFor("return document.querySelector('input[type=file]') === null;",
                     "the file input gone");

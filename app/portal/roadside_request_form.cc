@@ -31,8 +31,10 @@ const IconData kPlace{0xe0c8}, kGps{0xe1b3}, kCamera{0xe3b0};
 const Color kErrorToast{0xffd32f2f};  // red, shade 700
 
 base::Future<std::optional<RoadsidePhoto>> desktopPhoto() {
-  // No live camera here: the file chooser, at the quality a phone would send.
-  auto picked = co_await images::pickImage({.title = "Take a photo", .jpegQuality = 70});
+  // No live camera on the desktop: the file chooser, at the quality a phone would send; a phone's
+  // browser opens its camera.
+  auto picked =
+      co_await images::pickImage({.title = "Take a photo", .jpegQuality = 70, .camera = true});
   if (!picked) co_return std::nullopt;
   const bool png = picked->fileName.ends_with(".png");
   co_return RoadsidePhoto{.bytes = std::vector<std::uint8_t>(picked->bytes.begin(),

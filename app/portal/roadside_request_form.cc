@@ -296,12 +296,16 @@ class RoadsideRequestFormState : public State<RoadsideRequestForm> {
   Task<> _addPhoto() {
     const auto take = widget().props.takePhoto ? widget().props.takePhoto : desktopPhoto;
     std::optional<RoadsidePhoto> photo;
+    bool refused = false;
     try {
       photo = co_await take();
     } catch (...) {
-      // An unreadable picture is as good as none.
+      // Too large, not a picture, or unreadable: the customer must know it was not added.
+      refused = true;
     }
-    if (!photo || !mounted()) co_return;
+    if (!mounted()) co_return;
+    if (refused) toast("We could not use that photo. Try another picture.", true);
+    if (!photo) co_return;
     if (photo->mimeType.empty()) photo->mimeType = "image/jpeg";
     setState([&] {
       if (photos_.size() < RoadsideRequestForm::kMaxPhotos) photos_.push_back(std::move(*photo));

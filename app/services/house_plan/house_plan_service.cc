@@ -1197,23 +1197,30 @@ base::Future<HouseOwnerDesk> HousePlanService::ownerDesk(bool passHousesFailure)
   const Filter inOrganization = [org](supabase::PostgrestQuery& q) {
     q.eq("organization_id", *org);
   };
-  const auto phases = co_await safeSelect(rowsIn(
+  // The six reads go out together: none needs another's answer.
+  auto phasesRead = safeSelect(rowsIn(
       "house_phases",
       "id, house_id, title, start_date, end_date, status, blocked_reason, blocked_until, budget, "
       "actual_cost",
       "house_id", ids, inOrganization));
-  const auto draws = co_await safeSelect(rowsIn(
+  auto drawsRead = safeSelect(rowsIn(
       "house_draws", "house_id, title, status, due_date, amount", "house_id", ids, inOrganization));
-  const auto inspections = co_await safeSelect(
+  auto inspectionsRead = safeSelect(
       rowsIn("house_inspections", "house_id, title, status", "house_id", ids, inOrganization));
-  const auto permits = co_await safeSelect(rowsIn(
+  auto permitsRead = safeSelect(rowsIn(
       "house_permits", "house_id, title, status, expires_at", "house_id", ids, inOrganization));
-  const auto punches = co_await safeSelect(rowsIn(
+  auto punchesRead = safeSelect(rowsIn(
       "house_punches", "house_id, is_done", "house_id", ids,
       [org](supabase::PostgrestQuery& q) { q.eq("organization_id", *org).eq("is_done", false); }));
-  const auto buys = co_await safeSelect(rowsIn("house_buy_items",
-                                               "house_id, is_bought, estimated_cost, actual_cost",
-                                               "house_id", ids, inOrganization));
+  auto buysRead = safeSelect(rowsIn("house_buy_items",
+                                    "house_id, is_bought, estimated_cost, actual_cost", "house_id",
+                                    ids, inOrganization));
+  const auto phases = co_await std::move(phasesRead);
+  const auto draws = co_await std::move(drawsRead);
+  const auto inspections = co_await std::move(inspectionsRead);
+  const auto permits = co_await std::move(permitsRead);
+  const auto punches = co_await std::move(punchesRead);
+  const auto buys = co_await std::move(buysRead);
 
   struct PerHouse {
     std::vector<const supabase::Row*> phases;

@@ -248,6 +248,23 @@ TEST_F(PlanHomeScreenTest, AFailedReadSaysSoAndRetries) {
   tap("plan-home-retry");
   settle();
   EXPECT_TRUE(shows("Oak"));
+
+  // The phase counts, read beside the desk's own reads, fail the desk as the house rows do.
+  auto left = std::make_shared<int>(1);
+  proxy_->intercept = [left](const ProxyRequest& r) -> std::optional<ProxyAnswer> {
+    if (*left > 0 && r.method == "GET" && r.target.starts_with("/rest/v1/house_phases?") &&
+        r.target.find("select=id%2Chouse_id%2Cstatus") != std::string::npos) {
+      --*left;
+      return ProxyAnswer{500, R"({"code":"XX000","message":"played XX000"})"};
+    }
+    return std::nullopt;
+  };
+  open();
+  EXPECT_EQ(*left, 0) << "the count read was made";
+  EXPECT_TRUE(t_.exists(find::textContaining("Could not load the houses.\n")));
+  tap("plan-home-retry");
+  settle();
+  EXPECT_TRUE(shows("Oak"));
 }
 
 TEST_F(PlanHomeScreenTest, TheNewHouseSheetTakesTheHomeownerAndRefusesABadAmount) {

@@ -19,6 +19,7 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
+#include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
@@ -185,6 +186,13 @@ TEST_F(PlanHomeScreenTest, TheDeskShowsFlagsAndCommunitiesAndReloadsOnReturn) {
   EXPECT_LT(top(find::text("Other houses")), card(fir));
   EXPECT_EQ(label("plan-house-" + oak.id + "-progress-text"), "50% · 1/2 phases done");
   EXPECT_EQ(label("plan-house-" + fir.id + "-progress-text"), "No phases yet");
+  // The bars' track follows the theme, as the house screen's does: no light strip in dark.
+  for (Brightness b : {Brightness::dark, Brightness::light}) {
+    t_.setBrightness(b);
+    t_.pump();
+    EXPECT_EQ(t_.props<ProgressProps>(keyed("plan-house-" + oak.id + "-progress")).backgroundColor,
+              WexloomTheme::forBrightness(b).alternate());
+  }
   picture("desk");
 
   // A phase this week counts on the button once the home is back from the house.
@@ -218,6 +226,23 @@ TEST_F(PlanHomeScreenTest, AFailedReadSaysSoAndRetries) {
   EXPECT_TRUE(t_.exists(find::textContaining("Could not load the houses.\n")));
   EXPECT_FALSE(shows("Plan here. The crew runs it here."));
   house("Oak");
+  tap("plan-home-retry");
+  settle();
+  EXPECT_TRUE(shows("Oak"));
+
+  // The phase counts, read beside the desk's own reads, fail the desk as the house rows do.
+  auto left = std::make_shared<int>(1);
+  proxy_->intercept = [left](const ProxyRequest& r) -> std::optional<ProxyAnswer> {
+    if (*left > 0 && r.method == "GET" && r.target.starts_with("/rest/v1/house_phases?") &&
+        r.target.find("select=id%2Chouse_id%2Cstatus") != std::string::npos) {
+      --*left;
+      return ProxyAnswer{500, R"({"code":"XX000","message":"played XX000"})"};
+    }
+    return std::nullopt;
+  };
+  open();
+  EXPECT_EQ(*left, 0) << "the count read was made";
+  EXPECT_TRUE(t_.exists(find::textContaining("Could not load the houses.\n")));
   tap("plan-home-retry");
   settle();
   EXPECT_TRUE(shows("Oak"));

@@ -410,62 +410,73 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
   co_return houses;
 }
 
-base::Future<std::vector<HouseRecord>> HousePlanService::readHouses() {
-  std::vector<HouseRecord> houses;
-  const auto org = organization();
-  if (!org) co_return houses;
-  {
-    auto query = table("houses");
-    query.select("*").eq("organization_id", *org).order("created_at").order("id", true);
-    houses = convertAll<HouseRecord>(co_await query.listAll());
-    if (houses.empty()) co_return houses;
+namespace {
 
-    std::vector<base::Json> ids;
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < houses.size(); ++i) {
-      ids.push_back(houses[i].id);
-      index[houses[i].id] = i;
-    }
-    for (const auto& rows :
-         co_await rowsIn("house_phases", "id, house_id, status", "house_id", ids)) {
-      for (const auto& row : rows) {
-        const auto houseId = row.find("house_id");
-        if (!houseId || !houseId->isString()) continue;
-        const auto it = index.find(std::string(houseId->string()));
-        if (it == index.end()) continue;
-        ++houses[it->second].phaseCount;
-        const auto status = row.find("status");
-        if (status && status->isString() && status->string() == "done")
-          ++houses[it->second].donePhaseCount;
-      }
-    }
+// The organization's house rows, newest first, without their counts and names.
+base::Future<std::vector<HouseRecord>> readHouseRows(std::string org) {
+  auto query = table("houses");
+  query.select("*").eq("organization_id", org).order("created_at").order("id", true);
+  co_return convertAll<HouseRecord>(co_await query.listAll());
+}
 
-    std::vector<base::Json> clientIds;
-    std::set<std::string> seen;
-    for (const auto& h : houses) {
-      const std::string id = h.clientId ? trimText(*h.clientId) : "";
-      if (!id.empty() && !id.starts_with("house-") && seen.insert(id).second)
-        clientIds.push_back(id);
+std::vector<base::Json> houseIds(const std::vector<HouseRecord>& houses) {
+  std::vector<base::Json> ids;
+  for (const auto& h : houses) ids.push_back(h.id);
+  return ids;
+}
+
+// The houses with their phase counts and homeowners' names; fails when a read does.
+base::Future<std::vector<HouseRecord>> withCountsAndNames(std::vector<HouseRecord> houses,
+                                                         std::string org) {
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < houses.size(); ++i) index[houses[i].id] = i;
+  for (const auto& rows :
+       co_await rowsIn("house_phases", "id, house_id, status", "house_id", houseIds(houses))) {
+    for (const auto& row : rows) {
+      const auto houseId = row.find("house_id");
+      if (!houseId || !houseId->isString()) continue;
+      const auto it = index.find(std::string(houseId->string()));
+      if (it == index.end()) continue;
+      ++houses[it->second].phaseCount;
+      const auto status = row.find("status");
+      if (status && status->isString() && status->string() == "done")
+        ++houses[it->second].donePhaseCount;
     }
-    if (!clientIds.empty()) {
-      auto clients = table("clients");
-      clients.select("id, client_id, first_name, last_name, company_name")
-          .eq("organization_id", *org)
-          .in("client_id", clientIds)
-          .order("id", true);
-      std::unordered_map<std::string, std::string> names;
-      for (const auto& row : (co_await clients.listAll()).toJson()) {
-        const auto id = base::json::optional<std::string>(row, "client_id");
-        if (id && !trimText(*id).empty())
-          names[trimText(*id)] = HouseClientRef::displayFromMap(row);
-      }
-      for (auto& h : houses) {
-        const auto it = names.find(h.clientId ? trimText(*h.clientId) : "");
-        if (it != names.end()) h.clientDisplayName = it->second;
-      }
-    }
-    co_return houses;
   }
+
+  std::vector<base::Json> clientIds;
+  std::set<std::string> seen;
+  for (const auto& h : houses) {
+    const std::string id = h.clientId ? trimText(*h.clientId) : "";
+    if (!id.empty() && !id.starts_with("house-") && seen.insert(id).second)
+      clientIds.push_back(id);
+  }
+  if (clientIds.empty()) co_return houses;
+  auto clients = table("clients");
+  clients.select("id, client_id, first_name, last_name, company_name")
+      .eq("organization_id", org)
+      .in("client_id", clientIds)
+      .order("id", true);
+  std::unordered_map<std::string, std::string> names;
+  for (const auto& row : (co_await clients.listAll()).toJson()) {
+    const auto id = base::json::optional<std::string>(row, "client_id");
+    if (id && !trimText(*id).empty()) names[trimText(*id)] = HouseClientRef::displayFromMap(row);
+  }
+  for (auto& h : houses) {
+    const auto it = names.find(h.clientId ? trimText(*h.clientId) : "");
+    if (it != names.end()) h.clientDisplayName = it->second;
+  }
+  co_return houses;
+}
+
+}  // namespace
+
+base::Future<std::vector<HouseRecord>> HousePlanService::readHouses() {
+  const auto org = organization();
+  if (!org) co_return std::vector<HouseRecord>{};
+  std::vector<HouseRecord> houses = co_await readHouseRows(*org);
+  if (houses.empty()) co_return houses;
+  co_return co_await withCountsAndNames(std::move(houses), *org);
 }
 
 base::Future<std::optional<HousePlanBundle>> HousePlanService::loadHouse(std::string houseId) {
@@ -1182,39 +1193,74 @@ base::Future<HouseOwnerDesk> HousePlanService::readOwnerDesk() { return ownerDes
 
 base::Future<HouseOwnerDesk> HousePlanService::ownerDesk(bool passHousesFailure) {
   HouseOwnerDesk desk;
-  desk.houses = co_await (passHousesFailure ? readHouses() : listHouses());
   const base::DateTime now = base::DateTime::now();
   desk.weekStart = ZivoZoreOps::weekStart(now);
   const HouseDay weekEnd = ZivoZoreOps::weekEnd(now);
   const auto org = organization();
-  if (desk.houses.empty() || !org || org->empty()) co_return desk;
-
-  std::vector<base::Json> ids;
-  std::unordered_map<std::string, std::size_t> index;
-  for (std::size_t i = 0; i < desk.houses.size(); ++i) {
-    ids.push_back(desk.houses[i].id);
-    index.emplace(desk.houses[i].id, i);
+  if (!org) co_return desk;
+  if (org->empty()) {
+    desk.houses = co_await (passHousesFailure ? readHouses() : listHouses());
+    co_return desk;
   }
+  // As readHouses (or listHouses), the counts and names read beside the desk's own reads.
+  std::exception_ptr housesFailure;
+  try {
+    desk.houses = co_await readHouseRows(*org);
+  } catch (...) {
+    housesFailure = std::current_exception();
+  }
+  // Whether the houses stand; a failure reaches the caller, or (as listHouses) leaves none.
+  const auto housesStand = [&]() -> bool {
+    if (!housesFailure) return true;
+    if (passHousesFailure) std::rethrow_exception(housesFailure);
+    try {
+      std::rethrow_exception(housesFailure);
+    } catch (const std::exception& e) {
+      debugLine("listHouses", e);
+    }
+    desk.houses.clear();
+    return false;
+  };
+  if (!housesStand() || desk.houses.empty()) co_return desk;
+  const std::vector<base::Json> ids = houseIds(desk.houses);
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < desk.houses.size(); ++i) index.emplace(desk.houses[i].id, i);
+  // The houses come back with their counts, in the same order, once the reads below are out.
+  auto counts = withCountsAndNames(std::move(desk.houses), *org);
+  desk.houses.clear();
   const Filter inOrganization = [org](supabase::PostgrestQuery& q) {
     q.eq("organization_id", *org);
   };
-  const auto phases = co_await safeSelect(rowsIn(
+  // The six reads go out together: none needs another's answer.
+  auto phasesRead = safeSelect(rowsIn(
       "house_phases",
       "id, house_id, title, start_date, end_date, status, blocked_reason, blocked_until, budget, "
       "actual_cost",
       "house_id", ids, inOrganization));
-  const auto draws = co_await safeSelect(rowsIn(
+  auto drawsRead = safeSelect(rowsIn(
       "house_draws", "house_id, title, status, due_date, amount", "house_id", ids, inOrganization));
-  const auto inspections = co_await safeSelect(
+  auto inspectionsRead = safeSelect(
       rowsIn("house_inspections", "house_id, title, status", "house_id", ids, inOrganization));
-  const auto permits = co_await safeSelect(rowsIn(
+  auto permitsRead = safeSelect(rowsIn(
       "house_permits", "house_id, title, status, expires_at", "house_id", ids, inOrganization));
-  const auto punches = co_await safeSelect(rowsIn(
+  auto punchesRead = safeSelect(rowsIn(
       "house_punches", "house_id, is_done", "house_id", ids,
       [org](supabase::PostgrestQuery& q) { q.eq("organization_id", *org).eq("is_done", false); }));
-  const auto buys = co_await safeSelect(rowsIn("house_buy_items",
-                                               "house_id, is_bought, estimated_cost, actual_cost",
-                                               "house_id", ids, inOrganization));
+  auto buysRead = safeSelect(rowsIn("house_buy_items",
+                                    "house_id, is_bought, estimated_cost, actual_cost", "house_id",
+                                    ids, inOrganization));
+  const auto phases = co_await std::move(phasesRead);
+  const auto draws = co_await std::move(drawsRead);
+  const auto inspections = co_await std::move(inspectionsRead);
+  const auto permits = co_await std::move(permitsRead);
+  const auto punches = co_await std::move(punchesRead);
+  const auto buys = co_await std::move(buysRead);
+  try {
+    desk.houses = co_await std::move(counts);
+  } catch (...) {
+    housesFailure = std::current_exception();
+  }
+  if (!housesStand()) co_return desk;
 
   struct PerHouse {
     std::vector<const supabase::Row*> phases;

@@ -1,8 +1,9 @@
 // The one service through which house plans are read and written on the backend: houses, phases
 // and their crews, homeowners, the buy list, draws and site records, seeding from templates, and
 // the bundle of one house. Holds nothing: each call reads the organization and user of the moment.
-// Requests of one call go one after another. List reads that the screens show catch their
-// failures (a debug line, an empty answer); writes pass failures on.
+// Requests of one call go one after another, but for the owner desk's reads, which need only the
+// house ids and go out together. List reads that the screens show catch their failures (a debug
+// line, an empty answer); writes pass failures on.
 #pragma once
 
 #include <cstdint>
@@ -124,7 +125,8 @@ class HousePlanService {
   // Never fails: a failure is a debug line.
   base::Future<void> markBuyItemsRequested(std::vector<std::string> ids, std::int64_t requestId);
 
-  // Owner desk: all houses, the week's phases and what needs the owner, in six reads.
+  // Owner desk: all houses, the week's phases and what needs the owner: the houses, then their
+  // counts and the desk's six reads together.
   base::Future<HouseOwnerDesk> loadOwnerDesk();
   // As loadOwnerDesk, but a failed houses read reaches the caller (the other reads still count
   // as empty), so a screen can tell "no houses" from "could not read them".

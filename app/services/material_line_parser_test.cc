@@ -238,6 +238,9 @@ TEST(MaterialLineParserTest, CsvWithoutHeader) {
        "A1,Blue,Widget assembly\nB2,Red,Gadget kit\n",
        {{"Widget assembly"}, {"Gadget kit"}}},
       {"noise rows are dropped", "Caulk,3\nTotal,3\n", {{"Caulk", 3}}},
+      {"a quoted inch mark then words keeps the lines after it",
+       "\"1/2\" drywall,12\nTape,3\n",
+       {{"1/2 drywall", 12}, {"Tape", 3}}},
   };
   for (const Case& c : cases) {
     const auto lines = MaterialLineParser::parse(c.text, "list.tsv");

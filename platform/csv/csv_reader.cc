@@ -48,12 +48,32 @@ class Reader {
     return run;
   }
 
+  bool closesCell(std::size_t at) const {
+    return at >= text_.size() || endsCell(text_[at]) || text_[at] == '\r';
+  }
+
+  // For a quote inside a quoted cell with text straight after it, from `from` on: where a later
+  // quote closes the cell before any separator or line end, else npos.
+  std::size_t laterClose(std::size_t from) const {
+    for (std::size_t i = from; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == separator_ || c == '\n' || c == '\r') return std::string_view::npos;
+      if (c != quote_) continue;
+      if (closesCell(i + 1)) return i;
+      if (text_[i + 1] == quote_) ++i;
+    }
+    return std::string_view::npos;
+  }
+
   // `at_` is just past the opening quote. The quoted part is handed on as a view of the text when
   // it holds no doubled quote and no text follows it, so most quoted cells copy nothing.
   std::string_view quotedCell() {
     built_.clear();
     bool building = false;
     std::string_view part;
+    // A quote with text after it is an inch mark when the cell closes later on the line
+    // (`"Screw 1/2" grade 5",x`); up to there the quotes are text.
+    std::size_t literalUntil = 0;
     for (;;) {
       const std::size_t close = text_.find(quote_, at_);
       if (close == std::string_view::npos) {
@@ -66,17 +86,22 @@ class Reader {
       }
       part = text_.substr(at_, close - at_);
       at_ = close + 1;
-      if (at_ < text_.size() && text_[at_] == quote_) {
-        built_.append(part);
-        built_.push_back(quote_);
-        building = true;
-        ++at_;
-        continue;
+      const bool doubled = at_ < text_.size() && text_[at_] == quote_;
+      if (!doubled && !closesCell(at_)) {
+        if (close >= literalUntil) {
+          const std::size_t later = laterClose(at_);
+          literalUntil = later == std::string_view::npos ? 0 : later;
+        }
+        if (close >= literalUntil) break;
       }
-      break;
+      if (!doubled && closesCell(at_)) break;
+      built_.append(part);
+      built_.push_back(quote_);
+      building = true;
+      if (doubled) ++at_;
     }
-    // Text after the closing quote belongs to the same cell, as written, up to the separator: a
-    // hand-typed `"1/2" drywall` is one cell, and the lines after it stay lines.
+    // Otherwise text after the closing quote belongs to the same cell, as written, up to the
+    // separator: a hand-typed `"1/2" drywall` is one cell, and the lines after it stay lines.
     const std::string_view tail = plainRun();
     if (!building && tail.empty()) return part;
     built_.append(part);

@@ -486,12 +486,9 @@ TEST_F(AddHouseMaterialsSheetTest, LeavingWhileASaveRunsWaitsForItAndReportsItsL
   tap("materials-add");
   paste("Shims");
   // Each pasted line's insert into this house takes half a second.
-  trigger_ = "materials_slow_" + std::to_string(::getpid());
-  sql("create or replace function public." + trigger_ +
-      "() returns trigger language plpgsql as $$ begin perform pg_sleep(0.5); return new; end $$");
-  sql("create trigger " + trigger_ +
-      " before insert on public.house_buy_items for each row when (new.house_id = '" + house_ +
-      "'::uuid and new.source = 'csv') execute function public." + trigger_ + "()");
+  const supabase::testing::SlowedWrites slow(
+      *env_, "public.house_buy_items", "insert",
+      "new.house_id = '" + house_ + "'::uuid and new.source = 'csv'");
   t_.tap(keyed("materials-save"));
   t_.pump();
   t_.tapBarrier();

@@ -91,7 +91,8 @@ Widget permitRow(const WexloomTheme& theme, const HousePermitRecord& permit,
                                        [row, onSet](std::optional<std::string> chosen) {
                                          if (chosen && *chosen != row.status && onSet)
                                            onSet(row, *chosen);
-                                       }}),
+                                       },
+                                   .decoration = {.borderless = true}}),
        .onTap = [row, onEdit] {
          if (onEdit) onEdit(row);
        }});

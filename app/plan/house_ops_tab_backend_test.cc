@@ -227,6 +227,7 @@ TEST_F(HouseOpsTabTest, PermitsTakeAStatusAndANumberAndAFailedSaveRestoresTheRow
 
   // A status outside the four shows "Needed"; choosing it writes "needed", with no reload after.
   EXPECT_EQ(dropdown(kb + "-status").value, "needed");
+  EXPECT_TRUE(dropdown(kb + "-status").decoration.borderless) << "the row frames it; no outline";
   const std::size_t from = mark();
   dropdown(kb + "-status").onChanged("needed");
   t_.pumpUntil([&] { return field("house_permits", building, "status") == "needed"; }, "the write");

@@ -4,7 +4,6 @@
 #include "app/portal/roadside_request_form.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -104,18 +103,16 @@ TEST_F(RoadsideRequestFormTest, NothingIsSentWithoutAPlaceAndADescriptionAloneIs
   EXPECT_FALSE(t.exists(keyed("roadside-form-wheel")));
   // The request takes a moment, so the frame after the tap shows it running however fast the
   // backend is.
-  const std::string slow = "test_slow_roadside_" + std::to_string(::getpid());
-  sql("create or replace function public." + slow +
-      "() returns trigger language plpgsql as $$ begin perform pg_sleep(0.5); return new; end $$");
-  sql("create trigger " + slow + " before insert on public.roadside_calls for each row when "
-      "(new.organization_id = '" + org_ + "'::uuid) execute function public." + slow + "()");
-  submit(t);
-  t.pump();
-  EXPECT_TRUE(t.exists(find::descendant(keyed("roadside-form-submit"), find::text("Sending…"))));
-  EXPECT_FALSE(enabled(t, "roadside-form-submit"));
-  EXPECT_EQ(said(t), "Help is requested. We have your location.");
-  sql("drop trigger " + slow + " on public.roadside_calls");
-  sql("drop function public." + slow + "()");
+  {
+    const supabase::testing::SlowedWrites slow(*env_, "public.roadside_calls", "insert",
+                                               "new.organization_id = '" + org_ + "'::uuid");
+    submit(t);
+    t.pump();
+    EXPECT_TRUE(
+        t.exists(find::descendant(keyed("roadside-form-submit"), find::text("Sending…"))));
+    EXPECT_FALSE(enabled(t, "roadside-form-submit"));
+    EXPECT_EQ(said(t), "Help is requested. We have your location.");
+  }
   EXPECT_EQ(requested_, 1);
   const Json stored = calls();
   ASSERT_EQ(stored.size(), 1u);

@@ -203,6 +203,8 @@ TEST(MaterialLineParserTest, CsvHeaderRoles) {
       {"money with thousands and a sign", "Name,Qty,Cost\nTruss,1,\"($1,250.00)\"\n",
        Want{"Truss", 1, std::nullopt, -1250}},
       {"a price that does not read", "Name,Qty,Cost\nTruss,two,1.2.3\n", Want{"Truss", 1}},
+      {"an inch mark inside a quoted description", "Description,Qty\n\"Screw 1/2\" grade 5\",3\n",
+       Want{"Screw 1/2\" grade 5", 3}},
       {"an unclosed quote still gives its rows", "Description,Qty\nNails,2\n\"Lumber, treated,4\n",
        Want{"Nails", 2}},
   };
@@ -238,6 +240,9 @@ TEST(MaterialLineParserTest, CsvWithoutHeader) {
        "A1,Blue,Widget assembly\nB2,Red,Gadget kit\n",
        {{"Widget assembly"}, {"Gadget kit"}}},
       {"noise rows are dropped", "Caulk,3\nTotal,3\n", {{"Caulk", 3}}},
+      {"a quoted inch mark then words keeps the lines after it",
+       "\"1/2\" drywall,12\nTape,3\n",
+       {{"1/2 drywall", 12}, {"Tape", 3}}},
   };
   for (const Case& c : cases) {
     const auto lines = MaterialLineParser::parse(c.text, "list.tsv");

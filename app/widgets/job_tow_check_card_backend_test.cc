@@ -4,7 +4,6 @@
 #include "app/widgets/job_tow_check_card.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -102,21 +101,17 @@ TEST_F(TowCheckCardTest, TheSavedPlanShowsItsVerdictAndTheWeightAsTyped) {
   type(t, "job-tow-weight", "10,000");
   // The save takes a moment, so the frame after the tap shows it running however fast the
   // backend is.
-  const std::string slow = "test_slow_tow_" + std::to_string(::getpid());
-  sql("create or replace function public." + slow +
-      "() returns trigger language plpgsql as $$ begin perform pg_sleep(0.5); return new; end $$");
-  sql("create trigger " + slow + " before insert or update on public.job_tow_checks for each row "
-      "when (new.job_id = " + std::to_string(backendId(job)) + ") execute function public." +
-      slow + "()");
-  t.tap(keyed("job-tow-save"));
-  t.pump();
-  EXPECT_TRUE(t.exists(find::descendant(keyed("job-tow-save"), find::text("Saving…"))));
-  EXPECT_FALSE(enabled(t, "job-tow-save"));
-  t.pumpUntil([&] { return t.exists(find::descendant(keyed("job-tow-save"),
-                                                     find::text("Save tow check"))); },
-              "saved");
-  sql("drop trigger " + slow + " on public.job_tow_checks");
-  sql("drop function public." + slow + "()");
+  {
+    const supabase::testing::SlowedWrites slow(*env_, "public.job_tow_checks", "insert or update",
+                                               "new.job_id = " + std::to_string(backendId(job)));
+    t.tap(keyed("job-tow-save"));
+    t.pump();
+    EXPECT_TRUE(t.exists(find::descendant(keyed("job-tow-save"), find::text("Saving…"))));
+    EXPECT_FALSE(enabled(t, "job-tow-save"));
+    t.pumpUntil([&] { return t.exists(find::descendant(keyed("job-tow-save"),
+                                                       find::text("Save tow check"))); },
+                "saved");
+  }
   EXPECT_EQ(value("select tow_weight_lbs::text || ' ' || count(*) over ()::text from "
                   "public.job_tow_checks where job_id = $1::bigint",
                   {std::to_string(backendId(job))}),

@@ -233,14 +233,27 @@ TEST_F(SchedulePromptTest, WithTheBackendStoppedTheSheetStillOpens) {
 }
 
 TEST_F(SchedulePromptTest, AScreenClosedDuringThePullEndsTheOfferQuietly) {
-  const auto conversion = convertedJob("JOB-C", "Boiler swap");
-  WidgetTester t;
-  open(t, conversion, hooks([this] { Navigator::pop(*estimateContext_); }));
-  t.tap(find::text("Schedule"));
-  t.pumpUntil([&] { return done_; }, "the offer to end");
-  EXPECT_EQ(pulls_, 1);
-  EXPECT_FALSE(t.exists(find::byKey(ValueKey("accept"))));
-  EXPECT_FALSE(t.exists(find::text("Schedule job")));
+  // The pull may answer before the next frame has taken the closed screen's widgets down (a busy
+  // machine, a fast backend): the screen is gone all the same.
+  for (const bool beforeTheNextFrame : {false, true}) {
+    SCOPED_TRACE(beforeTheNextFrame ? "answered before the next frame" : "answered later");
+    const auto conversion = convertedJob(beforeTheNextFrame ? "JOB-C1" : "JOB-C2", "Boiler swap");
+    pulls_ = 0;
+    SchedulePromptHooks closing = hooks([this] { Navigator::pop(*estimateContext_); });
+    if (beforeTheNextFrame)
+      closing.pullJobs = [this]() -> base::Future<void> {
+        ++pulls_;
+        Navigator::pop(*estimateContext_);
+        co_return;
+      };
+    WidgetTester t;
+    open(t, conversion, closing);
+    t.tap(find::text("Schedule"));
+    t.pumpUntil([&] { return done_; }, "the offer to end");
+    EXPECT_EQ(pulls_, 1);
+    EXPECT_FALSE(t.exists(find::byKey(ValueKey("accept"))));
+    EXPECT_FALSE(t.exists(find::text("Schedule job")));
+  }
 }
 
 }  // namespace

@@ -17,10 +17,16 @@ inline std::weak_ptr<StateBase> askingState(BuildContext& context) {
   return {};
 }
 
-// The state while it is still mounted, else null.
+// Whether the context stands in a route that has been popped or removed.
+bool inRouteThatIsGoing(BuildContext& context);
+
+// The state while its screen still shows, else null: once unmounted, and from the moment its
+// route is popped or removed (the route's widgets stand until the next frame, or through its
+// exit transition, and work that lands in between must not act on a screen that is going).
 inline std::shared_ptr<StateBase> shownState(const std::weak_ptr<StateBase>& weak) {
   auto state = weak.lock();
-  return state && state->mounted() ? state : nullptr;
+  if (!state || !state->mounted() || inRouteThatIsGoing(state->context())) return nullptr;
+  return state;
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/core/asking_state.h"
 #include "engine/core/binding.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/pop_result.h"
@@ -127,6 +128,12 @@ void Route::setTransitionStatus(AnimationStatus status) {
 ModalRoute* ModalRoute::of(BuildContext& context) {
   auto* s = context.dependOnInherited<RouteScope>();
   return s ? s->route : nullptr;
+}
+
+bool inRouteThatIsGoing(BuildContext& context) {
+  // Found without a dependency: this runs outside builds.
+  auto* s = context.findInherited<RouteScope>();
+  return s && s->route && !s->route->isActive();
 }
 
 std::vector<std::shared_ptr<OverlayEntry>> ModalRoute::createOverlayEntries() {

@@ -199,6 +199,7 @@ void RenderTextField::setField(const std::string& text, const TextStyle& style,
                   maxLines != maxLines_ || minLines != minLines_ || decoration.labelText != decoration_.labelText;
   bool repaint = relayout || focused != focused_ || enabled != enabled_ || !(selection == selection_) ||
                  decoration.borderRadius != decoration_.borderRadius ||
+                 decoration.borderless != decoration_.borderless ||
                  decoration.filled != decoration_.filled || decoration.fillColor != decoration_.fillColor ||
                  decoration.errorText != decoration_.errorText ||
                  decoration.focusedBorderColor != decoration_.focusedBorderColor ||
@@ -383,7 +384,9 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
   if (decoration_.filled)
     roundedFill(cr, f, decoration_.borderRadius ? decoration_.borderRadius->topLeft : 4,
                 decoration_.fillColor.value_or(Color(0xffe6e0e9)));
-  if (decoration_.borderRadius || !decoration_.filled) {
+  if (decoration_.borderless) {
+    // Framed by what holds it.
+  } else if (decoration_.borderRadius || !decoration_.filled) {
     // Outlined unless the field is filled without a radius.
     painting::roundedRect(cr, {f.left + weight / 2, f.top + weight / 2, f.width - weight, f.height - weight},
                           decoration_.borderRadius.value_or(BorderRadius::circular(4)));

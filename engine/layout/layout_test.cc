@@ -20,10 +20,12 @@
 #include "engine/layout/control_boxes.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/drag.h"
+#include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/slider.h"
 #include "engine/widgets/tabs.h"
+#include "engine/widgets/text_field.h"
 #include "engine/widgets/toggles.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/segmented_button.h"
@@ -1549,6 +1551,56 @@ TEST(Painting, TextIsDrawnInItsColourAndSpansInTheirs) {
   EXPECT_GT(red2, 200) << "a span without a colour takes the text's";
   cairo_destroy(cr);
   cairo_surface_destroy(s);
+}
+
+TEST(Painting, AFieldOrDropDownIsFramedAsItsDecorationSaysAndABorderlessOneNotAtAll) {
+  enum class Edge { none, outline, underline };
+  struct Case {
+    const char* name;
+    Widget field;
+    Edge want;
+    const char* kind = "EditableText";
+  };
+  const Case cases[] = {
+      {"field", TextField({}), Edge::outline},
+      {"rounded field", TextField({.decoration = {.borderRadius = BorderRadius::circular(8)}}),
+       Edge::outline},
+      {"filled field", TextField({.decoration = {.filled = true, .fillColor = Colors::white}}),
+       Edge::underline},
+      {"borderless field",
+       TextField({.decoration = {.borderRadius = BorderRadius::circular(8), .borderless = true}}),
+       Edge::none},
+      {"borderless filled field",
+       TextField({.decoration = {.filled = true, .fillColor = Colors::white, .borderless = true}}),
+       Edge::none},
+      {"drop-down", DropdownButton({.isExpanded = true}), Edge::outline, "Dropdown"},
+      {"borderless drop-down",
+       DropdownButton({.decoration = {.borderless = true}, .isExpanded = true}), Edge::none,
+       "Dropdown"},
+  };
+  for (const Case& c : cases) {
+    Laid l({200, 100});
+    l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                               .child = SizedBox({.width = 200, .child = c.field})})}));
+    const auto& box = l.box(find::byKind(c.kind));
+    Rect frame = box.globalRect();
+    if (auto* field = dynamic_cast<const RenderTextField*>(&box))
+      frame = {frame.left + field->frame().left, frame.top + field->frame().top,
+               field->frame().width, field->frame().height};
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(s);
+    l.tree.paint(cr, Colors::white);
+    // Ink at the middle of the frame's left edge, and along its bottom edge away from the corners.
+    const int middle = int(frame.top + frame.height / 2), bottom = int(frame.top + frame.height) - 1;
+    const bool side = pixel(s, int(frame.left), middle) != 0xffffffffu;
+    bool base = false;
+    for (int x = int(frame.left) + 20; x < int(frame.left + frame.width) - 20; ++x)
+      base = base || pixel(s, x, bottom) != 0xffffffffu;
+    EXPECT_EQ(side, c.want == Edge::outline) << c.name;
+    EXPECT_EQ(base, c.want != Edge::none) << c.name;
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
 }
 
 TEST(Painting, DecorationsClipsAndOpacityLandWhereLaidOut) {

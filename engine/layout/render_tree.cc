@@ -522,6 +522,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
   } else if (auto* p = propsIf<DropdownProps>(k, e)) {
     auto& b = static_cast<RenderDropdown&>(box);
     set(b, b.expanded, p->isExpanded);
+    repaintIf(b, b.outlined, !p->decoration.borderless);
   } else if (auto* p = propsIf<AlertDialogPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderDialog&>(box);
     repaintIf(b, b.background, p->backgroundColor);

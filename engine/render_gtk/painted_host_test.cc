@@ -55,7 +55,7 @@ class PaintedHostTest : public ::testing::Test {
     ev->scroll.time = GDK_CURRENT_TIME;
     ev->scroll.state = state;
     gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(surface, ev);
+    w_->handOver(ev);
     gdk_event_free(ev);
   }
   // Clicks far enough apart in time are not a double click.

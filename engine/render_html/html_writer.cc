@@ -783,7 +783,7 @@ class Writer {
 
   void dropdown(Tag& t, const DropdownProps& p) {
     // The field's own slots (label) around a native select of the items' words.
-    open(t, "label", "dd");
+    open(t, "label", p.decoration.borderless ? "dd bl" : "dd");
     for (const auto& c : childrenOf(*t.e))
       if (c.slot == "label") {
         out_ += "<span class=\"lbl\">";
@@ -835,7 +835,9 @@ class Writer {
     if (p.decoration.fillColor && p.decoration.filled) t.style += "--fill:" + cssColor(*p.decoration.fillColor) + ";";
     if (p.decoration.errorText) t.attrs += " data-error";
     if (p.focused) t.attrs += " data-focused";
-    open(t, "label", p.decoration.borderRadius ? "fld outl" : "fld");
+    open(t, "label", p.decoration.borderless     ? "fld bl"
+                     : p.decoration.borderRadius ? "fld outl"
+                                                 : "fld");
     slotted("label", "lbl");
     out_ += "<span class=\"fbox\">";
     slotted("prefixIcon", "pre");
@@ -1027,10 +1029,12 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .fbox{display:flex;flex-direction:row;align-items:center;gap:6px;border-bottom:1px solid var(--outline);background:var(--fill,transparent);padding:0 4px}
 .fld.outl .fbox{border:1px solid var(--outline);border-radius:8px;padding:0 10px}
 .fld[data-error] .fbox{border-color:var(--error)}
+.fld.bl .fbox,.fld.bl .fbox:focus-within{border:0;box-shadow:none}
 .fbox:focus-within{border-color:var(--primary);box-shadow:0 1px 0 0 var(--primary)}
 .fbox input,.fbox textarea{flex:1;min-width:0;border:0;outline:0;background:transparent;color:inherit;font:inherit;font-size:16px;padding:10px 0}
 .ferr{color:var(--error);font-size:12px}.help{font-size:12px;opacity:.7}
 .dd{gap:4px}.dd select{font:inherit;font-size:16px;padding:8px;border:1px solid var(--outline);border-radius:8px;background:var(--bg);color:var(--fg)}
+.dd.bl select{border:0}
 .scr{overflow:auto;flex:1 1 auto;min-height:0;-webkit-overflow-scrolling:touch}
 .scr>*{flex-shrink:0}
 [data-sx]{max-width:100%}

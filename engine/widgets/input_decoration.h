@@ -20,6 +20,9 @@ struct InputDecoration {
   bool filled = false;
   std::optional<Color> fillColor;
   std::optional<BorderRadius> borderRadius;  // an outline when set
+  // Neither outline nor underline, whatever the radius: for a field inside something that frames
+  // it already, such as a list row's trailing drop-down. A fill still shows.
+  bool borderless = false;
   // A focused text field's outline (or underline): none keeps the engine's primary colour.
   std::optional<Color> focusedBorderColor;
   double focusedBorderWidth = 2;

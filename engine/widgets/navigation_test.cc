@@ -1,6 +1,7 @@
 // Routes, dialogs, sheets, pop guards and snack bars through the App root.
 #include <gtest/gtest.h>
 
+#include "engine/core/asking_state.h"
 #include "engine/core/media_query.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
@@ -131,6 +132,34 @@ TEST(Navigator, ADialogOpensFromTheRootNavigatorsOwnContext) {
   t.tapBarrier();
   t.pump();
   EXPECT_FALSE(t.exists(find::text("over home")));
+}
+
+TEST(Navigator, AScreenStopsBeingShownTheMomentItsRouteIsPopped) {
+  WidgetTester t;
+  std::weak_ptr<StateBase> asking;
+  BuildContext* page = nullptr;
+  t.pumpWidget(App({.home = PageWith("Open", [&](BuildContext& c) {
+                      (void)Navigator::push<int>(c, PageRoute([&](BuildContext&) {
+                                                   return PageWith("Ask", [&](BuildContext& c2) {
+                                                     asking = askingState(c2);
+                                                     page = &c2;
+                                                   });
+                                                 }));
+                    })}));
+  t.tap(find::text("Open"));
+  t.tap(find::text("Ask"));
+  ASSERT_TRUE(shownState(asking));
+  (void)showDialog<bool>(*page, {.builder = [](BuildContext&) { return Text("over it"); }});
+  t.pump();
+  EXPECT_TRUE(shownState(asking)) << "a dialog above leaves the screen shown";
+  Navigator::of(*page).pop();  // the dialog
+  t.pump();
+  Navigator::pop(*page);
+  ASSERT_TRUE(asking.lock() && asking.lock()->mounted()) << "its widgets stand until the frame";
+  EXPECT_FALSE(shownState(asking)) << "but the screen is going";
+  t.pump();
+  EXPECT_FALSE(shownState(asking));
+  EXPECT_TRUE(t.exists(find::text("Open page")));
 }
 
 TEST(Navigator, ReplaceCompletesTheOldRouteAndKeepsDepth) {

@@ -1,40 +1,10 @@
 #include "platform/csv/csv_reader.h"
 
-#include <csv.h>
-
-#include <new>
+#include <cstddef>
 
 namespace csv {
 
 namespace {
-
-struct Reader {
-  RecordSink& sink;
-  bool cellsInRecord = false;
-  // The record just ended at a carriage return, so a line feed straight after it ends nothing.
-  bool afterCarriageReturn = false;
-};
-
-void onCell(void* data, std::size_t size, void* out) {
-  auto& reader = *static_cast<Reader*>(out);
-  reader.sink.cell(std::string_view(static_cast<const char*>(data), size));
-  reader.cellsInRecord = true;
-  reader.afterCarriageReturn = false;
-}
-
-void onRecordEnd(int terminator, void* out) {
-  auto& reader = *static_cast<Reader*>(out);
-  const bool empty = !reader.cellsInRecord;
-  if (empty && terminator == '\n' && reader.afterCarriageReturn) {
-    reader.afterCarriageReturn = false;
-    return;
-  }
-  reader.afterCarriageReturn = terminator == '\r';
-  // libcsv reports a blank line as a record without cells; it has one empty cell here.
-  if (empty) reader.sink.cell({});
-  reader.sink.endRecord();
-  reader.cellsInRecord = false;
-}
 
 class RecordList : public RecordSink {
  public:
@@ -49,20 +19,126 @@ class RecordList : public RecordSink {
   Record record_;
 };
 
-int lineFeedOnly(unsigned char c) {
-  return c == '\n';
-}
-int anyLineEnd(unsigned char c) {
-  return c == '\n' || c == '\r';
-}
-// libcsv drops these at the ends of unquoted cells and after a closing quote: only a carriage
-// return, so that spaces stay as written and CRLF text reads as LF text.
-int carriageReturnOnly(unsigned char c) {
-  return c == '\r';
-}
-int nothing(unsigned char) {
-  return 0;
-}
+class Reader {
+ public:
+  Reader(std::string_view text, ReadOptions options, RecordSink& sink)
+      : text_(text),
+        separator_(options.separator),
+        quote_(options.quote),
+        anyLineEnd_(options.lineEnds == LineEnds::kAny),
+        sink_(sink) {}
+
+  void run() {
+    while (at_ < text_.size()) readRecord();
+  }
+
+ private:
+  bool endsCell(char c) const {
+    return c == separator_ || c == '\n' || (anyLineEnd_ && c == '\r');
+  }
+
+  // Up to the separator or line end that closes the cell. With line-feed ends a carriage return
+  // before them is the other half of a CRLF, not text.
+  std::string_view plainRun() {
+    const std::size_t from = at_;
+    while (at_ < text_.size() && !endsCell(text_[at_])) ++at_;
+    std::string_view run = text_.substr(from, at_ - from);
+    if (!anyLineEnd_)
+      while (!run.empty() && run.back() == '\r') run.remove_suffix(1);
+    return run;
+  }
+
+  bool closesCell(std::size_t at) const {
+    return at >= text_.size() || endsCell(text_[at]) || text_[at] == '\r';
+  }
+
+  // For a quote inside a quoted cell with text straight after it, from `from` on: where a later
+  // quote closes the cell before any separator or line end, else npos.
+  std::size_t laterClose(std::size_t from) const {
+    for (std::size_t i = from; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == separator_ || c == '\n' || c == '\r') return std::string_view::npos;
+      if (c != quote_) continue;
+      if (closesCell(i + 1)) return i;
+      if (text_[i + 1] == quote_) ++i;
+    }
+    return std::string_view::npos;
+  }
+
+  // `at_` is just past the opening quote. The quoted part is handed on as a view of the text when
+  // it holds no doubled quote and no text follows it, so most quoted cells copy nothing.
+  std::string_view quotedCell() {
+    built_.clear();
+    bool building = false;
+    std::string_view part;
+    // A quote with text after it is an inch mark when the cell closes later on the line
+    // (`"Screw 1/2" grade 5",x`); up to there the quotes are text.
+    std::size_t literalUntil = 0;
+    for (;;) {
+      const std::size_t close = text_.find(quote_, at_);
+      if (close == std::string_view::npos) {
+        // Never closed: the rest of the text is the cell.
+        part = text_.substr(at_);
+        at_ = text_.size();
+        if (!building) return part;
+        built_.append(part);
+        return built_;
+      }
+      part = text_.substr(at_, close - at_);
+      at_ = close + 1;
+      const bool doubled = at_ < text_.size() && text_[at_] == quote_;
+      if (!doubled && !closesCell(at_)) {
+        if (close >= literalUntil) {
+          const std::size_t later = laterClose(at_);
+          literalUntil = later == std::string_view::npos ? 0 : later;
+        }
+        if (close >= literalUntil) break;
+      }
+      if (!doubled && closesCell(at_)) break;
+      built_.append(part);
+      built_.push_back(quote_);
+      building = true;
+      if (doubled) ++at_;
+    }
+    // Otherwise text after the closing quote belongs to the same cell, as written, up to the
+    // separator: a hand-typed `"1/2" drywall` is one cell, and the lines after it stay lines.
+    const std::string_view tail = plainRun();
+    if (!building && tail.empty()) return part;
+    built_.append(part);
+    built_.append(tail);
+    return built_;
+  }
+
+  void readRecord() {
+    for (;;) {
+      if (at_ < text_.size() && text_[at_] == quote_) {
+        ++at_;
+        sink_.cell(quotedCell());
+      } else {
+        sink_.cell(plainRun());
+      }
+      if (at_ >= text_.size()) break;
+      const char end = text_[at_++];
+      if (end == separator_) {
+        // A separator at the very end still opens one more, empty cell.
+        if (at_ < text_.size()) continue;
+        sink_.cell({});
+        break;
+      }
+      if (end == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+      break;
+    }
+    sink_.endRecord();
+  }
+
+  std::string_view text_;
+  const char separator_;
+  const char quote_;
+  const bool anyLineEnd_;
+  RecordSink& sink_;
+  std::size_t at_ = 0;
+  std::string built_;
+};
 
 }  // namespace
 
@@ -73,24 +149,7 @@ std::vector<Record> readRecords(std::string_view text, ReadOptions options) {
 }
 
 void readRecords(std::string_view text, ReadOptions options, RecordSink& sink) {
-  csv_parser parser;
-  // Not strict: malformed quoting is read as far as it goes.
-  if (csv_init(&parser, CSV_REPALL_NL) != 0) throw std::bad_alloc();
-  csv_set_delim(&parser, static_cast<unsigned char>(options.separator));
-  csv_set_quote(&parser, static_cast<unsigned char>(options.quote));
-  const bool lineFeed = options.lineEnds == LineEnds::kLineFeed;
-  csv_set_term_func(&parser, lineFeed ? lineFeedOnly : anyLineEnd);
-  csv_set_space_func(&parser, lineFeed ? carriageReturnOnly : nothing);
-  // Without this libcsv grows a long cell's buffer 128 bytes at a time.
-  csv_set_blk_size(&parser, 1 << 16);
-  Reader reader{.sink = sink};
-  const std::size_t read =
-      csv_parse(&parser, text.data(), text.size(), onCell, onRecordEnd, &reader);
-  const bool failed = read != text.size();
-  csv_fini(&parser, onCell, onRecordEnd, &reader);
-  csv_free(&parser);
-  // Without strict mode the only failure left is memory.
-  if (failed) throw std::bad_alloc();
+  Reader(text, options, sink).run();
 }
 
 }  // namespace csv

@@ -27,9 +27,12 @@ struct ReadOptions {
 
 // A quoted cell may hold separators and line ends, and a doubled quote inside it is one quote; a
 // quote inside an unquoted cell is text. Malformed input is read as far as it goes and never
-// fails: a quote that is never closed runs to the end of the text, and a closing quote followed by
-// more text is kept as a quote in the cell, which goes on as quoted. An empty line is one record
-// with one empty cell; a line end at the very end starts no record.
+// fails: a quote that is never closed runs to the end of the text; a quote with text after it is
+// text itself when a later quote closes the cell before the next separator or line end
+// (`"Screw 1/2" grade 5",x`), and otherwise ends the quoted part, the text after it joining the
+// cell as written up to the next separator or line end (`"1/2" drywall,12` is `1/2 drywall` and
+// `12`). An empty line is one record with one empty cell; a line end at the very end starts
+// no record.
 std::vector<Record> readRecords(std::string_view text, ReadOptions options = {});
 
 // The same records handed over cell by cell, for a caller that keeps them its own way (a large

@@ -28,7 +28,18 @@ TEST(CsvReaderTest, SplitsRecordsAndCells) {
       {"blank line with CRLF", "a\r\n\r\nb", {{"a"}, {""}, {"b"}}},
       {"unclosed quote runs to the end", "a,\"b,c\nd", {{"a", "b,c\nd"}}},
       {"unclosed quote ending in a line feed", "\"b\n", {{"b\n"}}},
-      {"text after a closing quote keeps the quote", "\"a\"b,c\nd", {{"a\"b,c\nd"}}},
+      {"text after a closing quote joins the cell", "\"a\"b,c\nd", {{"ab", "c"}, {"d"}}},
+      {"a quoted inch mark then words", "\"1/2\" drywall,12\nTape,3\n",
+       {{"1/2 drywall", "12"}, {"Tape", "3"}}},
+      {"a quote after the closing quote is text", "\"1/2\" 5\" bolt,2", {{"1/2 5\" bolt", "2"}}},
+      {"an inch mark inside a cell that closes later on the line",
+       "\"Screw 1/2\" grade 5\",x\n\"a 1/2\" b 3/4\" c\"\r\n",
+       {{"Screw 1/2\" grade 5", "x"}, {"a 1/2\" b 3/4\" c"}}},
+      {"a later closing quote past a separator does not count", "\"1/2\" drywall,\"x\"\n",
+       {{"1/2 drywall", "x"}}},
+      {"doubled quote then text", "\"x\"\"y\"z\n", {{"x\"yz"}}},
+      {"carriage return after text after a closing quote", "\"a\"b\r\nc", {{"ab"}, {"c"}}},
+      {"separator at the very end", "a,", {{"a", ""}}},
       {"a quote inside an unquoted cell is text", "6\" pipe,2\n", {{"6\" pipe", "2"}}},
       {"spaces are kept", " a , b ", {{" a ", " b "}}},
   };
@@ -47,6 +58,7 @@ TEST(CsvReaderTest, AnyLineEnd) {
       {"mixed, blank lines kept", "a\r\n\nb\r\rc", {{"a"}, {""}, {"b"}, {""}, {"c"}}},
       {"line ends inside quotes stay", "\"x\r\ny\",2\r\n", {{"x\r\ny", "2"}}},
       {"leading zeros stay text", "00123,2.50\r\n", {{"00123", "2.50"}}},
+      {"text after a closing quote ends at a carriage return", "\"a\"b\rc", {{"ab"}, {"c"}}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(readRecords(c.text, {.lineEnds = LineEnds::kAny}), c.want) << c.name;

@@ -46,6 +46,9 @@ TEST(BomParserServiceTest, ReadsCsv) {
        "pn,unit price\nA,9.99\n", {item("A", "", std::nullopt, 1, "9.99")}},
       {"byte-order mark and Latin-1 bytes", "\xEF\xBB\xBFpn,description\nA,Caf\xE9\n",
        {item("A", "Caf\xC3\xA9", std::nullopt, 1)}},
+      {"text after a closing quote stays in its cell, the lines after it kept",
+       "pn,description,qty\nD-1,\"1/2\" drywall,12\nD-2,Tape,3\n",
+       {item("D-1", "1/2 drywall", 12, 1), item("D-2", "Tape", 3, 2)}},
       {"empty text", "", {}},
       {"only a header", "Part Number,Qty\n", {}},
   };

@@ -77,6 +77,14 @@ TEST(CadBomImportServiceTest, DelimitedText) {
   EXPECT_EQ(lines[1].qty, std::nullopt);
   EXPECT_EQ(lines[0].description, "2,5") << "no description column: the second cell";
 
+  // Text after a closing quote stays in that cell; the lines after it are still lines.
+  lines = service().parseWithTemplate("pn,description,qty\nD-1,\"1/2\" drywall,12\nD-2,Tape,3\n",
+                                      "a.csv", generic());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].description, "1/2 drywall");
+  EXPECT_EQ(lines[0].qty, 12.0);
+  EXPECT_EQ(lines[1].partNumber, "D-2");
+
   // No header recognised: every row is data, part number first, description second.
   lines = service().parseWithTemplate("X-1,Frame,3\nX-2,Rail,1\n", "a.csv", generic());
   ASSERT_EQ(lines.size(), 2u);

@@ -57,6 +57,9 @@ TEST(ZozivCsvTest, ReadsRows) {
       {"quoted cells",
        "sku,desc\n\"G,1\",\"a \"\"b\"\"\nc\"\n",
        {{{"sku", "G,1"}, {"desc", "a \"b\"\nc"}}}},
+      {"text after a closing quote stays in its cell, the lines after it kept",
+       "sku,desc\n\"1/2\" drywall,3\nB,2\n",
+       {{{"sku", "1/2 drywall"}, {"desc", "3"}}, {{"sku", "B"}, {"desc", "2"}}}},
       {"a tab-separated header without commas",
        "Part Number\tUnit Cost ($)\nP-1\t$1,234.50\n",
        {{{"part_number", "P-1"}, {"unit_cost_", "$1,234.50"}}}},
@@ -81,6 +84,7 @@ TEST(ZozivCsvTest, FindsAQuoteNeverClosed) {
       {"sku,desc\n\"A,1\",ok\n", false},
       {"sku,desc\nA,\"say \"\"hi\"\"\"\n", false},
       {"sku,desc\nA,5\" bolt\n", false},
+      {"sku,desc\nA,\"1/2\" 5\" bolt\nB,2\n", false},
       {"sku,desc\nA,\"never closed\nB,2\n", true},
       {"sku\tdesc\nA\t\"open\n", true},
   };

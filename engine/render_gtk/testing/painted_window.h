@@ -23,6 +23,10 @@ class PaintedWindow {
     host_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), host_);
     embedder_ = std::make_unique<render_gtk::Embedder>(host_);
+    // Other tests on the shared display move the real pointer, and where it lies over this
+    // window would change its hover and cursor between two of our own events: only the pointer
+    // events handed over by deliver() reach the surface.
+    g_signal_connect(surface(), "event", G_CALLBACK(dropThePointer), this);
     gtk_widget_show_all(window_);
   }
   ~PaintedWindow() {
@@ -125,9 +129,15 @@ class PaintedWindow {
     ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(s)));
     gdk_event_set_device(
         ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(s, ev);
+    handOver(ev);
     gdk_event_free(ev);
     settle();
+  }
+  // The event to the surface at once, not settled: the only way a pointer event reaches it.
+  void handOver(GdkEvent* ev) {
+    delivering_ = true;
+    gtk_widget_event(surface(), ev);
+    delivering_ = false;
   }
 
   // The surface as GTK draws it on a window of that scale, 0xRRGGBB per pixel.
@@ -152,10 +162,32 @@ class PaintedWindow {
   }
 
  private:
+  static gboolean dropThePointer(GtkWidget*, GdkEvent* event, gpointer self) {
+    if (static_cast<PaintedWindow*>(self)->delivering_) return FALSE;
+    switch (event->type) {
+      case GDK_MOTION_NOTIFY:
+      case GDK_BUTTON_PRESS:
+      case GDK_2BUTTON_PRESS:
+      case GDK_3BUTTON_PRESS:
+      case GDK_BUTTON_RELEASE:
+      case GDK_ENTER_NOTIFY:
+      case GDK_LEAVE_NOTIFY:
+      case GDK_SCROLL:
+      case GDK_TOUCH_BEGIN:
+      case GDK_TOUCH_UPDATE:
+      case GDK_TOUCH_END:
+      case GDK_TOUCH_CANCEL:
+      case GDK_TOUCHPAD_SWIPE:
+      case GDK_TOUCHPAD_PINCH: return TRUE;
+      default: return FALSE;
+    }
+  }
+
   GtkWidget* window_ = nullptr;
   GtkWidget* host_ = nullptr;
   std::unique_ptr<render_gtk::Embedder> embedder_;
   guint32 eventTime_ = 1000;
+  bool delivering_ = false;
 };
 
 }  // namespace ui::testing

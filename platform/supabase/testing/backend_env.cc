@@ -1,10 +1,13 @@
 #include "platform/supabase/testing/backend_env.h"
 
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <openssl/hmac.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <exception>
+#include <utility>
 #include <stdexcept>
 
 namespace supabase::testing {
@@ -110,6 +113,34 @@ std::string totpCode(const std::string& base32Secret, std::int64_t unixSeconds) 
                                (mac[offset + 2] << 8) | mac[offset + 3];
   std::string code = std::to_string(binary % 1000000);
   return std::string(6 - code.size(), '0') + code;
+}
+
+SlowedWrites::SlowedWrites(const BackendEnv& env, std::string table, const std::string& events,
+                           const std::string& condition, double seconds)
+    : env_(env), table_(std::move(table)) {
+  static std::atomic<int> n{0};
+  // The time too: a process that crashed may have left one behind under the same process id.
+  name_ = "test_slow_" + std::to_string(getpid()) + "_" + std::to_string(g_get_real_time()) + "_" +
+          std::to_string(++n);
+  sql(env_, "create function public." + name_ +
+                "() returns trigger language plpgsql as $$ begin perform pg_sleep(" +
+                std::to_string(seconds) + "); return new; end $$");
+  try {
+    sql(env_, "create trigger " + name_ + " before " + events + " on " + table_ +
+                  " for each row when (" + condition + ") execute function public." + name_ + "()");
+  } catch (...) {
+    sql(env_, "drop function public." + name_ + "()");
+    throw;
+  }
+}
+
+SlowedWrites::~SlowedWrites() {
+  try {
+    sql(env_, "drop trigger if exists " + name_ + " on " + table_);
+    sql(env_, "drop function if exists public." + name_ + "()");
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "could not remove the slowed writes " << name_ << ": " << e.what();
+  }
 }
 
 EventLog::EventLog(AuthClient& auth) {

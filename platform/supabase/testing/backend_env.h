@@ -43,6 +43,23 @@ std::string organizationOwnedBy(const BackendEnv& env, const std::string& email,
 // RFC 6238 code (SHA-1, 30 s, 6 digits) for a Base32 secret at a moment.
 std::string totpCode(const std::string& base32Secret, std::int64_t unixSeconds);
 
+// While it lives, each write of `events` ("insert", "update", "insert or update") to `table` whose
+// new row meets `condition` (a trigger's WHEN, on `new`) waits `seconds` first, so that a test sees
+// its busy state however fast the backend answers. Tests share the database: the condition must
+// pick only rows of the test's own organization. Removed when destroyed, also after a failure.
+class SlowedWrites {
+ public:
+  SlowedWrites(const BackendEnv& env, std::string table, const std::string& events,
+               const std::string& condition, double seconds = 0.5);
+  ~SlowedWrites();
+  SlowedWrites(const SlowedWrites&) = delete;
+  SlowedWrites& operator=(const SlowedWrites&) = delete;
+
+ private:
+  const BackendEnv& env_;
+  std::string table_, name_;
+};
+
 // Records every auth event of a client.
 class EventLog {
  public:

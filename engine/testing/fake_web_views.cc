@@ -33,8 +33,9 @@ void FakeWebView::pointer(const PointerEvent& event, Offset local) {
   pointers.push_back({event.type, local});
 }
 
-std::shared_ptr<PlatformWebView> FakeWebViews::create(const std::string& html) {
-  auto view = std::make_shared<FakeWebView>(html);
+std::shared_ptr<PlatformWebView> FakeWebViews::create(const std::string& html,
+                                                      const std::string& baseUrl) {
+  auto view = std::make_shared<FakeWebView>(html, baseUrl);
   view->answer = answer;
   made.push_back(view);
   return view;

@@ -14,12 +14,14 @@ namespace ui::testing {
 
 class FakeWebView : public PlatformWebView {
  public:
-  explicit FakeWebView(std::string html) : html(std::move(html)) {}
+  FakeWebView(std::string html, std::string baseUrl)
+      : html(std::move(html)), baseUrl(std::move(baseUrl)) {}
   base::Future<std::string> runJavaScript(std::string statement) override;
   void place(std::optional<Rect> rect) override { placedAt = rect; }
   void pointer(const PointerEvent& event, Offset local) override;
 
   std::string html;
+  std::string baseUrl;
   std::vector<std::string> statements;
   struct Pointer {
     PointerEventType type;
@@ -44,7 +46,8 @@ class FakeWebView : public PlatformWebView {
 
 class FakeWebViews : public WebViewPlatform {
  public:
-  std::shared_ptr<PlatformWebView> create(const std::string& html) override;
+  std::shared_ptr<PlatformWebView> create(const std::string& html,
+                                          const std::string& baseUrl) override;
   // Every view made, oldest first (views of gone widgets stay listed).
   std::vector<std::shared_ptr<FakeWebView>> made;
   // Given to each new view.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/binding.h"
+#include "engine/core/focus.h"
 #include "engine/core/media_query.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/layout_builder.h"
@@ -13,7 +14,9 @@ namespace {
 
 class NoWebViews : public WebViewPlatform {
  public:
-  std::shared_ptr<PlatformWebView> create(const std::string&) override { return nullptr; }
+  std::shared_ptr<PlatformWebView> create(const std::string&, const std::string&) override {
+    return nullptr;
+  }
 };
 
 std::shared_ptr<WebViewPlatform>& platformSlot() {
@@ -31,7 +34,7 @@ class WebViewWidget : public StatefulWidget {
 class WebViewState : public State<WebViewWidget> {
  public:
   void initState() override {
-    view_ = WebViewPlatform::current().create(widget().props.html);
+    view_ = WebViewPlatform::current().create(widget().props.html, widget().props.baseUrl);
     if (view_ && widget().props.onCreated) widget().props.onCreated(view_);
   }
   void dispose() override {
@@ -76,7 +79,9 @@ class WebViewState : public State<WebViewWidget> {
       if (!s) return;
       s->placing_ = false;
       if (!s->mounted() || !s->view_) return;
-      s->view_->place(laidOutRect(s->context().element()));
+      const Element& e = s->context().element();
+      // A page covering the route hides the view; its last layout still has a rectangle.
+      s->view_->place(isOffstage(e) ? std::nullopt : laidOutRect(e));
       s->schedulePlacement();
     });
   }

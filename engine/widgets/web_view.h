@@ -40,8 +40,10 @@ class PlatformWebView : public WebViewController {
 class WebViewPlatform {
  public:
   virtual ~WebViewPlatform() = default;
-  // A view showing html; none when this host has no web view.
-  virtual std::shared_ptr<PlatformWebView> create(const std::string& html) = 0;
+  // A view showing html, its relative links read from baseUrl; none when this host has no web
+  // view. The view stays on that page: it follows no link and opens no window.
+  virtual std::shared_ptr<PlatformWebView> create(const std::string& html,
+                                                  const std::string& baseUrl) = 0;
   static WebViewPlatform& current();
   // Null puts back the default, which makes no views.
   static void install(std::shared_ptr<WebViewPlatform> platform);
@@ -54,6 +56,8 @@ struct WebViewProps {
   // A new key makes a new view (and page); the same key keeps it across rebuilds.
   Key key;
   std::string html;
+  // Where the page's relative links point (the folder of its scripts); empty for none.
+  std::string baseUrl;
   // Once, when the view is made.
   std::function<void(std::shared_ptr<WebViewController>)> onCreated;
 };

@@ -8,6 +8,7 @@
 
 #include "engine/core/builders.h"
 #include "engine/core/controllers.h"
+#include "engine/core/navigator.h"
 #include "engine/testing/fake_web_views.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -48,6 +49,7 @@ class WebViewTest : public ::testing::Test {
   Widget view(std::string key, std::string html) {
     return WebView({.key = ValueKey(std::move(key)),
                     .html = std::move(html),
+                    .baseUrl = "file:///app/assets/show/",
                     .onCreated = [this](auto c) { created.push_back(std::move(c)); }});
   }
 };
@@ -62,6 +64,7 @@ TEST_F(WebViewTest, ShowsItsHtmlAndAnswersStatements) {
   ASSERT_EQ(fake.views->made.size(), 1u);
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(fake.views->last()->html, "<p>hi</p>");
+  EXPECT_EQ(fake.views->last()->baseUrl, "file:///app/assets/show/");
   EXPECT_EQ(created[0].get(), fake.views->last().get());
 
   auto sum = created[0]->runJavaScript("1 + 2");
@@ -127,6 +130,22 @@ TEST_F(WebViewTest, IsPlacedWhereItIsLaidOutAndFollowsAScroll) {
   t.pump();
   ASSERT_TRUE(page->placedAt.has_value());
   EXPECT_EQ(page->placedAt->top, 40);
+}
+
+TEST_F(WebViewTest, IsHiddenWhileAPageCoversItsRoute) {
+  GlobalKey<NavigatorState> navigator;
+  WidgetTester t;
+  t.pumpWidget(App({.navigatorKey = navigator, .home = view("a", "<p>hi</p>")}));
+  auto page = fake.views->last();
+  ASSERT_TRUE(page->placedAt.has_value());
+  auto covered =
+      navigator.currentState()->push(PageRoute([](BuildContext&) { return SizedBox({}); }));
+  t.pumpAndSettle();
+  EXPECT_FALSE(page->placedAt.has_value());
+  navigator.currentState()->pop();
+  t.pumpAndSettle();
+  EXPECT_TRUE(page->placedAt.has_value());
+  EXPECT_EQ(fake.views->made.size(), 1u);
 }
 
 TEST_F(WebViewTest, PointerEventsGoToThePageNotToTheScrollAround) {

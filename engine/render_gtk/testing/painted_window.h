@@ -36,12 +36,15 @@ class PaintedWindow {
   GtkWidget* window() const { return window_; }
   GtkWidget* host() const { return host_; }
   render_gtk::Embedder& embedder() const { return *embedder_; }
-  // The drawing area the engine paints (a subclass, so matched by kind, not exact type).
+  // The drawing area the engine paints (a subclass, so matched by kind, not exact type), in the
+  // overlay that holds the web views over it.
   GtkWidget* surface() const {
     GtkWidget* found = nullptr;
     g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(host_));
     for (GList* c = children; c; c = c->next)
-      if (GTK_IS_DRAWING_AREA(c->data)) found = GTK_WIDGET(c->data);
+      if (GTK_IS_OVERLAY(c->data))
+        if (GtkWidget* main = gtk_bin_get_child(GTK_BIN(c->data)); GTK_IS_DRAWING_AREA(main))
+          found = main;
     return found;
   }
 

@@ -1,0 +1,112 @@
+// The web view in the painted window under the test X server: a WebKit child over the rectangle
+// its widget was laid out in, moved with a scroll, hidden while a page covers it, and statements
+// run in its page.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/controllers.h"
+#include "engine/core/navigator.h"
+#include "engine/render_gtk/testing/painted_window.h"
+#include "engine/widgets/app.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/scroll.h"
+#include "engine/widgets/web_view.h"
+
+namespace ui::render_gtk {
+namespace {
+
+class WebViewGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run the gui tests through scripts/test";
+    w_.emplace(800, 600);
+  }
+  void TearDown() override { w_.reset(); }
+  // Long enough for a page transition to end.
+  void settleFor(int milliseconds) {
+    for (int i = 0; i < milliseconds / 20; ++i) w_->settle();
+  }
+
+  // The overlay's children other than the painted surface.
+  GtkWidget* webChild() const {
+    GtkWidget* overlay = gtk_widget_get_parent(w_->surface());
+    GtkWidget* found = nullptr;
+    g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(overlay));
+    for (GList* c = children; c; c = c->next)
+      if (c->data != w_->surface()) found = GTK_WIDGET(c->data);
+    return found;
+  }
+  // Where the child shows over the surface (the overlay gives each child a window of its own,
+  // so its allocation alone does not tell).
+  GdkRectangle placed(GtkWidget* child) const {
+    GdkRectangle r{};
+    gtk_widget_translate_coordinates(child, w_->surface(), 0, 0, &r.x, &r.y);
+    r.width = gtk_widget_get_allocated_width(child);
+    r.height = gtk_widget_get_allocated_height(child);
+    return r;
+  }
+  template <typename T>
+  void await(const base::Future<T>& f) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!f.isReady() && std::chrono::steady_clock::now() < until) {
+      gtk_main_iteration_do(FALSE);
+      g_usleep(1000);
+    }
+    ASSERT_TRUE(f.isReady()) << "the page did not answer";
+  }
+
+  std::optional<testing::PaintedWindow> w_;
+};
+
+TEST_F(WebViewGuiTest, AChildOverItsRectangleThatFollowsScrollsAndRoutes) {
+  auto scroll = std::make_shared<ScrollController>();
+  GlobalKey<NavigatorState> navigator;
+  std::shared_ptr<WebViewController> page;
+  w_->embedder().run(
+      App({.navigatorKey = navigator,
+           .home = SingleChildScrollView(
+               {.controller = scroll,
+                .child = Column(
+                    {.children = {SizedBox({.height = 100}),
+                                  WebView({.key = ValueKey("page"),
+                                           .html = "<body style='margin:0;background:#0a0'></body>",
+                                           .onCreated = [&](auto c) { page = std::move(c); }}),
+                                  SizedBox({.height = 2000})}})})}));
+  w_->settle();
+  ASSERT_NE(page, nullptr);
+  GtkWidget* child = webChild();
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(gtk_widget_get_visible(child));
+  GdkRectangle at = placed(child);
+  EXPECT_EQ(at.x, 0);
+  EXPECT_EQ(at.y, 100);
+  EXPECT_EQ(at.width, 800);
+  EXPECT_EQ(at.height, 360);
+
+  auto answer = page->runJavaScript("6 * 7");
+  await(answer);
+  EXPECT_EQ(answer.get(), "42");
+  auto failure = page->runJavaScript("noSuchFunction()");
+  await(failure);
+  EXPECT_NE(failure.error(), nullptr);
+
+  scroll->jumpTo(60);
+  w_->settle();
+  EXPECT_EQ(placed(child).y, 40);
+
+  auto covered =
+      navigator.currentState()->push(PageRoute([](BuildContext&) { return SizedBox({}); }));
+  settleFor(1000);
+  EXPECT_FALSE(gtk_widget_get_visible(child));
+  navigator.currentState()->pop();
+  settleFor(1000);
+  EXPECT_TRUE(gtk_widget_get_visible(child));
+}
+
+}  // namespace
+}  // namespace ui::render_gtk

@@ -1,0 +1,129 @@
+#include "engine/render_gtk/web_views.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/render_gtk/webkit.h"
+
+namespace ui::render_gtk {
+
+namespace {
+
+// The rectangle a view is placed at, read by the overlay when it allocates its children.
+constexpr const char* kPlacement = "baltrune-web-view-placement";
+
+gboolean onChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
+  auto* at = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(child), kPlacement));
+  if (!at) return FALSE;
+  *allocation = *at;
+  return TRUE;
+}
+
+class GtkWebView : public PlatformWebView {
+ public:
+  GtkWebView(GtkWidget* overlay, const std::string& html, const std::string& baseUrl)
+      : overlay_(GTK_WIDGET(g_object_ref(overlay))),
+        view_(GTK_WIDGET(g_object_ref_sink(webkit::newWebView()))),
+        cancel_(g_cancellable_new()) {
+    gtk_widget_set_no_show_all(view_, TRUE);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view_);
+    webkit::api().loadHtml(reinterpret_cast<WebKitWebView*>(view_), html.c_str(),
+                           baseUrl.empty() ? nullptr : baseUrl.c_str());
+  }
+  ~GtkWebView() override {
+    g_cancellable_cancel(cancel_);
+    g_object_unref(cancel_);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_container_remove(GTK_CONTAINER(overlay_), view_);
+    gtk_widget_destroy(view_);
+    g_object_unref(view_);
+    g_object_unref(overlay_);
+  }
+
+  base::Future<std::string> runJavaScript(std::string statement) override {
+    auto* pending = new base::Completer<std::string>();
+    auto answer = pending->future();
+    webkit::api().evaluate(reinterpret_cast<WebKitWebView*>(view_), statement.c_str(),
+                           gssize(statement.size()), nullptr, nullptr, cancel_, onEvaluated,
+                           pending);
+    return answer;
+  }
+
+  void place(std::optional<Rect> rect) override {
+    if (!rect || rect->width <= 0 || rect->height <= 0) {
+      gtk_widget_hide(view_);
+      return;
+    }
+    const int left = int(std::lround(rect->left)), top = int(std::lround(rect->top));
+    const GdkRectangle at{left, top, int(std::lround(rect->left + rect->width)) - left,
+                          int(std::lround(rect->top + rect->height)) - top};
+    auto* kept = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(view_), kPlacement));
+    if (kept && gdk_rectangle_equal(kept, &at) && gtk_widget_get_visible(view_)) return;
+    g_object_set_data_full(G_OBJECT(view_), kPlacement, g_memdup2(&at, sizeof at), g_free);
+    gtk_widget_show(view_);
+    gtk_widget_queue_resize(view_);
+  }
+
+ private:
+  static void onEvaluated(GObject* view, GAsyncResult* result, gpointer p) {
+    std::unique_ptr<base::Completer<std::string>> pending(
+        static_cast<base::Completer<std::string>*>(p));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit::api().evaluateFinish(reinterpret_cast<WebKitWebView*>(view), result, &error);
+    if (!value) {
+      std::string message = error ? error->message : "the statement failed";
+      if (error) g_error_free(error);
+      pending->completeError(std::make_exception_ptr(std::runtime_error(message)));
+      return;
+    }
+    gchar* text = webkit::api().valueToString(value);
+    pending->complete(std::string(text ? text : ""));
+    g_free(text);
+    g_object_unref(value);
+  }
+
+  // The page stays what it was made with: its own load passes, any other page or window is
+  // refused.
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer p) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE;
+    auto* self = static_cast<GtkWebView*>(p);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !self->loaded_) {
+      self->loaded_ = true;
+      return FALSE;
+    }
+    webkit::api().ignore(decision);
+    return TRUE;
+  }
+
+  GtkWidget* overlay_;
+  GtkWidget* view_;
+  GCancellable* cancel_;
+  bool loaded_ = false;
+};
+
+}  // namespace
+
+GtkWebViews::GtkWebViews(GtkWidget* overlay) : overlay_(overlay) {
+  g_signal_connect(overlay_, "get-child-position", G_CALLBACK(onChildPosition), nullptr);
+}
+
+GtkWebViews::~GtkWebViews() {
+  g_signal_handlers_disconnect_by_func(overlay_, gpointer(onChildPosition), nullptr);
+}
+
+std::shared_ptr<PlatformWebView> GtkWebViews::create(const std::string& html,
+                                                     const std::string& baseUrl) {
+  try {
+    return std::make_shared<GtkWebView>(overlay_, html, baseUrl);
+  } catch (const std::exception& e) {
+    g_warning("web view: %s", e.what());
+    return nullptr;
+  }
+}
+
+}  // namespace ui::render_gtk

@@ -32,7 +32,7 @@ class WebViewGuiTest : public ::testing::Test {
     for (int i = 0; i < milliseconds / 20; ++i) w_->settle();
   }
 
-  // The overlay's children other than the painted surface.
+  // The overlay's children other than the painted surface: a view's clip.
   GtkWidget* webChild() const {
     GtkWidget* overlay = gtk_widget_get_parent(w_->surface());
     GtkWidget* found = nullptr;
@@ -98,6 +98,20 @@ TEST_F(WebViewGuiTest, AChildOverItsRectangleThatFollowsScrollsAndRoutes) {
   scroll->jumpTo(60);
   w_->settle();
   EXPECT_EQ(placed(child).y, 40);
+
+  // Partly scrolled out: the clip holds the part that shows, the page lies above it.
+  scroll->jumpTo(160);
+  w_->settle();
+  at = placed(child);
+  EXPECT_EQ(at.y, 0);
+  EXPECT_EQ(at.height, 300);
+  g_autoptr(GList) inside = gtk_container_get_children(GTK_CONTAINER(child));
+  ASSERT_NE(inside, nullptr);
+  at = placed(GTK_WIDGET(inside->data));
+  EXPECT_EQ(at.y, -60);
+  EXPECT_EQ(at.height, 360);
+  scroll->jumpTo(0);
+  w_->settle();
 
   auto covered =
       navigator.currentState()->push(PageRoute([](BuildContext&) { return SizedBox({}); }));

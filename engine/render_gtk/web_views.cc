@@ -23,11 +23,14 @@ class GtkWebView : public PlatformWebView {
  public:
   GtkWebView(GtkWidget* overlay, const std::string& html, const std::string& baseUrl)
       : overlay_(GTK_WIDGET(g_object_ref(overlay))),
+        clip_(GTK_WIDGET(g_object_ref_sink(gtk_layout_new(nullptr, nullptr)))),
         view_(GTK_WIDGET(g_object_ref_sink(webkit::newWebView()))),
         cancel_(g_cancellable_new()) {
-    gtk_widget_set_no_show_all(view_, TRUE);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view_);
+    gtk_layout_put(GTK_LAYOUT(clip_), view_, 0, 0);
+    gtk_widget_show(view_);
+    gtk_widget_set_no_show_all(clip_, TRUE);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), clip_);
     webkit::api().loadHtml(reinterpret_cast<WebKitWebView*>(view_), html.c_str(),
                            baseUrl.empty() ? nullptr : baseUrl.c_str());
   }
@@ -35,9 +38,10 @@ class GtkWebView : public PlatformWebView {
     g_cancellable_cancel(cancel_);
     g_object_unref(cancel_);
     g_signal_handlers_disconnect_by_data(view_, this);
-    gtk_container_remove(GTK_CONTAINER(overlay_), view_);
-    gtk_widget_destroy(view_);
+    gtk_container_remove(GTK_CONTAINER(overlay_), clip_);
+    gtk_widget_destroy(clip_);
     g_object_unref(view_);
+    g_object_unref(clip_);
     g_object_unref(overlay_);
   }
 
@@ -50,19 +54,24 @@ class GtkWebView : public PlatformWebView {
     return answer;
   }
 
-  void place(std::optional<Rect> rect) override {
-    if (!rect || rect->width <= 0 || rect->height <= 0) {
-      gtk_widget_hide(view_);
+  // The clip is a layout of the visible part's size; the page lies in it at its whole size,
+  // moved by what is clipped away above and to the left.
+  void place(std::optional<WebViewPlacement> at) override {
+    if (!at) {
+      gtk_widget_hide(clip_);
       return;
     }
-    const int left = int(std::lround(rect->left)), top = int(std::lround(rect->top));
-    const GdkRectangle at{left, top, int(std::lround(rect->left + rect->width)) - left,
-                          int(std::lround(rect->top + rect->height)) - top};
-    auto* kept = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(view_), kPlacement));
-    if (kept && gdk_rectangle_equal(kept, &at) && gtk_widget_get_visible(view_)) return;
-    g_object_set_data_full(G_OBJECT(view_), kPlacement, g_memdup2(&at, sizeof at), g_free);
-    gtk_widget_show(view_);
-    gtk_widget_queue_resize(view_);
+    const GdkRectangle whole = pixels(at->rect), shown = pixels(at->visible);
+    auto* kept = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(clip_), kPlacement));
+    if (kept && gdk_rectangle_equal(kept, &shown) && gdk_rectangle_equal(&whole_, &whole) &&
+        gtk_widget_get_visible(clip_))
+      return;
+    whole_ = whole;
+    g_object_set_data_full(G_OBJECT(clip_), kPlacement, g_memdup2(&shown, sizeof shown), g_free);
+    gtk_widget_set_size_request(view_, whole.width, whole.height);
+    gtk_layout_move(GTK_LAYOUT(clip_), view_, whole.x - shown.x, whole.y - shown.y);
+    gtk_widget_show(clip_);
+    gtk_widget_queue_resize(clip_);
   }
 
  private:
@@ -100,8 +109,16 @@ class GtkWebView : public PlatformWebView {
     return TRUE;
   }
 
+  static GdkRectangle pixels(Rect r) {
+    const int left = int(std::lround(r.left)), top = int(std::lround(r.top));
+    return {left, top, int(std::lround(r.left + r.width)) - left,
+            int(std::lround(r.top + r.height)) - top};
+  }
+
   GtkWidget* overlay_;
+  GtkWidget* clip_;
   GtkWidget* view_;
+  GdkRectangle whole_{};
   GCancellable* cancel_;
   bool loaded_ = false;
 };

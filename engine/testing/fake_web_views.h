@@ -17,7 +17,7 @@ class FakeWebView : public PlatformWebView {
   FakeWebView(std::string html, std::string baseUrl)
       : html(std::move(html)), baseUrl(std::move(baseUrl)) {}
   base::Future<std::string> runJavaScript(std::string statement) override;
-  void place(std::optional<Rect> rect) override { placedAt = rect; }
+  void place(std::optional<WebViewPlacement> at) override { placedAt = at; }
   void pointer(const PointerEvent& event, Offset local) override;
 
   std::string html;
@@ -28,7 +28,7 @@ class FakeWebView : public PlatformWebView {
     Offset local;
   };
   std::vector<Pointer> pointers;
-  std::optional<Rect> placedAt;  // the last placement
+  std::optional<WebViewPlacement> placedAt;  // the last placement
   // Answers a statement: a value, or throws for a page error. Unset: every statement gives "".
   std::function<std::string(const std::string& statement)> answer;
   // While set, statements wait; answerPending() answers them in order.

@@ -79,11 +79,24 @@ class WebViewState : public State<WebViewWidget> {
       if (!s) return;
       s->placing_ = false;
       if (!s->mounted() || !s->view_) return;
-      const Element& e = s->context().element();
-      // A page covering the route hides the view; its last layout still has a rectangle.
-      s->view_->place(isOffstage(e) ? std::nullopt : laidOutRect(e));
+      s->view_->place(s->placement());
       s->schedulePlacement();
     });
+  }
+
+  std::optional<WebViewPlacement> placement() {
+    const Element& e = context().element();
+    // A page covering the route hides the view; its last layout still has a rectangle.
+    if (isOffstage(e)) return std::nullopt;
+    auto rect = laidOutRect(e);
+    if (!rect) return std::nullopt;
+    const Size window = MediaQuery::sizeOf(context());
+    Rect visible = intersectRects(*rect, {0, 0, window.width, window.height});
+    for (Axis axis : {Axis::vertical, Axis::horizontal})
+      if (auto scroll = enclosingScroll(e, axis))
+        visible = intersectRects(visible, scroll->viewport);
+    if (visible.width <= 0 || visible.height <= 0) return std::nullopt;
+    return WebViewPlacement{*rect, visible};
   }
 
   std::shared_ptr<PlatformWebView> view_;
@@ -106,6 +119,13 @@ void WebViewPlatform::install(std::shared_ptr<WebViewPlatform> platform) {
 
 Widget WebView(WebViewProps p) {
   return std::make_shared<WebViewWidget>(std::move(p));
+}
+
+Rect intersectRects(Rect a, Rect b) {
+  const double left = std::max(a.left, b.left), top = std::max(a.top, b.top);
+  const double right = std::min(a.left + a.width, b.left + b.width);
+  const double bottom = std::min(a.top + a.height, b.top + b.height);
+  return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
 }
 
 Size webViewSize(const BoxConstraints& c, Size window) {

@@ -23,12 +23,19 @@ class WebViewController {
   virtual base::Future<std::string> runJavaScript(std::string statement) = 0;
 };
 
+// Where a view is laid out, in window coordinates: its whole rectangle and the part of it that
+// shows (what the scroll views around it and the window do not clip away).
+struct WebViewPlacement {
+  Rect rect;
+  Rect visible;
+  bool operator==(const WebViewPlacement&) const = default;
+};
+
 // One view made by a platform; it lives as long as the widget's state holds it.
 class PlatformWebView : public WebViewController {
  public:
-  // Where the view is laid out, in window coordinates, after each frame; none when it is not
-  // laid out (offstage).
-  virtual void place(std::optional<Rect> rect) { (void)rect; }
+  // After each frame; none when nothing of it shows (offstage, or clipped away).
+  virtual void place(std::optional<WebViewPlacement> at) { (void)at; }
   // A pointer event over the view, in its own coordinates (hosts whose view takes the real
   // events ignore these).
   virtual void pointer(const PointerEvent& event, Offset local) {
@@ -64,6 +71,9 @@ struct WebViewProps {
 // Fills its constraints; an open width takes the window's, an open height 360. A new html text
 // on the same key is not loaded: the page is the one it was made with.
 Widget WebView(WebViewProps p);
+
+// a ∩ b, empty (zero size) when they do not meet.
+Rect intersectRects(Rect a, Rect b);
 
 // The size the view takes within c in a window of that size.
 Size webViewSize(const BoxConstraints& c, Size window);

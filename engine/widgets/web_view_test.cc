@@ -124,12 +124,19 @@ TEST_F(WebViewTest, IsPlacedWhereItIsLaidOutAndFollowsAScroll) {
   auto page = fake.views->last();
   ASSERT_TRUE(page->placedAt.has_value());
   // An open height in a scroll view: the window's width and 360 high.
-  EXPECT_EQ(*page->placedAt, (Rect{0, 100, 1280, 360}));
+  EXPECT_EQ(page->placedAt->rect, (Rect{0, 100, 1280, 360}));
+  EXPECT_EQ(page->placedAt->visible, page->placedAt->rect);
 
-  scroll->jumpTo(60);
+  // Partly scrolled out at the top: the part above the view's viewport is clipped away.
+  scroll->jumpTo(160);
   t.pump();
   ASSERT_TRUE(page->placedAt.has_value());
-  EXPECT_EQ(page->placedAt->top, 40);
+  EXPECT_EQ(page->placedAt->rect, (Rect{0, -60, 1280, 360}));
+  EXPECT_EQ(page->placedAt->visible, (Rect{0, 0, 1280, 300}));
+
+  scroll->jumpTo(600);
+  t.pump();
+  EXPECT_FALSE(page->placedAt.has_value());
 }
 
 TEST_F(WebViewTest, IsHiddenWhileAPageCoversItsRoute) {

@@ -122,5 +122,40 @@ TEST_F(WebViewGuiTest, AChildOverItsRectangleThatFollowsScrollsAndRoutes) {
   EXPECT_TRUE(gtk_widget_get_visible(child));
 }
 
+TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGlAndTheFocusComesBack) {
+  std::shared_ptr<WebViewController> page;
+  w_->embedder().run(App({.home = WebView({.html = "<body data-page='ours'></body>",
+                                           .baseUrl = "file:///tmp/",
+                                           .onCreated = [&](auto c) { page = std::move(c); }})}));
+  w_->settle();
+  ASSERT_NE(page, nullptr);
+  auto ask = [&](const std::string& statement) {
+    auto f = page->runJavaScript(statement);
+    await(f);
+    return f.hasError() ? std::string("error") : f.get();
+  };
+  // Statements may run before the page has loaded.
+  for (int i = 0; i < 100 && ask("String(document.body && document.body.dataset.page)") != "ours";
+       ++i)
+    settleFor(100);
+  ASSERT_EQ(ask("document.body.dataset.page"), "ours");
+  EXPECT_EQ(ask("!!document.createElement('canvas').getContext('webgl')"), "true");
+
+  // Links, scripts and new windows do not take the view away from its page.
+  ask("window.location.href = 'about:blank'; 1");
+  ask("window.open('about:blank'); 1");
+  settleFor(500);
+  EXPECT_EQ(ask("document.body.dataset.page"), "ours");
+
+  GtkWidget* clip = webChild();
+  ASSERT_NE(clip, nullptr);
+  g_autoptr(GList) inside = gtk_container_get_children(GTK_CONTAINER(clip));
+  ASSERT_NE(inside, nullptr);
+  gtk_widget_grab_focus(GTK_WIDGET(inside->data));
+  ASSERT_FALSE(gtk_widget_has_focus(w_->surface()));
+  w_->click(1, {10, 500});
+  EXPECT_TRUE(gtk_widget_has_focus(w_->surface()));
+}
+
 }  // namespace
 }  // namespace ui::render_gtk

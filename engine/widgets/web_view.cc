@@ -44,6 +44,7 @@ class WebViewState : public State<WebViewWidget> {
 
   Widget build(BuildContext& context) override {
     const Size window = MediaQuery::sizeOf(context);
+    window_ = window;
     std::weak_ptr<WebViewState> weak = selfAs<WebViewState>();
     schedulePlacement();
     auto forward = [weak](const PointerEvent& e) {
@@ -90,8 +91,7 @@ class WebViewState : public State<WebViewWidget> {
     if (isOffstage(e)) return std::nullopt;
     auto rect = laidOutRect(e);
     if (!rect) return std::nullopt;
-    const Size window = MediaQuery::sizeOf(context());
-    Rect visible = intersectRects(*rect, {0, 0, window.width, window.height});
+    Rect visible = intersectRects(*rect, {0, 0, window_.width, window_.height});
     for (Axis axis : {Axis::vertical, Axis::horizontal})
       if (auto scroll = enclosingScroll(e, axis))
         visible = intersectRects(visible, scroll->viewport);
@@ -100,6 +100,7 @@ class WebViewState : public State<WebViewWidget> {
   }
 
   std::shared_ptr<PlatformWebView> view_;
+  Size window_;  // as the last build saw it
   bool placing_ = false;
 };
 

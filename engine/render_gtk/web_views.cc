@@ -38,7 +38,9 @@ class GtkWebView : public PlatformWebView {
     g_cancellable_cancel(cancel_);
     g_object_unref(cancel_);
     g_signal_handlers_disconnect_by_data(view_, this);
-    gtk_container_remove(GTK_CONTAINER(overlay_), clip_);
+    // The window may have gone first, taking its children with it.
+    if (gtk_widget_get_parent(clip_) == overlay_)
+      gtk_container_remove(GTK_CONTAINER(overlay_), clip_);
     gtk_widget_destroy(clip_);
     g_object_unref(view_);
     g_object_unref(clip_);
@@ -125,12 +127,13 @@ class GtkWebView : public PlatformWebView {
 
 }  // namespace
 
-GtkWebViews::GtkWebViews(GtkWidget* overlay) : overlay_(overlay) {
+GtkWebViews::GtkWebViews(GtkWidget* overlay) : overlay_(GTK_WIDGET(g_object_ref(overlay))) {
   g_signal_connect(overlay_, "get-child-position", G_CALLBACK(onChildPosition), nullptr);
 }
 
 GtkWebViews::~GtkWebViews() {
   g_signal_handlers_disconnect_by_func(overlay_, gpointer(onChildPosition), nullptr);
+  g_object_unref(overlay_);
 }
 
 std::shared_ptr<PlatformWebView> GtkWebViews::create(const std::string& html,

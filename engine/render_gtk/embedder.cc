@@ -330,7 +330,10 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
   gtk_box_pack_start(GTK_BOX(host_), overlay_, TRUE, TRUE, 0);
   gtk_widget_show(overlay_);
   gtk_widget_show(surface_);
-  webViews_ = std::make_shared<GtkWebViews>(overlay_);
+  // A page that takes the keys takes them from the painted window's focused widget too.
+  webViews_ = std::make_shared<GtkWebViews>(overlay_, [this] {
+    if (FocusNode* focused = binding_.focusManager().primaryFocus()) focused->unfocus();
+  });
   WebViewPlatform::install(webViews_);
   gtk_widget_grab_focus(surface_);
   // Text is typed through the desktop's input method (compose keys, dead keys, other scripts).

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/core/controllers.h"
+#include "engine/core/focus.h"
+#include "engine/core/focus_widgets.h"
 #include "engine/core/navigator.h"
 #include "engine/render_gtk/testing/painted_window.h"
 #include "engine/widgets/app.h"
@@ -124,9 +126,15 @@ TEST_F(WebViewGuiTest, AChildOverItsRectangleThatFollowsScrollsAndRoutes) {
 
 TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGlAndTheFocusComesBack) {
   std::shared_ptr<WebViewController> page;
-  w_->embedder().run(App({.home = WebView({.html = "<body data-page='ours'></body>",
-                                           .baseUrl = "file:///tmp/",
-                                           .onCreated = [&](auto c) { page = std::move(c); }})}));
+  auto field = FocusNode::create();
+  w_->embedder().run(App(
+      {.home = Column(
+           {.children = {
+                Focus({.focusNode = field, .autofocus = true, .child = SizedBox({.height = 10})}),
+                Expanded(
+                    {.child = WebView({.html = "<body data-page='ours'></body>",
+                                       .baseUrl = "file:///tmp/",
+                                       .onCreated = [&](auto c) { page = std::move(c); }})})}})}));
   w_->settle();
   ASSERT_NE(page, nullptr);
   auto ask = [&](const std::string& statement) {
@@ -151,8 +159,11 @@ TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGlAndTheFocusComesBack) {
   ASSERT_NE(clip, nullptr);
   g_autoptr(GList) inside = gtk_container_get_children(GTK_CONTAINER(clip));
   ASSERT_NE(inside, nullptr);
+  ASSERT_TRUE(field->hasPrimaryFocus());
   gtk_widget_grab_focus(GTK_WIDGET(inside->data));
+  w_->settle();
   ASSERT_FALSE(gtk_widget_has_focus(w_->surface()));
+  EXPECT_FALSE(field->hasPrimaryFocus());
   w_->click(1, {10, 500});
   EXPECT_TRUE(gtk_widget_has_focus(w_->surface()));
 }

@@ -21,12 +21,15 @@ gboolean onChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation
 
 class GtkWebView : public PlatformWebView {
  public:
-  GtkWebView(GtkWidget* overlay, const std::string& html, const std::string& baseUrl)
+  GtkWebView(GtkWidget* overlay, std::shared_ptr<std::function<void()>> pageFocused,
+             const std::string& html, const std::string& baseUrl)
       : overlay_(GTK_WIDGET(g_object_ref(overlay))),
+        pageFocused_(std::move(pageFocused)),
         clip_(GTK_WIDGET(g_object_ref_sink(gtk_layout_new(nullptr, nullptr)))),
         view_(GTK_WIDGET(g_object_ref_sink(webkit::newWebView()))),
         cancel_(g_cancellable_new()) {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view_, "focus-in-event", G_CALLBACK(onFocusIn), this);
     gtk_layout_put(GTK_LAYOUT(clip_), view_, 0, 0);
     gtk_widget_show(view_);
     gtk_widget_set_no_show_all(clip_, TRUE);
@@ -111,6 +114,12 @@ class GtkWebView : public PlatformWebView {
     return TRUE;
   }
 
+  static gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer p) {
+    auto* self = static_cast<GtkWebView*>(p);
+    if (*self->pageFocused_) (*self->pageFocused_)();
+    return FALSE;
+  }
+
   static GdkRectangle pixels(Rect r) {
     const int left = int(std::lround(r.left)), top = int(std::lround(r.top));
     return {left, top, int(std::lround(r.left + r.width)) - left,
@@ -118,6 +127,7 @@ class GtkWebView : public PlatformWebView {
   }
 
   GtkWidget* overlay_;
+  std::shared_ptr<std::function<void()>> pageFocused_;
   GtkWidget* clip_;
   GtkWidget* view_;
   GdkRectangle whole_{};
@@ -127,7 +137,9 @@ class GtkWebView : public PlatformWebView {
 
 }  // namespace
 
-GtkWebViews::GtkWebViews(GtkWidget* overlay) : overlay_(GTK_WIDGET(g_object_ref(overlay))) {
+GtkWebViews::GtkWebViews(GtkWidget* overlay, std::function<void()> pageFocused)
+    : overlay_(GTK_WIDGET(g_object_ref(overlay))),
+      pageFocused_(std::make_shared<std::function<void()>>(std::move(pageFocused))) {
   g_signal_connect(overlay_, "get-child-position", G_CALLBACK(onChildPosition), nullptr);
 }
 
@@ -139,7 +151,7 @@ GtkWebViews::~GtkWebViews() {
 std::shared_ptr<PlatformWebView> GtkWebViews::create(const std::string& html,
                                                      const std::string& baseUrl) {
   try {
-    return std::make_shared<GtkWebView>(overlay_, html, baseUrl);
+    return std::make_shared<GtkWebView>(overlay_, pageFocused_, html, baseUrl);
   } catch (const std::exception& e) {
     g_warning("web view: %s", e.what());
     return nullptr;

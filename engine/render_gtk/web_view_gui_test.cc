@@ -124,17 +124,11 @@ TEST_F(WebViewGuiTest, AChildOverItsRectangleThatFollowsScrollsAndRoutes) {
   EXPECT_TRUE(gtk_widget_get_visible(child));
 }
 
-TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGlAndTheFocusComesBack) {
+TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGl) {
   std::shared_ptr<WebViewController> page;
-  auto field = FocusNode::create();
-  w_->embedder().run(App(
-      {.home = Column(
-           {.children = {
-                Focus({.focusNode = field, .autofocus = true, .child = SizedBox({.height = 10})}),
-                Expanded(
-                    {.child = WebView({.html = "<body data-page='ours'></body>",
-                                       .baseUrl = "file:///tmp/",
-                                       .onCreated = [&](auto c) { page = std::move(c); }})})}})}));
+  w_->embedder().run(App({.home = WebView({.html = "<body data-page='ours'></body>",
+                                           .baseUrl = "file:///tmp/",
+                                           .onCreated = [&](auto c) { page = std::move(c); }})}));
   w_->settle();
   ASSERT_NE(page, nullptr);
   auto ask = [&](const std::string& statement) {
@@ -154,18 +148,37 @@ TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGlAndTheFocusComesBack) {
   ask("window.open('about:blank'); 1");
   settleFor(500);
   EXPECT_EQ(ask("document.body.dataset.page"), "ours");
+}
 
-  GtkWidget* clip = webChild();
-  ASSERT_NE(clip, nullptr);
-  g_autoptr(GList) inside = gtk_container_get_children(GTK_CONTAINER(clip));
-  ASSERT_NE(inside, nullptr);
-  ASSERT_TRUE(field->hasPrimaryFocus());
-  gtk_widget_grab_focus(GTK_WIDGET(inside->data));
-  w_->settle();
-  ASSERT_FALSE(gtk_widget_has_focus(w_->surface()));
-  EXPECT_FALSE(field->hasPrimaryFocus());
-  w_->click(1, {10, 500});
-  EXPECT_TRUE(gtk_widget_has_focus(w_->surface()));
+// The page taking the window's focus takes it from the engine, and a press on the surface takes it
+// back, also while the window does not have the keyboard (GTK then sends no focus-in).
+TEST_F(WebViewGuiTest, TheFocusGoesToThePageAndComesBack) {
+  for (bool keyboard : {true, false}) {
+    SCOPED_TRACE(keyboard ? "the window has the keyboard" : "another window has the keyboard");
+    w_.emplace(800, 600);
+    w_->keyboard(keyboard);
+    auto field = FocusNode::create();
+    w_->embedder().run(App(
+        {.home = Column({.children = {Focus({.focusNode = field,
+                                             .autofocus = true,
+                                             .child = SizedBox({.height = 10})}),
+                                      Expanded({.child = WebView({.html = "<body></body>"})})}})}));
+    w_->settle();
+    GtkWidget* clip = webChild();
+    ASSERT_NE(clip, nullptr);
+    g_autoptr(GList) inside = gtk_container_get_children(GTK_CONTAINER(clip));
+    ASSERT_NE(inside, nullptr);
+    ASSERT_TRUE(field->hasPrimaryFocus());
+
+    gtk_widget_grab_focus(GTK_WIDGET(inside->data));
+    w_->settle();
+    EXPECT_FALSE(gtk_widget_is_focus(w_->surface()));
+    EXPECT_FALSE(field->hasPrimaryFocus());
+
+    w_->click(1, {10, 500});
+    EXPECT_TRUE(gtk_widget_is_focus(w_->surface()));
+    EXPECT_EQ(gtk_widget_has_focus(w_->surface()), keyboard);
+  }
 }
 
 }  // namespace

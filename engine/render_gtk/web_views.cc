@@ -29,6 +29,9 @@ class GtkWebView : public PlatformWebView {
         view_(GTK_WIDGET(g_object_ref_sink(webkit::newWebView()))),
         cancel_(g_cancellable_new()) {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    // The page becoming the window's focus widget, whether or not the window has the keyboard
+    // (an inactive window sends no focus-in), and the window coming back to a page that has it.
+    g_signal_connect(view_, "notify::is-focus", G_CALLBACK(onIsFocus), this);
     g_signal_connect(view_, "focus-in-event", G_CALLBACK(onFocusIn), this);
     gtk_layout_put(GTK_LAYOUT(clip_), view_, 0, 0);
     gtk_widget_show(view_);
@@ -114,10 +117,15 @@ class GtkWebView : public PlatformWebView {
     return TRUE;
   }
 
+  static void onIsFocus(GtkWidget* view, GParamSpec*, gpointer p) {
+    if (gtk_widget_is_focus(view)) static_cast<GtkWebView*>(p)->tookFocus();
+  }
   static gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer p) {
-    auto* self = static_cast<GtkWebView*>(p);
-    if (*self->pageFocused_) (*self->pageFocused_)();
+    static_cast<GtkWebView*>(p)->tookFocus();
     return FALSE;
+  }
+  void tookFocus() {
+    if (*pageFocused_) (*pageFocused_)();
   }
 
   static GdkRectangle pixels(Rect r) {

@@ -78,6 +78,16 @@ class PaintedWindow {
     key(GDK_KEY_PRESS, keyval, state);
     key(GDK_KEY_RELEASE, keyval, state);
   }
+  // The desktop gives the window the keyboard or takes it away (with no window manager on the
+  // test X server, whether it has it would depend on where the pointer happens to be).
+  void keyboard(bool has) {
+    GdkEvent* ev = gdk_event_new(GDK_FOCUS_CHANGE);
+    ev->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+    ev->focus_change.in = has;
+    gtk_widget_event(window_, ev);
+    gdk_event_free(ev);
+    settle();
+  }
   // A button press or release on the surface; a press a little after the last counts with it.
   void button(GdkEventType type, guint number, Offset at, guint state = 0) {
     GdkEvent* ev = gdk_event_new(type);

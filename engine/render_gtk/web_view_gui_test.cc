@@ -17,6 +17,7 @@
 #include "engine/widgets/app.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/scroll.h"
+#include "engine/widgets/text_field.h"
 #include "engine/widgets/web_view.h"
 
 namespace ui::render_gtk {
@@ -151,19 +152,32 @@ TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGl) {
 }
 
 // The page taking the window's focus takes it from the engine, and a press on the surface takes it
-// back, also while the window does not have the keyboard (GTK then sends no focus-in).
+// back, also while the window does not have the keyboard (GTK then sends no focus-in). Other tests
+// on the display may move the pointer and with it the keyboard: nothing here depends on where the
+// keyboard is, only on the window's focus widget, where GTK sends the keys it gets.
 TEST_F(WebViewGuiTest, TheFocusGoesToThePageAndComesBack) {
   for (bool keyboard : {true, false}) {
     SCOPED_TRACE(keyboard ? "the window has the keyboard" : "another window has the keyboard");
     w_.emplace(800, 600);
     w_->keyboard(keyboard);
+    auto text = TextEditingController::create();
     auto field = FocusNode::create();
-    w_->embedder().run(App(
-        {.home = Column({.children = {Focus({.focusNode = field,
-                                             .autofocus = true,
-                                             .child = SizedBox({.height = 10})}),
-                                      Expanded({.child = WebView({.html = "<body></body>"})})}})}));
+    std::shared_ptr<WebViewController> page;
+    w_->embedder().run(App({.home = Column(
+        {.children = {
+             TextField({.controller = text, .focusNode = field, .autofocus = true}),
+             Expanded({.child = WebView(
+                           {.html = "<body onkeydown='window.keys = (window.keys || \"\") + "
+                                    "event.key'></body>",
+                            .onCreated = [&](auto c) { page = std::move(c); }})})}})}));
     w_->settle();
+    ASSERT_NE(page, nullptr);
+    auto keys = [&] {
+      auto f = page->runJavaScript("String(window.keys)");
+      await(f);
+      return f.hasError() ? std::string("error") : f.get();
+    };
+    for (int i = 0; i < 100 && keys() != "undefined"; ++i) settleFor(100);
     GtkWidget* clip = webChild();
     ASSERT_NE(clip, nullptr);
     g_autoptr(GList) inside = gtk_container_get_children(GTK_CONTAINER(clip));
@@ -174,10 +188,18 @@ TEST_F(WebViewGuiTest, TheFocusGoesToThePageAndComesBack) {
     w_->settle();
     EXPECT_FALSE(gtk_widget_is_focus(w_->surface()));
     EXPECT_FALSE(field->hasPrimaryFocus());
+    // The page answers a statement after the key before it: what it left unhandled has come
+    // back to the window by then.
+    w_->pressInWindow(GDK_KEY_x);
+    EXPECT_EQ(keys(), "x");
+    w_->settle();
+    EXPECT_EQ(text->text(), "") << "a key for the page reached the field";
 
-    w_->click(1, {10, 500});
+    w_->click(1, {100, 20});
     EXPECT_TRUE(gtk_widget_is_focus(w_->surface()));
-    EXPECT_EQ(gtk_widget_has_focus(w_->surface()), keyboard);
+    EXPECT_TRUE(field->hasPrimaryFocus());
+    w_->pressInWindow(GDK_KEY_y);
+    EXPECT_EQ(text->text(), "y");
   }
 }
 

@@ -58,6 +58,19 @@ class PaintedWindow {
   }
   // A key as the keyboard sends it to the window, then settled.
   void key(GdkEventType type, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    deliverKey(host_, type, keyval, state);
+  }
+  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    key(GDK_KEY_PRESS, keyval, state);
+    key(GDK_KEY_RELEASE, keyval, state);
+  }
+  // A key pressed and released through the window itself, which hands it to its focus widget
+  // (the surface, or a web view that has taken the focus).
+  void pressInWindow(guint keyval) {
+    deliverKey(window_, GDK_KEY_PRESS, keyval, GdkModifierType(0));
+    deliverKey(window_, GDK_KEY_RELEASE, keyval, GdkModifierType(0));
+  }
+  void deliverKey(GtkWidget* to, GdkEventType type, guint keyval, GdkModifierType state) {
     GdkEvent* ev = gdk_event_new(type);
     ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
     ev->key.keyval = keyval;
@@ -70,13 +83,9 @@ class PaintedWindow {
         count > 0)
       ev->key.hardware_keycode = guint16(keys[0].keycode);
     g_free(keys);
-    gtk_widget_event(host_, ev);
+    gtk_widget_event(to, ev);
     gdk_event_free(ev);
     settle();
-  }
-  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) {
-    key(GDK_KEY_PRESS, keyval, state);
-    key(GDK_KEY_RELEASE, keyval, state);
   }
   // The desktop gives the window the keyboard or takes it away (with no window manager on the
   // test X server, whether it has it would depend on where the pointer happens to be).

@@ -62,6 +62,17 @@ class WebViewGuiTest : public ::testing::Test {
     }
     ASSERT_TRUE(f.isReady()) << "the page did not answer";
   }
+  // A statement's value, "error" when it fails.
+  std::string ask(WebViewController& page, const std::string& statement) {
+    auto f = page.runJavaScript(statement);
+    await(f);
+    return f.isReady() && !f.hasError() ? f.get() : std::string("error");
+  }
+  // Statements may run before the page has loaded.
+  void awaitPage(WebViewController& page, const std::string& loaded) {
+    for (int i = 0; i < 100 && ask(page, loaded) != "true"; ++i) settleFor(100);
+    ASSERT_EQ(ask(page, loaded), "true") << "the page did not load";
+  }
 
   std::optional<testing::PaintedWindow> w_;
 };
@@ -132,16 +143,9 @@ TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGl) {
                                            .onCreated = [&](auto c) { page = std::move(c); }})}));
   w_->settle();
   ASSERT_NE(page, nullptr);
-  auto ask = [&](const std::string& statement) {
-    auto f = page->runJavaScript(statement);
-    await(f);
-    return f.hasError() ? std::string("error") : f.get();
-  };
-  // Statements may run before the page has loaded.
-  for (int i = 0; i < 100 && ask("String(document.body && document.body.dataset.page)") != "ours";
-       ++i)
-    settleFor(100);
-  ASSERT_EQ(ask("document.body.dataset.page"), "ours");
+  auto ask = [&](const std::string& statement) { return this->ask(*page, statement); };
+  ASSERT_NO_FATAL_FAILURE(
+      awaitPage(*page, "String(!!document.body && document.body.dataset.page === 'ours')"));
   EXPECT_EQ(ask("!!document.createElement('canvas').getContext('webgl')"), "true");
 
   // Links, scripts and new windows do not take the view away from its page.
@@ -163,21 +167,18 @@ TEST_F(WebViewGuiTest, TheFocusGoesToThePageAndComesBack) {
     auto text = TextEditingController::create();
     auto field = FocusNode::create();
     std::shared_ptr<WebViewController> page;
-    w_->embedder().run(App({.home = Column(
-        {.children = {
-             TextField({.controller = text, .focusNode = field, .autofocus = true}),
-             Expanded({.child = WebView(
-                           {.html = "<body onkeydown='window.keys = (window.keys || \"\") + "
-                                    "event.key'></body>",
-                            .onCreated = [&](auto c) { page = std::move(c); }})})}})}));
+    w_->embedder().run(App(
+        {.home = Column(
+             {.children = {
+                  TextField({.controller = text, .focusNode = field, .autofocus = true}),
+                  Expanded({.child = WebView(
+                                {.html = "<body onkeydown='window.keys = (window.keys || \"\") + "
+                                         "event.key'></body>",
+                                 .onCreated = [&](auto c) { page = std::move(c); }})})}})}));
     w_->settle();
     ASSERT_NE(page, nullptr);
-    auto keys = [&] {
-      auto f = page->runJavaScript("String(window.keys)");
-      await(f);
-      return f.hasError() ? std::string("error") : f.get();
-    };
-    for (int i = 0; i < 100 && keys() != "undefined"; ++i) settleFor(100);
+    ASSERT_NO_FATAL_FAILURE(
+        awaitPage(*page, "String(!!document.body && document.body.hasAttribute('onkeydown'))"));
     GtkWidget* clip = webChild();
     ASSERT_NE(clip, nullptr);
     g_autoptr(GList) inside = gtk_container_get_children(GTK_CONTAINER(clip));
@@ -191,7 +192,7 @@ TEST_F(WebViewGuiTest, TheFocusGoesToThePageAndComesBack) {
     // The page answers a statement after the key before it: what it left unhandled has come
     // back to the window by then.
     w_->pressInWindow(GDK_KEY_x);
-    EXPECT_EQ(keys(), "x");
+    EXPECT_EQ(ask(*page, "String(window.keys)"), "x");
     w_->settle();
     EXPECT_EQ(text->text(), "") << "a key for the page reached the field";
 

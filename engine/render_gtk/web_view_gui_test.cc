@@ -136,6 +136,62 @@ TEST_F(WebViewGuiTest, AChildOverItsRectangleThatFollowsScrollsAndRoutes) {
   EXPECT_TRUE(gtk_widget_get_visible(child));
 }
 
+// A page the scroll view cuts off shows the whole of the part that is not cut (drawn through the
+// GPU compositor, GTK 3 showed only a band of it).
+TEST_F(WebViewGuiTest, APageCutOffByTheScrollViewShowsAllOfTheRest) {
+  struct Case {
+    const char* name;
+    double scroll;
+    int top;  // the rows of the window where the page shows: top to top + 200
+  };
+  const Case cases[] = {{"its foot cut off", 0, 400}, {"its head cut off", 560, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w_.emplace(800, 600);
+    // In the screen's bottom right corner, clear of the other tests' windows at its top left.
+    GdkWindow* root = gdk_get_default_root_window();
+    gtk_window_move(GTK_WINDOW(w_->window()), gdk_window_get_width(root) - 800,
+                    gdk_window_get_height(root) - 600);
+    auto scroll = std::make_shared<ScrollController>();
+    std::shared_ptr<WebViewController> page;
+    w_->embedder().run(
+        App({.home = SingleChildScrollView(
+                 {.controller = scroll,
+                  .child = Column({.children = {
+                                       SizedBox({.height = 400}),
+                                       WebView({.html = "<body style='margin:0;"
+                                                        "background:#00ff00'></body>",
+                                                .onCreated = [&](auto v) { page = std::move(v); }}),
+                                       SizedBox({.height = 2000}),
+                                   }})})}));
+    w_->settle();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(awaitPage(*page, "String(document.readyState === 'complete')"));
+    scroll->jumpTo(c.scroll);
+    w_->settle();
+    auto green = [&] {
+      gdk_window_raise(gtk_widget_get_window(w_->window()));
+      GdkPixbuf* shot =
+          gdk_pixbuf_get_from_window(gtk_widget_get_window(w_->window()), 0, c.top, 800, 200);
+      if (!shot) return 0.0;
+      const int w = gdk_pixbuf_get_width(shot), h = gdk_pixbuf_get_height(shot);
+      const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+      const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+      int count = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const guchar* p = pixels + y * stride + x * channels;
+          if (p[0] < 40 && p[1] > 215 && p[2] < 40) ++count;
+        }
+      g_object_unref(shot);
+      return double(count) / (double(w) * h);
+    };
+    double share = 0;
+    for (int i = 0; i < 50 && (share = green()) < 0.99; ++i) settleFor(100);
+    EXPECT_GT(share, 0.99);
+  }
+}
+
 TEST_F(WebViewGuiTest, ThePageStaysItsOwnWithWebGl) {
   std::shared_ptr<WebViewController> page;
   w_->embedder().run(App({.home = WebView({.html = "<body data-page='ours'></body>",

@@ -26,7 +26,7 @@ class GtkWebView : public PlatformWebView {
       : overlay_(GTK_WIDGET(g_object_ref(overlay))),
         pageFocused_(std::move(pageFocused)),
         clip_(GTK_WIDGET(g_object_ref_sink(gtk_layout_new(nullptr, nullptr)))),
-        view_(GTK_WIDGET(g_object_ref_sink(webkit::newWebView()))),
+        view_(GTK_WIDGET(g_object_ref_sink(webkit::newWebView(/*partlyHidden=*/true)))),
         cancel_(g_cancellable_new()) {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     // The page becoming the window's focus widget, whether or not the window has the keyboard

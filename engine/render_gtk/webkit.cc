@@ -20,6 +20,7 @@ const Api& api() {
     bind(a->setJavaScript, "webkit_settings_set_enable_javascript");
     bind(a->setWebGl, "webkit_settings_set_enable_webgl");
     bind(a->setMediaNeedsGesture, "webkit_settings_set_media_playback_requires_user_gesture");
+    bind(a->setAcceleration, "webkit_settings_set_hardware_acceleration_policy");
     bind(a->webViewNew, "webkit_web_view_new_with_settings");
     bind(a->loadUri, "webkit_web_view_load_uri");
     bind(a->loadHtml, "webkit_web_view_load_html");
@@ -41,12 +42,13 @@ const Api& api() {
   return *loaded;
 }
 
-GtkWidget* newWebView() {
+GtkWidget* newWebView(bool partlyHidden) {
   const Api& w = api();
   WebKitSettings* settings = w.settingsNew();
   w.setJavaScript(settings, TRUE);
   w.setWebGl(settings, TRUE);
   w.setMediaNeedsGesture(settings, TRUE);
+  if (partlyHidden) w.setAcceleration(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   GtkWidget* view = w.webViewNew(settings);
   g_object_unref(settings);
   return view;

@@ -13,6 +13,7 @@ struct Api {
   decltype(&webkit_settings_set_enable_javascript) setJavaScript;
   decltype(&webkit_settings_set_enable_webgl) setWebGl;
   decltype(&webkit_settings_set_media_playback_requires_user_gesture) setMediaNeedsGesture;
+  decltype(&webkit_settings_set_hardware_acceleration_policy) setAcceleration;
   decltype(&webkit_web_view_new_with_settings) webViewNew;
   decltype(&webkit_web_view_load_uri) loadUri;
   decltype(&webkit_web_view_load_html) loadHtml;
@@ -29,7 +30,10 @@ struct Api {
 const Api& api();
 
 // A web view with the app's settings: JavaScript and WebGL on, media only after a user action.
-GtkWidget* newWebView();
+// partlyHidden: its parent may show only part of it (a page in a painted window's scroll view).
+// Such a view is drawn without the GPU compositor: of a composited view partly hidden, GTK 3
+// shows only a band.
+GtkWidget* newWebView(bool partlyHidden = false);
 
 // The URL a navigation or new-window decision is about ("" for other decisions).
 const char* decisionUri(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);

@@ -251,6 +251,7 @@ TEST_F(WebViewGuiTest, TheFocusGoesToThePageAndComesBack) {
     EXPECT_EQ(ask(*page, "String(window.keys)"), "x");
     w_->settle();
     EXPECT_EQ(text->text(), "") << "a key for the page reached the field";
+    EXPECT_FALSE(field->hasPrimaryFocus()) << "a key for the page took the focus back";
 
     w_->click(1, {100, 20});
     EXPECT_TRUE(gtk_widget_is_focus(w_->surface()));

@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "app/services/booking/booking_availability_service.h"
 #include "app/services/portal/client_portal_service.h"
@@ -20,6 +23,7 @@
 #include "base/run_loop.h"
 #include "base/time.h"
 #include "platform/http/http_client.h"
+#include "platform/images/testing/test_pictures.h"
 #include "web/testing/web_driver.h"
 
 namespace web {
@@ -321,6 +325,63 @@ TEST_F(PublicPagesBrowserTest, IntakeIsSubmitted) {
              name;
     }, "the first name saved");
   }
+}
+
+TEST_F(PublicPagesBrowserTest, TheRoadsideTabSendsADescribedRequestWithOnePhotoAtPhoneWidth) {
+  organization("portal_roadside_enabled = true");
+  const std::string token = portalToken();
+  const std::string photo = ::testing::TempDir() + "/web-pages-flat-tire-" +
+                            std::to_string(getpid()) + ".jpg";
+  {
+    std::ofstream out(photo, std::ios::binary);
+    out << images::testing::encodedPicture(320, 240, "jpeg");
+  }
+  const Width& phone = kWidths[0];
+  browser().setPosition(origin_, 33.44838, -112.07404, 20);
+  open(phone, "/portal/" + token, "Your Invoices");
+  tapText("Roadside");
+  see("Need help on the road?");
+  tapText("Share my location");
+  see("Location shared");
+  typeInto("Anything that helps us spot you (exit, landmark, lane)", "Exit 12, by the blue sign");
+  // A tap beside the waiting file input lets it go; the next one takes the photo.
+  tapText("Take a photo");
+  browser().element("input[type=file][data-ask]");
+  shot("portal-roadside-file-input", phone);
+  tapText("Need help on the road?");
+  browser().waitFor("return document.querySelector('input[type=file]') === null;",
+                    "the file input gone");
+  tapText("Take a photo");
+  browser().chooseFile(browser().element("input[type=file][data-ask]"), photo);
+  browser().waitFor("return document.querySelector('img[src^=\"data:image/jpeg\"]') !== null;",
+                    "the photo's thumbnail");
+  shot("portal-roadside", phone);
+  tapText("Request roadside help");
+  see("Help is requested. We have your location.");
+  shot("portal-roadside-sent", phone);
+  Json call;
+  eventually([&] {
+    const Json rows = sql("select location_note, latitude, longitude, customer_photo_urls, status "
+                          "from public.roadside_calls where organization_id = $1::uuid and "
+                          "client_id = $2::bigint",
+                          {org_, client()});
+    if (rows.size() == 1 && rows[0]["customer_photo_urls"].dump().find("roadside-photos") !=
+                                std::string::npos)
+      call = rows[0];
+    return !call.is_null();
+  }, "the request with its photo");
+  EXPECT_EQ(call["location_note"], "Exit 12, by the blue sign");
+  EXPECT_EQ(call["status"], "new");
+  auto degrees = [](const Json& v) {
+    return v.is_string() ? std::stod(v.get<std::string>()) : v.get<double>();
+  };
+  EXPECT_NEAR(degrees(call["latitude"]), 33.44838, 1e-6);
+  EXPECT_NEAR(degrees(call["longitude"]), -112.07404, 1e-6);
+  const Json photos = call["customer_photo_urls"].is_string()
+                          ? Json::parse(call["customer_photo_urls"].get<std::string>())
+                          : call["customer_photo_urls"];
+  ASSERT_EQ(photos.size(), 1u) << photos.dump();
+  std::filesystem::remove(photo);
 }
 
 TEST_F(PublicPagesBrowserTest, TheQuoteFormCreatesARequestTheLeadBoardShows) {

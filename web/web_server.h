@@ -58,7 +58,9 @@ struct ServerOptions {
   // A page whose script never connects (no script, a scraper) is dropped sooner.
   std::chrono::milliseconds connectTimeout = std::chrono::seconds(30);
   std::size_t maxRequestBytes = 16u << 10;  // request line and headers; pages take no body
-  std::size_t maxMessageBytes = 64u << 10;  // one websocket message
+  // One websocket message; a file a page sends comes in chunks of 48 KiB of text
+  // (ui::html::kFileChunkText), which must fit.
+  std::size_t maxMessageBytes = 64u << 10;
   // The first answer waits for the page's loads, at most this long.
   std::chrono::milliseconds settleLimit = std::chrono::seconds(4);
   // The page's language and title shown in the browser's tab.

@@ -10,6 +10,7 @@
 #include "app/backend/sqlite/test_support.h"
 #include "app/l10n/app_localizations.h"
 #include "app/plan/plan_home_screen.h"
+#include "app/plan/plan_screen_test_support.h"
 #include "app/services/house_plan/house_plan_backend_fixture.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
@@ -18,6 +19,7 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
+#include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
@@ -79,16 +81,7 @@ class PlanHomeScreenTest : public HousePlanBackendTest {
     return t_.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
         .text;
   }
-  // The words of a widget, icons left out.
-  std::string label(const std::string& key) {
-    std::string out;
-    for (Element* e : t_.findAll(find::descendant(keyed(key), find::byKind("Text")))) {
-      const auto* props = static_cast<RenderElement*>(e)->propsAs<RawTextProps>();
-      if (props && !props->text.empty() && static_cast<unsigned char>(props->text[0]) < 0xEE)
-        out += props->text;
-    }
-    return out;
-  }
+  std::string label(const std::string& key) { return planWordsOf(t_, key); }
   void goBack() {
     router_->pop();
     t_.pump();
@@ -112,24 +105,14 @@ class PlanHomeScreenTest : public HousePlanBackendTest {
                      "::text from public.houses where organization_id = $1::uuid and name = $2",
                  {org_, name});
   }
-  void picture(const std::string& name) {
-    const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-    const std::string folder = dir && *dir ? dir : ::testing::TempDir();
-    for (Brightness b : {Brightness::dark, Brightness::light}) {
-      t_.setBrightness(b);
-      t_.pump();
-      const std::string path = folder + "/plan-home-" + name + "-" +
-                               (b == Brightness::dark ? "dark" : "light") + ".png";
-      EXPECT_TRUE(EngineLayout::of(t_.binding())->tree().writePng(path)) << path;
-    }
-  }
+  void picture(const std::string& name) { writePlanPictures(t_, "plan-home-" + name); }
 
   ManagedDatabase db_;
   WidgetTester t_;
   std::shared_ptr<Router> router_;
 };
 
-TEST_F(PlanHomeScreenTest, AnEmptyDeskOffersTheFirstHouseAndTheDraftIsNotAvailableYet) {
+TEST_F(PlanHomeScreenTest, AnEmptyDeskOffersTheFirstHouseAndTheDraftSheet) {
   open();
   EXPECT_TRUE(shows("Site · Plan houses"));
   EXPECT_TRUE(shows("Plan here. The crew runs it here."));
@@ -138,8 +121,7 @@ TEST_F(PlanHomeScreenTest, AnEmptyDeskOffersTheFirstHouseAndTheDraftIsNotAvailab
   picture("empty");
 
   tap("plan-home-draft-notes");
-  EXPECT_TRUE(t_.exists(keyed("plan-draft-unavailable")));
-  EXPECT_TRUE(shows("This section is not available yet."));
+  EXPECT_TRUE(shows("Draft with Baltrune"));
   EXPECT_EQ(requests(0, "POST", ""), 0u);
 }
 
@@ -204,6 +186,13 @@ TEST_F(PlanHomeScreenTest, TheDeskShowsFlagsAndCommunitiesAndReloadsOnReturn) {
   EXPECT_LT(top(find::text("Other houses")), card(fir));
   EXPECT_EQ(label("plan-house-" + oak.id + "-progress-text"), "50% · 1/2 phases done");
   EXPECT_EQ(label("plan-house-" + fir.id + "-progress-text"), "No phases yet");
+  // The bars' track follows the theme, as the house screen's does: no light strip in dark.
+  for (Brightness b : {Brightness::dark, Brightness::light}) {
+    t_.setBrightness(b);
+    t_.pump();
+    EXPECT_EQ(t_.props<ProgressProps>(keyed("plan-house-" + oak.id + "-progress")).backgroundColor,
+              WexloomTheme::forBrightness(b).alternate());
+  }
   picture("desk");
 
   // A phase this week counts on the button once the home is back from the house.
@@ -237,6 +226,23 @@ TEST_F(PlanHomeScreenTest, AFailedReadSaysSoAndRetries) {
   EXPECT_TRUE(t_.exists(find::textContaining("Could not load the houses.\n")));
   EXPECT_FALSE(shows("Plan here. The crew runs it here."));
   house("Oak");
+  tap("plan-home-retry");
+  settle();
+  EXPECT_TRUE(shows("Oak"));
+
+  // The phase counts, read beside the desk's own reads, fail the desk as the house rows do.
+  auto left = std::make_shared<int>(1);
+  proxy_->intercept = [left](const ProxyRequest& r) -> std::optional<ProxyAnswer> {
+    if (*left > 0 && r.method == "GET" && r.target.starts_with("/rest/v1/house_phases?") &&
+        r.target.find("select=id%2Chouse_id%2Cstatus") != std::string::npos) {
+      --*left;
+      return ProxyAnswer{500, R"({"code":"XX000","message":"played XX000"})"};
+    }
+    return std::nullopt;
+  };
+  open();
+  EXPECT_EQ(*left, 0) << "the count read was made";
+  EXPECT_TRUE(t_.exists(find::textContaining("Could not load the houses.\n")));
   tap("plan-home-retry");
   settle();
   EXPECT_TRUE(shows("Oak"));
@@ -317,7 +323,7 @@ TEST_F(PlanHomeScreenTest, AViewerOpensNoSheet) {
     tap(key);
     EXPECT_EQ(t_.snackBarText(), denied) << key;
     EXPECT_FALSE(t_.exists(keyed("new-house-save"))) << key;
-    EXPECT_FALSE(t_.exists(keyed("plan-draft-unavailable"))) << key;
+    EXPECT_FALSE(t_.exists(keyed("house-draft-submit"))) << key;
   }
 }
 

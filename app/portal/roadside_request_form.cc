@@ -31,8 +31,10 @@ const IconData kPlace{0xe0c8}, kGps{0xe1b3}, kCamera{0xe3b0};
 const Color kErrorToast{0xffd32f2f};  // red, shade 700
 
 base::Future<std::optional<RoadsidePhoto>> desktopPhoto() {
-  // No live camera here: the file chooser, at the quality a phone would send.
-  auto picked = co_await images::pickImage({.title = "Take a photo", .jpegQuality = 70});
+  // No live camera on the desktop: the file chooser, at the quality a phone would send; a phone's
+  // browser opens its camera.
+  auto picked =
+      co_await images::pickImage({.title = "Take a photo", .jpegQuality = 70, .camera = true});
   if (!picked) co_return std::nullopt;
   const bool png = picked->fileName.ends_with(".png");
   co_return RoadsidePhoto{.bytes = std::vector<std::uint8_t>(picked->bytes.begin(),
@@ -294,12 +296,16 @@ class RoadsideRequestFormState : public State<RoadsideRequestForm> {
   Task<> _addPhoto() {
     const auto take = widget().props.takePhoto ? widget().props.takePhoto : desktopPhoto;
     std::optional<RoadsidePhoto> photo;
+    bool refused = false;
     try {
       photo = co_await take();
     } catch (...) {
-      // An unreadable picture is as good as none.
+      // Too large, not a picture, or unreadable: the customer must know it was not added.
+      refused = true;
     }
-    if (!photo || !mounted()) co_return;
+    if (!mounted()) co_return;
+    if (refused) toast("We could not use that photo. Try another picture.", true);
+    if (!photo) co_return;
     if (photo->mimeType.empty()) photo->mimeType = "image/jpeg";
     setState([&] {
       if (photos_.size() < RoadsideRequestForm::kMaxPhotos) photos_.push_back(std::move(*photo));

@@ -52,8 +52,11 @@ class RoadsideRequestFormTest : public testing::MarketingScreenTest {
                                        },
                                        .geolocation = &self->location_,
                                        .takePhoto = [self]() {
-                                         return base::Future<std::optional<RoadsidePhoto>>::ready(
-                                             self->nextPhoto_);
+                                         using Photo = base::Future<std::optional<RoadsidePhoto>>;
+                                         if (self->photoRefused_)
+                                           return Photo::failed(std::make_exception_ptr(
+                                               std::runtime_error("the picture is larger than 10 MB")));
+                                         return Photo::ready(self->nextPhoto_);
                                        }})}})});
            }}},
          "/portal", b);
@@ -77,6 +80,7 @@ class RoadsideRequestFormTest : public testing::MarketingScreenTest {
   int requested_ = 0;
   device::testing::FixedGeolocation location_;
   std::optional<RoadsidePhoto> nextPhoto_ = jpeg();
+  bool photoRefused_ = false;
 };
 
 TEST_F(RoadsideRequestFormTest, NothingIsSentWithoutAPlaceAndADescriptionAloneIsEnough) {
@@ -186,6 +190,11 @@ TEST_F(RoadsideRequestFormTest, TenPhotosAtMostAndAFailedUploadIsCountedButTheRe
   addPhotos(t, 1);
   nextPhoto_.reset();  // cancelled
   addPhotos(t, 1);
+  EXPECT_FALSE(t.exists(keyed("roadside-form-toast")));
+  photoRefused_ = true;  // e.g. a browser's file over the size limit
+  addPhotos(t, 1);
+  EXPECT_EQ(said(t), "We could not use that photo. Try another picture.");
+  photoRefused_ = false;
   EXPECT_TRUE(t.exists(keyed("roadside-form-photo-2")));
   EXPECT_FALSE(t.exists(keyed("roadside-form-photo-3")));
   picture(t, "roadside_form_dark");

@@ -3,6 +3,7 @@
 #include <exception>
 #include <set>
 
+#include "app/backend/sqlite/local_jobs_upkeep.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/plan/house_plan_screen.h"
@@ -47,9 +48,9 @@ base::Future<Found> readLocal(std::string jobId) {
   try {
     co_await SQLiteManager::instance().initialize();
     auto db = SQLiteManager::database();
-    std::set<std::string> columns;
-    for (const auto& row : co_await db->rawQuery("PRAGMA table_info(local_jobs)"))
-      if (const auto name = localText(row, "name")) columns.insert(*name);
+    // Read once per opened database (its migrations clear it): a table of some sixty columns
+    // read again for every card would cost more than the row itself.
+    const std::set<std::string> columns = co_await LocalJobsColumns::get(*db);
     if (!columns.contains("house_id")) co_return found;
     std::string select = "house_id";
     for (const char* optional : {"house_name", "phase_id"})

@@ -75,6 +75,10 @@ TEST_F(JobHousePlanCardTest, TheLinkIsFoundLocallyThenOnTheBackend) {
   remote("J-EMPTY", elm.id, "", "");
   remote("J-REMOTE", oak.id, "Oak remote", framing);
   local("J-PLAIN", "");
+  // A name that is not text ends the local read after the house id: no phase either.
+  wait(db_.db().execute("INSERT INTO local_jobs (job_Id, house_id, house_name, phase_id) "
+                        "VALUES ('J-BLOBNAME', ?, X'00', ?)",
+                        {oak.id, framing}));
 
   struct Case {
     std::string jobId, expected;
@@ -87,6 +91,7 @@ TEST_F(JobHousePlanCardTest, TheLinkIsFoundLocallyThenOnTheBackend) {
       {"J-EMPTY", elm.id + "|7 Elm|-"},  // the backend's values replace the local ones
       {"J-REMOTE", oak.id + "|Oak remote|Framing"},
       {"J-PLAIN", "none"},
+      {"J-BLOBNAME", oak.id + "|12 Oak|-"},
       {"J-UNKNOWN", "none"},
   };
   for (const Case& c : cases) EXPECT_EQ(resolved(c.jobId), c.expected) << c.jobId;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/layout/frame_layout.h"
+#include "engine/layout/painting.h"
 #include "engine/layout/render_tree.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -345,6 +346,42 @@ TEST(CairoCanvasTest, AnOffSwitchIsDrawnInItsThemesColours) {
     }
     EXPECT_NE(outline, background) << std::hex << outline;
     cairo_surface_destroy(surface);
+  }
+}
+
+// A card's shadow under a see-through card showed through it: a 6 % tint read as grey.
+TEST(PaintingTest, AShadowStaysOutsideABoxThatLetsThroughWhatIsUnder) {
+  const std::vector<BoxShadow> shadow{{.color = Color(0x40000000), .offset = {0, 1}, .blurRadius = 4}};
+  struct Case {
+    const char* name;
+    std::optional<Color> color;
+    std::uint32_t inside;  // the box's middle, premultiplied ARGB on white
+  } cases[] = {
+      {"a tint", Color(0xff2e7d32).withOpacity(0.06), 0},
+      {"no colour", std::nullopt, 0xffffffff},
+      {"opaque", Color(0xff2e7d32), 0xff2e7d32},
+  };
+  for (const Case& c : cases) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    painting::paintDecoration(
+        cr, {20, 20, 60, 40},
+        {.color = c.color, .borderRadius = BorderRadius::circular(12), .boxShadow = shadow});
+    const std::uint32_t middle = pixelAt(s, 50, 40);
+    if (c.inside) {
+      EXPECT_EQ(middle, c.inside) << c.name;
+    } else {
+      // The tint over white alone: each channel within a step of 255 - 6 % of its distance.
+      const auto channel = [&](int shift) { return int((middle >> shift) & 0xff); };
+      EXPECT_NEAR(channel(16), 255 - 0.06 * (255 - 0x2e), 1.5) << c.name;
+      EXPECT_NEAR(channel(8), 255 - 0.06 * (255 - 0x7d), 1.5) << c.name;
+      EXPECT_NEAR(channel(0), 255 - 0.06 * (255 - 0x32), 1.5) << c.name;
+    }
+    EXPECT_LT(pixelAt(s, 50, 62) & 0xff, 0xffu) << c.name << ": the shadow under the edge stays";
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
   }
 }
 

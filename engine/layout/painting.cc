@@ -62,6 +62,22 @@ Rect inflate(Rect r, double by) {
 
 void paintDecoration(cairo_t* cr, Rect r, const BoxDecoration& d) {
   cairo_save(cr);
+  cairo_save(cr);  // for the shadows only
+  if (!d.boxShadow.empty() && (!d.color || d.color->alpha() < 255)) {
+    // A see-through box would show its own shadow through itself (a tint turns grey): shadows
+    // are kept outside it. An opaque box covers them anyway.
+    double reach = 1;
+    for (const auto& s : d.boxShadow)
+      reach = std::max(reach, std::abs(s.offset.dx) + std::abs(s.offset.dy) + s.spreadRadius +
+                                  s.blurRadius + 1);
+    cairo_new_path(cr);
+    const Rect outer = inflate(r, reach);
+    cairo_rectangle(cr, outer.left, outer.top, outer.width, outer.height);
+    shapePath(cr, r, d);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  }
   for (const auto& s : d.boxShadow) {
     // Cairo has no blur: a few widening layers of falling opacity stand in for it.
     Rect base = inflate({r.left + s.offset.dx, r.top + s.offset.dy, r.width, r.height}, s.spreadRadius);
@@ -79,6 +95,7 @@ void paintDecoration(cairo_t* cr, Rect r, const BoxDecoration& d) {
       cairo_fill(cr);
     }
   }
+  cairo_restore(cr);
   if (d.color) {
     shapePath(cr, r, d);
     setColor(cr, *d.color);

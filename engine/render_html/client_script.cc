@@ -58,7 +58,75 @@ constexpr std::string_view kScript = R"JS((function () {
     try { m = JSON.parse(ev.data); } catch (e) { return; }
     if (m.t === 'patch') patch(m);
     else if (m.t === 'open' && /^https?:\/\//i.test(m.u)) location.assign(m.u);
+    else if (m.t === 'ask' && m.what === 'position') askPosition(m);
+    else if (m.t === 'ask' && m.what === 'file') askFile(m);
   };
+
+  // What the session asks of the browser: its position, a file the person picks.
+  function askPosition(m) {
+    var done = false;
+    function answer(p) {
+      if (done) return;
+      done = true;
+      var a = {t: 'answer', id: m.id};
+      if (p && p.coords) { a.lat = p.coords.latitude; a.lng = p.coords.longitude; a.acc = p.coords.accuracy; }
+      send(a);
+    }
+    if (!navigator.geolocation) { answer(null); return; }
+    try {
+      navigator.geolocation.getCurrentPosition(answer, function () { answer(null); },
+          {enableHighAccuracy: true, timeout: Number(m.limit) || 20000, maximumAge: 0});
+    } catch (e) { answer(null); }
+  }
+  // The input opens the browser's chooser at once where the tap that led here still counts;
+  // where it does not (some phones), it waits in a bar at the bottom for a tap of its own.
+  var picker = null;
+  function askFile(m) {
+    if (picker) picker.cancel();
+    var bar = document.createElement('div');
+    bar.setAttribute('role', 'group');
+    bar.style.cssText = 'position:fixed;left:0;right:0;bottom:0;z-index:20;padding:12px 16px;' +
+        'background:var(--card);color:var(--fg);border-top:1px solid var(--divider)';
+    var input = document.createElement('input');
+    input.type = 'file';
+    if (m.accept) input.accept = m.accept;
+    if (m.capture) input.setAttribute('capture', 'environment');
+    input.setAttribute('data-ask', m.id);
+    bar.appendChild(input);
+    body.appendChild(bar);
+    var mine = {cancel: function () { finish(); send({t: 'answer', id: m.id}); }};
+    picker = mine;
+    function finish() {
+      bar.remove();
+      document.removeEventListener('pointerdown', outside, true);
+      if (picker === mine) picker = null;
+    }
+    function outside(ev) { if (!bar.contains(ev.target)) mine.cancel(); }
+    document.addEventListener('pointerdown', outside, true);
+    input.addEventListener('cancel', mine.cancel);
+    input.addEventListener('change', function () {
+      var f = input.files && input.files[0];
+      finish();
+      if (!f) { send({t: 'answer', id: m.id}); return; }
+      // The name stays here: only the size and the browser's idea of the type go along.
+      send({t: 'file', id: m.id, size: f.size, type: f.type || ''});
+      if (f.size > Number(m.max)) return;
+      sendBytes(m.id, f, 0);
+    });
+    try { input.click(); } catch (e) {}
+  }
+  // 36 KiB of the file at a time, 48 KiB as Base64.
+  function sendBytes(id, f, at) {
+    if (at >= f.size || !open) return;
+    var r = new FileReader();
+    r.onload = function () {
+      var s = String(r.result);
+      send({t: 'chunk', id: id, at: at, d: s.slice(s.indexOf(',') + 1)});
+      sendBytes(id, f, at + 36864);
+    };
+    r.onerror = function () { send({t: 'answer', id: id}); };
+    r.readAsDataURL(f.slice(at, at + 36864));
+  }
 
   // Lazy lists: which rows are in view, so the session builds those and a margin.
   // Along a list's own axis: where a row starts and how long it is, where the view is.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 
+#include "base/base64.h"
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/run_loop.h"
@@ -91,6 +93,21 @@ int codePointsIn(const std::string& s) {
   return codePointCount(s);
 }
 
+// What the session asked the browser and is waiting for.
+struct FileAsk {
+  std::int64_t id = 0;
+  std::size_t maxBytes = 0;
+  std::optional<std::size_t> size;  // once the browser said
+  std::string type;
+  std::string bytes;
+  base::Completer<ChosenFile> done;
+};
+
+struct PositionAsk {
+  base::Completer<std::optional<BrowserPosition>> done;
+  base::Timer limit;
+};
+
 }  // namespace
 
 struct HtmlSession::Impl {
@@ -114,6 +131,20 @@ struct HtmlSession::Impl {
   int loads = 0;
   std::function<void()> onLoaded;
   std::int64_t lastFrameMicros = 0;
+  std::int64_t lastAsk = 0;
+  std::optional<FileAsk> fileAsk;
+  std::map<std::int64_t, PositionAsk> positionAsks;
+
+  void endFile(ChosenFile::Outcome outcome) {
+    FileAsk ask = std::move(*fileAsk);
+    fileAsk.reset();
+    ChosenFile file{.outcome = outcome};
+    if (outcome == ChosenFile::Outcome::chosen) {
+      file.bytes = std::move(ask.bytes);
+      file.type = std::move(ask.type);
+    }
+    ask.done.complete(std::move(file));
+  }
 };
 
 HtmlSession::HtmlSession(ui::Widget root, Viewport viewport)
@@ -293,6 +324,45 @@ bool HtmlSession::openUrl(std::string_view url) {
   return true;
 }
 
+base::Future<ChosenFile> HtmlSession::chooseFile(FileRequest request) {
+  if (impl_->fileAsk) impl_->endFile(ChosenFile::Outcome::cancelled);
+  if (!impl_->send) return base::Future<ChosenFile>::ready({});
+  FileAsk& ask = impl_->fileAsk.emplace();
+  ask.id = ++impl_->lastAsk;
+  ask.maxBytes = std::min(request.maxBytes, kMaxChosenFileBytes);
+  auto future = ask.done.future();
+  impl_->send(base::Json{{"t", "ask"},
+                         {"id", ask.id},
+                         {"what", "file"},
+                         {"accept", request.accept},
+                         {"capture", request.capture},
+                         {"max", ask.maxBytes}}
+                  .dump(-1, ' ', false, base::Json::error_handler_t::replace));
+  return future;
+}
+
+base::Future<std::optional<BrowserPosition>> HtmlSession::currentPosition(
+    std::chrono::milliseconds limit) {
+  if (!impl_->send) return base::Future<std::optional<BrowserPosition>>::ready(std::nullopt);
+  const std::int64_t id = ++impl_->lastAsk;
+  PositionAsk& ask = impl_->positionAsks[id];
+  auto future = ask.done.future();
+  Impl* impl = impl_.get();
+  std::weak_ptr<bool> alive = impl_->alive;
+  ask.limit = base::Timer::oneShot(limit, [impl, alive, id] {
+    auto a = alive.lock();
+    if (!a || !*a) return;
+    auto it = impl->positionAsks.find(id);
+    if (it == impl->positionAsks.end()) return;
+    auto done = std::move(it->second.done);
+    impl->positionAsks.erase(it);
+    done.complete(std::nullopt);
+  });
+  impl_->send(base::Json{{"t", "ask"}, {"id", id}, {"what", "position"}, {"limit", limit.count()}}
+                  .dump(-1, ' ', false, base::Json::error_handler_t::replace));
+  return future;
+}
+
 std::function<void()> HtmlSession::beginLoad() {
   ++impl_->loads;
   std::weak_ptr<bool> alive = impl_->alive;
@@ -409,7 +479,8 @@ std::size_t HtmlSession::approximateBytes() const {
   if (Element* root = binding_->rootElement()) visitTree(*root, [&](Element&) { ++elements; });
   // An element with its widget, state and render record costs some hundreds of bytes; the
   // last page and patch written are held by the server as they go out.
-  return sizeof(*this) + elements * 480 + impl_->lastBodyBytes + impl_->lastSentBytes;
+  const std::size_t arriving = impl_->fileAsk ? impl_->fileAsk->bytes.size() : 0;
+  return sizeof(*this) + elements * 480 + impl_->lastBodyBytes + impl_->lastSentBytes + arriving;
 }
 
 namespace {
@@ -485,6 +556,10 @@ void HtmlSession::handleMessage(std::string_view json) {
   }
   if (*type == "back") {
     if (auto* nav = topNavigator(binding_->rootElement())) (void)nav->maybePop();
+    return;
+  }
+  if (*type == "file" || *type == "chunk" || *type == "answer") {
+    answered(*type, m);
     return;
   }
 
@@ -593,6 +668,70 @@ void HtmlSession::handleMessage(std::string_view json) {
       event(PointerEventType::up, pts.back(), {});
     }
   }
+}
+
+void HtmlSession::answered(const std::string& type, const base::Json& m) {
+  auto idOf = [&]() -> std::optional<std::int64_t> {
+    auto it = m.find("id");
+    if (it == m.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+  };
+  const auto id = idOf();
+  if (!id) return;
+  auto& file = impl_->fileAsk;
+  using Outcome = ChosenFile::Outcome;
+  if (type == "answer") {
+    if (file && file->id == *id) {
+      impl_->endFile(Outcome::cancelled);
+      return;
+    }
+    auto it = impl_->positionAsks.find(*id);
+    if (it == impl_->positionAsks.end()) return;
+    auto done = std::move(it->second.done);
+    impl_->positionAsks.erase(it);
+    const auto lat = number(m, "lat"), lng = number(m, "lng"), acc = number(m, "acc");
+    const bool valid = lat && lng && std::abs(*lat) <= 90 && std::abs(*lng) <= 180;
+    if (!valid) {
+      done.complete(std::nullopt);
+      return;
+    }
+    done.complete(BrowserPosition{*lat, *lng, std::max(0.0, acc.value_or(0))});
+    return;
+  }
+  if (!file || file->id != *id) return;
+  if (type == "file") {
+    auto size = number(m, "size");
+    if (file->size || !size || *size < 0 || *size != std::floor(*size)) {
+      impl_->endFile(Outcome::unreadable);
+      return;
+    }
+    if (*size > double(file->maxBytes)) {
+      impl_->endFile(Outcome::tooLarge);
+      return;
+    }
+    file->size = static_cast<std::size_t>(*size);
+    file->type = string(m, "type").value_or("").substr(0, 100);
+  } else {
+    // Sizes are checked before the text is decoded: a chunk can only bring what is still due.
+    auto at = number(m, "at");
+    auto it = m.find("d");
+    const bool inOrder = file->size && at && *at == double(file->bytes.size()) && it != m.end() &&
+                         it->is_string();
+    const std::string* text = inOrder ? it->get_ptr<const std::string*>() : nullptr;
+    const std::size_t due = file->size ? *file->size - file->bytes.size() : 0;
+    if (!text || text->empty() || text->size() > kFileChunkText || text->size() % 4 != 0 ||
+        text->size() / 4 * 3 > due + 2) {
+      impl_->endFile(Outcome::unreadable);
+      return;
+    }
+    auto bytes = base::base64Decode(*text);
+    if (!bytes || bytes->size() > due) {
+      impl_->endFile(Outcome::unreadable);
+      return;
+    }
+    file->bytes += *bytes;
+  }
+  if (file->size && file->bytes.size() == *file->size) impl_->endFile(Outcome::chosen);
 }
 
 }  // namespace ui::html

@@ -3,13 +3,17 @@
 // messages; each frame's changes go out as one patch of the changed subtrees.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/future.h"
+#include "base/json.h"
 #include "engine/core/widget.h"
 
 namespace ui {
@@ -17,6 +21,30 @@ class Binding;
 }
 
 namespace ui::html {
+
+// A file the person picks in the page's browser, for the tree.
+struct FileRequest {
+  std::string accept;    // the file input's accept list: "image/png,image/jpeg"
+  bool capture = false;  // a phone opens its camera first
+  std::size_t maxBytes = 10u << 20;
+};
+
+struct ChosenFile {
+  enum class Outcome { chosen, cancelled, tooLarge, unreadable };
+  Outcome outcome = Outcome::cancelled;
+  std::string bytes;
+  // What the browser calls it (from the file's name): a hint only, the bytes decide.
+  std::string type;
+};
+
+struct BrowserPosition {
+  double latitude = 0, longitude = 0, accuracyMeters = 0;
+};
+
+// The largest file a page may send, whatever a caller asks for.
+inline constexpr std::size_t kMaxChosenFileBytes = 32u << 20;
+// The most Base64 text one "chunk" message carries (it stays under the server's message cap).
+inline constexpr std::size_t kFileChunkText = 48u << 10;
 
 struct Viewport {
   double width = 390;
@@ -43,7 +71,10 @@ class HtmlSession {
   // {"t":"focus"|"blur"|"submit","n"}, {"t":"key","k":"Enter"|"Escape","n"?},
   // {"t":"scroll","n","y","h","m","a"?,"b"?} (offset, view, furthest offset, rows in view),
   // {"t":"strokes","n","strokes":[[x,y,x,y,...],...]}, {"t":"resize","w","h","dark","dpr"},
-  // {"t":"back"}.
+  // {"t":"back"}; answers to what the session asked (see chooseFile, currentPosition):
+  // {"t":"file","id","size","type"} then {"t":"chunk","id","at","d"} (a byte offset, Base64 of at
+  // most kFileChunkText) until size bytes are in, {"t":"answer","id"} (nothing chosen, no
+  // position), {"t":"answer","id","lat","lng","acc"}.
   void handleMessage(std::string_view json);
   // Called on the main loop whenever there are changes to send (after an event, a completed
   // future, a timer, an animation); the argument is one JSON message for the script:
@@ -51,7 +82,9 @@ class HtmlSession {
   //     with data-n="id"; ack is the last message number ("q") handled, d 2 while a route can pop,
   //     "v" (when the theme changed) the new style of the page's #app box (its colours), "s"
   //     [{"n":id,"y":offset}] the scroll views the tree moved itself;
-  //   {"t":"open","u":url}: go to that address.
+  //   {"t":"open","u":url}: go to that address;
+  //   {"t":"ask","id","what":"file","accept","capture","max"}: a file input for the person;
+  //   {"t":"ask","id","what":"position","limit"}: the browser's position, within limit ms.
   // The session must not be destroyed inside this call (end it on a later turn of the loop).
   void setOnSend(std::function<void(std::string json)> send);
   // For the per-session memory cap.
@@ -70,6 +103,13 @@ class HtmlSession {
   // https addresses go, false for any other.
   bool openUrl(std::string_view url);
 
+  // Asks the browser for a file the person picks. One at a time: a new ask cancels the one
+  // before. Cancelled at once while no script is connected; a file larger than the request's
+  // maxBytes, or sent out of order or not as Base64, is refused before its bytes are kept.
+  base::Future<ChosenFile> chooseFile(FileRequest request);
+  // The browser's position; none when it gives none within limit (refused, off, no fix).
+  base::Future<std::optional<BrowserPosition>> currentPosition(std::chrono::milliseconds limit);
+
   // Builds and sends what is pending now, without waiting for the loop's turn (tests, and a
   // server that wants the answer before it writes).
   void flush();
@@ -86,6 +126,7 @@ class HtmlSession {
   void requestFrame();
   void runFrame();
   void checkLoaded(int turns);
+  void answered(const std::string& type, const base::Json& m);
 
   Viewport viewport_;
   std::unique_ptr<ui::Binding> binding_;

@@ -614,5 +614,147 @@ TEST(HtmlSession, APageIsLoadedOnceTheRequestsItsTreeSentAreBack) {
   EXPECT_FALSE(still.session.loading()) << "a page that loads nothing";
 }
 
+// What the session asks the browser: the ask goes out, the browser's answer settles it.
+class HtmlSessionAsks : public ::testing::Test {
+ public:
+  base::Json lastAsk() {
+    for (auto it = page.sent.rbegin(); it != page.sent.rend(); ++it)
+      if ((*it)["t"] == "ask") return *it;
+    return nullptr;
+  }
+  base::Future<ChosenFile> choose(std::size_t max = 100) {
+    auto f = page.session.chooseFile({.accept = "image/png,image/jpeg", .capture = true, .maxBytes = max});
+    id = lastAsk()["id"].get<std::int64_t>();
+    return f;
+  }
+  void chunk(std::size_t at, const std::string& text) {
+    page.send({{"t", "chunk"}, {"id", id}, {"at", at}, {"d", text}});
+  }
+
+  base::FakeClock clock;
+  TestPage page{make<Counter>()};
+  std::int64_t id = 0;
+};
+
+TEST_F(HtmlSessionAsks, AFileArrivesInChunksWithTheBrowsersTypeAsAHint) {
+  auto f = choose();
+  const base::Json ask = lastAsk();
+  EXPECT_EQ(ask["what"], "file");
+  EXPECT_EQ(ask["accept"], "image/png,image/jpeg");
+  EXPECT_EQ(ask["capture"], true);
+  EXPECT_EQ(ask["max"], 100);
+  page.send({{"t", "file"}, {"id", id}, {"size", 9}, {"type", "image/png"}});
+  chunk(0, "YWJj");  // abc
+  EXPECT_FALSE(f.isReady());
+  chunk(3, "ZGVmZ2hp");  // defghi
+  ASSERT_TRUE(f.isReady());
+  EXPECT_EQ(f.get().outcome, ChosenFile::Outcome::chosen);
+  EXPECT_EQ(f.get().bytes, "abcdefghi");
+  EXPECT_EQ(f.get().type, "image/png");
+
+  auto empty = choose();
+  page.send({{"t", "file"}, {"id", id}, {"size", 0}});
+  ASSERT_TRUE(empty.isReady());
+  EXPECT_EQ(empty.get().outcome, ChosenFile::Outcome::chosen);
+  EXPECT_EQ(empty.get().bytes, "");
+}
+
+TEST_F(HtmlSessionAsks, AFileTooLargeOrSentWrongIsRefusedBeforeItsBytesAreKept) {
+  using Outcome = ChosenFile::Outcome;
+  const std::string tooLong(kFileChunkText + 4, 'A');
+  struct Case {
+    const char* what;
+    std::size_t max;
+    std::size_t size;
+    std::function<void(HtmlSessionAsks&)> send;
+    Outcome outcome;
+  } cases[] = {
+      {"one byte over the limit", 100, 101, nullptr, Outcome::tooLarge},
+      {"over the hard limit whatever was asked", kMaxChosenFileBytes * 2, kMaxChosenFileBytes + 1,
+       nullptr, Outcome::tooLarge},
+      {"a chunk out of order", 100, 6, [](HtmlSessionAsks& t) { t.chunk(3, "YWJj"); }, Outcome::unreadable},
+      {"not Base64", 100, 6, [](HtmlSessionAsks& t) { t.chunk(0, "YW J"); }, Outcome::unreadable},
+      {"more than was said", 100, 2, [](HtmlSessionAsks& t) { t.chunk(0, "YWJjZGVm"); }, Outcome::unreadable},
+      {"a chunk longer than a message holds", kMaxChosenFileBytes, kMaxChosenFileBytes,
+       [&](HtmlSessionAsks& t) { t.chunk(0, tooLong); }, Outcome::unreadable},
+      {"nothing chosen", 100, 0, [](HtmlSessionAsks& t) { t.page.send({{"t", "answer"}, {"id", t.id}}); },
+       Outcome::cancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto f = choose(c.max);
+    if (c.outcome != Outcome::cancelled)
+      page.send({{"t", "file"}, {"id", id}, {"size", c.size}, {"type", "image/jpeg"}});
+    if (c.send) c.send(*this);
+    ASSERT_TRUE(f.isReady());
+    EXPECT_EQ(f.get().outcome, c.outcome);
+    EXPECT_TRUE(f.get().bytes.empty());
+    // What the browser still sends for it is let go.
+    chunk(0, "YWJj");
+  }
+}
+
+TEST_F(HtmlSessionAsks, OnlyTheLatestFileAskIsAnsweredAndAPageWithoutItsScriptChoosesNothing) {
+  auto first = choose();
+  const std::int64_t firstId = id;
+  auto second = choose();
+  ASSERT_TRUE(first.isReady());
+  EXPECT_EQ(first.get().outcome, ChosenFile::Outcome::cancelled);
+  page.send({{"t", "file"}, {"id", firstId}, {"size", 3}});
+  page.send({{"t", "chunk"}, {"id", firstId}, {"at", 0}, {"d", "YWJj"}});
+  EXPECT_FALSE(second.isReady()) << "an answer to the ask before";
+  page.send({{"t", "file"}, {"id", id}, {"size", 3}});
+  EXPECT_GT(page.session.approximateBytes(), 0u);
+  chunk(0, "eHl6");
+  ASSERT_TRUE(second.isReady());
+  EXPECT_EQ(second.get().bytes, "xyz");
+
+  HtmlSession alone(make<Counter>(), {});
+  auto none = alone.chooseFile({});
+  ASSERT_TRUE(none.isReady());
+  EXPECT_EQ(none.get().outcome, ChosenFile::Outcome::cancelled);
+  auto nowhere = alone.currentPosition(std::chrono::seconds(20));
+  ASSERT_TRUE(nowhere.isReady());
+  EXPECT_FALSE(nowhere.get().has_value());
+}
+
+TEST_F(HtmlSessionAsks, ThePositionIsTheBrowsersOrNoneWhenItGivesNoneInTime) {
+  auto fix = page.session.currentPosition(std::chrono::seconds(20));
+  base::Json ask = lastAsk();
+  EXPECT_EQ(ask["what"], "position");
+  EXPECT_EQ(ask["limit"], 20000);
+  page.send({{"t", "answer"}, {"id", ask["id"]}, {"lat", 33.1}, {"lng", -111.9}, {"acc", 12.5}});
+  ASSERT_TRUE(fix.isReady() && fix.get());
+  EXPECT_DOUBLE_EQ(fix.get()->latitude, 33.1);
+  EXPECT_DOUBLE_EQ(fix.get()->longitude, -111.9);
+  EXPECT_DOUBLE_EQ(fix.get()->accuracyMeters, 12.5);
+
+  struct Case {
+    const char* what;
+    base::Json answer;
+  } refused[] = {
+      {"refused", {{"t", "answer"}}},
+      {"off the globe", {{"t", "answer"}, {"lat", 91}, {"lng", 10}}},
+      {"half a position", {{"t", "answer"}, {"lat", 10}}},
+  };
+  for (auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    auto none = page.session.currentPosition(std::chrono::seconds(20));
+    c.answer["id"] = lastAsk()["id"];
+    page.send(c.answer);
+    ASSERT_TRUE(none.isReady());
+    EXPECT_FALSE(none.get().has_value());
+  }
+
+  auto late = page.session.currentPosition(std::chrono::seconds(20));
+  const base::Json lateAsk = lastAsk();
+  clock.advance(std::chrono::milliseconds(19999));
+  EXPECT_FALSE(late.isReady());
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(late.isReady());
+  EXPECT_FALSE(late.get().has_value());
+  page.send({{"t", "answer"}, {"id", lateAsk["id"]}, {"lat", 1}, {"lng", 2}});
+}
+
 }  // namespace
 }  // namespace ui::html

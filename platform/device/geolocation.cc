@@ -310,9 +310,18 @@ std::string geolocationBusAddress() {
   return value && *value ? value : "";
 }
 
+namespace {
+Geolocation* g_facility = nullptr;
+}  // namespace
+
 Geolocation& geolocation() {
+  if (g_facility) return *g_facility;
   static GeoClueGeolocation* facility = new GeoClueGeolocation(geolocationBusAddress());
   return *facility;
+}
+
+void setGeolocation(Geolocation* facility) {
+  g_facility = facility;
 }
 
 }  // namespace device

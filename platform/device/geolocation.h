@@ -73,7 +73,11 @@ class GeoClueGeolocation : public Geolocation {
 // The bus GeoClue is reached on: the setting BALTRUNE_GEOCLUE_BUS (a D-Bus address), else the
 // system bus.
 std::string geolocationBusAddress();
-// The process's facility, made on first use on geolocationBusAddress().
+// The process's facility: the one set with setGeolocation, else GeoClue's, made on first use on
+// geolocationBusAddress().
 Geolocation& geolocation();
+// Puts another facility in the process's place (a page server asks its pages' browsers); it must
+// outlive its use. Null goes back to GeoClue's.
+void setGeolocation(Geolocation* facility);
 
 }  // namespace device

@@ -62,6 +62,18 @@ void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
 
 }  // namespace
 
+std::optional<std::string> sniffedImageType(std::string_view bytes) {
+  const auto starts = [&](std::string_view magic, std::size_t at = 0) {
+    return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
+  };
+  if (starts("\xff\xd8\xff")) return "image/jpeg";
+  if (starts("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (starts("RIFF") && starts("WEBP", 8)) return "image/webp";
+  if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
+  if (starts("BM") && bytes.size() >= 26) return "image/bmp";
+  return std::nullopt;
+}
+
 std::optional<std::string> decodedImageFormat(const std::string& bytes) {
   if (bytes.empty()) return std::nullopt;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

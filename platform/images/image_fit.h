@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace images {
 
@@ -26,6 +27,10 @@ struct EncodedImage {
 // kWholeDecodeMaxPixels that is no JPEG.
 EncodedImage fitImage(const std::string& bytes, const std::string& fileName, int maxSide,
                       int jpegQuality = 85, int maxWidth = 0);
+
+// The MIME type of a picture by its first bytes (JPEG, PNG, WebP, GIF or BMP), never by a name or
+// a type someone claims; none for anything else.
+std::optional<std::string> sniffedImageType(std::string_view bytes);
 
 // The decoder's name of the format ("png", "jpeg", "webp", ...) when the bytes decode whole as a
 // picture; none otherwise.

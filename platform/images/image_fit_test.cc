@@ -97,6 +97,26 @@ TEST(ImageFitTest, TheDecodedFormatIsNamedOnlyForAWholePicture) {
   for (const auto& c : cases) EXPECT_EQ(decodedImageFormat(c.bytes), c.format) << c.name;
 }
 
+TEST(ImageFitTest, ThePictureTypeIsReadFromTheFirstBytesOnly) {
+  const std::string png = encodedPicture(4, 3, "png");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> type;
+  } cases[] = {
+      {"png", png, "image/png"},
+      {"png cut short still starts as one", png.substr(0, 12), "image/png"},
+      {"jpeg", encodedPicture(4, 3, "jpeg"), "image/jpeg"},
+      {"webp", encodedPicture(4, 3, "webp"), "image/webp"},
+      {"gif", "GIF89a" + std::string(20, '\0'), "image/gif"},
+      {"bmp", encodedPicture(4, 3, "bmp"), "image/bmp"},
+      {"text named .jpg", "hello, this is a note", std::nullopt},
+      {"RIFF of a sound", "RIFF\x10\0\0\0WAVEfmt ", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sniffedImageType(c.bytes), c.type) << c.name;
+}
+
 TEST(ImageFitTest, ALowerQualityGivesFewerBytes) {
   // A noisy picture, so that the encoder's quality shows in the size.
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, false, 8, 256, 256);
@@ -155,6 +175,10 @@ TEST_F(ImagePickTest, TheChosenFileComesBackFittedAndCancellingGivesNothing) {
   EXPECT_EQ(calls[0].method, "openFile");
   EXPECT_EQ(calls[0].arguments["title"], "Choose a client photo");
   EXPECT_EQ(calls[0].arguments["acceptedTypes"][0]["mimeTypes"][0], "image/png");
+  EXPECT_FALSE(calls[0].arguments.contains("capture"));
+  chosen = base::Json::array({write("flat.png", encodedPicture(40, 30, "png"))});
+  ASSERT_TRUE(base::runUntil(pickImage({.camera = true})).has_value());
+  EXPECT_EQ(calls.back().arguments["capture"], true) << "a phone's browser offers its camera";
 
   chosen = base::Json::array();
   EXPECT_FALSE(base::runUntil(pickImage()).has_value());

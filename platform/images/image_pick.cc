@@ -22,7 +22,7 @@ EncodedImage readAndFitImage(const std::string& path, int maxSide, int jpegQuali
 
 namespace {
 
-base::Future<base::Json> chooseImageFiles(const std::string& title, bool multiple) {
+base::Future<base::Json> chooseImageFiles(const std::string& title, bool multiple, bool camera) {
   base::Json args = {
       {"title", title},
       {"acceptedTypes",
@@ -31,20 +31,21 @@ base::Future<base::Json> chooseImageFiles(const std::string& title, bool multipl
                                                             "image/gif", "image/bmp"})}}})},
   };
   if (multiple) args["multiple"] = true;
+  if (camera) args["capture"] = true;
   co_return co_await ui::MethodChannel("baltrune/file_selector").invokeMethod("openFile", args);
 }
 
 }  // namespace
 
 base::Future<std::optional<EncodedImage>> pickImage(ImagePickOptions options) {
-  base::Json paths = co_await chooseImageFiles(options.title, false);
+  base::Json paths = co_await chooseImageFiles(options.title, false, options.camera);
   if (!paths.is_array() || paths.empty() || !paths.front().is_string()) co_return std::nullopt;
   co_return readAndFitImage(paths.front().get<std::string>(), options.maxSide, options.jpegQuality,
                             options.maxWidth);
 }
 
 base::Future<std::vector<EncodedImage>> pickImages(ImagePickOptions options) {
-  const base::Json paths = co_await chooseImageFiles(options.title, true);
+  const base::Json paths = co_await chooseImageFiles(options.title, true, options.camera);
   std::vector<EncodedImage> out;
   if (!paths.is_array()) co_return out;
   for (const auto& path : paths)

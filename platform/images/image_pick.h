@@ -17,6 +17,7 @@ struct ImagePickOptions {
   int maxSide = 1024;
   int jpegQuality = 85;
   int maxWidth = 0;  // above 0: no wider than this either
+  bool camera = false;  // where a camera can be offered first (a phone's browser), it is
 };
 
 // The chosen file read and fitted by fitImage; none when the chooser was cancelled. A file that

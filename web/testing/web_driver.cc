@@ -90,6 +90,9 @@ WebDriver::WebDriver() {
   base::Json answer = call(http::Method::kPost, "/session", caps);
   session_ = answer.value("sessionId", "");
   if (session_.empty()) throw std::runtime_error("chromedriver gave no session: " + answer.dump());
+  // A headless browser's own chooser would answer a page's file input at once with nothing;
+  // tests hand the inputs their files instead.
+  cdp("Page.setInterceptFileChooserDialog", {{"enabled", true}});
 }
 
 WebDriver::~WebDriver() {
@@ -140,11 +143,22 @@ void WebDriver::go(const std::string& url) {
   call(http::Method::kPost, "/session/" + session_ + "/url", {{"url", url}});
 }
 
+base::Json WebDriver::cdp(const std::string& command, const base::Json& params) {
+  return call(http::Method::kPost, "/session/" + session_ + "/goog/cdp/execute",
+              {{"cmd", command}, {"params", params}});
+}
+
 void WebDriver::setDark(bool dark) {
   base::Json feature = {{"name", "prefers-color-scheme"}, {"value", dark ? "dark" : "light"}};
-  base::Json params = {{"features", base::Json::array({feature})}};
-  call(http::Method::kPost, "/session/" + session_ + "/goog/cdp/execute",
-       {{"cmd", "Emulation.setEmulatedMedia"}, {"params", params}});
+  cdp("Emulation.setEmulatedMedia", {{"features", base::Json::array({feature})}});
+}
+
+void WebDriver::setPosition(const std::string& origin, double latitude, double longitude,
+                            double accuracy) {
+  cdp("Browser.grantPermissions",
+      {{"origin", origin}, {"permissions", base::Json::array({"geolocation"})}});
+  cdp("Emulation.setGeolocationOverride",
+      {{"latitude", latitude}, {"longitude", longitude}, {"accuracy", accuracy}});
 }
 
 std::string WebDriver::currentUrl() {
@@ -201,6 +215,10 @@ void WebDriver::clickFound(const std::string& script, const std::string& what, b
 void WebDriver::type(const base::Json& element, const std::string& text) {
   const std::string id = element.begin().value().get<std::string>();
   call(http::Method::kPost, "/session/" + session_ + "/element/" + id + "/value", {{"text", text}});
+}
+
+void WebDriver::chooseFile(const base::Json& input, const std::string& path) {
+  type(input, path);
 }
 
 void WebDriver::typeKeys(const std::string& text) {

@@ -26,6 +26,8 @@ class WebDriver {
   void go(const std::string& url);
   // The page's prefers-color-scheme, as the browser's system setting would give it.
   void setDark(bool dark);
+  // The browser's position for pages of origin, allowed without asking.
+  void setPosition(const std::string& origin, double latitude, double longitude, double accuracy);
   std::string currentUrl();
   // Runs a function body in the page with `arguments`; its return value.
   base::Json run(const std::string& script, base::Json args = base::Json::array());
@@ -40,6 +42,9 @@ class WebDriver {
   void clickFound(const std::string& script, const std::string& what,
                   base::Json args = base::Json::array());
   void type(const base::Json& element, const std::string& text);
+  // Hands a file input the file at path, as if the person picked it (the browser's own chooser
+  // never opens).
+  void chooseFile(const base::Json& input, const std::string& path);
   // Keys pressed for each character of text, into whatever has the focus (the page may replace
   // the focused field's element while it is typed into).
   void typeKeys(const std::string& text);
@@ -51,6 +56,7 @@ class WebDriver {
  private:
   base::Json call(http::Method method, const std::string& path,
                   const base::Json& body = nullptr);
+  base::Json cdp(const std::string& command, const base::Json& params);
   http::HttpClient http_;
   std::string driverUrl_;
   std::string session_;

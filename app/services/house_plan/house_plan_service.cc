@@ -13,6 +13,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/utils/failure_text.h"
 #include "app/utils/unicode_text.h"
 #include "base/async.h"
 #include "base/debug_log.h"
@@ -409,62 +410,73 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
   co_return houses;
 }
 
-base::Future<std::vector<HouseRecord>> HousePlanService::readHouses() {
-  std::vector<HouseRecord> houses;
-  const auto org = organization();
-  if (!org) co_return houses;
-  {
-    auto query = table("houses");
-    query.select("*").eq("organization_id", *org).order("created_at").order("id", true);
-    houses = convertAll<HouseRecord>(co_await query.listAll());
-    if (houses.empty()) co_return houses;
+namespace {
 
-    std::vector<base::Json> ids;
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < houses.size(); ++i) {
-      ids.push_back(houses[i].id);
-      index[houses[i].id] = i;
-    }
-    for (const auto& rows :
-         co_await rowsIn("house_phases", "id, house_id, status", "house_id", ids)) {
-      for (const auto& row : rows) {
-        const auto houseId = row.find("house_id");
-        if (!houseId || !houseId->isString()) continue;
-        const auto it = index.find(std::string(houseId->string()));
-        if (it == index.end()) continue;
-        ++houses[it->second].phaseCount;
-        const auto status = row.find("status");
-        if (status && status->isString() && status->string() == "done")
-          ++houses[it->second].donePhaseCount;
-      }
-    }
+// The organization's house rows, newest first, without their counts and names.
+base::Future<std::vector<HouseRecord>> readHouseRows(std::string org) {
+  auto query = table("houses");
+  query.select("*").eq("organization_id", org).order("created_at").order("id", true);
+  co_return convertAll<HouseRecord>(co_await query.listAll());
+}
 
-    std::vector<base::Json> clientIds;
-    std::set<std::string> seen;
-    for (const auto& h : houses) {
-      const std::string id = h.clientId ? trimText(*h.clientId) : "";
-      if (!id.empty() && !id.starts_with("house-") && seen.insert(id).second)
-        clientIds.push_back(id);
+std::vector<base::Json> houseIds(const std::vector<HouseRecord>& houses) {
+  std::vector<base::Json> ids;
+  for (const auto& h : houses) ids.push_back(h.id);
+  return ids;
+}
+
+// The houses with their phase counts and homeowners' names; fails when a read does.
+base::Future<std::vector<HouseRecord>> withCountsAndNames(std::vector<HouseRecord> houses,
+                                                         std::string org) {
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < houses.size(); ++i) index[houses[i].id] = i;
+  for (const auto& rows :
+       co_await rowsIn("house_phases", "id, house_id, status", "house_id", houseIds(houses))) {
+    for (const auto& row : rows) {
+      const auto houseId = row.find("house_id");
+      if (!houseId || !houseId->isString()) continue;
+      const auto it = index.find(std::string(houseId->string()));
+      if (it == index.end()) continue;
+      ++houses[it->second].phaseCount;
+      const auto status = row.find("status");
+      if (status && status->isString() && status->string() == "done")
+        ++houses[it->second].donePhaseCount;
     }
-    if (!clientIds.empty()) {
-      auto clients = table("clients");
-      clients.select("id, client_id, first_name, last_name, company_name")
-          .eq("organization_id", *org)
-          .in("client_id", clientIds)
-          .order("id", true);
-      std::unordered_map<std::string, std::string> names;
-      for (const auto& row : (co_await clients.listAll()).toJson()) {
-        const auto id = base::json::optional<std::string>(row, "client_id");
-        if (id && !trimText(*id).empty())
-          names[trimText(*id)] = HouseClientRef::displayFromMap(row);
-      }
-      for (auto& h : houses) {
-        const auto it = names.find(h.clientId ? trimText(*h.clientId) : "");
-        if (it != names.end()) h.clientDisplayName = it->second;
-      }
-    }
-    co_return houses;
   }
+
+  std::vector<base::Json> clientIds;
+  std::set<std::string> seen;
+  for (const auto& h : houses) {
+    const std::string id = h.clientId ? trimText(*h.clientId) : "";
+    if (!id.empty() && !id.starts_with("house-") && seen.insert(id).second)
+      clientIds.push_back(id);
+  }
+  if (clientIds.empty()) co_return houses;
+  auto clients = table("clients");
+  clients.select("id, client_id, first_name, last_name, company_name")
+      .eq("organization_id", org)
+      .in("client_id", clientIds)
+      .order("id", true);
+  std::unordered_map<std::string, std::string> names;
+  for (const auto& row : (co_await clients.listAll()).toJson()) {
+    const auto id = base::json::optional<std::string>(row, "client_id");
+    if (id && !trimText(*id).empty()) names[trimText(*id)] = HouseClientRef::displayFromMap(row);
+  }
+  for (auto& h : houses) {
+    const auto it = names.find(h.clientId ? trimText(*h.clientId) : "");
+    if (it != names.end()) h.clientDisplayName = it->second;
+  }
+  co_return houses;
+}
+
+}  // namespace
+
+base::Future<std::vector<HouseRecord>> HousePlanService::readHouses() {
+  const auto org = organization();
+  if (!org) co_return std::vector<HouseRecord>{};
+  std::vector<HouseRecord> houses = co_await readHouseRows(*org);
+  if (houses.empty()) co_return houses;
+  co_return co_await withCountsAndNames(std::move(houses), *org);
 }
 
 base::Future<std::optional<HousePlanBundle>> HousePlanService::loadHouse(std::string houseId) {
@@ -1181,39 +1193,74 @@ base::Future<HouseOwnerDesk> HousePlanService::readOwnerDesk() { return ownerDes
 
 base::Future<HouseOwnerDesk> HousePlanService::ownerDesk(bool passHousesFailure) {
   HouseOwnerDesk desk;
-  desk.houses = co_await (passHousesFailure ? readHouses() : listHouses());
   const base::DateTime now = base::DateTime::now();
   desk.weekStart = ZivoZoreOps::weekStart(now);
   const HouseDay weekEnd = ZivoZoreOps::weekEnd(now);
   const auto org = organization();
-  if (desk.houses.empty() || !org || org->empty()) co_return desk;
-
-  std::vector<base::Json> ids;
-  std::unordered_map<std::string, std::size_t> index;
-  for (std::size_t i = 0; i < desk.houses.size(); ++i) {
-    ids.push_back(desk.houses[i].id);
-    index.emplace(desk.houses[i].id, i);
+  if (!org) co_return desk;
+  if (org->empty()) {
+    desk.houses = co_await (passHousesFailure ? readHouses() : listHouses());
+    co_return desk;
   }
+  // As readHouses (or listHouses), the counts and names read beside the desk's own reads.
+  std::exception_ptr housesFailure;
+  try {
+    desk.houses = co_await readHouseRows(*org);
+  } catch (...) {
+    housesFailure = std::current_exception();
+  }
+  // Whether the houses stand; a failure reaches the caller, or (as listHouses) leaves none.
+  const auto housesStand = [&]() -> bool {
+    if (!housesFailure) return true;
+    if (passHousesFailure) std::rethrow_exception(housesFailure);
+    try {
+      std::rethrow_exception(housesFailure);
+    } catch (const std::exception& e) {
+      debugLine("listHouses", e);
+    }
+    desk.houses.clear();
+    return false;
+  };
+  if (!housesStand() || desk.houses.empty()) co_return desk;
+  const std::vector<base::Json> ids = houseIds(desk.houses);
+  std::unordered_map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < desk.houses.size(); ++i) index.emplace(desk.houses[i].id, i);
+  // The houses come back with their counts, in the same order, once the reads below are out.
+  auto counts = withCountsAndNames(std::move(desk.houses), *org);
+  desk.houses.clear();
   const Filter inOrganization = [org](supabase::PostgrestQuery& q) {
     q.eq("organization_id", *org);
   };
-  const auto phases = co_await safeSelect(rowsIn(
+  // The six reads go out together: none needs another's answer.
+  auto phasesRead = safeSelect(rowsIn(
       "house_phases",
       "id, house_id, title, start_date, end_date, status, blocked_reason, blocked_until, budget, "
       "actual_cost",
       "house_id", ids, inOrganization));
-  const auto draws = co_await safeSelect(rowsIn(
+  auto drawsRead = safeSelect(rowsIn(
       "house_draws", "house_id, title, status, due_date, amount", "house_id", ids, inOrganization));
-  const auto inspections = co_await safeSelect(
+  auto inspectionsRead = safeSelect(
       rowsIn("house_inspections", "house_id, title, status", "house_id", ids, inOrganization));
-  const auto permits = co_await safeSelect(rowsIn(
+  auto permitsRead = safeSelect(rowsIn(
       "house_permits", "house_id, title, status, expires_at", "house_id", ids, inOrganization));
-  const auto punches = co_await safeSelect(rowsIn(
+  auto punchesRead = safeSelect(rowsIn(
       "house_punches", "house_id, is_done", "house_id", ids,
       [org](supabase::PostgrestQuery& q) { q.eq("organization_id", *org).eq("is_done", false); }));
-  const auto buys = co_await safeSelect(rowsIn("house_buy_items",
-                                               "house_id, is_bought, estimated_cost, actual_cost",
-                                               "house_id", ids, inOrganization));
+  auto buysRead = safeSelect(rowsIn("house_buy_items",
+                                    "house_id, is_bought, estimated_cost, actual_cost", "house_id",
+                                    ids, inOrganization));
+  const auto phases = co_await std::move(phasesRead);
+  const auto draws = co_await std::move(drawsRead);
+  const auto inspections = co_await std::move(inspectionsRead);
+  const auto permits = co_await std::move(permitsRead);
+  const auto punches = co_await std::move(punchesRead);
+  const auto buys = co_await std::move(buysRead);
+  try {
+    desk.houses = co_await std::move(counts);
+  } catch (...) {
+    housesFailure = std::current_exception();
+  }
+  if (!housesStand()) co_return desk;
 
   struct PerHouse {
     std::vector<const supabase::Row*> phases;
@@ -1299,47 +1346,126 @@ base::Future<HouseOwnerDesk> HousePlanService::ownerDesk(bool passHousesFailure)
   co_return desk;
 }
 
-base::Future<HouseRecord> HousePlanService::applyDraft(HouseDraftPlan draft) {
-  if (trimText(draft.name).empty()) throw std::invalid_argument("House name is required.");
-  NewHouse h;
-  h.name = draft.name;
-  h.street = draft.street;
-  h.city = draft.city;
-  h.state = draft.state;
-  h.zip = draft.zip;
-  h.notes = draft.notes;
-  h.rehabBudget = draft.rehabBudget;
-  h.builder.jobKind = draft.jobKind;
-  h.builder.community = draft.community;
-  h.builder.lotNumber = draft.lotNumber;
-  h.builder.planName = draft.planName;
-  h.builder.contractPrice = draft.contractPrice;
-  h.builder.warrantyMonths = 12;
-  HouseRecord house = co_await createHouse(h);
-  const HouseDay start = draft.startDate.value_or(house_day::today());
-  co_await seedFromSpecs(house.id, draft.jobKind, draft.phaseSpecs(), start);
+HouseDraftIncomplete::HouseDraftIncomplete(HouseRecord house, std::string missing,
+                                           std::string cause)
+    : std::runtime_error("House \"" + house.name + "\" was created without " + missing +
+                         ". Try again to finish it.\n" + cause),
+      house_(std::move(house)),
+      missing_(std::move(missing)),
+      cause_(std::move(cause)) {}
 
-  const bool phaseChanges =
-      std::any_of(draft.phases.begin(), draft.phases.end(),
-                  [](const auto& p) { return p.budget || (p.notes && !p.notes->empty()); });
-  if (phaseChanges) {
-    auto phases = co_await listPhases(house.id);
-    for (const auto& d : draft.phases) {
-      const std::string wanted = toLowerText(trimText(d.title));
-      for (auto& phase : phases) {
-        if (toLowerText(trimText(phase.title)) != wanted) continue;
-        const std::string notes = d.notes ? trimText(*d.notes) : "";
-        if (!notes.empty()) {
-          const bool had = phase.notes && !trimText(*phase.notes).empty();
-          phase.notes = had ? *phase.notes + "\n" + notes : notes;
+namespace {
+
+std::string joinedList(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return out;
+}
+
+// Whether a drafted phase note is already on the phase, so a resumed draft adds it once.
+bool carriesNote(const std::optional<std::string>& notes, const std::string& note) {
+  if (!notes) return false;
+  return *notes == note || notes->ends_with("\n" + note);
+}
+
+}  // namespace
+
+base::Future<HouseRecord> HousePlanService::applyDraft(HouseDraftPlan draft,
+                                                       std::optional<HouseRecord> created) {
+  if (trimText(draft.name).empty()) throw std::invalid_argument("House name is required.");
+  const bool resumed = created.has_value();
+  HouseRecord house;
+  if (resumed) {
+    house = std::move(*created);
+  } else {
+    NewHouse h;
+    h.name = draft.name;
+    h.street = draft.street;
+    h.city = draft.city;
+    h.state = draft.state;
+    h.zip = draft.zip;
+    h.notes = draft.notes;
+    h.rehabBudget = draft.rehabBudget;
+    h.builder.jobKind = draft.jobKind;
+    h.builder.community = draft.community;
+    h.builder.lotNumber = draft.lotNumber;
+    h.builder.planName = draft.planName;
+    h.builder.contractPrice = draft.contractPrice;
+    h.builder.warrantyMonths = 12;
+    house = co_await createHouse(h);
+  }
+
+  // The house row is written: from here a failure keeps the house and says what it lacks, and
+  // the retry reads back what is there instead of making a second house.
+  enum class Step { kPhases, kPhaseDetails, kBuys } step = Step::kPhases;
+  const bool phaseChanges = std::any_of(
+      draft.phases.begin(), draft.phases.end(),
+      [](const auto& p) { return p.budget || (p.notes && !trimText(*p.notes).empty()); });
+  try {
+    const HouseDay start = draft.startDate.value_or(house_day::today());
+    // Phases go in one insert; a house that has them keeps them.
+    auto phases = co_await seedFromSpecs(house.id, draft.jobKind, draft.phaseSpecs(), start);
+    // The kit is seeded after the phases, so a resumed new build may still lack part of it.
+    if (resumed && draft.jobKind == "new_build")
+      co_await seedBuilderKit(house.id, draft.contractPrice);
+
+    step = Step::kPhaseDetails;
+    if (phaseChanges) {
+      for (const auto& d : draft.phases) {
+        const std::string wanted = toLowerText(trimText(d.title));
+        const std::string note = d.notes ? trimText(*d.notes) : "";
+        for (auto& phase : phases) {
+          if (toLowerText(trimText(phase.title)) != wanted) continue;
+          bool changed = false;
+          if (!note.empty() && !carriesNote(phase.notes, note)) {
+            const bool had = phase.notes && !trimText(*phase.notes).empty();
+            phase.notes = had ? *phase.notes + "\n" + note : note;
+            changed = true;
+          }
+          if (d.budget && phase.budget != d.budget) {
+            phase.budget = d.budget;
+            changed = true;
+          }
+          if (changed) co_await updatePhase(phase);
         }
-        if (d.budget) phase.budget = d.budget;
-        co_await updatePhase(phase);
       }
     }
+
+    step = Step::kBuys;
+    if (!draft.buys.empty()) {
+      std::set<std::string> held;
+      if (resumed)
+        for (const auto& item : co_await listBuyItems(house.id))
+          held.insert(toLowerText(trimText(item.title)));
+      std::vector<HouseBuyItemDraft> buys;
+      for (const auto& buy : draft.buys) {
+        if (held.contains(toLowerText(trimText(buy.title)))) continue;
+        HouseBuyItemDraft d;
+        d.title = buy.title;
+        d.quantity = buy.quantity;
+        d.store = buy.store;
+        d.estimatedCost = buy.estimatedCost;
+        buys.push_back(std::move(d));
+      }
+      // One insert: the buy list is written whole or not at all.
+      if (!buys.empty()) co_await addBuyItems(std::move(buys), house.id, "manual");
+    }
+  } catch (...) {
+    const std::string cause = failureText(std::current_exception());
+    std::vector<std::string> missing;
+    if (step == Step::kPhases) {
+      missing.push_back("its phases");
+      if (draft.jobKind == "new_build")
+        missing.push_back("its draws, inspections, selections and permits");
+    }
+    if (step == Step::kPhaseDetails && phaseChanges)
+      missing.push_back("the budgets and notes of its phases");
+    if (!draft.buys.empty()) missing.push_back("its buy list");
+    if (missing.empty()) missing.push_back("the rest of its draft");
+    base::debugConsole("HousePlanService.applyDraft: " + cause);
+    throw HouseDraftIncomplete(house, joinedList(missing), cause);
   }
-  for (const auto& buy : draft.buys)
-    co_await addBuyItem(house.id, buy.title, buy.quantity, buy.store, buy.estimatedCost);
   co_return house;
 }
 

@@ -1,12 +1,14 @@
 // The one service through which house plans are read and written on the backend: houses, phases
 // and their crews, homeowners, the buy list, draws and site records, seeding from templates, and
 // the bundle of one house. Holds nothing: each call reads the organization and user of the moment.
-// Requests of one call go one after another. List reads that the screens show catch their
-// failures (a debug line, an empty answer); writes pass failures on.
+// Requests of one call go one after another, but for the owner desk's reads, which need only the
+// house ids and go out together. List reads that the screens show catch their failures (a debug
+// line, an empty answer); writes pass failures on.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ struct NewHouse {
 };
 
 inline constexpr const char* kNoOrganization = "No organization.";
+
+// A draft's house was written but a later write failed: the house, what it still lacks and the
+// failure's text. Handing the house back to applyDraft writes the rest.
+class HouseDraftIncomplete : public std::runtime_error {
+ public:
+  HouseDraftIncomplete(HouseRecord house, std::string missing, std::string cause);
+  const HouseRecord& house() const { return house_; }
+  const std::string& missing() const { return missing_; }  // "its phases and its buy list"
+  const std::string& cause() const { return cause_; }
+
+ private:
+  HouseRecord house_;
+  std::string missing_, cause_;
+};
 
 class HousePlanService {
  public:
@@ -109,14 +125,17 @@ class HousePlanService {
   // Never fails: a failure is a debug line.
   base::Future<void> markBuyItemsRequested(std::vector<std::string> ids, std::int64_t requestId);
 
-  // Owner desk: all houses, the week's phases and what needs the owner, in six reads.
+  // Owner desk: all houses, the week's phases and what needs the owner: the houses, then their
+  // counts and the desk's six reads together.
   base::Future<HouseOwnerDesk> loadOwnerDesk();
   // As loadOwnerDesk, but a failed houses read reaches the caller (the other reads still count
   // as empty), so a screen can tell "no houses" from "could not read them".
   base::Future<HouseOwnerDesk> readOwnerDesk();
 
-  // Creates the house of an accepted draft with its phases and buy list.
-  base::Future<HouseRecord> applyDraft(HouseDraftPlan draft);
+  // Creates the house of an accepted draft with its phases and buy list. Given the house of an
+  // earlier HouseDraftIncomplete, writes only what the house does not hold yet (read back).
+  base::Future<HouseRecord> applyDraft(HouseDraftPlan draft,
+                                       std::optional<HouseRecord> created = std::nullopt);
 
   // "2025-03-07".
   static std::string dateText(const HouseDay& day);

@@ -24,6 +24,7 @@
 #include "engine/render_gtk/channel_clipboard.h"
 #include "engine/render_gtk/gtk_clipboard.h"
 #include "engine/render_gtk/run_app.h"
+#include "engine/render_gtk/web_views.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/text_field.h"
@@ -323,8 +324,17 @@ Embedder::Embedder(GtkWidget* host) : host_(GTK_WIDGET(g_object_ref(host))) {
   g_signal_connect(surface_, "leave-notify-event", G_CALLBACK(onSurfaceLeave), this);
   // Keys reach the engine through the host, so the surface takes the window's focus.
   gtk_widget_set_can_focus(surface_, TRUE);
-  gtk_box_pack_start(GTK_BOX(host_), surface_, TRUE, TRUE, 0);
+  // Web views lie over the surface, each over the rectangle its widget was laid out in.
+  overlay_ = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay_), surface_);
+  gtk_box_pack_start(GTK_BOX(host_), overlay_, TRUE, TRUE, 0);
+  gtk_widget_show(overlay_);
   gtk_widget_show(surface_);
+  // A page that takes the keys takes them from the painted window's focused widget too.
+  webViews_ = std::make_shared<GtkWebViews>(overlay_, [this] {
+    if (FocusNode* focused = binding_.focusManager().primaryFocus()) focused->unfocus();
+  });
+  WebViewPlatform::install(webViews_);
   gtk_widget_grab_focus(surface_);
   // Text is typed through the desktop's input method (compose keys, dead keys, other scripts).
   im_ = gtk_im_multicontext_new();
@@ -379,6 +389,7 @@ Embedder::~Embedder() {
   detachAccessibleSurface(surface_);
   binding_.setFrameRequestHandler({});
   binding_.detachRootWidget();
+  if (&WebViewPlatform::current() == webViews_.get()) WebViewPlatform::install(nullptr);
   binding_.setFrameLayout(nullptr);
   g_object_unref(host_);
 }
@@ -479,6 +490,9 @@ gboolean Embedder::onSurfaceButton(GtkWidget*, GdkEventButton* event, gpointer s
     e->composing_ = false;
     if (TextInputClient* input = e->focusedTextInput()) input->setComposing("", 0);
   }
+  // A press on the painted window takes the keys back from a web view that had them.
+  if (p.type == PointerEventType::down && !gtk_widget_has_focus(e->surface_))
+    gtk_widget_grab_focus(e->surface_);
   e->dispatchPointer(p);
   return TRUE;
 }

@@ -19,6 +19,8 @@ struct EditableTextProps;
 
 namespace ui::render_gtk {
 
+class GtkWebViews;
+
 class Embedder {
  public:
   // host: a GtkBox (the engine view) that shows the app.
@@ -80,6 +82,8 @@ class Embedder {
   GtkWidget* host_;
   Binding binding_;
   GtkWidget* surface_ = nullptr;
+  GtkWidget* overlay_ = nullptr;  // holds the surface and the web views over it
+  std::shared_ptr<GtkWebViews> webViews_;
   std::shared_ptr<EngineLayout> layout_;
   GtkIMContext* im_ = nullptr;
   bool imFocused_ = false;

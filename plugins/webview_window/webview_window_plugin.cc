@@ -1,51 +1,12 @@
 #include "plugins/webview_window/webview_window_plugin.h"
 
-#include <dlfcn.h>
-#include <webkit2/webkit2.h>
-
 #include <map>
 
+#include "engine/render_gtk/webkit.h"
 #include "plugins/app_links/app_links_plugin.h"
 #include "plugins/support/plugin_support.h"
 
 namespace {
-
-// WebKit is loaded with the first web window: linking it would add its start-up cost (several
-// times that of GTK itself) to every start of the program. Only the declarations are used here.
-struct WebKit {
-  decltype(&webkit_web_view_new) webViewNew;
-  decltype(&webkit_web_view_load_uri) loadUri;
-  decltype(&webkit_navigation_policy_decision_get_navigation_action) navigationAction;
-  decltype(&webkit_navigation_action_get_request) actionRequest;
-  decltype(&webkit_uri_request_get_uri) requestUri;
-  decltype(&webkit_policy_decision_ignore) ignore;
-};
-
-const WebKit& webKit() {
-  static const WebKit* api = []() -> const WebKit* {
-    void* lib = dlopen("libwebkit2gtk-4.1.so.0", RTLD_NOW | RTLD_GLOBAL);
-    if (!lib) return nullptr;
-    auto* w = new WebKit{
-        reinterpret_cast<decltype(WebKit::webViewNew)>(dlsym(lib, "webkit_web_view_new")),
-        reinterpret_cast<decltype(WebKit::loadUri)>(dlsym(lib, "webkit_web_view_load_uri")),
-        reinterpret_cast<decltype(WebKit::navigationAction)>(
-            dlsym(lib, "webkit_navigation_policy_decision_get_navigation_action")),
-        reinterpret_cast<decltype(WebKit::actionRequest)>(
-            dlsym(lib, "webkit_navigation_action_get_request")),
-        reinterpret_cast<decltype(WebKit::requestUri)>(dlsym(lib, "webkit_uri_request_get_uri")),
-        reinterpret_cast<decltype(WebKit::ignore)>(dlsym(lib, "webkit_policy_decision_ignore")),
-    };
-    if (!w->webViewNew || !w->loadUri || !w->navigationAction || !w->actionRequest ||
-        !w->requestUri || !w->ignore) {
-      delete w;
-      return nullptr;
-    }
-    return w;
-  }();
-  if (!api)
-    throw ui::PlatformException("unavailable", "the web view (WebKitGTK 4.1) cannot be loaded");
-  return *api;
-}
 
 class WebViewWindows : public std::enable_shared_from_this<WebViewWindows> {
  public:
@@ -89,14 +50,14 @@ class WebViewWindows : public std::enable_shared_from_this<WebViewWindows> {
     g_autofree gchar* scheme = g_uri_parse_scheme(url.c_str());
     if (!scheme) throw ui::PlatformException(ui::kBadArguments, "open: not a URL: " + url);
 
-    const WebKit& webkit = webKit();
+    const ui::webkit::Api& webkit = ui::webkit::api();
     std::int64_t id = ++lastId_;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
     if (GtkWindow* parent = view_.window())
       gtk_window_set_transient_for(GTK_WINDOW(window), parent);
-    GtkWidget* web = webkit.webViewNew();
+    GtkWidget* web = ui::webkit::newWebView();
     gtk_container_add(GTK_CONTAINER(window), web);
     auto* data = new Signal{this, id};
     g_signal_connect_data(
@@ -121,15 +82,11 @@ class WebViewWindows : public std::enable_shared_from_this<WebViewWindows> {
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
       return FALSE;
     auto* s = static_cast<Signal*>(p);
-    const WebKit& webkit = webKit();
-    WebKitNavigationAction* action =
-        webkit.navigationAction(reinterpret_cast<WebKitNavigationPolicyDecision*>(decision));
-    const gchar* uri = webkit.requestUri(webkit.actionRequest(action));
-    std::string url = uri ? uri : "";
+    std::string url = ui::webkit::decisionUri(decision, type);
     s->self->notify("onNavigation", {{"windowId", s->id}, {"url", url}});
     if (plugins::isAppLink(url)) {
       plugins::deliverAppLink(url);
-      webkit.ignore(decision);
+      ui::webkit::api().ignore(decision);
       return TRUE;
     }
     return FALSE;

@@ -40,12 +40,15 @@ class PaintedWindow {
   GtkWidget* window() const { return window_; }
   GtkWidget* host() const { return host_; }
   render_gtk::Embedder& embedder() const { return *embedder_; }
-  // The drawing area the engine paints (a subclass, so matched by kind, not exact type).
+  // The drawing area the engine paints (a subclass, so matched by kind, not exact type), in the
+  // overlay that holds the web views over it.
   GtkWidget* surface() const {
     GtkWidget* found = nullptr;
     g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(host_));
     for (GList* c = children; c; c = c->next)
-      if (GTK_IS_DRAWING_AREA(c->data)) found = GTK_WIDGET(c->data);
+      if (GTK_IS_OVERLAY(c->data))
+        if (GtkWidget* main = gtk_bin_get_child(GTK_BIN(c->data)); GTK_IS_DRAWING_AREA(main))
+          found = main;
     return found;
   }
 
@@ -59,6 +62,19 @@ class PaintedWindow {
   }
   // A key as the keyboard sends it to the window, then settled.
   void key(GdkEventType type, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    deliverKey(host_, type, keyval, state);
+  }
+  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    key(GDK_KEY_PRESS, keyval, state);
+    key(GDK_KEY_RELEASE, keyval, state);
+  }
+  // A key pressed and released through the window itself, which hands it to its focus widget
+  // (the surface, or a web view that has taken the focus).
+  void pressInWindow(guint keyval) {
+    deliverKey(window_, GDK_KEY_PRESS, keyval, GdkModifierType(0));
+    deliverKey(window_, GDK_KEY_RELEASE, keyval, GdkModifierType(0));
+  }
+  void deliverKey(GtkWidget* to, GdkEventType type, guint keyval, GdkModifierType state) {
     GdkEvent* ev = gdk_event_new(type);
     ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
     ev->key.keyval = keyval;
@@ -71,13 +87,19 @@ class PaintedWindow {
         count > 0)
       ev->key.hardware_keycode = guint16(keys[0].keycode);
     g_free(keys);
-    gtk_widget_event(host_, ev);
+    gtk_widget_event(to, ev);
     gdk_event_free(ev);
     settle();
   }
-  void press(guint keyval, GdkModifierType state = GdkModifierType(0)) {
-    key(GDK_KEY_PRESS, keyval, state);
-    key(GDK_KEY_RELEASE, keyval, state);
+  // The desktop gives the window the keyboard or takes it away (with no window manager on the
+  // test X server, whether it has it would depend on where the pointer happens to be).
+  void keyboard(bool has) {
+    GdkEvent* ev = gdk_event_new(GDK_FOCUS_CHANGE);
+    ev->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+    ev->focus_change.in = has;
+    gtk_widget_event(window_, ev);
+    gdk_event_free(ev);
+    settle();
   }
   // A button press or release on the surface; a press a little after the last counts with it.
   void button(GdkEventType type, guint number, Offset at, guint state = 0) {

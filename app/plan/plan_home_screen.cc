@@ -270,7 +270,9 @@ class PlanHomeScreenState : public State<PlanHomeScreen> {
     lines.push_back(SizedBox({.height = 4}));
     lines.push_back(LinearProgressIndicator(
         {.key = ValueKey("plan-house-" + h.id + "-progress"),
-         .value = h.phaseCount > 0 ? h.progress() : 0.0}));
+         .value = h.phaseCount > 0 ? h.progress() : 0.0,
+         // The renderer's own track is a light strip, glaring in dark.
+         .backgroundColor = theme.alternate()}));
     lines.push_back(Text(planProgressText(h), {.key = ValueKey("plan-house-" + h.id +
                                                                "-progress-text"),
                                                .style = secondary}));

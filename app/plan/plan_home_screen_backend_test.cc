@@ -19,6 +19,7 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
+#include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
@@ -185,6 +186,13 @@ TEST_F(PlanHomeScreenTest, TheDeskShowsFlagsAndCommunitiesAndReloadsOnReturn) {
   EXPECT_LT(top(find::text("Other houses")), card(fir));
   EXPECT_EQ(label("plan-house-" + oak.id + "-progress-text"), "50% · 1/2 phases done");
   EXPECT_EQ(label("plan-house-" + fir.id + "-progress-text"), "No phases yet");
+  // The bar's track follows the theme, so it is no light strip in dark.
+  for (Brightness b : {Brightness::dark, Brightness::light}) {
+    t_.setBrightness(b);
+    t_.pump();
+    EXPECT_EQ(t_.props<ProgressProps>(keyed("plan-house-" + oak.id + "-progress")).backgroundColor,
+              WexloomTheme::forBrightness(b).alternate());
+  }
   picture("desk");
 
   // A phase this week counts on the button once the home is back from the house.

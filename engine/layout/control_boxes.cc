@@ -610,7 +610,8 @@ Size RenderMenu::performLayout(const BoxConstraints& c) {
   double w = 112;
   for (auto* ch : children())
     w = std::max(w, readsGeometryOf(ch)->maxIntrinsicWidth(kUnbounded) + 24);
-  w = std::min({w, 280.0, window.width - 16});
+  // Its own width stops at 280, but a menu is never narrower than the field that opened it.
+  w = std::min(std::max(std::min(w, 280.0), minWidth), window.width - 16);
   double y = 8;
   for (auto* ch : children()) {
     ch->layout({w, w, 48, kUnbounded});

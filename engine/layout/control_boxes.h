@@ -191,6 +191,7 @@ class RenderMenu : public RenderBox {
   const char* kindName() const override { return "Menu"; }
   std::optional<Offset> position;
   Color background = Colors::white;
+  double minWidth = 0;
   Rect surface() const { return surface_; }
   void paint(PaintContext& context, Offset origin) override;
   bool hitTestSelf(Offset position) const override { return surface_.contains(position); }

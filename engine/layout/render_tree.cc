@@ -540,6 +540,7 @@ void RenderTree::update(RenderBox& box, const RenderElement& e) {
   } else if (auto* p = propsIf<PopupMenuProps>(k, e)) {
     auto& b = static_cast<RenderMenu&>(box);
     set(b, b.position, p->position);
+    set(b, b.minWidth, p->minWidth);
     repaintIf(b, b.background, p->backgroundColor);
   } else if (auto* p = propsIf<TabBarPrimitiveProps>(k, e)) {
     auto& b = static_cast<RenderTabBar&>(box);

@@ -1,5 +1,6 @@
 #include "engine/widgets/dropdown.h"
 
+#include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/menus.h"
@@ -45,9 +46,11 @@ Widget DropdownButton(DropdownProps p) {
            if (noValue) rows.push_back({kNoValueEntry, noValue});
            for (std::size_t i = 0; i < items.size(); ++i)
              rows.push_back({std::to_string(i), items[i].child, items[i].enabled});
+           const auto field = laidOutRect(ctx->element());
            auto f = showMenu(*ctx, {.items = std::move(rows),
                                     .position = anchorBelow(ctx->element()),
-                                    .backgroundColor = color});
+                                    .backgroundColor = color,
+                                    .minWidth = field ? field->width : 0});
            f.onComplete([f, items, onChanged] {
              if (f.hasError() || !f.get()) return;  // dismissed
              if (*f.get() == kNoValueEntry) return onChanged(std::nullopt);

@@ -15,6 +15,7 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
   auto items = o.items;
   auto position = o.position;
   auto color = o.backgroundColor;
+  const double minWidth = o.minWidth;
   NavigatorState& navigator = Navigator::of(context);
   // The position is in window coordinates; the menu is laid out in the navigator's own, which
   // start lower where something sits above the navigator (a strip above every page).
@@ -24,7 +25,7 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
     }
   }
   auto route = std::make_shared<ModalRoute>(ModalRouteOptions{
-      .builder = [items, position, color](BuildContext& c) -> Widget {
+      .builder = [items, position, color, minWidth](BuildContext& c) -> Widget {
         std::vector<Widget> rows;
         for (const auto& item : items) {
           rows.push_back(Builder({.builder = [item](BuildContext& rc) {
@@ -43,7 +44,8 @@ base::Future<std::optional<std::string>> showMenu(BuildContext& context, MenuOpt
         }
         return makePrimitive(
             PopupMenuProps{.position = position,
-                           .backgroundColor = color.value_or(Theme::of(c).cardColor)},
+                           .backgroundColor = color.value_or(Theme::of(c).cardColor),
+                           .minWidth = minWidth},
             std::move(rows));
       },
       .opaque = false,

@@ -24,11 +24,13 @@ struct PopupMenuProps {
   static constexpr const char* kind = "Menu";
   std::optional<Offset> position;
   Color backgroundColor = Colors::white;  // resolved: the theme's card colour
+  double minWidth = 0;                    // the window still caps it
 };
 struct MenuOptions {
   std::vector<PopupMenuItem> items;
   std::optional<Offset> position;        // global position for context menus
   std::optional<Color> backgroundColor;  // none: the theme's card colour
+  double minWidth = 0;                   // a drop-down's menu is as wide as its field
 };
 // The top-left of a menu opened under anchor: its laid-out bottom-left, when frames are laid out.
 std::optional<Offset> anchorBelow(const Element& anchor);

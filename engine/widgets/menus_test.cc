@@ -170,6 +170,49 @@ TEST(Dropdowns, WithoutAValueOrHintTheLabelStillStandsAboveAndTheArrowAtTheEnd) 
   EXPECT_NEAR(arrow.left + arrow.width, field.left + field.width - 12, 0.01);
 }
 
+TEST(Dropdowns, TheMenuIsAtLeastAsWideAsItsFieldWithinTheWindow) {
+  const std::string longEntry = "Drywall compound, all purpose, premixed, 4.5 gallon pail, scrub resistant";
+  const struct {
+    const char* name;
+    double left, width;  // the field's
+    double menuWidth;    // none below zero: at least the field's
+  } cases[] = {
+      {"a field across the page", 40, 700, 700},
+      {"a field as wide as the window: the menu keeps its margins", 0, 800, 784},
+      {"a narrow field: the menu keeps its own width", 40, 90, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetTester t({.size = {800, 600}});
+    t.pumpWidget(App({.home = Scaffold({.body = Padding(
+                                            {.padding = EdgeInsets::fromLTRB(c.left, 40, 0, 0),
+                                             .child = Align({.alignment = Alignments::topLeft,
+                                                             .child = SizedBox(
+                                                                 {.width = c.width,
+                                                                  .child = DropdownButton<int>(
+                                                                      {.value = 1,
+                                                                       .items = {{1, Text("Tile")},
+                                                                                 {2, Text(longEntry)}},
+                                                                       .onChanged = [](std::optional<int>) {},
+                                                                       .isExpanded = true})})})})})}));
+    Rect field = rectOf(t, find::byKind("Dropdown"));
+    ASSERT_NEAR(field.width, c.width, 0.01);
+    t.tap(find::text("Tile"));
+    Rect menu = menuSurface(t);
+    if (c.menuWidth >= 0) {
+      EXPECT_NEAR(menu.width, c.menuWidth, 0.01);
+      EXPECT_NEAR(menu.left, std::max(8.0, c.left), 0.01);
+    } else {
+      EXPECT_GT(menu.width, field.width) << "the entries' own width, not the field's";
+      EXPECT_LE(menu.width, 280.01);
+    }
+    Rect entry = rectOf(t, find::descendant(find::byKind("Menu"), find::text(longEntry)));
+    EXPECT_LE(entry.left + entry.width, menu.left + menu.width + 0.01) << "inside the card";
+    t.tapBarrier();
+    t.pump();
+  }
+}
+
 TEST(ContextMenus, OpenWhereThePointerPressesAndReportTheChoice) {
   struct Case {
     const char* name;

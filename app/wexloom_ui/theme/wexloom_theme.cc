@@ -83,7 +83,10 @@ ui::ThemeData WexloomTheme::toThemeData() const {
   t.colorScheme.surface = secondaryBackground();
   t.colorScheme.onSurface = primaryText();
   t.colorScheme.error = error();
-  t.colorScheme.outline = alternate();
+  // Controls draw their boundaries in it (unchecked boxes, off switches, outlined buttons, chips),
+  // which must read against the surfaces; the alternate colour is too close to them for that and
+  // stays for dividers and tracks.
+  t.colorScheme.outline = secondaryText();
   auto ty = typography();
   t.textTheme =
       ui::TextTheme{ty.displaySmall(), ty.headlineMedium(), ty.headlineSmall(), ty.titleLarge(),

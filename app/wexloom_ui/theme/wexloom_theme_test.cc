@@ -1,10 +1,18 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "base/run_loop.h"
 #include "engine/core/builders.h"
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/render_tree.h"
 #include "engine/testing/widget_tester.h"
+#include "engine/widgets/basic.h"
+#include "engine/widgets/toggles.h"
 #include "platform/prefs/preferences.h"
 
 namespace app {
@@ -91,6 +99,51 @@ TEST(WexloomThemeTest, SetsDifferOnlyWhereTheDarkSetSaysSo) {
   EXPECT_EQ(dark.secondaryText().argb, 0xff658593u);
   EXPECT_EQ(dark.toThemeData().brightness, ui::Brightness::dark);
   EXPECT_EQ(light.toThemeData().scaffoldBackgroundColor, light.primaryBackground());
+}
+
+// The contrast ratio of two opaque colours, from their relative luminance.
+double contrast(std::uint32_t a, std::uint32_t b) {
+  auto luminance = [](std::uint32_t argb) {
+    auto channel = [](std::uint32_t v) {
+      const double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((argb >> 16) & 0xff) + 0.7152 * channel((argb >> 8) & 0xff) +
+           0.0722 * channel(argb & 0xff);
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(WexloomThemeTest, AnUncheckedBoxReadsAgainstBothSurfacesInBothSets) {
+  for (ui::Brightness b : {ui::Brightness::light, ui::Brightness::dark}) {
+    const auto& set = WexloomTheme::forBrightness(b);
+    for (ui::Color surface : {set.primaryBackground(), set.secondaryBackground()}) {
+      SCOPED_TRACE((b == ui::Brightness::dark ? "dark on " : "light on ") +
+                   std::to_string(surface.argb));
+      ui::WidgetTester t({.size = {100, 100}});
+      t.pumpWidget(ui::Theme(
+          {.data = set.toThemeData(),
+           .child = ui::Container(
+               {.color = surface,
+                .child = ui::Center(ui::Checkbox(
+                    {.value = false, .onChanged = [](std::optional<bool>) {}}))})}));
+      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+      cairo_t* cr = cairo_create(s);
+      ui::EngineLayout::of(t.binding())->tree().paint(cr, ui::Colors::black);
+      cairo_surface_flush(s);
+      auto at = [&](int x, int y) {
+        auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        return reinterpret_cast<std::uint32_t*>(row)[x];
+      };
+      // The 18-pixel box is centred at (50, 50); its 2-pixel border starts at column 41.
+      const std::uint32_t border = at(41, 50), ground = at(5, 5);
+      EXPECT_EQ(ground, surface.argb);
+      EXPECT_GE(contrast(border, ground), 3.0) << std::hex << border << " on " << ground;
+      cairo_destroy(cr);
+      cairo_surface_destroy(s);
+    }
+  }
 }
 
 TEST(WexloomThemeTest, SystemModeFollowsTheDesktop) {

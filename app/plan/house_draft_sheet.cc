@@ -107,7 +107,8 @@ class HouseDraftSheetState : public State<HouseDraftSheet> {
     return PopScope({.canPop = !unfinished_,
                      .onPopInvoked =
                          [this](bool didPop, const std::any&) {
-                           if (!didPop && unfinished_)
+                           // Mid-retry the house is not ready to open yet.
+                           if (!didPop && unfinished_ && !busy_)
                              Navigator::pop(this->context(), unfinished_->house);
                          },
                      .child = makeModalSheetSafeArea(
@@ -145,9 +146,7 @@ class HouseDraftSheetState : public State<HouseDraftSheet> {
     rows.push_back(
         FilledButton::tonal({.key = ValueKey("house-draft-create"),
                              .onPressed = busy_ ? std::function<void()>() : [this] { create(); },
-                             .child = Text(busy_         ? "Creating…"
-                                           : unfinished_ ? "Finish house (not sent to crew)"
-                                                         : "Create house (not sent to crew)")}));
+                             .child = Text(busy_ ? "Creating…" : "Create house (not sent to crew)")}));
     if (unfinished_)
       rows.push_back(TextButton(
           {.key = ValueKey("house-draft-open"),
@@ -167,6 +166,8 @@ class HouseDraftSheetState : public State<HouseDraftSheet> {
   }
 
   Task<> requestDraft() {
+    // Two presses can land before the rebuild disables the button.
+    if (busy_) co_return;
     setState([&] {
       busy_ = true;
       error_.reset();
@@ -194,7 +195,7 @@ class HouseDraftSheetState : public State<HouseDraftSheet> {
   }
 
   Task<> create() {
-    if (!draft_ || !draft_->canCreate()) co_return;
+    if (busy_ || !draft_ || !draft_->canCreate()) co_return;
     setState([&] {
       busy_ = true;
       error_.reset();

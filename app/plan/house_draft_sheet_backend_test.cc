@@ -386,6 +386,7 @@ TEST_F(HouseDraftSheetTest, AFailureAfterTheHouseRowKeepsThatHouseAndTheRetryFin
       {"Oak", "house_buy_items", "its buy list", "house-draft-create"},
       {"Elm", "house_phases", "its phases and its buy list", "house-draft-open"},
       {"Ash", "house_phases", "its phases and its buy list", "barrier"},
+      {"Fir", "house_phases", "its phases and its buy list", "drag"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,7 +403,7 @@ TEST_F(HouseDraftSheetTest, AFailureAfterTheHouseRowKeepsThatHouseAndTheRetryFin
                                   c.missing + ". Try again to finish it.\n"))
         << error;
     EXPECT_NE(error.find("refused draft write"), std::string::npos) << error;
-    EXPECT_EQ(label("house-draft-create"), "Finish house (not sent to crew)");
+    EXPECT_EQ(label("house-draft-create"), "Create house (not sent to crew)");
     EXPECT_FALSE(enabled("house-draft-submit"));
     const std::string id = houseIdNamed(c.name);
     ASSERT_FALSE(id.empty());
@@ -410,6 +411,8 @@ TEST_F(HouseDraftSheetTest, AFailureAfterTheHouseRowKeepsThatHouseAndTheRetryFin
 
     if (std::string(c.way) == "barrier")
       t_.tapBarrier();
+    else if (std::string(c.way) == "drag")
+      t_.drag(find::text("Draft with Baltrune"), {0, 900});
     else
       tap(c.way);
     waitForHouse();
@@ -424,6 +427,64 @@ TEST_F(HouseDraftSheetTest, AFailureAfterTheHouseRowKeepsThatHouseAndTheRetryFin
     router_->pop();
     settleDesk();
   }
+}
+
+TEST_F(HouseDraftSheetTest, TwoPressesBeforeTheRebuildDraftOnceAndCreateOneHouse) {
+  openSheet();
+  answer(R"({"draft":{"name":"Twice"}})");
+  notes("Flip the ranch at 12 Oak Lane");
+  const std::size_t from = proxy_->seen().size();
+  t_.doubleTap(keyed("house-draft-submit"));
+  t_.pumpUntil([&] { return t_.exists(keyed("house-draft-review")); }, "the draft");
+  t_.pumpAndSettle();
+  EXPECT_EQ(agentCalls(from), 1u);
+
+  t_.ensureVisible(keyed("house-draft-create"));
+  t_.doubleTap(keyed("house-draft-create"));
+  waitForHouse();
+  const std::string id = houseIdNamed("Twice");
+  EXPECT_EQ(id.find(','), std::string::npos) << id;
+  EXPECT_TRUE(shows("House " + id));
+}
+
+TEST_F(HouseDraftSheetTest, WhileARetryRunsTheSheetIsNotClosedWithItsHouse) {
+  openSheet();
+  answer(R"({"draft":{"name":"Pine","buy_items":[{"title":"Tile"},{"title":"Grout"}]}})");
+  draft("Flip the ranch, demo and paint");
+  sql("create or replace function public.draftsheet_retry_refuse() returns trigger language "
+      "plpgsql as $$ begin if new.organization_id = '" + org_ +
+      "'::uuid then raise exception 'refused draft write'; end if; return new; end $$");
+  sql("create trigger draftsheet_retry_refuse before insert on public.house_buy_items for each "
+      "row execute function public.draftsheet_retry_refuse()");
+  tap("house-draft-create");
+  t_.pumpUntil([&] { return t_.exists(keyed("house-draft-open")); }, "the failure");
+  sql("drop trigger draftsheet_retry_refuse on public.house_buy_items");
+  const std::string id = houseIdNamed("Pine");
+  ASSERT_FALSE(id.empty());
+
+  // The retry's buy list waits in the proxy while the sheet is asked to close.
+  proxy_->policy = [](const ProxyRequest& r) {
+    return r.method == "POST" && r.target.starts_with("/rest/v1/house_buy_items")
+               ? FaultProxy::Step::kHold
+               : FaultProxy::Step::kForward;
+  };
+  tap("house-draft-create");
+  t_.pumpUntil([&] { return proxy_->heldCount() == 1; }, "the retry's write");
+  t_.tapBarrier();
+  t_.pumpAndSettle();
+  t_.sendKey(LogicalKey::escape);
+  t_.pumpAndSettle();
+  t_.drag(find::text("Draft with Baltrune"), {0, 900});
+  t_.pumpAndSettle();
+  EXPECT_TRUE(t_.exists(keyed("house-draft-submit")));
+  EXPECT_EQ(label("house-draft-create"), "Creating…");
+  EXPECT_FALSE(shows("House " + id));
+
+  proxy_->policy = nullptr;
+  proxy_->releaseHeld();
+  waitForHouse();
+  EXPECT_TRUE(shows("House " + id));
+  EXPECT_EQ(count("house_buy_items", id), 2);
 }
 
 }  // namespace

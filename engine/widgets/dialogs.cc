@@ -5,6 +5,7 @@
 #include "engine/core/binding.h"
 #include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
+#include "engine/core/task.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/scroll.h"
@@ -91,7 +92,7 @@ class SheetDragFrameState : public State<SheetDragFrame> {
     drag.gestures.onPanEnd = [this](DragEndDetails d) {
       const double past = std::max(80.0, height_ / 3);
       if (offset_ > past || d.velocity.dy > 700) {
-        Navigator::pop(context());
+        letGo();
         return;
       }
       setState([&] { offset_ = 0; });
@@ -110,6 +111,12 @@ class SheetDragFrameState : public State<SheetDragFrame> {
   }
 
  private:
+  // A drag is one more way to close: the sheet's PopScope may refuse it, and then it goes back.
+  Task<> letGo() {
+    if (co_await Navigator::maybePop(context())) co_return;
+    setState([&] { offset_ = 0; });
+  }
+
   double offset_ = 0;
   double height_ = 0;
   BuildContext* contentContext_ = nullptr;

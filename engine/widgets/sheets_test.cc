@@ -217,16 +217,19 @@ TEST(ModalBottomSheet, ADownwardDragPastAThirdClosesItAndAShortOneSpringsBack) {
     double drag;
     bool enableDrag;
     bool closes;
+    bool guarded = false;  // its PopScope refuses
   };
   const Case cases[] = {
       {"short drag", 60, true, false},
       {"past a third", 260, true, true},
       {"upward", -200, true, false},
       {"drag switched off", 260, false, false},
+      {"past a third, refused", 260, true, false, true},
   };
   for (const auto& c : cases) {
     WidgetTester t({.size = {600, 1000}});
     std::optional<base::Future<std::optional<bool>>> shown;
+    std::vector<bool> invoked;
     t.pumpWidget(Page(Builder({.builder = [&](BuildContext& ctx) {
       BuildContext* context = &ctx;
       return TextButton({.onPressed =
@@ -234,9 +237,17 @@ TEST(ModalBottomSheet, ADownwardDragPastAThirdClosesItAndAShortOneSpringsBack) {
                                shown = showModalBottomSheet<bool>(
                                    *context,
                                    {.builder =
-                                        [](BuildContext&) {
-                                          return SizedBox({.height = 600,
-                                                           .child = Center(Text("sheet body"))});
+                                        [&](BuildContext&) -> Widget {
+                                          Widget body = SizedBox(
+                                              {.height = 600, .child = Center(Text("sheet body"))});
+                                          if (!c.guarded) return body;
+                                          return PopScope(
+                                              {.canPop = false,
+                                               .onPopInvoked =
+                                                   [&](bool didPop, const std::any&) {
+                                                     invoked.push_back(didPop);
+                                                   },
+                                               .child = std::move(body)});
                                         },
                                     .isScrollControlled = true,
                                     .enableDrag = c.enableDrag});
@@ -246,7 +257,9 @@ TEST(ModalBottomSheet, ADownwardDragPastAThirdClosesItAndAShortOneSpringsBack) {
     t.tap(find::text("Open"));
     const double top = laidOutRect(t.findOne(find::text("sheet body")))->top;
     t.drag(find::text("sheet body"), {0, c.drag});
+    t.pumpAndSettle();
     EXPECT_EQ(shown->isReady(), c.closes) << c.name;
+    EXPECT_EQ(invoked, c.guarded ? std::vector<bool>{false} : std::vector<bool>{}) << c.name;
     if (c.closes) {
       EXPECT_EQ(shown->get(), std::nullopt) << c.name;
       EXPECT_FALSE(t.exists(find::text("sheet body"))) << c.name;

@@ -317,33 +317,62 @@ TEST_F(HousePlanOpsBackendTest, ApplyingADraftLaysOutPhasesMergesNotesAndAddsBuy
 }
 
 TEST_F(HousePlanOpsBackendTest, ADraftStoppedAfterItsHouseIsFinishedOnRetryNotMadeAgain) {
-  // A refusal of this organization's rows only, on one table and one kind of write.
+  // A refusal of this organization's rows only, on one table and one kind of write: raised, or
+  // the row silently left out ("skip").
   const auto refuse = [&](const std::string& table, const std::string& event) {
+    const bool skip = event == "skip";
     sql("create or replace function public.houseops_refuse_draft_write() returns trigger "
         "language plpgsql as $$ begin if new.organization_id = '" + org_ +
-        "'::uuid then raise exception 'refused draft write'; end if; return new; end $$");
-    sql("create trigger houseops_refuse_draft_write before " + event + " on public." + table +
-        " for each row execute function public.houseops_refuse_draft_write()");
+        "'::uuid then " +
+        (skip ? std::string("if new.title = 'Grout' then return null; end if;")
+              : std::string("raise exception 'refused draft write';")) +
+        " end if; return new; end $$");
+    sql("create trigger houseops_refuse_draft_write before " + (skip ? "insert" : event) +
+        " on public." + table + " for each row execute function "
+        "public.houseops_refuse_draft_write()");
   };
   const auto allow = [&](const std::string& table) {
     sql("drop trigger houseops_refuse_draft_write on public." + table);
   };
+  constexpr const char* kRenovation = R"({"job_kind":"renovation",
+      "start_date":"2025-03-03","phases":[{"title":"Demo","days":2,"budget":900,
+      "notes":"Mind the wiring"},{"title":"Paint","days":1}],
+      "buy_items":[{"title":"Tile","quantity":4},{"title":"Grout"}]})";
+  constexpr const char* kRenovationPhases = "Demo|900|Mind the wiring;Paint||";
+  constexpr const char* kKitMissing =
+      "its draws, inspections, selections and permits, the budgets and notes of its phases and "
+      "its buy list";
   struct Case {
     const char* table;
     const char* event;
     const char* missing;
+    const char* draft = kRenovation;
+    const char* phases = kRenovationPhases;  // "title|budget|note/note" after the retry
+    const char* cause = "refused draft write";
   } cases[] = {
       {"house_phases", "insert", "its phases and its buy list"},
       {"house_phases", "update", "the budgets and notes of its phases and its buy list"},
       {"house_buy_items", "insert", "its buy list"},
+      {"house_buy_items", "skip", "its buy list", kRenovation, kRenovationPhases,
+       "Could not add \"Grout\" to the buy list."},
+      // Two phases of one title: each carries both notes once.
+      {"house_buy_items", "insert", "its buy list",
+       R"({"job_kind":"renovation","start_date":"2025-03-03",
+       "phases":[{"title":"Demo","days":2,"budget":900,"notes":"Mind the wiring"},
+                 {"title":"Demo","days":1,"notes":"Haul the debris"}],
+       "buy_items":[{"title":"Tile","quantity":4},{"title":"Grout"}]})",
+       "Demo|900|Mind the wiring/Haul the debris;Demo|900|Mind the wiring/Haul the debris"},
+      // The phases are in when the kit fails.
+      {"house_draws", "insert", kKitMissing,
+       R"({"job_kind":"new_build","start_date":"2025-03-03","contract_price":400000,
+       "phases":[{"title":"Demo","days":2,"budget":900,"notes":"Mind the wiring"},
+                 {"title":"Paint","days":1}],
+       "buy_items":[{"title":"Tile","quantity":4},{"title":"Grout"}]})"},
   };
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.table) + " " + c.event);
-    auto draft = parseHouseDraft(base::Json::parse(R"({"job_kind":"renovation",
-        "start_date":"2025-03-03","phases":[{"title":"Demo","days":2,"budget":900,
-        "notes":"Mind the wiring"},{"title":"Paint","days":1}],
-        "buy_items":[{"title":"Tile","quantity":4},{"title":"Grout"}]})"));
+    SCOPED_TRACE(std::string(c.table) + " " + c.event + " " + std::to_string(n + 1));
+    auto draft = parseHouseDraft(base::Json::parse(c.draft));
     draft.name = "Birch " + std::to_string(++n);
     refuse(c.table, c.event);
     std::optional<HouseRecord> written;
@@ -353,12 +382,14 @@ TEST_F(HousePlanOpsBackendTest, ADraftStoppedAfterItsHouseIsFinishedOnRetryNotMa
     } catch (const HouseDraftIncomplete& e) {
       written = e.house();
       EXPECT_EQ(e.missing(), c.missing);
-      EXPECT_NE(e.cause().find("refused draft write"), std::string::npos) << e.cause();
+      EXPECT_NE(e.cause().find(c.cause), std::string::npos) << e.cause();
       EXPECT_EQ(std::string(e.what()), "House \"" + draft.name + "\" was created without " +
                                            c.missing + ". Try again to finish it.\n" + e.cause());
     }
     allow(c.table);
-    ASSERT_TRUE(written);
+    if (!written) continue;  // reported above; the other rows still run
+    // The left-out row goes in on the retry.
+    if (std::string(c.event) == "skip") EXPECT_EQ(count("house_buy_items", written->id), 1);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
       const std::size_t before = mark();
@@ -368,13 +399,21 @@ TEST_F(HousePlanOpsBackendTest, ADraftStoppedAfterItsHouseIsFinishedOnRetryNotMa
                       "$1::uuid and name = $2",
                       {org_, draft.name}),
                 "1");
-      EXPECT_EQ(count("house_phases", written->id), 2);
-      EXPECT_EQ(count("house_buy_items", written->id), 2);
-      EXPECT_EQ(value("select budget::float8::text || '|' || (length(notes) - "
-                      "length(replace(notes, 'Mind the wiring', ''))) / 15 from "
-                      "public.house_phases where house_id = $1::uuid and title = 'Demo'",
+      // The drafted notes, without the template's task lines.
+      EXPECT_EQ(value("select string_agg(title || '|' || coalesce(budget::float8::text, '') || "
+                      "'|' || array_to_string(array(select l from unnest(string_to_array("
+                      "coalesce(notes, ''), E'\\n')) l where l <> '' and l not like '• %'), "
+                      "'/'), ';' order by sort_order) from public.house_phases where house_id = "
+                      "$1::uuid",
                       {written->id}),
-                "900|1");
+                c.phases);
+      EXPECT_EQ(count("house_buy_items", written->id), 2);
+      if (draft.jobKind == "new_build") {
+        EXPECT_EQ(count("house_draws", written->id),
+                  static_cast<int>(builder_kit::draws().size()));
+        EXPECT_EQ(count("house_permits", written->id),
+                  static_cast<int>(builder_kit::permits().size()));
+      }
       // A house that holds everything is left as it is.
       if (attempt == 1) {
         EXPECT_EQ(requests(before, "POST", "house_"), 0u);
@@ -382,6 +421,24 @@ TEST_F(HousePlanOpsBackendTest, ADraftStoppedAfterItsHouseIsFinishedOnRetryNotMa
       }
     }
   }
+}
+
+// The draws come from the draft's own price: a house read that fails cannot seed them at $0.
+TEST_F(HousePlanOpsBackendTest, ADraftedNewBuildSeedsItsDrawsFromTheDraftedContractPrice) {
+  auto draft = parseHouseDraft(base::Json::parse(R"({"job_kind":"new_build",
+      "start_date":"2025-03-03","contract_price":400000,"phases":[{"title":"Frame","days":3}]})"));
+  draft.name = "Cedar lot 7";
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.method == "GET" && r.target.starts_with("/rest/v1/houses?")
+               ? testing::FaultProxy::Step::kRefuse
+               : testing::FaultProxy::Step::kForward;
+  };
+  const auto house = wait(service().applyDraft(draft));
+  proxy_->policy = nullptr;
+  EXPECT_EQ(value("select sum(amount)::float8::text from public.house_draws where house_id = "
+                  "$1::uuid",
+                  {house.id}),
+            "400000");
 }
 
 std::string failureOf(base::Future<HouseDraftPlan> call) {

@@ -749,10 +749,25 @@ base::Future<std::vector<HousePhaseRecord>> HousePlanService::seedTemplate(
 
 base::Future<std::vector<HousePhaseRecord>> HousePlanService::seedFromSpecs(
     std::string houseId, std::string jobKind, std::vector<FlipPhaseSpec> specs, HouseDay start) {
+  bool laidOut = false;
+  auto phases = co_await seedPhases(houseId, std::move(specs), start, &laidOut);
+  // A house with phases is left alone, kit and all.
+  if (!laidOut || jobKind != "new_build") co_return phases;
+  const auto loaded = co_await loadHouse(houseId);
+  if (loaded && !loaded->house.builder.isNewBuild())
+    co_await updateHouse(
+        loaded->house.copyWith({.builder = loaded->house.builder.copyWith("new_build")}));
+  co_await seedBuilderKit(houseId, loaded ? loaded->house.builder.contractPrice : std::nullopt);
+  co_return co_await listPhases(houseId);
+}
+
+base::Future<std::vector<HousePhaseRecord>> HousePlanService::seedPhases(
+    std::string houseId, std::vector<FlipPhaseSpec> specs, HouseDay start, bool* laidOut) {
   const auto org = organization();
   if (!org) throw std::logic_error(kNoOrganization);
   auto existing = co_await listPhases(houseId);
   if (!existing.empty()) co_return existing;
+  if (laidOut) *laidOut = true;
   base::Json rows = base::Json::array();
   for (const auto& phase : ZivoZoreEngine::layout(start, specs)) {
     std::string notes;
@@ -770,13 +785,6 @@ base::Future<std::vector<HousePhaseRecord>> HousePlanService::seedFromSpecs(
     auto query = table("house_phases");
     query.insert(std::move(rows));
     co_await query.execute();
-  }
-  if (jobKind == "new_build") {
-    const auto loaded = co_await loadHouse(houseId);
-    if (loaded && !loaded->house.builder.isNewBuild())
-      co_await updateHouse(
-          loaded->house.copyWith({.builder = loaded->house.builder.copyWith("new_build")}));
-    co_await seedBuilderKit(houseId, loaded ? loaded->house.builder.contractPrice : std::nullopt);
   }
   co_return co_await listPhases(houseId);
 }
@@ -1366,7 +1374,9 @@ std::string joinedList(const std::vector<std::string>& parts) {
 // Whether a drafted phase note is already on the phase, so a resumed draft adds it once.
 bool carriesNote(const std::optional<std::string>& notes, const std::string& note) {
   if (!notes) return false;
-  return *notes == note || notes->ends_with("\n" + note);
+  // Whole lines anywhere: a later note of the same title follows it.
+  return *notes == note || notes->starts_with(note + "\n") || notes->ends_with("\n" + note) ||
+         notes->find("\n" + note + "\n") != std::string::npos;
 }
 
 }  // namespace
@@ -1398,17 +1408,18 @@ base::Future<HouseRecord> HousePlanService::applyDraft(HouseDraftPlan draft,
 
   // The house row is written: from here a failure keeps the house and says what it lacks, and
   // the retry reads back what is there instead of making a second house.
-  enum class Step { kPhases, kPhaseDetails, kBuys } step = Step::kPhases;
+  enum class Step { kPhases, kKit, kPhaseDetails, kBuys } step = Step::kPhases;
   const bool phaseChanges = std::any_of(
       draft.phases.begin(), draft.phases.end(),
       [](const auto& p) { return p.budget || (p.notes && !trimText(*p.notes).empty()); });
   try {
     const HouseDay start = draft.startDate.value_or(house_day::today());
     // Phases go in one insert; a house that has them keeps them.
-    auto phases = co_await seedFromSpecs(house.id, draft.jobKind, draft.phaseSpecs(), start);
-    // The kit is seeded after the phases, so a resumed new build may still lack part of it.
-    if (resumed && draft.jobKind == "new_build")
-      co_await seedBuilderKit(house.id, draft.contractPrice);
+    auto phases = co_await seedPhases(house.id, draft.phaseSpecs(), start);
+    step = Step::kKit;
+    // The house was made a new build from the draft, and its price is the draft's: no read
+    // back that could fail into draws of $0.
+    if (draft.jobKind == "new_build") co_await seedBuilderKit(house.id, draft.contractPrice);
 
     step = Step::kPhaseDetails;
     if (phaseChanges) {
@@ -1449,17 +1460,27 @@ base::Future<HouseRecord> HousePlanService::applyDraft(HouseDraftPlan draft,
         buys.push_back(std::move(d));
       }
       // One insert: the buy list is written whole or not at all.
-      if (!buys.empty()) co_await addBuyItems(std::move(buys), house.id, "manual");
+      if (!buys.empty()) {
+        std::multiset<std::string> back;
+        for (const auto& item : co_await addBuyItems(buys, house.id, "manual"))
+          back.insert(trimText(item.title));
+        for (const auto& buy : buys) {
+          const std::string title = trimText(buy.title);
+          if (title.empty()) continue;
+          const auto it = back.find(title);
+          if (it == back.end())
+            throw std::runtime_error("Could not add \"" + title + "\" to the buy list.");
+          back.erase(it);
+        }
+      }
     }
   } catch (...) {
     const std::string cause = failureText(std::current_exception());
     std::vector<std::string> missing;
-    if (step == Step::kPhases) {
-      missing.push_back("its phases");
-      if (draft.jobKind == "new_build")
-        missing.push_back("its draws, inspections, selections and permits");
-    }
-    if (step == Step::kPhaseDetails && phaseChanges)
+    if (step == Step::kPhases) missing.push_back("its phases");
+    if (step <= Step::kKit && draft.jobKind == "new_build")
+      missing.push_back("its draws, inspections, selections and permits");
+    if ((step == Step::kKit || step == Step::kPhaseDetails) && phaseChanges)
       missing.push_back("the budgets and notes of its phases");
     if (!draft.buys.empty()) missing.push_back("its buy list");
     if (missing.empty()) missing.push_back("the rest of its draft");

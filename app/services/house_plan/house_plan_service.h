@@ -142,6 +142,11 @@ class HousePlanService {
 
  private:
   base::Future<HouseOwnerDesk> ownerDesk(bool passHousesFailure);
+  // The phases laid out from start in one insert, unless the house has phases already;
+  // *laidOut tells which.
+  base::Future<std::vector<HousePhaseRecord>> seedPhases(std::string houseId,
+                                                         std::vector<FlipPhaseSpec> specs,
+                                                         HouseDay start, bool* laidOut = nullptr);
 };
 
 }  // namespace app

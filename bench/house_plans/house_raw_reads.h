@@ -1,5 +1,5 @@
-// The rows HousePlanService::loadHouse reads, over raw libpq one table after another, each read
-// whole: the baseline of the house benchmarks.
+// The rows the house services read, over raw libpq one table after another, each read whole: the
+// baselines of the house benchmarks.
 #pragma once
 
 #include <libpq-fe.h>
@@ -40,6 +40,41 @@ inline std::size_t houseRawReads(PGconn* member, const std::string& houseId) {
   rows += all("house_change_orders", "created_at").size();
   rows += all("house_daily_logs", "log_date", " limit 21").size();
   rows += all("house_punches", "sort_order").size();
+  return rows;
+}
+
+// The house list's reads and the owner desk's six, for the organization's houses `ids` (an
+// array literal); the number of rows read.
+inline std::size_t ownerDeskRawReads(PGconn* member, const std::string& organizationId,
+                                     const std::string& ids) {
+  const std::string org = "'" + organizationId + "'";
+  const std::string in =
+      " where organization_id = " + org + " and house_id = any('" + ids + "'::uuid[])";
+  std::size_t rows = rowTexts(member,
+                              "select * from public.houses where organization_id = " + org +
+                                  " order by created_at desc nulls last, id",
+                              {"id"})
+                         .size();
+  rows += rowTexts(member,
+                   "select id, house_id, status from public.house_phases where house_id = any('" +
+                       ids + "'::uuid[]) order by id",
+                   {"house_id"})
+              .size();
+  const auto read = [&](const std::string& columns, const std::string& table,
+                        const std::string& extra = "") {
+    return rowTexts(member, "select " + columns + " from public." + table + in + extra,
+                    {"house_id"})
+        .size();
+  };
+  rows += read(
+      "id, house_id, title, start_date, end_date, status, blocked_reason, blocked_until, budget, "
+      "actual_cost",
+      "house_phases");
+  rows += read("house_id, title, status, due_date, amount", "house_draws");
+  rows += read("house_id, title, status", "house_inspections");
+  rows += read("house_id, title, status, expires_at", "house_permits");
+  rows += read("house_id, is_done", "house_punches", " and not is_done");
+  rows += read("house_id, is_bought, estimated_cost, actual_cost", "house_buy_items");
   return rows;
 }
 

@@ -12,6 +12,7 @@
 #include "app/services/house_plan/house_plan_service.h"
 #include "bench/backend_writes.h"
 #include "bench/bench_ratio.h"
+#include "bench/house_plans/house_raw_reads.h"
 
 namespace {
 
@@ -83,46 +84,13 @@ Fixture& fixture() {
   return f;
 }
 
-// The house list's reads and the desk's six, each read whole.
-std::size_t rawReads(const Fixture& f) {
-  const std::string org = "'" + f.owner.organizationId + "'";
-  const std::string in = " where organization_id = " + org + " and house_id = any('" + f.ids +
-                         "'::uuid[])";
-  std::size_t rows = bench::rowTexts(f.member,
-                                     "select * from public.houses where organization_id = " + org +
-                                         " order by created_at desc nulls last, id",
-                                     {"id"})
-                         .size();
-  rows += bench::rowTexts(f.member,
-                          "select id, house_id, status from public.house_phases where house_id = "
-                          "any('" + f.ids + "'::uuid[]) order by id",
-                          {"house_id"})
-              .size();
-  const auto read = [&](const std::string& columns, const std::string& table,
-                        const std::string& extra = "") {
-    return bench::rowTexts(f.member, "select " + columns + " from public." + table + in + extra,
-                           {"house_id"})
-        .size();
-  };
-  rows += read(
-      "id, house_id, title, start_date, end_date, status, blocked_reason, blocked_until, budget, "
-      "actual_cost",
-      "house_phases");
-  rows += read("house_id, title, status, due_date, amount", "house_draws");
-  rows += read("house_id, title, status", "house_inspections");
-  rows += read("house_id, title, status, expires_at", "house_permits");
-  rows += read("house_id, is_done", "house_punches", " and not is_done");
-  rows += read("house_id, is_bought, estimated_cost, actual_cost", "house_buy_items");
-  return rows;
-}
-
 constexpr std::size_t kRowsRead = kHouses + 2 * kHouses * kPhasesEach + kHouses * (4 + 4 + 3) +
                                   kHouses * 4 + kHouses * kBuysEach;
 
 void BM_RawReads(benchmark::State& state) {
   auto& f = fixture();
   std::size_t rows = 0;
-  for (auto _ : state) rows = rawReads(f);
+  for (auto _ : state) rows = bench::ownerDeskRawReads(f.member, f.owner.organizationId, f.ids);
   if (rows != kRowsRead) state.SkipWithError("the raw reads found the wrong rows");
 }
 BENCHMARK(BM_RawReads)->Unit(benchmark::kMillisecond);

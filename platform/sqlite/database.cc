@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <thread>
 #include <variant>
+
+#include "base/spin_wait.h"
 
 namespace sqlite {
 
@@ -296,7 +299,9 @@ class ResultBuilder {
 };
 
 // The thread of one connection: runs the work handed to it in order, and closes the connection
-// when it stops.
+// when it stops. After a piece of work it watches the queue for a short while before it sleeps:
+// the caller's next statement often follows within microseconds, and waking a sleeping thread
+// costs more than that on a busy machine.
 class Worker {
  public:
   explicit Worker(std::unique_ptr<Connection> connection)
@@ -304,32 +309,44 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
   ~Worker() {
+    bool wake;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      queued_.store(1, std::memory_order_release);
+      wake = sleeping_;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
     thread_.join();
   }
 
   void post(std::function<void(Connection&)> job) {
+    bool wake;
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(job));
+      queued_.store(queue_.size(), std::memory_order_release);
+      wake = sleeping_;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
   }
 
  private:
   void loop() {
     for (;;) {
       std::function<void(Connection&)> job;
+      base::spinBriefly([&] { return queued_.load(std::memory_order_acquire) != 0; });
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+        if (queue_.empty() && !stopping_) {
+          sleeping_ = true;
+          wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+          sleeping_ = false;
+        }
         if (queue_.empty()) break;
         job = std::move(queue_.front());
         queue_.pop_front();
+        queued_.store(queue_.size(), std::memory_order_release);
       }
       job(*connection_);
     }
@@ -340,6 +357,8 @@ class Worker {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void(Connection&)>> queue_;
+  std::atomic<std::size_t> queued_{0};  // the queue's length, read while watching without the lock
+  bool sleeping_ = false;
   bool stopping_ = false;
   std::thread thread_;  // last: starts once the rest is made
 };

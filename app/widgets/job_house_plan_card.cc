@@ -46,17 +46,19 @@ base::Future<Found> readLocal(std::string jobId) {
   Found found;
   try {
     co_await SQLiteManager::instance().initialize();
-    auto db = SQLiteManager::database();
-    std::set<std::string> columns;
-    for (const auto& row : co_await db->rawQuery("PRAGMA table_info(local_jobs)"))
-      if (const auto name = localText(row, "name")) columns.insert(*name);
-    if (!columns.contains("house_id")) co_return found;
-    std::string select = "house_id";
-    for (const char* optional : {"house_name", "phase_id"})
-      if (columns.contains(optional)) select += std::string(", ") + optional;
-    const auto rows = co_await db->rawQuery(
-        "SELECT " + select + " FROM local_jobs WHERE job_id = ? OR job_Id = ? LIMIT 1",
-        {jobId, jobId});
+    // The columns and the row in one piece of work: one trip to the database thread, not two.
+    const auto rows = co_await SQLiteManager::database()->run([jobId](sqlite::Connection& c) {
+      std::set<std::string> columns;
+      for (const auto& row : c.rawQuery("PRAGMA table_info(local_jobs)"))
+        if (const auto name = localText(row, "name")) columns.insert(*name);
+      if (!columns.contains("house_id")) return sqlite::Rows{};
+      std::string select = "house_id";
+      for (const char* optional : {"house_name", "phase_id"})
+        if (columns.contains(optional)) select += std::string(", ") + optional;
+      return c.rawQuery(
+          "SELECT " + select + " FROM local_jobs WHERE job_id = ? OR job_Id = ? LIMIT 1",
+          {jobId, jobId});
+    });
     if (rows.empty()) co_return found;
     found.houseId = localText(rows[0], "house_id");
     found.houseName = localText(rows[0], "house_name");

@@ -48,9 +48,8 @@ base::Future<Found> readLocal(std::string jobId) {
     co_await SQLiteManager::instance().initialize();
     // The columns and the row in one piece of work: one trip to the database thread, not two.
     const auto rows = co_await SQLiteManager::database()->run([jobId](sqlite::Connection& c) {
-      std::set<std::string> columns;
-      for (const auto& row : c.rawQuery("PRAGMA table_info(local_jobs)"))
-        if (const auto name = localText(row, "name")) columns.insert(*name);
+      const auto& listed = c.columnsOf("local_jobs");
+      const std::set<std::string> columns(listed.begin(), listed.end());
       if (!columns.contains("house_id")) return sqlite::Rows{};
       std::string select = "house_id";
       for (const char* optional : {"house_name", "phase_id"})

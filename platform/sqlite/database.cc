@@ -499,6 +499,8 @@ Connection::~Connection() {
 void Connection::close() {
   for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
   cache_.clear();
+  for (auto& [table, known] : columns_) sqlite3_finalize(known.probe);
+  columns_.clear();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -551,6 +553,40 @@ Statement Connection::prepare(std::string_view sql) {
   }
   cache_.push_back({std::string(sql), Cached{stmt, true}});
   return Statement(*this, stmt);
+}
+
+const std::vector<std::string>& Connection::columnsOf(std::string_view table) {
+  requireOpen();
+  const std::string name = checkedIdentifier(std::string(table));
+  auto known = std::find_if(columns_.begin(), columns_.end(),
+                            [&](const auto& entry) { return entry.first == name; });
+  if (known == columns_.end()) {
+    const std::string sql = "SELECT * FROM " + name + " LIMIT 0";
+    sqlite3_stmt* probe = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &probe, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(probe);
+      return noColumns();  // not kept: the table may be made later
+    }
+    known = columns_.insert(columns_.end(), {name, Columns{probe}});
+  }
+  Columns& columns = known->second;
+  // Stepping checks the schema and recompiles the probe when it changed.
+  const int rc = sqlite3_step(columns.probe);
+  sqlite3_reset(columns.probe);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    sqlite3_finalize(columns.probe);
+    columns_.erase(known);
+    return noColumns();
+  }
+  const int compiled = sqlite3_stmt_status(columns.probe, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (compiled != columns.compiled) {
+    std::vector<std::string> names;
+    for (const auto& row : rawQuery("PRAGMA table_info(" + name + ")"))
+      if (row["name"].isText()) names.push_back(row["name"].asText());
+    columns.names = std::move(names);
+    columns.compiled = compiled;
+  }
+  return columns.names;
 }
 
 void Connection::release(sqlite3_stmt* stmt) {

@@ -299,9 +299,9 @@ class ResultBuilder {
 };
 
 // The thread of one connection: runs the work handed to it in order, and closes the connection
-// when it stops. After a piece of work it watches the queue for a short while before it sleeps:
-// the caller's next statement often follows within microseconds, and waking a sleeping thread
-// costs more than that on a busy machine.
+// when it stops. Between pieces of work that come close together it watches the queue for a short
+// while before it sleeps: the caller's next statement often follows within microseconds, and
+// waking a sleeping thread costs more than that on a busy machine.
 class Worker {
  public:
   explicit Worker(std::unique_ptr<Connection> connection)
@@ -333,15 +333,23 @@ class Worker {
 
  private:
   void loop() {
+    // Watching pays only while work comes in bursts: after a long sleep the thread sleeps again
+    // at once, so a lone statement now and then costs no more than before.
+    constexpr auto kBurstGap = std::chrono::microseconds(500);
+    bool burst = false;
     for (;;) {
       std::function<void(Connection&)> job;
-      base::spinBriefly([&] { return queued_.load(std::memory_order_acquire) != 0; });
+      if (burst) base::spinBriefly([&] { return queued_.load(std::memory_order_acquire) != 0; });
       {
         std::unique_lock lock(mutex_);
         if (queue_.empty() && !stopping_) {
           sleeping_ = true;
+          const auto asleep = std::chrono::steady_clock::now();
           wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
           sleeping_ = false;
+          burst = std::chrono::steady_clock::now() - asleep < kBurstGap;
+        } else {
+          burst = true;
         }
         if (queue_.empty()) break;
         job = std::move(queue_.front());

@@ -2,10 +2,13 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+
+#include "base/spin_wait.h"
 
 namespace base {
 
@@ -18,6 +21,11 @@ struct Background {
   std::deque<std::function<void()>> completions;
   int inFlight = 0;
   int running = 0;  // completions on the stack now
+  // The main thread is in runCompletions waiting for one (watching, or asleep on `posted`): a
+  // completion then needs no wake-up of the main loop, and a watching thread no notify.
+  bool mainWaiting = false;
+  bool mainAsleep = false;
+  std::atomic<std::size_t> queued{0};  // completions.size(), read while watching without the lock
 };
 
 Background& background() {
@@ -34,11 +42,20 @@ bool runCompletions(bool wait) {
     std::function<void()> fn;
     {
       std::unique_lock lock(b.mutex);
-      if (wait && !any)
+      if (wait && !any && b.completions.empty() && b.inFlight > 0) {
+        b.mainWaiting = true;
+        lock.unlock();
+        spinBriefly([&] { return b.queued.load(std::memory_order_acquire) != 0; });
+        lock.lock();
+        b.mainAsleep = true;
         b.posted.wait(lock, [&] { return !b.completions.empty() || b.inFlight == 0; });
+        b.mainAsleep = false;
+        b.mainWaiting = false;
+      }
       if (b.completions.empty()) return any;
       fn = std::move(b.completions.front());
       b.completions.pop_front();
+      b.queued.store(b.completions.size(), std::memory_order_release);
     }
     ++b.running;
     try {
@@ -101,13 +118,17 @@ void backgroundWorkStarted() {
 
 void postCompletion(std::function<void()> fn) {
   auto& b = background();
+  bool notify, wakeLoop;
   {
     std::lock_guard lock(b.mutex);
     b.completions.push_back(std::move(fn));
+    b.queued.store(b.completions.size(), std::memory_order_release);
     --b.inFlight;
+    notify = b.mainAsleep;
+    wakeLoop = !b.mainWaiting;
   }
-  b.posted.notify_all();
-  g_main_context_wakeup(nullptr);
+  if (notify) b.posted.notify_all();
+  if (wakeLoop) g_main_context_wakeup(nullptr);
 }
 
 bool settleBackgroundWork() {

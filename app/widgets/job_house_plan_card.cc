@@ -3,7 +3,6 @@
 #include <exception>
 #include <set>
 
-#include "app/backend/sqlite/local_jobs_upkeep.h"
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/plan/house_plan_screen.h"
@@ -47,17 +46,18 @@ base::Future<Found> readLocal(std::string jobId) {
   Found found;
   try {
     co_await SQLiteManager::instance().initialize();
-    auto db = SQLiteManager::database();
-    // Read once per opened database (its migrations clear it): a table of some sixty columns
-    // read again for every card would cost more than the row itself.
-    const std::set<std::string> columns = co_await LocalJobsColumns::get(*db);
-    if (!columns.contains("house_id")) co_return found;
-    std::string select = "house_id";
-    for (const char* optional : {"house_name", "phase_id"})
-      if (columns.contains(optional)) select += std::string(", ") + optional;
-    const auto rows = co_await db->rawQuery(
-        "SELECT " + select + " FROM local_jobs WHERE job_id = ? OR job_Id = ? LIMIT 1",
-        {jobId, jobId});
+    // The columns and the row in one piece of work: one trip to the database thread, not two.
+    const auto rows = co_await SQLiteManager::database()->run([jobId](sqlite::Connection& c) {
+      const auto& listed = c.columnsOf("local_jobs");
+      const std::set<std::string> columns(listed.begin(), listed.end());
+      if (!columns.contains("house_id")) return sqlite::Rows{};
+      std::string select = "house_id";
+      for (const char* optional : {"house_name", "phase_id"})
+        if (columns.contains(optional)) select += std::string(", ") + optional;
+      return c.rawQuery(
+          "SELECT " + select + " FROM local_jobs WHERE job_id = ? OR job_Id = ? LIMIT 1",
+          {jobId, jobId});
+    });
     if (rows.empty()) co_return found;
     found.houseId = localText(rows[0], "house_id");
     found.houseName = localText(rows[0], "house_name");

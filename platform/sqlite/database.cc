@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <thread>
 #include <variant>
+
+#include "base/spin_wait.h"
 
 namespace sqlite {
 
@@ -296,7 +299,9 @@ class ResultBuilder {
 };
 
 // The thread of one connection: runs the work handed to it in order, and closes the connection
-// when it stops.
+// when it stops. Between pieces of work that come close together it watches the queue for a short
+// while before it sleeps: the caller's next statement often follows within microseconds, and
+// waking a sleeping thread costs more than that on a busy machine.
 class Worker {
  public:
   explicit Worker(std::unique_ptr<Connection> connection)
@@ -304,32 +309,52 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
   ~Worker() {
+    bool wake;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      queued_.store(1, std::memory_order_release);
+      wake = sleeping_;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
     thread_.join();
   }
 
   void post(std::function<void(Connection&)> job) {
+    bool wake;
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(job));
+      queued_.store(queue_.size(), std::memory_order_release);
+      wake = sleeping_;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
   }
 
  private:
   void loop() {
+    // Watching pays only while work comes in bursts: after a long sleep the thread sleeps again
+    // at once, so a lone statement now and then costs no more than before.
+    constexpr auto kBurstGap = std::chrono::microseconds(500);
+    bool burst = false;
     for (;;) {
       std::function<void(Connection&)> job;
+      if (burst) base::spinBriefly([&] { return queued_.load(std::memory_order_acquire) != 0; });
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+        if (queue_.empty() && !stopping_) {
+          sleeping_ = true;
+          const auto asleep = std::chrono::steady_clock::now();
+          wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+          sleeping_ = false;
+          burst = std::chrono::steady_clock::now() - asleep < kBurstGap;
+        } else {
+          burst = true;
+        }
         if (queue_.empty()) break;
         job = std::move(queue_.front());
         queue_.pop_front();
+        queued_.store(queue_.size(), std::memory_order_release);
       }
       job(*connection_);
     }
@@ -340,6 +365,8 @@ class Worker {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void(Connection&)>> queue_;
+  std::atomic<std::size_t> queued_{0};  // the queue's length, read while watching without the lock
+  bool sleeping_ = false;
   bool stopping_ = false;
   std::thread thread_;  // last: starts once the rest is made
 };
@@ -480,6 +507,8 @@ Connection::~Connection() {
 void Connection::close() {
   for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
   cache_.clear();
+  for (auto& [table, known] : columns_) sqlite3_finalize(known.probe);
+  columns_.clear();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -532,6 +561,40 @@ Statement Connection::prepare(std::string_view sql) {
   }
   cache_.push_back({std::string(sql), Cached{stmt, true}});
   return Statement(*this, stmt);
+}
+
+const std::vector<std::string>& Connection::columnsOf(std::string_view table) {
+  requireOpen();
+  const std::string name = checkedIdentifier(std::string(table));
+  auto known = std::find_if(columns_.begin(), columns_.end(),
+                            [&](const auto& entry) { return entry.first == name; });
+  if (known == columns_.end()) {
+    const std::string sql = "SELECT * FROM " + name + " LIMIT 0";
+    sqlite3_stmt* probe = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &probe, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(probe);
+      return noColumns();  // not kept: the table may be made later
+    }
+    known = columns_.insert(columns_.end(), {name, Columns{probe}});
+  }
+  Columns& columns = known->second;
+  // Stepping checks the schema and recompiles the probe when it changed.
+  const int rc = sqlite3_step(columns.probe);
+  sqlite3_reset(columns.probe);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    sqlite3_finalize(columns.probe);
+    columns_.erase(known);
+    return noColumns();
+  }
+  const int compiled = sqlite3_stmt_status(columns.probe, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (compiled != columns.compiled) {
+    std::vector<std::string> names;
+    for (const auto& row : rawQuery("PRAGMA table_info(" + name + ")"))
+      if (row["name"].isText()) names.push_back(row["name"].asText());
+    columns.names = std::move(names);
+    columns.compiled = compiled;
+  }
+  return columns.names;
 }
 
 void Connection::release(sqlite3_stmt* stmt) {

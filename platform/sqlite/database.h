@@ -306,6 +306,11 @@ class Connection {
   // The cached statement for sql (one statement, no arguments bound yet).
   Statement prepare(std::string_view sql);
 
+  // The table's column names as "PRAGMA table_info" lists them; none for a missing table. Kept
+  // until SQLite reports the table's schema changed (here or through another connection): the
+  // pragma is compiled afresh on every run, dear for a wide table.
+  const std::vector<std::string>& columnsOf(std::string_view table);
+
   int changes() const;
   std::int64_t lastInsertId() const;
   // Whether a transaction is open: SQLite ends one by itself on some failures.
@@ -329,8 +334,17 @@ class Connection {
   void rollbackQuietly();
   void release(sqlite3_stmt* stmt);
 
+  // A statement reading the table, recompiled by SQLite whenever the schema changed, and how
+  // often it had been when the names were read.
+  struct Columns {
+    sqlite3_stmt* probe;
+    int compiled = -1;
+    std::vector<std::string> names;
+  };
+
   sqlite3* db_;
   std::vector<std::pair<std::string, Cached>> cache_;
+  std::vector<std::pair<std::string, Columns>> columns_;
 };
 
 template <typename Fn>

@@ -1,7 +1,9 @@
 #include "platform/sqlite/database.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -207,6 +209,34 @@ TEST_F(SqliteDatabaseTest, FileIsSharedInWalModeWithABusyTimeout) {
   EXPECT_NE(other->insert("jobs", {{"job_Id", "after"}}).get(), 0);
 }
 
+TEST_F(SqliteDatabaseTest, ColumnsOfATableFollowItsSchemaWhoeverChangesIt) {
+  using Names = std::vector<std::string>;
+  auto columns = [&](std::string table) {
+    return db_->run([table](Connection& c) { return c.columnsOf(table); }).get();
+  };
+  const Names jobs = {"id", "job_Id", "title", "n", "raw"};
+  EXPECT_EQ(columns("jobs"), jobs);
+  EXPECT_EQ(columns("jobs"), jobs) << "a second read gives the same";
+
+  db_->execute("ALTER TABLE jobs ADD COLUMN house_id TEXT").get();
+  Names added = jobs;
+  added.push_back("house_id");
+  EXPECT_EQ(columns("jobs"), added) << "changed on this connection";
+
+  auto other = Database::open(db_->path());
+  other->execute("ALTER TABLE jobs RENAME TO jobs_before; CREATE TABLE jobs (job_Id TEXT)").get();
+  EXPECT_EQ(columns("jobs"), Names{"job_Id"}) << "replaced through another connection";
+  other->execute("DROP TABLE jobs").get();
+  EXPECT_EQ(columns("jobs"), Names{}) << "dropped";
+
+  EXPECT_EQ(columns("later"), Names{});
+  db_->execute("CREATE TABLE later (a TEXT, b INTEGER)").get();
+  EXPECT_EQ(columns("later"), (Names{"a", "b"})) << "a table made after a first look";
+
+  EXPECT_THROW(columns("jobs; DROP TABLE later"), DatabaseError);
+  EXPECT_EQ(columns("later"), (Names{"a", "b"}));
+}
+
 TEST_F(SqliteDatabaseTest, StatementsRunOnTheDatabaseThreadInIssueOrder) {
   const auto mainThread = std::this_thread::get_id();
   auto where = db_->run([](Connection&) { return std::this_thread::get_id(); });
@@ -220,6 +250,37 @@ TEST_F(SqliteDatabaseTest, StatementsRunOnTheDatabaseThreadInIssueOrder) {
   EXPECT_EQ(completedOn, mainThread);
   EXPECT_EQ(base::runUntil(read)[0]["n"], Value(200)) << "the read came after every write";
   for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].get(), std::int64_t(i + 1));
+}
+
+TEST_F(SqliteDatabaseTest, ASleepingThreadOrMainLoopWakesForWhatIsHandedToIt) {
+  using namespace std::chrono_literals;
+  // Past the few microseconds either side watches before it sleeps.
+  for (const auto pause : {0ms, 20ms}) {
+    for (const bool mainLoopPoll : {false, true}) {
+      std::this_thread::sleep_for(pause);  // the database thread is asleep by now
+      auto answer = db_->run([pause](Connection&) {
+        std::this_thread::sleep_for(pause);  // and the main thread by the time this is done
+        return 7;
+      });
+      if (mainLoopPoll) {
+        // The program's own wait: only the completion's wake-up ends the poll.
+        bool late = false;
+        const guint guard = g_timeout_add_seconds(
+            10,
+            [](gpointer flag) -> gboolean {
+              *static_cast<bool*>(flag) = true;
+              return G_SOURCE_REMOVE;
+            },
+            &late);
+        while (!answer.isReady() && !late) g_main_context_iteration(nullptr, TRUE);
+        if (!late) g_source_remove(guard);
+        ASSERT_FALSE(late) << "pause " << pause.count() << " ms: the main loop was not woken";
+        EXPECT_EQ(answer.get(), 7);
+      } else {
+        EXPECT_EQ(base::runUntil(answer), 7) << "pause " << pause.count() << " ms";
+      }
+    }
+  }
 }
 
 TEST_F(SqliteDatabaseTest, AUnitOfWorkIsOneTransactionOnTheThread) {

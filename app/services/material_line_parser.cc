@@ -679,7 +679,8 @@ void addHeaderRow(Cells row, const HeaderColumns& c, std::vector<MaterialLine>& 
   if (const auto unit = cellView(row, c.unit); !unit.empty()) line.unit.emplace(unit);
   if (const auto store = cellView(row, c.store); !store.empty()) line.store.emplace(store);
   line.rawText.emplace(joinedRow(row));
-  line.title.assign(description.empty() ? part : description);
+  // Made and moved in: assigning into the empty title took the longer replace path.
+  line.title = std::string(description.empty() ? part : description);
   if (!part.empty()) line.partNumber.emplace(part);
 }
 

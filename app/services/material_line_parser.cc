@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 #include <unordered_map>
 
@@ -496,8 +497,14 @@ std::string joinedRow(const Row& row) {
     if (i > 0) out += ", ";
     out += row[i];
   }
+  // Trimmed in place: a conditional between `out` and a trimmed copy copied `out` as well.
   const std::string_view t = trimmed(out);
-  return t.size() == out.size() ? out : std::string(t);
+  if (t.size() != out.size()) {
+    const std::size_t from = static_cast<std::size_t>(t.data() - out.data()), size = t.size();
+    out.erase(from + size);
+    out.erase(0, from);
+  }
+  return out;
 }
 
 template <typename Row>
@@ -655,9 +662,8 @@ HeaderColumns headerColumns(Cells first) {
   return c;
 }
 
-// The row's line added to `out`, built in place; `joined`: the row's cells joined with ", ".
-void addHeaderRow(Cells row, std::string_view joined, const HeaderColumns& c,
-                  std::vector<MaterialLine>& out) {
+// The row's line added to `out`, built in place.
+void addHeaderRow(Cells row, const HeaderColumns& c, std::vector<MaterialLine>& out) {
   const std::string_view description = cellView(row, c.description);
   const std::string_view part = cellView(row, c.part);
   if (description.empty() && part.empty()) return;
@@ -672,39 +678,49 @@ void addHeaderRow(Cells row, std::string_view joined, const HeaderColumns& c,
   // Built in place: a cell made an optional first was a copy and a move each.
   if (const auto unit = cellView(row, c.unit); !unit.empty()) line.unit.emplace(unit);
   if (const auto store = cellView(row, c.store); !store.empty()) line.store.emplace(store);
-  line.rawText.emplace(trimmed(joined));
-  line.title.assign(description.empty() ? part : description);
+  line.rawText.emplace(joinedRow(row));
+  // Made and moved in: assigning into the empty title took the longer replace path.
+  line.title = std::string(description.empty() ? part : description);
   if (!part.empty()) line.partNumber.emplace(part);
 }
 
-// Rows handed on one at a time as the reader goes, blank ones left out, with the row's cells
-// joined by ", ": the cells are kept in that one joined text, reused from row to row.
+// Rows handed on one at a time as the reader goes, blank ones left out. Cells the reader hands
+// over as views of the text are kept as they are; only those it built (unquoted doubled quotes,
+// text after a closing quote) are copied, into one buffer reused from row to row.
 template <typename OnRow>
 class RowReader : public csv::RecordSink {
  public:
-  explicit RowReader(OnRow onRow) : onRow_(std::move(onRow)) {}
+  RowReader(std::string_view text, OnRow onRow) : text_(text), onRow_(std::move(onRow)) {}
 
-  void cell(std::string_view text) override {
-    if (!spans_.empty()) joined_ += ", ";
-    spans_.emplace_back(joined_.size(), text.size());
-    joined_.append(text);
+  void cell(std::string_view cell) override {
+    const bool inText = cell.empty() || (std::less_equal<>{}(text_.data(), cell.data()) &&
+                                         std::less_equal<>{}(cell.data() + cell.size(),
+                                                             text_.data() + text_.size()));
+    if (!inText) {
+      copied_.push_back({views_.size(), built_.size()});
+      built_.append(cell);
+    }
+    views_.push_back(cell);
   }
   void endRecord() override {
-    views_.clear();
-    for (const auto& [at, size] : spans_) views_.push_back(std::string_view(joined_).substr(at, size));
+    // The buffer no longer moves: the copies' views can point into it.
+    for (const auto& [index, at] : copied_)
+      views_[index] = std::string_view(built_).substr(at, views_[index].size());
     const Cells row(views_);
     if (std::any_of(row.begin(), row.end(),
                     [](std::string_view cell) { return !trimmed(cell).empty(); }))
-      onRow_(row, std::string_view(joined_));
-    spans_.clear();
-    joined_.clear();
+      onRow_(row);
+    views_.clear();
+    copied_.clear();
+    built_.clear();
   }
 
  private:
+  std::string_view text_;
   OnRow onRow_;
-  std::string joined_;
-  std::vector<std::pair<std::size_t, std::size_t>> spans_;
   std::vector<std::string_view> views_;
+  std::vector<std::pair<std::size_t, std::size_t>> copied_;  // cell index, offset in built_
+  std::string built_;
 };
 
 // The first row names the columns when it names a description, part number or quantity;
@@ -723,7 +739,7 @@ std::vector<MaterialLine> readCsv(std::string_view text) {
   // About one line per row: growing by doubling moved every line several times. Capped, so that
   // a text of blank lines reserves no more than a real take-off.
   out.reserve(std::min<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1, 20000));
-  RowReader reader([&](Cells row, std::string_view joined) {
+  RowReader reader(text, [&](Cells row) {
     if (!columns) {
       columns = headerColumns(row);
       if (columns->named()) return;
@@ -731,7 +747,7 @@ std::vector<MaterialLine> readCsv(std::string_view text) {
     if (!columns->named()) {
       unnamed.emplace_back(row.begin(), row.end());
     } else {
-      addHeaderRow(row, joined, *columns, out);
+      addHeaderRow(row, *columns, out);
     }
   });
   csv::readRecords(text, options, reader);
@@ -833,10 +849,8 @@ std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> li
   };
   // Kept lines move forward within the same vector: a second one would be another pass over a
   // few hundred bytes per line.
-  std::size_t keyBytes = 0;
-  for (const MaterialLine& l : lines)
-    keyBytes += l.title.size() + (l.partNumber ? l.partNumber->size() : 0) + 2;
-  StringKeyTable<std::size_t> seen(lines.size(), keyBytes);
+  // The key text's room guessed, not summed: summing took a pass of its own over every line.
+  StringKeyTable<std::size_t> seen(lines.size(), lines.size() * 48);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     MaterialLine& line = lines[i];

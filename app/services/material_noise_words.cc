@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "app/utils/ecma_regex.h"
 
@@ -34,6 +35,45 @@ constexpr auto kOpenings = [] {
   return bits;
 }();
 
+// For each opening, the text that every word of the pattern with that opening starts with, in
+// lower case. A text whose next ASCII characters differ cannot match ("Custom trim" is no
+// "customer copy"); a character outside ASCII goes to the pattern, as above.
+struct Opening {
+  std::size_t at;
+  std::string_view word;
+};
+constexpr Opening kWords[] = {
+    {place('t', 'o', 't'), "total"},       {place('g', 'r', 'a'), "grand total"},
+    {place('b', 'a', 'l'), "balance"},     {place('a', 'm', 'o'), "amount due"},
+    {place('c', 'h', 'a'), "change"},      {place('c', 'a', 's'), "cash"},
+    {place('c', 'r', 'e'), "credit"},      {place('d', 'e', 'b'), "debit"},
+    {place('v', 'i', 's'), "visa"},        {place('m', 'a', 's'), "mastercard"},
+    {place('t', 'h', 'a'), "thank"},       {place('r', 'e', 'c'), "receipt"},
+    {place('i', 'n', 'v'), "invoice"},     {place('o', 'r', 'd'), "order "},
+    {place('c', 'u', 's'), "customer copy"}, {place('m', 'e', 'r'), "merchant copy"},
+    {place('s', 't', 'o'), "store"},       {place('d', 'a', 't'), "date"},
+    {place('t', 'i', 'm'), "time"},        {place('p', 'a', 'g'), "page "},
+    {place('i', 't', 'e'), "item"},        {place('d', 'e', 's'), "description"},
+    {place('m', 'a', 't'), "material"},    {place('b', 'i', 'l'), "bill of materials"},
+    {place('s', 'h', 'o'), "shopping list"}, {place('b', 'u', 'y'), "buy list"},
+    {place('t', 'a', 'k'), "take"}};
+
+bool restRulesOut(std::size_t opening, std::string_view text) {
+  for (const Opening& o : kWords) {
+    if (o.at != opening) continue;
+    for (std::size_t i = 3; i < o.word.size(); ++i) {
+      if (i >= text.size()) return true;
+      const auto d = static_cast<unsigned char>(text[i]);
+      if (d >= 0x80) return false;
+      const char w = o.word[i];
+      const bool same = w >= 'a' && w <= 'z' ? (d | 0x20) == w : d == w;
+      if (!same) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 const EcmaRegex& noiseWords() {
   static const EcmaRegex r(kNoiseWordsPattern, {.ignoreCase = true});
   return r;
@@ -56,6 +96,7 @@ bool startsWithNoiseWord(std::string_view text) {
     if (!letter(la) || !letter(lb) || !letter(lc)) return false;
     const std::size_t at = place(la, lb, lc);
     if ((kOpenings[at / 64] >> (at % 64) & 1) == 0) return false;
+    if (restRulesOut(at, text)) return false;
   }
   return noiseWords().contains(text);
 }

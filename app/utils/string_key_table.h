@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,8 +64,42 @@ class StringKeyTable {
     Value value{};
   };
 
+  // Eight bytes at a time, inline: the library's hash was a call and a longer loop on every
+  // lookup of keys that are mostly short. Each step folds a full 128-bit product, so the low bits
+  // that pick a slot depend on every byte.
   static std::uint64_t hashOf(std::string_view key) {
-    return std::hash<std::string_view>{}(key) | 1;
+    constexpr std::uint64_t k0 = 0x9E3779B97F4A7C15ull, k1 = 0xC2B2AE3D27D4EB4Full;
+    auto fold = [](std::uint64_t a, std::uint64_t b) {
+      const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+      return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+    };
+    const char* at = key.data();
+    std::size_t left = key.size();
+    std::uint64_t h = key.size();
+    for (; left >= 8; at += 8, left -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, 8);
+      h = fold(word ^ k0, h ^ k1);
+    }
+    // The last few bytes in fixed-size loads (overlapping what was read): a copy of a variable
+    // length was a library call.
+    if (left > 0) {
+      std::uint64_t word;
+      if (key.size() >= 8) {
+        std::memcpy(&word, key.data() + key.size() - 8, 8);
+      } else if (left >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, at + left - 4, 4);
+        word = (std::uint64_t{high} << 32) | low;
+      } else {
+        word = static_cast<unsigned char>(at[0]) |
+               std::uint64_t{static_cast<unsigned char>(at[left / 2])} << 8 |
+               std::uint64_t{static_cast<unsigned char>(at[left - 1])} << 16;
+      }
+      h = fold(word ^ k0, h ^ k1);
+    }
+    return fold(h ^ k1, k0) | 1;
   }
   std::string_view keyAt(const Slot& s) const {
     return std::string_view(text_).substr(s.offset, s.length);

@@ -148,8 +148,34 @@ std::string extendedForm(std::string text) {
 
 }  // namespace
 
+namespace {
+
+// "2025-03-07", the form dates come in, as a real day; none for any other text.
+std::optional<HouseDay> plainDay(const std::string& t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int i = 0; i < 3; ++i) {
+    for (std::size_t k = starts[i]; k < starts[i] + lengths[i]; ++k) {
+      if (t[k] < '0' || t[k] > '9') return std::nullopt;
+      parts[i] = parts[i] * 10 + (t[k] - '0');
+    }
+  }
+  const int y = parts[0], m = parts[1], d = parts[2];
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1) return std::nullopt;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
+  return house_day::of(y, m, d);
+}
+
+}  // namespace
+
 std::optional<HouseDay> HouseBuilderInfo::parseDate(const base::Json& value) {
   if (value.is_null()) return std::nullopt;
+  // The common form without the full reader's own time zone conversion.
+  if (value.is_string())
+    if (auto day = plainDay(value.get_ref<const std::string&>())) return day;
   const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
   const auto parsed = base::DateTime::tryParse(extendedForm(trimText(text)));
   if (!parsed) return std::nullopt;

@@ -288,10 +288,11 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
           {.key = ValueKey("materials-phase"),
            .value = std::optional<std::optional<std::string>>(phase_),
            .items = std::move(items),
-           .onChanged =
-               [this](std::optional<std::optional<std::string>> v) {
-                 setState([&] { phase_ = v ? *v : std::nullopt; });
-               },
+           // A save reads the phase group by group: changed midway, one save would split.
+           .onChanged = busy_ ? std::function<void(std::optional<std::optional<std::string>>)>()
+                              : [this](std::optional<std::optional<std::string>> v) {
+                                  setState([&] { phase_ = v ? *v : std::nullopt; });
+                                },
            .decoration = {.labelText = "Phase (optional)"},
            .isExpanded = true}));
     }
@@ -367,7 +368,9 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
                                                                    .prefixText = "$",
                                                                    .isDense = true},
                                                     .keyboardType = TextInputType::decimal})})}}),
-                                Row({.crossAxisAlignment = CrossAxisAlignment::center,
+                                // The field's box holds room for its label above the frame:
+                                // centred, the button sat higher than the frame beside it.
+                                Row({.crossAxisAlignment = CrossAxisAlignment::end,
                                      .spacing = 10,
                                      .children = {
                                          Expanded(
@@ -469,16 +472,18 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     titleFocus_->requestFocus();
   }
 
-  void appendParsed(const std::vector<MaterialLine>& parsed, const std::string& source) {
+  void appendParsed(std::vector<MaterialLine> parsed, const std::string& source) {
     if (parsed.empty()) {
       setState([&] { status_ = kNothingParsed; });
       return;
     }
-    const auto merged = MaterialLineParser::merge(parsed);
+    // Lines are moved along, never copied: a take-off may hold thousands.
+    auto merged = MaterialLineParser::merge(std::move(parsed));
     std::size_t matched = 0;
     setState([&] {
-      for (const auto& line : merged) {
-        auto m = MaterialInventoryMatcher::match(line, catalog_);
+      lines_.reserve(lines_.size() + merged.size());
+      for (auto& line : merged) {
+        auto m = MaterialInventoryMatcher::match(std::move(line), catalog_);
         matched += m.part ? 1 : 0;
         lines_.push_back({std::move(m), source});
       }
@@ -581,6 +586,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
         return std::find(written.begin(), written.end(), l.source) != written.end();
       });
       std::string message = "Could not save: " + *failure;
+      if (count > 0 && !message.ends_with('.')) message += '.';
       if (count == 1) message += " 1 material was saved before the error.";
       if (count > 1)
         message += " " + std::to_string(count) + " materials were saved before the error.";

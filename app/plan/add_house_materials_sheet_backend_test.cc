@@ -18,6 +18,7 @@
 #include "app/show/show_test_shots.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/channels/message_hub.h"
+#include "engine/layout/frame_layout.h"
 #include "engine/channels/method_channel.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -234,6 +235,14 @@ TEST_F(AddHouseMaterialsSheetTest, TypedLinesAreAddedByEnterOrAddAndKeepUnitAndS
   open();
   EXPECT_TRUE(t_.exists(keyed("materials-empty")));
   EXPECT_FALSE(t_.exists(keyed("materials-phase")));  // a house without phases
+  {
+    // The Add button stands level with the Store field beside it.
+    const auto* layout = EngineLayout::of(t_.binding());
+    const auto store = layout->rectOf(t_.findOne(keyed("materials-store")));
+    const auto add = layout->rectOf(t_.findOne(keyed("materials-add")));
+    ASSERT_TRUE(store && add);
+    EXPECT_NEAR(add->top + add->height, store->top + store->height, 1);
+  }
   EXPECT_FALSE(enabled("materials-save"));
   EXPECT_EQ(text("materials-estimate"), "No prices yet");
 
@@ -356,6 +365,11 @@ TEST_F(AddHouseMaterialsSheetTest, ReviewLinesAreEditedAndRemoved) {
   paste("3 boxes drywall screws @ $9.00\nCaulk tube 6\nShims\n");
   tap("materials-line-0");
   EXPECT_TRUE(shows("Edit material"));
+  for (Brightness b : {Brightness::dark, Brightness::light}) {
+    t_.setBrightness(b);
+    t_.pump();
+    testing::writeShot(t_, "house-materials-edit-dialog", b);
+  }
   EXPECT_EQ(t_.props<EditableTextProps>(
                   find::descendant(keyed("materials-edit-price"), find::byKind("EditableText")))
                 .text,
@@ -462,7 +476,10 @@ TEST_F(AddHouseMaterialsSheetTest, LeavingAfterASaveRefusedPartWayReportsWhatWas
 }
 
 TEST_F(AddHouseMaterialsSheetTest, LeavingWhileASaveRunsWaitsForItAndReportsItsLines) {
-  open();
+  const std::string framing = phase("Framing", 2);
+  const std::string drywall = phase("Drywall", 1);
+  open({HousePhaseRecord{.id = framing, .title = "Framing"},
+        HousePhaseRecord{.id = drywall, .title = "Drywall"}});
   type("materials-title", "Hammer");
   tap("materials-add");
   paste("Shims");
@@ -478,10 +495,14 @@ TEST_F(AddHouseMaterialsSheetTest, LeavingWhileASaveRunsWaitsForItAndReportsItsL
   t_.tapBarrier();
   t_.pump();
   EXPECT_TRUE(t_.exists(keyed("materials-title"))) << "the sheet stays while its save runs";
+  // Nor does the phase change under a running save.
+  t_.tap(find::text("Whole house"));
+  t_.pump();
+  EXPECT_FALSE(t_.exists(find::text("Framing")));
   t_.pumpUntil([&] { return result_.isReady(); }, "the save");
   ASSERT_TRUE(result_.get());
   EXPECT_EQ(result_.get()->count, 2);
-  EXPECT_EQ(count("house_buy_items", house_), 2);
+  EXPECT_EQ(saved(), (std::vector<std::string>{"Hammer|1|-|-|-|-|manual|-", "Shims|1|-|-|-|-|csv|-"}));
 }
 
 TEST_F(AddHouseMaterialsSheetTest, WithoutAnOrganizationNothingMatchesAndNothingIsSaved) {

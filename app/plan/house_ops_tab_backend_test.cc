@@ -502,6 +502,7 @@ TEST_F(HouseOpsTabTest, TheLotDialogSetsLotContractCoAndWarranty) {
   EXPECT_TRUE(shows("Lot and contract"));
   EXPECT_TRUE(shows("Certificate of occupancy"));
   EXPECT_EQ(fieldText("house-lot-contract"), "400000.0");
+  picture("ops-lot-dialog");
   type("house-lot-community", "  Oak Ridge ");
   type("house-lot-number", "7");
   type("house-lot-block", "B");
@@ -591,6 +592,7 @@ TEST_F(HouseOpsTabTest, DailyCloseChangeOrdersAndPunchList) {
   tapText("Change orders · 0");
   tap("house-change-add");
   EXPECT_TRUE(shows("Change order"));
+  picture("ops-change-order-dialog");
   type("house-change-title", "   ");
   type("house-change-amount", "500");
   from = mark();

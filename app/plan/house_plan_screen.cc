@@ -46,6 +46,34 @@ std::string houseSendCaption(const HouseRecord& house,
   return "Jobs publish to " + (homeowner ? homeowner->displayName : "the homeowner") + ".";
 }
 
+Widget housePlanBackButton(BuildContext& context, Key key) {
+  BuildContext* ctx = &context;
+  return IconButton({.key = std::move(key),
+                     .onPressed =
+                         [ctx] {
+                           Router& router = Router::of(*ctx);
+                           if (router.canPop())
+                             router.pop();
+                           else
+                             router.go("/plan");
+                         },
+                     .tooltip = "Back",
+                     .child = Icon(Icons::arrow_back)});
+}
+
+Widget housePlanLoadError(BuildContext& context, const std::string& text,
+                          const std::string& keyPrefix, std::function<void()> onRetry) {
+  const auto& theme = WexloomTheme::of(context);
+  return Center(Column({.mainAxisSize = MainAxisSize::min,
+                        .children = {Text(text, {.key = ValueKey(keyPrefix + "-error"),
+                                                 .style = theme.bodyMedium(),
+                                                 .textAlign = TextAlign::center}),
+                                     SizedBox({.height = 12}),
+                                     FilledButton({.key = ValueKey(keyPrefix + "-retry"),
+                                                   .onPressed = std::move(onRetry),
+                                                   .child = Text("Retry")})}}));
+}
+
 HousePlanScreen::HousePlanScreen(std::string houseId, Key key)
     : StatefulWidget(std::move(key)), houseId(std::move(houseId)) {}
 
@@ -205,7 +233,6 @@ base::Future<std::optional<std::string>> HousePlanScreenState::prompt(std::strin
 
 Widget HousePlanScreenState::build(BuildContext& context) {
   const auto& theme = WexloomTheme::of(context);
-  BuildContext* ctx = &context;
   const bool loaded = bundle_.has_value();
   Widget body;
   if (loading_) {
@@ -228,17 +255,7 @@ Widget HousePlanScreenState::build(BuildContext& context) {
                                                  {.text = "Ops"}},
                                         .labelColor = theme.primaryText()})});
   return Scaffold(
-      {.appBar = AppBar({.leading = IconButton({.key = ValueKey("house-back"),
-                                                .onPressed =
-                                                    [ctx] {
-                                                      Router& router = Router::of(*ctx);
-                                                      if (router.canPop())
-                                                        router.pop();
-                                                      else
-                                                        router.go("/plan");
-                                                    },
-                                                .tooltip = "Back",
-                                                .child = Icon(Icons::arrow_back)}),
+      {.appBar = AppBar({.leading = housePlanBackButton(context, ValueKey("house-back")),
                          .automaticallyImplyLeading = false,
                          .title = Text(loaded ? bundle_->house.name : "House",
                                        {.style = theme.titleLarge()}),
@@ -281,7 +298,9 @@ Widget HousePlanScreenState::overviewTab(BuildContext& context) {
                  .children = {Text("Progress", {.style = theme.titleMedium()}),
                               LinearProgressIndicator(
                                   {.key = ValueKey("house-progress"),
-                                   .value = total == 0 ? 0.0 : static_cast<double>(done) / total}),
+                                   .value = total == 0 ? 0.0 : static_cast<double>(done) / total,
+                                   // The renderer's own track is a light strip, glaring in dark.
+                                   .backgroundColor = theme.alternate()}),
                               Text(progressText, {.key = ValueKey("house-progress-text"),
                                                   .style = theme.bodySmall()}),
                               Wrap({.spacing = 8,

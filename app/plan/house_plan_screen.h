@@ -3,6 +3,7 @@
 // each write the whole house is read back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,14 @@ class HousePlanScreen : public ui::StatefulWidget {
   // The id goes in as it is.
   static std::string pathFor(const std::string& houseId) { return "/plan/house/" + houseId; }
 };
+
+// The back arrow of the plan screens: pops when there is a page under this one, else goes to the
+// houses home.
+ui::Widget housePlanBackButton(ui::BuildContext& context, ui::Key key);
+
+// A failed load's text with "Retry" under it; keys prefix + "-error" and prefix + "-retry".
+ui::Widget housePlanLoadError(ui::BuildContext& context, const std::string& text,
+                              const std::string& keyPrefix, std::function<void()> onRetry);
 
 // "Sent to crew: 2 new jobs, 0 updated, 3 materials." (materials only when some were linked).
 std::string houseSendMessage(const PlanPublishResult& result);

@@ -9,6 +9,7 @@
 
 #include "app/plan/house_plan_screen_state.h"
 #include "app/plan/house_plan_screen_test_fixture.h"
+#include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text_field.h"
@@ -41,6 +42,13 @@ TEST_F(HousePlanScreenTest, TheHomeownerIsPickedFilteredAndRemoved) {
   open(h.id);
   EXPECT_EQ(textOf("house-progress-text"), "No phases yet — open Phases to lay them out.");
   EXPECT_EQ(t_.props<ProgressProps>(keyed("house-progress")).value, 0.0);
+  // The bar's track follows the theme, as the budget card's does, so it is no light strip in dark.
+  for (Brightness b : {Brightness::dark, Brightness::light}) {
+    t_.setBrightness(b);
+    t_.pump();
+    EXPECT_EQ(t_.props<ProgressProps>(keyed("house-progress")).backgroundColor,
+              WexloomTheme::forBrightness(b).alternate());
+  }
   EXPECT_TRUE(shows("No homeowner"));
   EXPECT_TRUE(shows("Tap to attach the Baltrune client who owns this house."));
   EXPECT_FALSE(t_.exists(keyed("house-homeowner-remove")));

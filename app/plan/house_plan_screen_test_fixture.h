@@ -58,14 +58,18 @@ class HousePlanScreenTest : public HousePlanBackendTest {
                       return Scaffold({.body = Text("Purchase requests")});
                     }}},
         .initialLocation = HousePlanScreen::pathFor(houseId)});
-    t_.setWindowSize({1000, 900});
+    show({1000, 900});
+    settle();
+  }
+  // Mounts router_ in the app with both themes.
+  void show(Size window) {
+    t_.setWindowSize(window);
     t_.pumpWidget(App(
         {.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
          .darkTheme = WexloomTheme::forBrightness(Brightness::dark).toThemeData(),
          .themeMode = ThemeMode::system,
          .localizationsDelegates = AppLocalizations::delegates(),
          .navigatorBuilder = [this](BuildContext&) { return RouterView({.router = router_}); }}));
-    settle();
   }
   void settle() {
     t_.pumpUntil([&] { return !t_.exists(keyed("house-loading")); }, "the house");

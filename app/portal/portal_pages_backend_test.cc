@@ -5,6 +5,7 @@
 // with nothing written, a failed load with the back arrow still working. Pictures, light and dark.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -295,10 +296,19 @@ TEST_F(PortalPagesTest, ATradeTemplateIsSavedWithEveryCatalogField) {
   t.enterText(key("intake-settings-headline"), "  Tell us about your vehicle ");
   t.pumpAndSettle();
   t.ensureVisible(key("intake-settings-save"));
+  // The save takes a moment, so the frame after the tap shows it running however fast the
+  // backend is.
+  const std::string slow = "test_slow_intake_" + std::to_string(::getpid());
+  sql("create or replace function public." + slow +
+      "() returns trigger language plpgsql as $$ begin perform pg_sleep(0.5); return new; end $$");
+  sql("create trigger " + slow + " before update on public.organizations for each row when "
+      "(new.id = '" + org_ + "'::uuid) execute function public." + slow + "()");
   t.tap(key("intake-settings-save"));
   EXPECT_TRUE(t.exists(find::text("Saving…")));
   t.tap(key("intake-settings-save"));  // ignored while the save runs
   t.pumpUntil([&] { return t.exists(find::text("Save")); }, "the save");
+  sql("drop trigger " + slow + " on public.organizations");
+  sql("drop function public." + slow + "()");
   EXPECT_EQ(t.snackBarText(), "Client portal intake saved.");
 
   const Json s = stored();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
+#include "app/utils/string_key_table.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
@@ -24,30 +24,35 @@ constexpr std::array<char, 256> kKeyChars = [] {
 }();
 
 // Lower-cased; every run of other characters (punctuation, accented letters, white space) is one
-// space, so "2X4-8 Stud" and "2x4 8 stud" compare equal.
-std::string keyOf(std::string_view text) {
-  std::string lowered;
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  // Some letters outside ASCII lower-case into it (the Kelvin sign into "k").
-  if (!ascii) {
-    lowered = toLowerText(text);
-    text = lowered;
-  }
-  std::string out(text.size(), '\0');
-  std::size_t n = 0;
-  bool gap = false;
-  for (char c : text) {
-    const char k = kKeyChars[static_cast<unsigned char>(c)];
-    if (k == 0) {
-      gap = true;
-      continue;
+// space, so "2X4-8 Stud" and "2x4 8 stud" compare equal. Written into `out`, whose storage a
+// caller may reuse from key to key.
+void keyInto(std::string_view text, std::string& out) {
+  auto write = [&out](std::string_view from) {
+    out.resize(from.size());
+    std::size_t n = 0;
+    bool gap = false;
+    unsigned char high = 0;
+    for (char c : from) {
+      high |= static_cast<unsigned char>(c);
+      const char k = kKeyChars[static_cast<unsigned char>(c)];
+      if (k == 0) {
+        gap = true;
+        continue;
+      }
+      if (gap && n > 0) out[n++] = ' ';
+      gap = false;
+      out[n++] = k;
     }
-    if (gap && n > 0) out[n++] = ' ';
-    gap = false;
-    out[n++] = k;
-  }
-  out.resize(n);
+    out.resize(n);
+    return high < 0x80;
+  };
+  // Some letters outside ASCII lower-case into it (the Kelvin sign into "k"): such a text is
+  // lowered first and written again.
+  if (!write(text)) write(toLowerText(text));
+}
+std::string keyOf(std::string_view text) {
+  std::string out;
+  keyInto(text, out);
   return out;
 }
 std::string keyOf(const std::optional<std::string>& text) {
@@ -107,7 +112,7 @@ struct MaterialCatalog::Index {
   };
 
   std::vector<MaterialCatalogPart> parts;
-  std::unordered_map<std::string, Firsts> keys;
+  StringKeyTable<Firsts> keys;
   std::vector<Described> byLength;  // longest description first
   std::vector<std::string> describedKeys;
   // Each description is filed under one run of four characters of its key, the one fewest
@@ -115,6 +120,9 @@ struct MaterialCatalog::Index {
   // with few candidates each. Buckets by a hash of the run; positions in byLength ascending.
   static constexpr std::size_t kBuckets = 1 << 16;
   std::vector<std::uint32_t> anchorStart;   // kBuckets + 1 offsets into anchored
+  // One bit per bucket that files a description: most runs of a title file none, and the bits
+  // stay in the nearest cache where the offsets do not.
+  std::vector<std::uint64_t> anchorBits;
   std::vector<std::uint32_t> anchored;      // positions in byLength
   std::vector<std::uint32_t> anchorOffset;  // by position in byLength: where its run starts
   // Every run of every description: the descriptions holding a run, by bucket (kBuckets + 1
@@ -122,11 +130,11 @@ struct MaterialCatalog::Index {
   std::vector<std::uint32_t> runStart, holding;
   std::size_t longestKey = 0;
 
-  explicit Index(std::vector<MaterialCatalogPart> all) : parts(std::move(all)) {
-    keys.reserve(parts.size() * 3);
+  explicit Index(std::vector<MaterialCatalogPart> all)
+      : parts(std::move(all)), keys(parts.size() * 4) {
     auto add = [&](std::string key, std::uint32_t Firsts::*slot, std::uint32_t i) {
       if (key.empty()) return;
-      std::uint32_t& first = keys[std::move(key)].*slot;
+      std::uint32_t& first = keys[key].*slot;
       if (first == kNone) first = i;
     };
     struct Entry {
@@ -156,7 +164,7 @@ struct MaterialCatalog::Index {
       byLength.push_back({Signature(d.key), static_cast<std::uint32_t>(d.key.size()), d.part});
       describedKeys.push_back(std::move(d.key));
     }
-    fileAnchors();
+    if (!describedKeys.empty()) fileAnchors();
   }
 
   static std::uint32_t bucketAt(std::string_view text, std::size_t at) {
@@ -190,17 +198,18 @@ struct MaterialCatalog::Index {
       anchorOffset[k] = static_cast<std::uint32_t>(best);
       ++anchorStart[bucketOf[k] + 1];
     }
-    for (std::size_t b = 0; b < kBuckets; ++b) anchorStart[b + 1] += anchorStart[b];
+    anchorBits.assign(kBuckets / 64, 0);
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      if (anchorStart[b + 1] != 0) anchorBits[b / 64] |= std::uint64_t{1} << (b % 64);
+      anchorStart[b + 1] += anchorStart[b];
+    }
     anchored.resize(describedKeys.size());
     std::vector<std::uint32_t> next(anchorStart.begin(), anchorStart.end() - 1);
     for (std::size_t k = 0; k < describedKeys.size(); ++k)
       anchored[next[bucketOf[k]]++] = static_cast<std::uint32_t>(k);
   }
 
-  const Firsts* firsts(const std::string& key) const {
-    const auto it = keys.find(key);
-    return it == keys.end() ? nullptr : &it->second;
-  }
+  const Firsts* firsts(std::string_view key) const { return keys.find(key); }
   const MaterialCatalogPart* part(std::uint32_t i) const {
     return i == kNone ? nullptr : &parts[i];
   }
@@ -208,10 +217,12 @@ struct MaterialCatalog::Index {
   // The first description in byLength whose key the title contains (a shorter one) or that
   // contains the title (one at least as long). The shorter ones are found from their filed
   // runs, so a title of any length costs one lookup per character.
-  const MaterialCatalogPart* containing(const std::string& title) const {
+  const MaterialCatalogPart* containing(std::string_view title) const {
+    if (byLength.empty()) return nullptr;
     std::uint32_t found = kNone;
     for (std::size_t at = 0; at + 4 <= title.size(); ++at) {
       const std::uint32_t bucket = bucketAt(title, at);
+      if ((anchorBits[bucket / 64] >> (bucket % 64) & 1) == 0) continue;
       for (std::uint32_t e = anchorStart[bucket]; e < anchorStart[bucket + 1]; ++e) {
         const std::uint32_t k = anchored[e];
         if (k >= found) break;
@@ -294,26 +305,42 @@ MaterialInventoryMatcher& MaterialInventoryMatcher::instance() {
   return *matcher;
 }
 
-MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
-                                                    const MaterialCatalog& catalog) {
-  const MaterialCatalog::Index& index = *catalog.index_;
-  auto found = [&](const MaterialCatalogPart* part) {
-    return MatchedMaterialLine{line, part ? std::optional(*part) : std::nullopt};
-  };
-  const std::string number = keyOf(line.partNumber);
-  if (!number.empty()) {
-    if (const auto* f = index.firsts(number)) {
-      if (f->number != kNone) return found(index.part(f->number));
-      if (f->barcode != kNone) return found(index.part(f->barcode));
+namespace {
+
+// The part a line links to, or none.
+const MaterialCatalogPart* partFor(const MaterialLine& line, const MaterialCatalog::Index& index) {
+  // Reused from line to line: a key per line was an allocation each.
+  thread_local std::string key;
+  if (line.partNumber) {
+    keyInto(*line.partNumber, key);
+    if (!key.empty()) {
+      if (const auto* f = index.firsts(key)) {
+        if (f->number != kNone) return index.part(f->number);
+        if (f->barcode != kNone) return index.part(f->barcode);
+      }
     }
   }
-  const std::string title = keyOf(std::string_view(line.title));
-  if (title.empty()) return found(nullptr);
-  if (const auto* f = index.firsts(title)) {
-    if (f->number != kNone) return found(index.part(f->number));
-    if (f->description != kNone) return found(index.part(f->description));
+  keyInto(line.title, key);
+  if (key.empty()) return nullptr;
+  if (const auto* f = index.firsts(key)) {
+    if (f->number != kNone) return index.part(f->number);
+    if (f->description != kNone) return index.part(f->description);
   }
-  return found(index.containing(title));
+  return index.containing(key);
+}
+
+}  // namespace
+
+MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
+                                                    const MaterialCatalog& catalog) {
+  const MaterialCatalogPart* part = partFor(line, *catalog.index_);
+  return MatchedMaterialLine{line, part ? std::optional(*part) : std::nullopt};
+}
+
+MatchedMaterialLine MaterialInventoryMatcher::match(MaterialLine&& line,
+                                                    const MaterialCatalog& catalog) {
+  const MaterialCatalogPart* part = partFor(line, *catalog.index_);
+  return MatchedMaterialLine{std::move(line), part ? std::optional(*part) : std::nullopt};
 }
 
 }  // namespace app

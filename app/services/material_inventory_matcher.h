@@ -76,6 +76,8 @@ class MaterialInventoryMatcher {
 
   // Pure; an empty catalog leaves the line unmatched.
   static MatchedMaterialLine match(const MaterialLine& line, const MaterialCatalog& catalog);
+  // The same, the line moved into the result.
+  static MatchedMaterialLine match(MaterialLine&& line, const MaterialCatalog& catalog);
 
  private:
   MaterialInventoryMatcher() = default;

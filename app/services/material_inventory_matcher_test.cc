@@ -84,6 +84,10 @@ TEST(MaterialInventoryMatcherTest, Match) {
     const auto m = MaterialInventoryMatcher::match(c.line, catalog());
     EXPECT_EQ(m.line, c.line) << c.name;
     EXPECT_EQ(m.part ? std::optional(m.part->id) : std::nullopt, c.part) << c.name;
+    // A line moved in matches the same.
+    const auto moved = MaterialInventoryMatcher::match(MaterialLine(c.line), catalog());
+    EXPECT_EQ(moved.line, c.line) << c.name;
+    EXPECT_EQ(moved.part, m.part) << c.name;
   }
 }
 
@@ -188,6 +192,10 @@ TEST(MaterialInventoryMatcherTest, EmptyCatalogMatchesNothing) {
     EXPECT_FALSE(m.part);
     EXPECT_EQ(m.line.title, "Drywall screw");
   }
+  // No description long enough for containment.
+  const MaterialCatalog shortOnly(std::vector<MaterialCatalogPart>{part(3, {}, "PVC")});
+  EXPECT_FALSE(MaterialInventoryMatcher::match(line("PVC pipe"), shortOnly).part);
+  EXPECT_TRUE(MaterialInventoryMatcher::match(line("pvc"), shortOnly).part);
 }
 
 TEST(MaterialInventoryMatcherTest, PriceAndTotal) {

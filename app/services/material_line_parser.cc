@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <exception>
+#include <span>
 #include <unordered_map>
 
 #include "app/utils/ecma_regex.h"
 #include "app/utils/real_text.h"
+#include "app/utils/string_key_table.h"
 #include "app/utils/unicode_text.h"
 #include "platform/csv/csv_reader.h"
 
@@ -179,8 +182,7 @@ std::size_t utf16Length(std::string_view s) {
   return n;
 }
 
-// The text without white space at either end, as trimText gives it, without a copy.
-std::string_view trimmed(std::string_view s) {
+std::string_view trimmedWalk(std::string_view s) {
   std::size_t b = 0;
   while (const std::size_t n = whiteSpaceLengthAt(s, b)) b += n;
   std::size_t e = s.size();
@@ -192,6 +194,16 @@ std::string_view trimmed(std::string_view s) {
     e = start;
   }
   return s.substr(b, e - b);
+}
+// The text without white space at either end, as trimText gives it, without a copy.
+inline std::string_view trimmed(std::string_view s) {
+  // Ends that are ASCII and not white space need no walk (most cells and lines).
+  auto plain = [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x80 && c != ' ' && (c < 0x09 || c > 0x0D);
+  };
+  if (s.empty() || (plain(s.front()) && plain(s.back()))) return s;
+  return trimmedWalk(s);
 }
 
 std::string lower(std::string_view s) {
@@ -218,21 +230,33 @@ std::string replaceAll(const EcmaRegex& r, std::string_view text, std::string_vi
 
 // Digits with at most one point (".5" and "5." read); anything else does not.
 std::optional<double> readDecimal(std::string_view s) {
-  bool digit = false, point = false;
+  bool point = false;
+  std::int64_t digits = 0;
+  std::size_t count = 0, fraction = 0;
   for (char c : s) {
     if (c >= '0' && c <= '9') {
-      digit = true;
+      if (count < 18) digits = digits * 10 + (c - '0');
+      ++count;
+      if (point) ++fraction;
     } else if (c == '.' && !point) {
       point = true;
     } else {
       return std::nullopt;
     }
   }
-  if (!digit) return std::nullopt;
-  std::string padded(s);
-  if (padded.front() == '.') padded.insert(padded.begin(), '0');
+  if (count == 0) return std::nullopt;
+  // Up to 15 digits are exact in a double, and so is 10^k: their quotient is the correctly
+  // rounded value, as the general conversion gives it.
+  static constexpr double kTens[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (count <= 15) return static_cast<double>(digits) / kTens[fraction];
+  std::string padded;
+  if (s.front() == '.') {
+    padded = "0" + std::string(s);
+    s = padded;
+  }
   double value = 0;
-  const auto res = std::from_chars(padded.data(), padded.data() + padded.size(), value);
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
   if (res.ec != std::errc() && res.ec != std::errc::result_out_of_range) return std::nullopt;
   return value;
 }
@@ -248,7 +272,7 @@ bool hasAsciiLetter(std::string_view s) {
 
 bool isNoiseLine(std::string_view text) {
   const std::string_view t = trimmed(text);
-  if (utf16Length(t) <= 1) return true;
+  if (t.size() <= 4 && utf16Length(t) <= 1) return true;  // one character takes at most 4 bytes
   if (noiseWords().contains(t)) return true;
   // Digits, spaces and - / . : # ( ) alone hold no letter either.
   return !hasAsciiLetter(t);
@@ -367,22 +391,6 @@ std::string normalizeLineEnds(std::string_view text) {
   return out;
 }
 
-std::vector<csv::Record> convertCsv(std::string_view text) {
-  try {
-    const std::string normalized = normalizeLineEnds(text);
-    csv::ReadOptions options;
-    options.separator = bestDelimiter(normalized);
-    std::vector<csv::Record> rows = csv::readRecords(normalized, options);
-    std::erase_if(rows, [](const csv::Record& row) {
-      return std::none_of(row.begin(), row.end(),
-                          [](const std::string& cell) { return !trimmed(cell).empty(); });
-    });
-    return rows;
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 std::optional<std::size_t> column(const std::vector<std::string>& headers,
                                   std::initializer_list<const char*> aliases,
                                   std::vector<bool>& taken) {
@@ -467,7 +475,12 @@ bool looksLikeMoney(std::string_view s) {
   return t.find('$') != std::string::npos || t.find('.') != std::string::npos;
 }
 
-std::string joinedRow(const csv::Record& row) {
+// One row's cells; valid while the reader is on that row.
+using Cells = std::span<const std::string_view>;
+
+// A row's cells joined with ", ", trimmed.
+template <typename Row>
+std::string joinedRow(const Row& row) {
   std::size_t size = 0;
   for (const auto& cell : row) size += cell.size() + 2;
   std::string out;
@@ -480,14 +493,19 @@ std::string joinedRow(const csv::Record& row) {
   return t.size() == out.size() ? out : std::string(t);
 }
 
-std::string cellOf(const csv::Record& row, std::optional<std::size_t> col) {
+template <typename Row>
+std::string_view cellView(const Row& row, std::optional<std::size_t> col) {
   if (!col || *col >= row.size()) return {};
-  return std::string(trimmed(row[*col]));
+  return trimmed(row[*col]);
+}
+template <typename Row>
+std::string cellOf(const Row& row, std::optional<std::size_t> col) {
+  return std::string(cellView(row, col));
 }
 
-Opt nonEmpty(std::string s) {
+Opt nonEmpty(std::string_view s) {
   if (s.empty()) return std::nullopt;
-  return s;
+  return std::string(s);
 }
 
 std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& rows) {
@@ -598,64 +616,123 @@ std::optional<MaterialLine> readLine(std::string_view input) {
   return line;
 }
 
-std::vector<MaterialLine> readCsv(std::string_view text) {
-  const auto rows = convertCsv(text);
-  if (rows.empty()) return {};
+struct HeaderColumns {
+  std::optional<std::size_t> description, quantity, part, price, total, unit, store;
+  bool named() const { return description || part || quantity; }
+};
+
+HeaderColumns headerColumns(Cells first) {
   std::vector<std::string> headers;
-  for (const auto& cell : rows[0]) headers.push_back(trimText(lower(cell)));
+  for (const auto& cell : first) headers.push_back(trimText(lower(cell)));
   std::vector<bool> taken(headers.size(), false);
-  const auto descCol =
-      column(headers,
-             {"description", "item", "material", "product", "name", "part name", "what to buy",
-              "title", "line item", "item description", "materials"},
-             taken);
-  const auto qtyCol = column(
+  HeaderColumns c;
+  c.description = column(headers,
+                         {"description", "item", "material", "product", "name", "part name",
+                          "what to buy", "title", "line item", "item description", "materials"},
+                         taken);
+  c.quantity = column(
       headers,
       {"quantity", "qty", "count", "pieces", "pcs", "amount", "needed", "order qty", "qty needed"},
       taken);
-  const auto partCol = column(
+  c.part = column(
       headers,
       {"part number", "partnumber", "part no", "part #", "part", "sku", "item number", "item no",
        "item #", "model", "mfg part number", "manufacturer part number", "catalog", "upc"},
       taken);
-  const auto priceCol =
-      column(headers,
-             {"unit price", "unitprice", "price each", "each", "unit cost", "price", "cost",
-              "estimate", "estimated cost", "est cost", "est", "rate"},
-             taken);
-  const auto totalCol = column(headers,
-                               {"total", "line total", "extended", "ext price", "extended price",
-                                "amount due", "total cost", "subtotal"},
-                               taken);
-  const auto unitCol =
-      column(headers, {"unit", "uom", "units", "measure", "unit of measure"}, taken);
-  const auto storeCol = column(
-      headers, {"store", "vendor", "supplier", "source", "where", "seller", "merchant"}, taken);
+  c.price = column(headers,
+                   {"unit price", "unitprice", "price each", "each", "unit cost", "price", "cost",
+                    "estimate", "estimated cost", "est cost", "est", "rate"},
+                   taken);
+  c.total = column(headers,
+                   {"total", "line total", "extended", "ext price", "extended price", "amount due",
+                    "total cost", "subtotal"},
+                   taken);
+  c.unit = column(headers, {"unit", "uom", "units", "measure", "unit of measure"}, taken);
+  c.store = column(headers,
+                   {"store", "vendor", "supplier", "source", "where", "seller", "merchant"}, taken);
+  return c;
+}
 
-  if (!descCol && !partCol && !qtyCol) return parseHeaderlessCsv(rows);
-
-  std::vector<MaterialLine> out;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const auto& row = rows[r];
-    std::string description = cellOf(row, descCol);
-    std::string part = cellOf(row, partCol);
-    if (description.empty() && part.empty()) continue;
-    if (isNoiseLine(description.empty() ? part : description)) continue;
-    MaterialLine line;
-    line.quantity = parseQuantity(cellOf(row, qtyCol)).value_or(1);
-    line.unitPrice = parseMoney(cellOf(row, priceCol));
-    if (!line.unitPrice && totalCol && line.quantity > 0) {
-      if (const auto total = parseMoney(cellOf(row, totalCol))) {
-        line.unitPrice = *total / line.quantity;
-      }
-    }
-    line.unit = nonEmpty(cellOf(row, unitCol));
-    line.store = nonEmpty(cellOf(row, storeCol));
-    line.rawText = joinedRow(row);
-    line.title = description.empty() ? part : description;
-    line.partNumber = nonEmpty(std::move(part));
-    out.push_back(std::move(line));
+// The row's line added to `out`, built in place; `joined`: the row's cells joined with ", ".
+void addHeaderRow(Cells row, std::string_view joined, const HeaderColumns& c,
+                  std::vector<MaterialLine>& out) {
+  const std::string_view description = cellView(row, c.description);
+  const std::string_view part = cellView(row, c.part);
+  if (description.empty() && part.empty()) return;
+  if (isNoiseLine(description.empty() ? part : description)) return;
+  MaterialLine& line = out.emplace_back();
+  line.quantity = parseQuantity(cellView(row, c.quantity)).value_or(1);
+  line.unitPrice = parseMoney(cellView(row, c.price));
+  if (!line.unitPrice && c.total && line.quantity > 0) {
+    if (const auto total = parseMoney(cellView(row, c.total)))
+      line.unitPrice = *total / line.quantity;
   }
+  line.unit = nonEmpty(cellView(row, c.unit));
+  line.store = nonEmpty(cellView(row, c.store));
+  line.rawText.emplace(trimmed(joined));
+  line.title = description.empty() ? part : description;
+  line.partNumber = nonEmpty(part);
+}
+
+// Rows handed on one at a time as the reader goes, blank ones left out, with the row's cells
+// joined by ", ": the cells are kept in that one joined text, reused from row to row.
+template <typename OnRow>
+class RowReader : public csv::RecordSink {
+ public:
+  explicit RowReader(OnRow onRow) : onRow_(std::move(onRow)) {}
+
+  void cell(std::string_view text) override {
+    if (!spans_.empty()) joined_ += ", ";
+    spans_.emplace_back(joined_.size(), text.size());
+    joined_.append(text);
+  }
+  void endRecord() override {
+    views_.clear();
+    for (const auto& [at, size] : spans_) views_.push_back(std::string_view(joined_).substr(at, size));
+    const Cells row(views_);
+    if (std::any_of(row.begin(), row.end(),
+                    [](std::string_view cell) { return !trimmed(cell).empty(); }))
+      onRow_(row, std::string_view(joined_));
+    spans_.clear();
+    joined_.clear();
+  }
+
+ private:
+  OnRow onRow_;
+  std::string joined_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
+  std::vector<std::string_view> views_;
+};
+
+// The first row names the columns when it names a description, part number or quantity;
+// otherwise every row is data, read once all are in.
+std::vector<MaterialLine> readCsv(std::string_view text) {
+  std::string normalized;
+  if (text.find('\r') != std::string_view::npos) {
+    normalized = normalizeLineEnds(text);
+    text = normalized;
+  }
+  csv::ReadOptions options;
+  options.separator = bestDelimiter(text);
+  std::optional<HeaderColumns> columns;
+  std::vector<csv::Record> unnamed;
+  std::vector<MaterialLine> out;
+  // About one line per row: growing by doubling moved every line several times. Capped, so that
+  // a text of blank lines reserves no more than a real take-off.
+  out.reserve(std::min<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1, 20000));
+  RowReader reader([&](Cells row, std::string_view joined) {
+    if (!columns) {
+      columns = headerColumns(row);
+      if (columns->named()) return;
+    }
+    if (!columns->named()) {
+      unnamed.emplace_back(row.begin(), row.end());
+    } else {
+      addHeaderRow(row, joined, *columns, out);
+    }
+  });
+  csv::readRecords(text, options, reader);
+  if (columns && !columns->named()) return parseHeaderlessCsv(unnamed);
   return out;
 }
 
@@ -725,41 +802,54 @@ std::vector<MaterialLine> MaterialLineParser::parseCsv(std::string_view text) {
 }
 
 std::vector<MaterialLine> MaterialLineParser::merge(std::vector<MaterialLine> lines) {
-  auto keyOf = [](const MaterialLine& l) {
-    std::string key;
+  // One buffer for every line's key; the table keeps its own copy of new ones.
+  std::string key;
+  auto keyOf = [&key](const MaterialLine& l) {
+    key.clear();
     auto add = [&key](std::string_view part) {
       part = trimmed(part);
-      const bool ascii = std::all_of(part.begin(), part.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-      if (!ascii) {
-        key += toLowerText(part);
-        return;
+      const std::size_t at = key.size();
+      key.resize(at + part.size());
+      char* out = key.data() + at;
+      unsigned char high = 0;
+      for (char c : part) {
+        high |= static_cast<unsigned char>(c);
+        *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
       }
-      for (char c : part) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+      if (high >= 0x80) {
+        key.resize(at);
+        key += toLowerText(part);
+      }
     };
-    add(l.partNumber.value_or(""));
+    add(l.partNumber ? std::string_view(*l.partNumber) : std::string_view());
     key += '|';
     add(l.title);
     key += '|';
-    add(l.unit.value_or(""));
-    return key;
+    add(l.unit ? std::string_view(*l.unit) : std::string_view());
+    return std::string_view(key);
   };
-  std::vector<MaterialLine> out;
-  std::unordered_map<std::string, std::size_t> seen;
-  out.reserve(lines.size());
-  seen.reserve(lines.size());
-  for (MaterialLine& line : lines) {
-    auto [it, fresh] = seen.emplace(keyOf(line), out.size());
+  // Kept lines move forward within the same vector: a second one would be another pass over a
+  // few hundred bytes per line.
+  std::size_t keyBytes = 0;
+  for (const MaterialLine& l : lines)
+    keyBytes += l.title.size() + (l.partNumber ? l.partNumber->size() : 0) + 2;
+  StringKeyTable<std::size_t> seen(lines.size(), keyBytes);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    MaterialLine& line = lines[i];
+    auto [at, fresh] = seen.emplace(keyOf(line), kept);
     if (fresh) {
-      out.push_back(std::move(line));
+      if (i != kept) lines[kept] = std::move(line);
+      ++kept;
       continue;
     }
-    MaterialLine& first = out[it->second];
+    MaterialLine& first = lines[at];
     first.quantity += line.quantity;
     if (!first.unitPrice) first.unitPrice = line.unitPrice;
     if (!first.store) first.store = std::move(line.store);
   }
-  return out;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
+  return lines;
 }
 
 }  // namespace app

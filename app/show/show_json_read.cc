@@ -61,4 +61,12 @@ bool flag(const Json& row, const char* key, bool fallback) {
   return v->get<bool>();
 }
 
+std::vector<Json> objectRows(const Json& answer) {
+  std::vector<Json> out;
+  if (answer.is_array())
+    for (const Json& row : answer)
+      if (row.is_object()) out.push_back(row);
+  return out;
+}
+
 }  // namespace app::show_read

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 
@@ -23,5 +24,7 @@ std::optional<std::int64_t> whole(const base::Json& row, const char* key);
 std::optional<double> real(const base::Json& row, const char* key);
 // A boolean, or the fallback when absent; any other value throws.
 bool flag(const base::Json& row, const char* key, bool fallback);
+// The map entries of a list answer; anything else gives none.
+std::vector<base::Json> objectRows(const base::Json& answer);
 
 }  // namespace app::show_read

@@ -6,6 +6,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/show/show_demo_catalog.h"
+#include "app/show/show_json_read.h"
 #include "app/show/show_public_links.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
@@ -28,14 +29,6 @@ std::optional<std::string> organization() {
 Json blankToNull(const std::optional<std::string>& text) {
   std::string t = trimText(text.value_or(""));
   return t.empty() ? Json() : Json(t);
-}
-
-std::vector<Json> rowsOf(const Json& answer) {
-  std::vector<Json> out;
-  if (answer.is_array())
-    for (const Json& row : answer)
-      if (row.is_object()) out.push_back(row);
-  return out;
 }
 
 }  // namespace
@@ -195,7 +188,7 @@ base::Future<std::vector<Json>> ShowStorefrontService::listProductsForStaffOrFai
       .eq("organization_id", *org)
       .order("sort_order")
       .order("name");
-  co_return rowsOf(co_await query.execute());
+  co_return show_read::objectRows(co_await query.execute());
 }
 
 base::Future<std::string> ShowStorefrontService::insertProduct(Json row) {
@@ -247,7 +240,7 @@ base::Future<int> ShowStorefrontService::importOptionsFromBom(std::int64_t bomId
 base::Future<std::vector<Json>> ShowStorefrontService::listOptionsOrFail(std::string productId) {
   auto query = SupaLoom::client()->from("show_machine_options");
   query.select("*").eq("machine_id", productId).order("sort_order");
-  co_return rowsOf(co_await query.execute());
+  co_return show_read::objectRows(co_await query.execute());
 }
 
 base::Future<int> ShowStorefrontService::importOptionsFromBomOrFail(std::int64_t bomId,
@@ -261,7 +254,7 @@ base::Future<int> ShowStorefrontService::importOptionsFromBomOrFail(std::int64_t
           "notes,quantity")
       .eq("bom_id", bomId)
       .eq("is_optional", true);
-  const std::vector<Json> bomLines = rowsOf(co_await lines.execute());
+  const std::vector<Json> bomLines = show_read::objectRows(co_await lines.execute());
   // A failed read of the options must not pass for "none imported yet": that would copy every
   // line again.
   const std::vector<Json> existing = co_await listOptionsOrFail(productId);

@@ -106,6 +106,7 @@ EcmaRegex::EcmaRegex(std::string_view pattern, Options options) : translated_(tr
                            reinterpret_cast<const char*>(message));
   }
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter when unavailable
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groupCount_);
   code_ = code;
 }
 
@@ -114,7 +115,7 @@ EcmaRegex::~EcmaRegex() {
 }
 
 EcmaRegex::EcmaRegex(EcmaRegex&& other) noexcept
-    : code_(other.code_), translated_(std::move(other.translated_)) {
+    : code_(other.code_), groupCount_(other.groupCount_), translated_(std::move(other.translated_)) {
   other.code_ = nullptr;
 }
 
@@ -122,39 +123,71 @@ EcmaRegex& EcmaRegex::operator=(EcmaRegex&& other) noexcept {
   if (this != &other) {
     if (code_ != nullptr) pcre2_code_free(codeOf(code_));
     code_ = other.code_;
+    groupCount_ = other.groupCount_;
     translated_ = std::move(other.translated_);
     other.code_ = nullptr;
   }
   return *this;
 }
 
-std::optional<EcmaRegex::Match> EcmaRegex::find(std::string_view text, std::size_t from) const {
-  if (code_ == nullptr || from > text.size()) return std::nullopt;
-  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
-      pcre2_match_data_create_from_pattern(codeOf(code_), nullptr), &pcre2_match_data_free);
-  const int rc = pcre2_match(codeOf(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                             from, 0, data.get(), nullptr);
-  if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+namespace {
+
+// Match data for every search of a thread, grown for the pattern with the most groups: a block
+// per search was an allocation and a free each time, most of a short search's cost.
+pcre2_match_data* threadMatchData(uint32_t pairs) {
+  struct Holder {
+    pcre2_match_data* data = nullptr;
+    uint32_t pairs = 0;
+    ~Holder() {
+      if (data != nullptr) pcre2_match_data_free(data);
+    }
+  };
+  thread_local Holder held;
+  if (held.pairs < pairs) {
+    pcre2_match_data* grown = pcre2_match_data_create(pairs, nullptr);
+    if (grown == nullptr) throw std::bad_alloc();
+    if (held.data != nullptr) pcre2_match_data_free(held.data);
+    held.data = grown;
+    held.pairs = pairs;
+  }
+  return held.data;
+}
+
+}  // namespace
+
+const std::size_t* EcmaRegex::search(std::string_view text, std::size_t from, int& rc) const {
+  if (code_ == nullptr || from > text.size()) return nullptr;
+  pcre2_match_data* data = threadMatchData(groupCount_ + 1);
+  rc = pcre2_match(codeOf(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
+                   data, nullptr);
+  if (rc == PCRE2_ERROR_NOMATCH) return nullptr;
   if (rc < 0) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(rc, message, sizeof message);
     throw std::runtime_error(std::string("Regular expression failed: ") +
                              reinterpret_cast<const char*>(message));
   }
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-  const uint32_t pairs = pcre2_get_ovector_count(data.get());
+  return pcre2_get_ovector_pointer(data);
+}
+
+bool EcmaRegex::contains(std::string_view text) const {
+  int rc = 0;
+  return search(text, 0, rc) != nullptr;
+}
+
+std::optional<EcmaRegex::Match> EcmaRegex::find(std::string_view text, std::size_t from) const {
+  int rc = 0;
+  const PCRE2_SIZE* ovector = search(text, from, rc);
+  if (ovector == nullptr) return std::nullopt;
   Match m;
   m.start = ovector[0];
   m.end = ovector[1];
-  m.groups.resize(pairs);
-  for (uint32_t g = 0; g < pairs && g < static_cast<uint32_t>(rc); ++g) {
-    if (ovector[2 * g] == PCRE2_UNSET) continue;
-    m.groups[g] = std::string(text.substr(ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g]));
-  }
   // Groups past the last that took part are unset; the vector still has one slot per group.
-  uint32_t groupCount = 0;
-  pcre2_pattern_info(codeOf(code_), PCRE2_INFO_CAPTURECOUNT, &groupCount);
-  m.groups.resize(groupCount + 1);
+  m.groups.resize(groupCount_ + 1);
+  for (uint32_t g = 0; g <= groupCount_ && g < static_cast<uint32_t>(rc); ++g) {
+    if (ovector[2 * g] == PCRE2_UNSET) continue;
+    m.groups[g].emplace(text.substr(ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g]));
+  }
   return m;
 }
 

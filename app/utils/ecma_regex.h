@@ -1,13 +1,15 @@
 // Regular expressions written for JavaScript engines (no Unicode flag), run on PCRE2 in UTF-8
 // mode. "\d", "\w" and "\b" stay ASCII; "\s", "\S" and "." take JavaScript's white space and line
 // terminators; "$" matches only at the very end (or at line ends in multi-line mode); "\uXXXX" is
-// a code point. Compiled once; each search uses its own match data, so one value may be shared.
+// a code point. Compiled once; searches keep their match data per thread, so one value may be
+// shared between threads.
 //
 // Positions are byte offsets into the UTF-8 text. Invalid UTF-8 in a text never matches across
 // the bad bytes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +36,17 @@ class EcmaRegex {
 
   // The first match starting at or after byte `from`.
   std::optional<Match> find(std::string_view text, std::size_t from = 0) const;
-  bool contains(std::string_view text) const { return find(text).has_value(); }
+  bool contains(std::string_view text) const;
 
   // The pattern as handed to PCRE2 (for error messages and tests).
   const std::string& translated() const { return translated_; }
 
  private:
+  // The pairs of offsets of a match (in the thread's match data), or null for none.
+  const std::size_t* search(std::string_view text, std::size_t from, int& rc) const;
+
   void* code_ = nullptr;  // pcre2_code_8
+  std::uint32_t groupCount_ = 0;
   std::string translated_;
 };
 

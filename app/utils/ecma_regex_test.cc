@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace app {
 namespace {
@@ -103,6 +107,33 @@ TEST(EcmaRegexTest, OptionsGroupsAndPositions) {
       EcmaRegex("\\d").contains("\xFF"
                                 "7"));
   EXPECT_THROW(EcmaRegex("(unclosed"), std::logic_error);
+}
+
+// Searches share match data per thread: a pattern with more groups after one with fewer, and one
+// value searched from several threads at once, each still see only their own match.
+TEST(EcmaRegexTest, SearchesOfOtherPatternsAndThreadsKeepTheirOwnGroups) {
+  const EcmaRegex few("(\\d+)");
+  const EcmaRegex many("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)");
+  EXPECT_EQ(few.find("x 7")->groups[1], "7");
+  const auto m = many.find("-abcdefghijkl");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->groups.size(), 13u);
+  EXPECT_EQ(m->groups[12], "l");
+  EXPECT_EQ(few.find("y 12")->groups[1], "12");
+
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong = 0;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string text = "n " + std::to_string(t * 1000);
+      for (int i = 0; i < 2000; ++i) {
+        const auto found = few.find(text);
+        if (!found || found->groups[1] != std::to_string(t * 1000)) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

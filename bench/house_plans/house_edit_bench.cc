@@ -140,7 +140,8 @@ void BM_ServiceEditAndReload(benchmark::State& state) {
 BENCHMARK(BM_ServiceEditAndReload)->Unit(benchmark::kMillisecond);
 
 // One read of the house row through the app's client against the same over libpq: what a round
-// trip costs, since the reload waits on four of them one after another.
+// trip costs, since the edit waits on three one after another (the write, the house with its lists,
+// the buy list).
 void BM_ServiceOneRead(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {

@@ -1,5 +1,5 @@
-// The reads of HousePlanService::loadHouse over raw libpq, in its order, each read whole: the
-// baseline of the house benchmarks.
+// The rows HousePlanService::loadHouse reads, over raw libpq one table after another, each read
+// whole: the baseline of the house benchmarks.
 #pragma once
 
 #include <libpq-fe.h>

@@ -95,11 +95,12 @@ std::size_t readAndLookUp(const PartsByNumber& byNumber) {
 }
 
 void parseAndMatch(benchmark::State& state, const app::MaterialCatalog& catalog) {
-  const auto lines =
+  auto lines =
       app::MaterialLineParser::merge(app::MaterialLineParser::parse(takeoff(), "takeoff.csv"));
   std::size_t matched = 0;
-  for (const auto& line : lines)
-    if (app::MaterialInventoryMatcher::match(line, catalog).part) ++matched;
+  // Each line moves into its review row, as the sheet keeps them.
+  for (auto& line : lines)
+    if (app::MaterialInventoryMatcher::match(std::move(line), catalog).part) ++matched;
   benchmark::DoNotOptimize(matched);
   if (lines.size() != kLines) state.SkipWithError("the take-off lost lines");
   if (matched != kLines * 9 / 10) state.SkipWithError("unexpected number of matches");

@@ -104,7 +104,8 @@ Size RenderListViewport::performLayout(const BoxConstraints& c) {
   }
 
   const double total = padStart + padEnd + totalExtent();
-  view_ = wrap ? total : maxMain;
+  // A wrapped list given less room than its rows takes the room and scrolls the rest.
+  view_ = wrap ? std::min(total, maxMain) : maxMain;
   if (controller_) controller_->applyDimensions(total - view_, view_);
   const double offset = controller_ ? controller_->offset() : 0;
 

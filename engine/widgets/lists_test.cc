@@ -752,6 +752,25 @@ TEST(DragEdgeScroll, ASidewaysListScrollsAtItsRightEdgeAndNeverPastItsEnd) {
 
 // ---- Sticky headers ----
 
+TEST(ShrinkWrappedList, GivenLessHeightThanItsRowsItScrollsToTheLast) {
+  WidgetTester t;
+  t.setWindowSize({400, 600});
+  std::vector<Widget> rows;
+  for (int i = 0; i < 20; ++i)
+    rows.push_back(SizedBox({.height = 50, .child = Text("Row " + std::to_string(i))}));
+  // At most 200 high, as in a sheet: the rows need 1,000.
+  t.pumpWidget(App({.home = Align({.alignment = Alignments::topLeft,
+                                   .child = SizedBox({.width = 400,
+                                                      .height = 200,
+                                                      .child = Align({.alignment = Alignments::topLeft,
+                                                                      .child = ListView({.shrinkWrap = true,
+                                                                                         .children = rows})})})})}));
+  t.drag(find::text("Row 1"), {0, -2000});
+  t.pumpAndSettle();
+  const Rect last = rectOf(t, find::text("Row 19"));
+  EXPECT_NEAR(last.top, 150, 0.5) << "the last row scrolls up to the list's bottom edge";
+}
+
 TEST(StickyHeaders, TheHeaderOfTheSectionAtTheTopSticksUntilTheNextPushesItOut) {
   const std::vector<double> tops{0, 240, 480};
   struct Case {

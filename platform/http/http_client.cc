@@ -184,6 +184,17 @@ void onGotHeaders(SoupMessage* msg, gpointer data) {
     p->body.reserve(length);  // one buffer, not one that grows (and is copied) as chunks arrive
 }
 
+// An answer that has no body by its status (204, 304) carries no length either; libsoup then took
+// it for one that the closing of the connection ends and closed the connection after it: every
+// write answered "204 No Content" cost the next request a new connection.
+void onBodylessHeaders(SoupMessage* msg, gpointer) {
+  const guint status = soup_message_get_status(msg);
+  if (status != SOUP_STATUS_NO_CONTENT && status != SOUP_STATUS_NOT_MODIFIED) return;
+  SoupMessageHeaders* headers = soup_message_get_response_headers(msg);
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_EOF)
+    soup_message_headers_set_content_length(headers, 0);
+}
+
 gboolean onTimeLimit(gpointer data) {
   auto* p = static_cast<Pending*>(data);
   p->timerSource = 0;
@@ -407,6 +418,8 @@ base::Future<Response> HttpClient::send(Request request) {
     g_bytes_unref(bytes);
   }
   if (!request.followRedirects) soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+  if (request.idempotent) soup_message_add_flags(msg, SOUP_MESSAGE_IDEMPOTENT);
+  g_signal_connect(msg, "got-headers", G_CALLBACK(onBodylessHeaders), nullptr);
 
   auto* p = new Pending();
   p->msg = msg;

@@ -36,6 +36,9 @@ struct Request {
   // The answer completes with its status and headers; the body is never read (Response::body
   // stays empty). For checking that a page is there.
   bool headersOnly = false;
+  // Sending it twice does what sending it once does (an update to given values): it may then go
+  // on a kept-alive connection. Otherwise a POST or PATCH always opens a connection of its own.
+  bool idempotent = false;
 };
 
 struct Response {

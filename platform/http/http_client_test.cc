@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ void routes(LocalServer& server, SoupServerMessage* msg, const std::string& p) {
                                         SOUP_ENCODING_CHUNKED);
       soup_message_body_complete(soup_server_message_get_response_body(msg));
     }
+  } else if (p == "/port") {
+    // The client's port names the connection a request came on.
+    auto* peer = G_INET_SOCKET_ADDRESS(soup_server_message_get_remote_address(msg));
+    LocalServer::respond(msg, 200, "text/plain",
+                         std::to_string(g_inet_socket_address_get_port(peer)));
   } else if (p == "/bare-latin1") {
     LocalServer::respond(msg, 200, "text/plain", "caf\xe9");
   } else {
@@ -92,6 +98,21 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
     EXPECT_EQ(res.body, c.expected) << methodName(c.method);
     EXPECT_EQ(res.header("x-reply"), "yes");
     EXPECT_EQ(res.mediaType(), "text/plain");
+  }
+}
+
+// An update marked idempotent goes out on the kept-alive connection a read left; any other opens
+// one of its own.
+TEST_F(HttpClientTest, OnlyAnIdempotentUpdateTakesAKeptAliveConnection) {
+  for (const bool idempotent : {true, false}) {
+    const std::string before = base::runUntil(client_.get(server_.url("/port"))).body;
+    Request update;
+    update.method = Method::kPatch;
+    update.url = server_.url("/port");
+    update.body = "{}";
+    update.contentType = "application/json";
+    update.idempotent = idempotent;
+    EXPECT_EQ(base::runUntil(client_.send(update)).body == before, idempotent) << idempotent;
   }
 }
 
@@ -171,6 +192,82 @@ TEST_F(HttpClientTest, TextDecodedByCharset) {
     Response res = base::runUntil(client_.get(server_.url(c.path)));
     EXPECT_EQ(res.text(), c.expected) << c.path;
   }
+}
+
+// Answers every request "204 No Content" as the backend does after a write (no length, the
+// connection kept open), naming the connection the request came on.
+class NoContentServer {
+ public:
+  NoContentServer() : service_(g_threaded_socket_service_new(4)) {
+    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
+    g_signal_connect(service_, "run", G_CALLBACK(&NoContentServer::serve), this);
+    g_socket_service_start(service_);
+  }
+  ~NoContentServer() {
+    g_socket_service_stop(service_);
+    g_socket_listener_close(G_SOCKET_LISTENER(service_));
+    g_object_unref(service_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  // On a thread of the service's own, with blocking reads.
+  static gboolean serve(GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                        gpointer self) {
+    const std::string id = std::to_string(++static_cast<NoContentServer*>(self)->connections_);
+    GDataInputStream* in =
+        g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+    g_data_input_stream_set_newline_type(in, G_DATA_STREAM_NEWLINE_TYPE_CR_LF);
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    for (bool open = true; open;) {
+      std::size_t length = 0;
+      for (;;) {
+        char* line = g_data_input_stream_read_line(in, nullptr, nullptr, nullptr);
+        if (!line) {
+          open = false;
+          break;
+        }
+        const std::string text(line);
+        g_free(line);
+        if (text.empty()) break;
+        if (g_ascii_strncasecmp(text.c_str(), "content-length:", 15) == 0)
+          length = std::stoul(text.substr(15));
+      }
+      if (!open) break;
+      std::string body(length, '\0');
+      gsize read = 0;
+      g_input_stream_read_all(G_INPUT_STREAM(in), body.data(), length, &read, nullptr, nullptr);
+      const std::string answer = "HTTP/1.1 204 No Content\r\nX-Connection: " + id + "\r\n\r\n";
+      g_output_stream_write_all(out, answer.data(), answer.size(), nullptr, nullptr, nullptr);
+    }
+    g_object_unref(in);
+    return TRUE;
+  }
+
+  GSocketService* service_;
+  guint16 port_ = 0;
+  std::atomic<int> connections_{0};
+};
+
+// Writes and reads answered without content go on one connection: none is closed after its answer.
+TEST(HttpClientKeepAlive, AnswersWithoutContentKeepTheirConnection) {
+  NoContentServer server;
+  HttpClient client;
+  Request update;
+  update.method = Method::kPatch;
+  update.url = server.url();
+  update.body = "{}";
+  update.contentType = "application/json";
+  update.idempotent = true;
+  std::vector<std::string> connections;
+  for (int i = 0; i < 3; ++i) {
+    const Response written = base::runUntil(client.send(update));
+    EXPECT_EQ(written.status, 204);
+    connections.push_back(written.header("X-Connection").value_or(""));
+    connections.push_back(
+        base::runUntil(client.get(server.url())).header("X-Connection").value_or(""));
+  }
+  EXPECT_EQ(connections, std::vector<std::string>(6, "1"));
 }
 
 TEST(HttpClientErrors, FailuresWithoutAnAnswerAreTyped) {

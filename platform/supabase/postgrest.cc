@@ -450,6 +450,8 @@ base::Future<http::Response> PostgrestQuery::fetch(PostgrestQuery q, Shape shape
     request.contentType = "application/json";
   }
   request.maxBodyBytes = kMaxAnswerBytes;
+  // An update sets given values on the rows its filters pick: sent again, it changes nothing more.
+  request.idempotent = rest.method == http::Method::kPatch;
   auto core = q.core_;
   http::Response response = co_await core->send(std::move(request));
   if (!response.ok())

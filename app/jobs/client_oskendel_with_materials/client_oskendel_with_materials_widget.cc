@@ -44,7 +44,7 @@
 #include "app/widgets/job_materials_list.h"
 #include "app/widgets/job_messages_card.h"
 #include "app/widgets/job_notes_card.h"
-#include "app/widgets/job_page_placeholders.h"
+#include "app/widgets/job_house_plan_card.h"
 #include "app/widgets/visit_prep_card.h"
 #include "app/widgets/job_special_tools_card.h"
 #include "app/widgets/job_tasks_editor.h"

@@ -32,7 +32,7 @@
 #include "app/widgets/job_invoice_filter_chips.h"
 #include "app/dispatch/dispatch_board_widget.h"
 #include "app/widgets/job_schedule_map_widget.h"
-#include "app/widgets/placeholder_section.h"
+#include "app/plan/plan_home_screen.h"
 #include "base/run_loop.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
@@ -397,7 +397,7 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
         make<DispatchBoardWidget>(
             DispatchBoardProps{.key = ValueKey("jobs-dispatch-tab"), .embedded = true}),
         std::make_shared<RecurringJobsScreen>(true, ValueKey("jobs-recurring-tab")),
-        Center(PlaceholderSection(ValueKey("jobs-site-tab"), "PlanHomeScreen")),
+        make<PlanHomeScreen>(true, ValueKey("jobs-site-tab")),
     };
   }
 

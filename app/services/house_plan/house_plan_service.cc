@@ -16,6 +16,7 @@
 #include "app/utils/unicode_text.h"
 #include "base/async.h"
 #include "base/debug_log.h"
+#include "base/run_loop.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
@@ -61,11 +62,12 @@ supabase::PostgrestQuery table(const char* name) {
   return SupaLoom::client()->from(name);
 }
 
-// A backend answer's row read where it lies. A column's kind is asked before its value, so the
-// last column found is kept rather than searched for twice.
+// A backend answer's row read where it lies, its members laid out once since a record reads
+// nearly all of them. A column's kind is asked before its value, so the last column found is kept
+// rather than searched for twice.
 class AnswerRow : public HouseRow {
  public:
-  explicit AnswerRow(const supabase::Row& row) : row_(row) {}
+  explicit AnswerRow(const supabase::JsonView& row) : members_(row) {}
   Kind kind(std::string_view column) const override {
     const auto v = find(column);
     if (!v) return Kind::kAbsent;
@@ -80,25 +82,71 @@ class AnswerRow : public HouseRow {
   }
   double number(std::string_view column) const override { return find(column)->number(); }
   bool boolean(std::string_view column) const override { return find(column)->boolean(); }
-  std::string json(std::string_view column) const override {
-    return find(column)->toJson().dump();
-  }
+  std::string json(std::string_view column) const override { return find(column)->toJson().dump(); }
 
  private:
   const std::optional<supabase::JsonView>& find(std::string_view column) const {
     if (!looked_ || column != column_) {
       column_.assign(column);
-      value_ = row_.find(column);
+      value_ = members_.find(column);
       looked_ = true;
     }
     return value_;
   }
 
-  const supabase::Row& row_;
+  supabase::MemberTable members_;
   mutable bool looked_ = false;
   mutable std::string column_;
   mutable std::optional<supabase::JsonView> value_;
 };
+
+constexpr std::int64_t kRowsPerPage = 1000;
+
+// Every row of a house in one table, ordered by the column (descending) and id. A counted read
+// has the backend write its JSON in the database, many times slower than the plain rows of a
+// read without a count; so the first page is read beside the list's last row, which tells whether
+// the page holds the whole list whatever the backend's cap on rows per answer. Only a longer list
+// (or one that changed between the two reads) is read again, in counted pages.
+base::Future<supabase::Rows> wholeHouseList(const char* name, std::string houseId,
+                                            const char* orderBy) {
+  const auto ordered = [&] {
+    auto query = table(name);
+    query.select("*").eq("house_id", houseId).order(orderBy).order("id", /*ascending=*/true);
+    return query;
+  };
+  auto first = ordered();
+  first.limit(kRowsPerPage);
+  auto last = table(name);
+  last.select("id")
+      .eq("house_id", houseId)
+      .order(orderBy, /*ascending=*/true, /*nullsFirst=*/true)
+      .order("id", /*ascending=*/false, /*nullsFirst=*/true)
+      .limit(1);
+  auto pageRead = first.list();
+  auto lastRead = last.list();
+  supabase::Rows page, lastRow;
+  std::exception_ptr failure;
+  try {
+    page = co_await pageRead;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    lastRow = co_await lastRead;
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+  const auto idOf = [](const supabase::Row& row) {
+    const auto id = row.find("id");
+    return id && id->isString() ? std::optional<std::string_view>(id->string()) : std::nullopt;
+  };
+  if (page.empty() && lastRow.empty()) co_return page;
+  if (!page.empty() && !lastRow.empty() && idOf(page.back()) &&
+      idOf(page.back()) == idOf(lastRow.front()))
+    co_return page;
+  co_return co_await ordered().listAll(kRowsPerPage);
+}
 
 // All rows of a house in one table, in the order named (descending).
 base::Future<supabase::Rows> houseRows(const char* name, std::string houseId, const char* orderBy,
@@ -118,7 +166,7 @@ template <typename Record>
 std::vector<Record> convertAll(const supabase::Rows& rows) {
   std::vector<Record> out;
   out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back(Record::fromRow(AnswerRow(row)));
+  for (const auto& row : rows) out.push_back(Record::fromRow(AnswerRow(row.value())));
   return out;
 }
 
@@ -141,6 +189,96 @@ base::Future<std::vector<Record>> caughtList(const char* operation, const char* 
     debugLine(operation, e);
     co_return std::vector<Record>{};
   }
+}
+
+// The house's site lists, read with the house row in one request: each list's own table, order
+// and cap, and the name its failure is logged under.
+struct SiteList {
+  const char* operation;
+  const char* table;
+  const char* orderBy;
+  std::optional<int> limit;
+};
+constexpr SiteList kDraws{"listDraws", "house_draws", "sort_order", std::nullopt};
+constexpr SiteList kInspections{"listInspections", "house_inspections", "sort_order", std::nullopt};
+constexpr SiteList kSelections{"listSelections", "house_selections", "sort_order", std::nullopt};
+constexpr SiteList kPermits{"listPermits", "house_permits", "sort_order", std::nullopt};
+constexpr SiteList kChangeOrders{"listChangeOrders", "house_change_orders", "created_at",
+                                 std::nullopt};
+constexpr SiteList kDailyLogs{"listDailyLogs", "house_daily_logs", "log_date", 21};
+constexpr SiteList kPunches{"listPunches", "house_punches", "sort_order", std::nullopt};
+constexpr const SiteList* kSiteLists[] = {&kDraws,        &kInspections, &kSelections, &kPermits,
+                                          &kChangeOrders, &kDailyLogs,   &kPunches};
+
+// The house row with its phases (and their crews) and site lists embedded, each in the order and
+// cap of its own read. The buy list is not among them: it is the one long list, read beside the
+// homeowner once the house is known to exist.
+supabase::PostgrestQuery houseWithLists(const std::string& houseId) {
+  std::string columns =
+      "*, house_phases!house_id(*, house_phase_assignments(id, phase_id, technician_id))";
+  for (const auto* list : kSiteLists) columns += std::string(", ") + list->table + "!house_id(*)";
+  auto query = table("houses");
+  query.select(columns).eq("id", houseId).limit(1);
+  query.order("sort_order", false, false, "house_phases").order("id", true, false, "house_phases");
+  // In the order they were added, so a phase's crew reads back as it was picked.
+  query.order("id", true, false, "house_phases.house_phase_assignments");
+  for (const auto* list : kSiteLists) {
+    query.order(list->orderBy, false, false, list->table);
+    if (list->limit)
+      query.limit(*list->limit, list->table);
+    else
+      query.order("id", true, false, list->table);
+  }
+  return query;
+}
+
+// An embedded list's rows; none when the answer left it out.
+template <typename Record>
+std::vector<Record> embeddedRecords(const supabase::JsonView& house, const char* key) {
+  std::vector<Record> out;
+  const auto rows = house.find(key);
+  if (!rows || !rows->isArray()) return out;
+  out.reserve(rows->size());
+  rows->forEachElement(
+      [&](supabase::JsonView row) { out.push_back(Record::fromRow(AnswerRow(row))); });
+  return out;
+}
+
+// As caughtList: one bad row empties the list.
+template <typename Record>
+std::vector<Record> caughtEmbedded(const supabase::JsonView& house, const SiteList& list) {
+  try {
+    return embeddedRecords<Record>(house, list.table);
+  } catch (const std::exception& e) {
+    debugLine(list.operation, e);
+    return {};
+  }
+}
+
+std::vector<HousePhaseRecord> embeddedPhases(const supabase::JsonView& house) {
+  std::vector<HousePhaseRecord> phases;
+  const auto rows = house.find("house_phases");
+  if (!rows || !rows->isArray()) return phases;
+  phases.reserve(rows->size());
+  rows->forEachElement([&](supabase::JsonView row) {
+    auto& phase = phases.emplace_back(HousePhaseRecord::fromRow(AnswerRow(row)));
+    const auto crew = row.find("house_phase_assignments");
+    if (!crew || !crew->isArray()) return;
+    crew->forEachElement([&](supabase::JsonView assignment) {
+      const auto technician = assignment.find("technician_id");
+      if (technician && technician->isNumber())
+        phase.technicianIds.push_back(static_cast<std::int64_t>(technician->number()));
+    });
+  });
+  return phases;
+}
+
+// A backend that cannot embed one of the lists (an older schema, a table not granted): the lists
+// are then read one by one, each failing on its own.
+bool embedRefused(const supabase::PostgrestException& e) {
+  static const std::set<std::string> codes{"PGRST100", "PGRST200", "PGRST201", "PGRST205",
+                                           "42P01",    "42703",    "42501"};
+  return codes.contains(e.code());
 }
 
 base::Json phaseUpdate(const HousePhaseRecord& p) {
@@ -191,7 +329,8 @@ base::Future<std::vector<supabase::Rows>> rowsIn(const char* name, std::string c
 }
 
 // A desk read that never fails: an older backend without the table gives no rows.
-base::Future<std::vector<supabase::Rows>> safeSelect(base::Future<std::vector<supabase::Rows>> read) {
+base::Future<std::vector<supabase::Rows>> safeSelect(
+    base::Future<std::vector<supabase::Rows>> read) {
   try {
     co_return co_await std::move(read);
   } catch (const std::exception& e) {
@@ -204,8 +343,7 @@ base::Future<std::vector<supabase::Rows>> safeSelect(base::Future<std::vector<su
 std::optional<std::string> textColumn(const supabase::Row& row, std::string_view column) {
   const auto v = row.find(column);
   if (!v || v->isNull()) return std::nullopt;
-  if (!v->isString())
-    throw std::runtime_error("Column " + std::string(column) + " is not text.");
+  if (!v->isString()) throw std::runtime_error("Column " + std::string(column) + " is not text.");
   return std::string(v->string());
 }
 
@@ -263,9 +401,19 @@ std::string HousePlanService::dateText(const HouseDay& day) {
 
 base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
   std::vector<HouseRecord> houses;
+  try {
+    houses = co_await readHouses();
+  } catch (const std::exception& e) {
+    debugLine("listHouses", e);
+  }
+  co_return houses;
+}
+
+base::Future<std::vector<HouseRecord>> HousePlanService::readHouses() {
+  std::vector<HouseRecord> houses;
   const auto org = organization();
   if (!org) co_return houses;
-  try {
+  {
     auto query = table("houses");
     query.select("*").eq("organization_id", *org).order("created_at").order("id", true);
     houses = convertAll<HouseRecord>(co_await query.listAll());
@@ -277,7 +425,8 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
       ids.push_back(houses[i].id);
       index[houses[i].id] = i;
     }
-    for (const auto& rows : co_await rowsIn("house_phases", "id, house_id, status", "house_id", ids)) {
+    for (const auto& rows :
+         co_await rowsIn("house_phases", "id, house_id, status", "house_id", ids)) {
       for (const auto& row : rows) {
         const auto houseId = row.find("house_id");
         if (!houseId || !houseId->isString()) continue;
@@ -315,9 +464,6 @@ base::Future<std::vector<HouseRecord>> HousePlanService::listHouses() {
       }
     }
     co_return houses;
-  } catch (const std::exception& e) {
-    debugLine("listHouses", e);
-    co_return std::vector<HouseRecord>{};
   }
 }
 
@@ -330,32 +476,14 @@ base::Future<std::optional<HousePlanBundle>> HousePlanService::loadHouse(std::st
   }
 }
 
-base::Future<std::optional<HousePlanBundle>> HousePlanService::readHouse(std::string houseId) {
-  HousePlanBundle bundle;
-  auto query = table("houses");
-  query.select("*").eq("id", houseId).limit(1);
-  const auto row = co_await query.maybeSingle();
-  if (!row) co_return std::nullopt;
-  bundle.house = HouseRecord::fromMap(*row);
-  // The house's own reads do not depend on each other: all in flight at once, a house costs
-  // about its longest read rather than the sum of ten round trips.
-  auto phasesRead = listPhases(houseId);
-  auto buyItemsRead = listBuyItems(houseId);
-  auto homeownerRead = resolveHomeowner(bundle.house.clientId);
-  auto drawsRead = listDraws(houseId);
-  auto inspectionsRead = listInspections(houseId);
-  auto selectionsRead = listSelections(houseId);
-  auto permitsRead = listPermits(houseId);
-  auto changeOrdersRead = listChangeOrders(houseId);
-  auto dailyLogsRead = listDailyLogs(houseId);
-  auto punchesRead = listPunches(houseId);
-  // Every read is awaited, also after a failure, so none is left running unobserved.
-  std::exception_ptr failure;
-  try {
-    bundle.phases = co_await phasesRead;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+namespace {
+
+// The buy list and the homeowner into the bundle; the first failure (that of the phases before
+// the buy list's) is passed on once both reads are over, so neither is left running unobserved.
+base::Future<std::optional<HousePlanBundle>> withBuyListAndHomeowner(
+    HousePlanBundle bundle, std::exception_ptr failure,
+    base::Future<std::vector<HouseBuyItem>> buyItemsRead,
+    base::Future<std::optional<HouseClientRef>> homeownerRead) {
   try {
     bundle.buyItems = co_await buyItemsRead;
   } catch (...) {
@@ -363,6 +491,37 @@ base::Future<std::optional<HousePlanBundle>> HousePlanService::readHouse(std::st
   }
   bundle.homeowner = co_await homeownerRead;
   if (bundle.homeowner) bundle.house.clientDisplayName = bundle.homeowner->displayName;
+  if (failure) std::rethrow_exception(failure);
+  co_return bundle;
+}
+
+// The house and its lists read one by one, for a backend that refuses to embed them.
+base::Future<std::optional<HousePlanBundle>> readHouseApart(HousePlanService& service,
+                                                            std::string houseId) {
+  HousePlanBundle bundle;
+  auto query = table("houses");
+  query.select("*").eq("id", houseId).limit(1);
+  const auto row = co_await query.maybeSingle();
+  if (!row) co_return std::nullopt;
+  bundle.house = HouseRecord::fromMap(*row);
+  // All in flight at once.
+  auto phasesRead = service.listPhases(houseId);
+  auto buyItemsRead = service.listBuyItems(houseId);
+  auto homeownerRead = service.resolveHomeowner(bundle.house.clientId);
+  auto drawsRead = service.listDraws(houseId);
+  auto inspectionsRead = service.listInspections(houseId);
+  auto selectionsRead = service.listSelections(houseId);
+  auto permitsRead = service.listPermits(houseId);
+  auto changeOrdersRead = service.listChangeOrders(houseId);
+  auto dailyLogsRead = service.listDailyLogs(houseId);
+  auto punchesRead = service.listPunches(houseId);
+  // Every read is awaited, also after a failure.
+  std::exception_ptr failure;
+  try {
+    bundle.phases = co_await phasesRead;
+  } catch (...) {
+    failure = std::current_exception();
+  }
   bundle.draws = co_await drawsRead;
   bundle.inspections = co_await inspectionsRead;
   bundle.selections = co_await selectionsRead;
@@ -370,8 +529,45 @@ base::Future<std::optional<HousePlanBundle>> HousePlanService::readHouse(std::st
   bundle.changeOrders = co_await changeOrdersRead;
   bundle.dailyLogs = co_await dailyLogsRead;
   bundle.punches = co_await punchesRead;
-  if (failure) std::rethrow_exception(failure);
-  co_return bundle;
+  co_return co_await withBuyListAndHomeowner(std::move(bundle), failure, std::move(buyItemsRead),
+                                             std::move(homeownerRead));
+}
+
+}  // namespace
+
+base::Future<std::optional<HousePlanBundle>> HousePlanService::readHouse(std::string houseId) {
+  std::optional<supabase::Rows> rows;
+  try {
+    rows = co_await houseWithLists(houseId).list();
+  } catch (const supabase::PostgrestException& e) {
+    if (!embedRefused(e)) throw;
+    debugLine("readHouse", e);
+  }
+  if (!rows) co_return co_await readHouseApart(*this, std::move(houseId));
+  if (rows->empty()) co_return std::nullopt;
+  const supabase::JsonView house = rows->front().value();
+  HousePlanBundle bundle;
+  bundle.house = HouseRecord::fromRow(AnswerRow(house));
+  auto buyItemsRead = listBuyItems(houseId);
+  auto homeownerRead = resolveHomeowner(bundle.house.clientId);
+  // The requests leave on the loop's next turn; the embedded lists become records while the buy
+  // list is on its way.
+  co_await base::nextTurn();
+  std::exception_ptr failure;
+  try {
+    bundle.phases = embeddedPhases(house);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  bundle.draws = caughtEmbedded<HouseDrawRecord>(house, kDraws);
+  bundle.inspections = caughtEmbedded<HouseInspectionRecord>(house, kInspections);
+  bundle.selections = caughtEmbedded<HouseSelectionRecord>(house, kSelections);
+  bundle.permits = caughtEmbedded<HousePermitRecord>(house, kPermits);
+  bundle.changeOrders = caughtEmbedded<HouseChangeOrder>(house, kChangeOrders);
+  bundle.dailyLogs = caughtEmbedded<HouseDailyLog>(house, kDailyLogs);
+  bundle.punches = caughtEmbedded<HousePunch>(house, kPunches);
+  co_return co_await withBuyListAndHomeowner(std::move(bundle), failure, std::move(buyItemsRead),
+                                             std::move(homeownerRead));
 }
 
 base::Future<HouseRecord> HousePlanService::createHouse(NewHouse h) {
@@ -821,7 +1017,9 @@ base::Future<HouseDailyLog> HousePlanService::upsertDailyLog(std::string houseId
 }
 
 base::Future<std::vector<HouseBuyItem>> HousePlanService::listBuyItems(std::string houseId) {
-  co_return convertAll<HouseBuyItem>(co_await houseRows("house_buy_items", houseId, "sort_order"));
+  // The one long list a reload reads on its own, after the house.
+  co_return convertAll<HouseBuyItem>(
+      co_await wholeHouseList("house_buy_items", std::move(houseId), "sort_order"));
 }
 
 base::Future<std::vector<HouseBuyItem>> HousePlanService::addBuyItems(
@@ -976,8 +1174,14 @@ base::Future<void> HousePlanService::markBuyItemsRequested(std::vector<std::stri
 }
 
 base::Future<HouseOwnerDesk> HousePlanService::loadOwnerDesk() {
+  return ownerDesk(false);
+}
+
+base::Future<HouseOwnerDesk> HousePlanService::readOwnerDesk() { return ownerDesk(true); }
+
+base::Future<HouseOwnerDesk> HousePlanService::ownerDesk(bool passHousesFailure) {
   HouseOwnerDesk desk;
-  desk.houses = co_await listHouses();
+  desk.houses = co_await (passHousesFailure ? readHouses() : listHouses());
   const base::DateTime now = base::DateTime::now();
   desk.weekStart = ZivoZoreOps::weekStart(now);
   const HouseDay weekEnd = ZivoZoreOps::weekEnd(now);
@@ -998,19 +1202,18 @@ base::Future<HouseOwnerDesk> HousePlanService::loadOwnerDesk() {
       "id, house_id, title, start_date, end_date, status, blocked_reason, blocked_until, budget, "
       "actual_cost",
       "house_id", ids, inOrganization));
-  const auto draws = co_await safeSelect(
-      rowsIn("house_draws", "house_id, title, status, due_date, amount", "house_id", ids,
-             inOrganization));
+  const auto draws = co_await safeSelect(rowsIn(
+      "house_draws", "house_id, title, status, due_date, amount", "house_id", ids, inOrganization));
   const auto inspections = co_await safeSelect(
       rowsIn("house_inspections", "house_id, title, status", "house_id", ids, inOrganization));
   const auto permits = co_await safeSelect(rowsIn(
       "house_permits", "house_id, title, status, expires_at", "house_id", ids, inOrganization));
-  const auto punches = co_await safeSelect(
-      rowsIn("house_punches", "house_id, is_done", "house_id", ids,
-             [org](supabase::PostgrestQuery& q) { q.eq("organization_id", *org).eq("is_done", false); }));
-  const auto buys = co_await safeSelect(
-      rowsIn("house_buy_items", "house_id, is_bought, estimated_cost, actual_cost", "house_id", ids,
-             inOrganization));
+  const auto punches = co_await safeSelect(rowsIn(
+      "house_punches", "house_id, is_done", "house_id", ids,
+      [org](supabase::PostgrestQuery& q) { q.eq("organization_id", *org).eq("is_done", false); }));
+  const auto buys = co_await safeSelect(rowsIn("house_buy_items",
+                                               "house_id, is_bought, estimated_cost, actual_cost",
+                                               "house_id", ids, inOrganization));
 
   struct PerHouse {
     std::vector<const supabase::Row*> phases;
@@ -1090,8 +1293,9 @@ base::Future<HouseOwnerDesk> HousePlanService::loadOwnerDesk() {
     scan.today = now;
     for (auto& flag : HouseAttention::scan(scan)) desk.flags.push_back(std::move(flag));
   }
-  std::stable_sort(desk.week.begin(), desk.week.end(),
-                   [](const HouseWeekItem& a, const HouseWeekItem& b) { return *a.start < *b.start; });
+  std::stable_sort(
+      desk.week.begin(), desk.week.end(),
+      [](const HouseWeekItem& a, const HouseWeekItem& b) { return *a.start < *b.start; });
   co_return desk;
 }
 
@@ -1115,9 +1319,9 @@ base::Future<HouseRecord> HousePlanService::applyDraft(HouseDraftPlan draft) {
   const HouseDay start = draft.startDate.value_or(house_day::today());
   co_await seedFromSpecs(house.id, draft.jobKind, draft.phaseSpecs(), start);
 
-  const bool phaseChanges = std::any_of(draft.phases.begin(), draft.phases.end(), [](const auto& p) {
-    return p.budget || (p.notes && !p.notes->empty());
-  });
+  const bool phaseChanges =
+      std::any_of(draft.phases.begin(), draft.phases.end(),
+                  [](const auto& p) { return p.budget || (p.notes && !p.notes->empty()); });
   if (phaseChanges) {
     auto phases = co_await listPhases(house.id);
     for (const auto& d : draft.phases) {

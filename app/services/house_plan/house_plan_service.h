@@ -34,6 +34,8 @@ class HousePlanService {
 
   // Houses and phases.
   base::Future<std::vector<HouseRecord>> listHouses();
+  // As listHouses, but a failed read reaches the caller.
+  base::Future<std::vector<HouseRecord>> readHouses();
   base::Future<std::optional<HousePlanBundle>> loadHouse(std::string houseId);
   // As loadHouse, but a failed read reaches the caller: none only when there is no such house.
   base::Future<std::optional<HousePlanBundle>> readHouse(std::string houseId);
@@ -109,12 +111,18 @@ class HousePlanService {
 
   // Owner desk: all houses, the week's phases and what needs the owner, in six reads.
   base::Future<HouseOwnerDesk> loadOwnerDesk();
+  // As loadOwnerDesk, but a failed houses read reaches the caller (the other reads still count
+  // as empty), so a screen can tell "no houses" from "could not read them".
+  base::Future<HouseOwnerDesk> readOwnerDesk();
 
   // Creates the house of an accepted draft with its phases and buy list.
   base::Future<HouseRecord> applyDraft(HouseDraftPlan draft);
 
   // "2025-03-07".
   static std::string dateText(const HouseDay& day);
+
+ private:
+  base::Future<HouseOwnerDesk> ownerDesk(bool passHousesFailure);
 };
 
 }  // namespace app

@@ -128,7 +128,8 @@ base::Future<HouseBuyWeek> PlanBuyWeekService::load() {
   for (const auto& row : (co_await query.listAll()).toJson()) {
     HouseBuyItem item = HouseBuyItem::fromMap(row);
     const std::string title = trimText(item.title);
-    if (title.empty()) continue;
+    // An item already on a purchase request is being ordered; the run must not order it again.
+    if (title.empty() || item.purchaseRequestId) continue;
     const auto name = names.find(item.houseId);
     HouseBuyWeekItem entry{std::move(item), name != names.end() ? name->second : "House"};
     BuyNeed need;

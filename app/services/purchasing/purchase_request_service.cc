@@ -114,7 +114,7 @@ base::Future<std::int64_t> PurchaseRequestService::createFromShortageItems(
 }
 
 base::Future<std::int64_t> PurchaseRequestService::createFromBuyWeek(
-    std::vector<BuyWeekLine> lines) {
+    std::vector<BuyWeekLine> lines, std::vector<std::string> houseItemIds) {
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) throw std::runtime_error(kNotSignedIn);
   if (lines.empty()) throw std::runtime_error(kNothingThisWeek);
@@ -136,7 +136,18 @@ base::Future<std::int64_t> PurchaseRequestService::createFromBuyWeek(
          {"quantity", line.quantity},
          {"unit_price", unitPrice.toJson()}});
   }
-  co_return co_await insertRequest(*org, "Buy this week · plant", total, std::move(rows));
+  if (houseItemIds.empty())
+    co_return co_await insertRequest(*org, "Buy this week · plant", total, std::move(rows));
+  base::Json ids = base::Json::array();
+  for (auto& id : houseItemIds) ids.push_back(std::move(id));
+  const base::Json id = co_await SupaLoom::client()->rpc(
+      "send_buy_week", {{"p_organization_id", *org},
+                        {"p_item_ids", std::move(ids)},
+                        {"p_notes", "Buy this week · houses"},
+                        {"p_total_amount", total.toJson()},
+                        {"p_items", std::move(rows)}});
+  if (id.is_null()) throw std::runtime_error(kNothingThisWeek);
+  co_return id.get<std::int64_t>();
 }
 
 std::string PurchaseRequestService::buyCategoryLabel(const std::string& key) {

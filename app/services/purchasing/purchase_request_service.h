@@ -58,7 +58,10 @@ class PurchaseRequestService {
   // Each creator writes the request and its lines in one transaction and answers its id.
   base::Future<std::int64_t> createFromShortageItems(std::vector<ShortageItem> items,
                                                      std::optional<std::string> notes);
-  base::Future<std::int64_t> createFromBuyWeek(std::vector<BuyWeekLine> lines);
+  // With house buy item ids, those items are claimed for the request in the same transaction:
+  // when none is left open it fails with "Nothing to buy this week.".
+  base::Future<std::int64_t> createFromBuyWeek(std::vector<BuyWeekLine> lines,
+                                               std::vector<std::string> houseItemIds = {});
   // None without an organization (then nothing is written).
   base::Future<std::optional<std::int64_t>> createBuyRequest(std::string category,
                                                              std::optional<Money> estimatedCost,

@@ -140,6 +140,9 @@
 #include "app/mileage/mileage_log_widget.h"
 #include "app/onboarding/onboarding_wizard.h"
 #include "app/plan/house_plan_screen.h"
+#include "app/plan/house_week_screen.h"
+#include "app/plan/plan_buy_week_screen.h"
+#include "app/plan/plan_home_screen.h"
 #include "app/plan/plan_hub_screen.h"
 #include "app/plan/plan_rfq_detail_screen.h"
 #include "app/portal/client_portal_widget.h"
@@ -679,8 +682,11 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   if (screen == "MileageLogWidget") return make<MileageLogWidget>();
   if (screen == "VinHistoryConfigScreen") return make<VinHistoryConfigScreen>();
   if (screen == "PlanHubScreen") return make<PlanHubScreen>(params.getString("tab"));
+  if (screen == "PlanHomeScreen") return make<PlanHomeScreen>(embedded);
   if (screen == "HousePlanScreen")
     return make<HousePlanScreen>(params.getString("houseId").value_or(""));
+  if (screen == "HouseWeekScreen") return make<HouseWeekScreen>();
+  if (screen == "PlanBuyWeekScreen") return make<PlanBuyWeekScreen>();
   if (screen == "PlanRfqDetailScreen")
     return make<PlanRfqDetailScreen>(intArg("rfqId").value_or(0));
   if (screen == "NewTabScreen") return make<NewTabScreen>();

@@ -94,10 +94,11 @@ Task<> ShowModelViewerState::loadHtml() {
     std::string page = buildShowViewerHtml(p.kind, p.glbUrl, templateText, p.activeViewId, p.views);
     const std::int64_t key = pageKeyOf(p, page);
     setState([&] {
+      // The same page again keeps its view, and so the view's controller.
+      if (key != pageKey_) controller_.reset();
       page_ = std::move(page);
       pageKey_ = key;
       error_.reset();
-      controller_.reset();
     });
   } catch (...) {
     if (mine != generation_) co_return;

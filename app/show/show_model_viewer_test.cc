@@ -186,6 +186,19 @@ TEST_F(ShowModelViewerTest, OverlappingReloadsLeaveTheLatestPage) {
   EXPECT_TRUE(fake.views->made[0]->statements.empty());
 }
 
+TEST_F(ShowModelViewerTest, ALinkChangedAndBackBeforeTheReadKeepsThePageAndItsCamera) {
+  show(kStart);
+  holdReads = true;
+  change([](Props& p) { p.glbUrl = "https://cdn.example.com/other.glb"; });
+  change([](Props& p) { p.glbUrl = kStart.glbUrl; });
+  reads[0].complete(kTemplate);
+  reads[1].complete(kTemplate);
+  t.pump();
+  EXPECT_EQ(pages(), 1u);
+  change([](Props& p) { p.activeViewId = "top"; });
+  EXPECT_EQ(statements(), (std::vector<std::string>{"baltruneShowApplyView(\"top\")"}));
+}
+
 TEST_F(ShowModelViewerTest, AFailedLoadShowsItsErrorUntilALaterLoadWorks) {
   templateText = "<p>no marker</p>";
   show(kStart);

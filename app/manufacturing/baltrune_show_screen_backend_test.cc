@@ -14,6 +14,7 @@
 #include "app/manufacturing/open_network_for_tests.h"
 #include "app/services/testing/proxied_owner_backend_test.h"
 #include "app/show/show_model_viewer.h"
+#include "app/show/show_test_shots.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/testing/fake_web_views.h"
 #include "engine/widgets/chip.h"
@@ -487,6 +488,34 @@ TEST_F(ConfigureSelectionTest, ClosingMidRunChangesNothing) {
   h.t.pump(std::chrono::milliseconds(500));
   EXPECT_EQ(h.t.snackBarText(), "");
   EXPECT_TRUE(h.t.takeErrors().empty());
+}
+
+// Pictures with a model link and without one, light and dark (BALTRUNE_SHOTS_DIR). The page itself
+// is a fake here: its rectangle is what the real web view covers.
+TEST_F(BaltruneShowBackendTest, Pictures) {
+  const std::string loader = bom("Loader body", true, "https://cdn.example.com/loader.glb");
+  line(loader, {.part = "FR-1", .quantity = 2, .sequence = 40});
+  line(loader, {.part = "HYD-7", .quantity = 1, .qbom = true, .sequence = 30});
+  line(loader, {.part = "BK-STD", .optional = true, .group = "Bucket", .code = "STD", .qbom = true, .sequence = 20});
+  line(loader, {.part = "BK-W", .optional = true, .group = "Bucket", .code = "WIDE", .byDefault = false, .sequence = 10});
+  product("Loader 950", loader, "https://cdn.example.com/loader-950.glb");
+  for (const char* model : {"with-model", "without-model"}) {
+    if (std::string(model) == "without-model") sql("update public.show_machines set glb_url = null where organization_id = $1::uuid", {org_});
+    if (std::string(model) == "without-model") sql("update public.assembly_boms set glb_url = null where id = $1::bigint", {loader});
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+      harness_.reset();
+      const int read = checklistsRead;
+      ui::WidgetTester t;
+      t.setWindowSize({1280, 1500});
+      AppProps app = testing::themedApp(b);
+      app.home = make<BaltruneShowScreen>(std::stoll(loader));
+      t.pumpWidget(App(std::move(app)));
+      t.pumpUntil([&] { return checklistsRead > read && !t.exists(find::byKey(ValueKey("show-preview-busy"))); },
+                  "the preview");
+      t.pumpAndSettle();
+      testing::writeShot(t, std::string("show-configure-") + model, b);
+    }
+  }
 }
 
 }  // namespace

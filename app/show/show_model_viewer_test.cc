@@ -184,6 +184,17 @@ TEST_F(ShowModelViewerTest, OverlappingReloadsLeaveTheLatestPage) {
   change([](Props& p) { p.activeViewId = "top"; });
   EXPECT_EQ(statements(), (std::vector<std::string>{"baltruneShowApplyView(\"top\")"}));
   EXPECT_TRUE(fake.views->made[0]->statements.empty());
+
+  // An earlier read failing after the latest one worked leaves the page up.
+  change([](Props& p) { p.glbUrl = "https://cdn.example.com/third.glb"; });
+  change([](Props& p) { p.glbUrl = "https://cdn.example.com/fourth.glb"; });
+  ASSERT_EQ(reads.size(), 4u);
+  reads[3].complete(kTemplate);
+  t.pump();
+  reads[2].completeError(std::make_exception_ptr(std::runtime_error("disk gone")));
+  t.pump();
+  EXPECT_FALSE(t.exists(find::byKey(ValueKey("show-viewer-error"))));
+  EXPECT_EQ(configOf(fake.views->last()->html)["glbUrl"], "https://cdn.example.com/fourth.glb");
 }
 
 TEST_F(ShowModelViewerTest, ALinkChangedAndBackBeforeTheReadKeepsThePageAndItsCamera) {

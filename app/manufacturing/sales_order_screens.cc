@@ -198,9 +198,9 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
     auto qty = TextEditingController::create("1");
     auto price = TextEditingController::create("0");
     auto chosen = std::make_shared<std::optional<std::int64_t>>();
-    // Why "Qty" or "Unit price" was refused; the dialog stays open meanwhile.
+    // Why a field was refused; the dialog stays open meanwhile, so nothing typed is lost.
     struct Refusals {
-      std::optional<std::string> qty, price;
+      std::optional<std::string> description, qty, price;
     };
     auto refused = std::make_shared<Refusals>();
     const auto answer = co_await showDialog<bool>(
@@ -219,7 +219,8 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
                      .spacing = 12,
                      .children = {TextField({.key = ValueKey("so-new-description"),
                                              .controller = description,
-                                             .decoration = {.labelText = "Line description"},
+                                             .decoration = {.labelText = "Line description",
+                                                            .errorText = refused->description},
                                              .autofocus = true}),
                                   DropdownButton<std::int64_t>(
                                       {.key = ValueKey("so-new-bom"),
@@ -245,11 +246,15 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
                                         .child = Text("Cancel")}),
                             FilledButton({.key = ValueKey("so-new-create"),
                                           .onPressed =
-                                              [ctx, set, qty, price, refused] {
+                                              [ctx, set, description, qty, price, refused] {
                                                 const auto q = typedQty(qty->text());
                                                 set([&] {
+                                                  refused->description.reset();
                                                   refused->qty.reset();
                                                   refused->price.reset();
+                                                  if (trimText(description->text()).empty())
+                                                    refused->description =
+                                                        "Enter a line description.";
                                                   if (q && *q <= 0)
                                                     refused->qty = "Enter a quantity above 0.";
                                                   if (!q && hasDigit(qty->text()))
@@ -259,7 +264,8 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
                                                     refused->price =
                                                         "Enter a price like 1250.50.";
                                                 });
-                                                if (!refused->qty && !refused->price)
+                                                if (!refused->description && !refused->qty &&
+                                                    !refused->price)
                                                   Navigator::pop(*ctx, true);
                                               },
                                           .child = Text("Create")})},

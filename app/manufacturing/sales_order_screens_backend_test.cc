@@ -74,17 +74,18 @@ TEST_F(SalesOrderScreensTest, TheDialogCreatesOneLineAndItsBuildLaunchesOnce) {
   h.go("/sales-orders");
   until(h, find::text("No sales orders. Create an MTO order to launch builds."));
 
-  // A blank description creates nothing.
+  // A blank description is refused with the dialog kept open, the rest of what was typed kept.
   h.tapKey("so-new");
   until(h, keyNamed("so-new-description"));
   h.type("so-new-description", "   ");
   h.tapKey("so-new-create");
+  h.settle();
+  EXPECT_TRUE(h.shows("Enter a line description."));
+  EXPECT_TRUE(h.t.exists(keyNamed("so-new-create"))) << "the dialog stays open";
   EXPECT_EQ(value("select count(*)::text from public.sales_orders where organization_id = $1::uuid",
                   {org_}),
             "0");
 
-  h.tapKey("so-new");
-  until(h, keyNamed("so-new-description"));
   EXPECT_EQ(h.field("so-new-qty"), "1");
   EXPECT_EQ(h.field("so-new-price"), "0");
   h.type("so-new-description", " Dump body ");

@@ -233,7 +233,11 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
          .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                           .mainAxisSize = MainAxisSize::min,
                           .spacing = 8,
-                          .children = {std::move(body), Divider(), std::move(footer)}})});
+                          .children = {std::move(body),
+                                       // The theme's divider colour is all but the panel's own in dark.
+                                       Divider({.key = ValueKey("materials-footer-rule"),
+                                                .color = theme.secondaryText().withOpacity(0.3)}),
+                                       std::move(footer)}})});
     // Once a save has written some lines, leaving the sheet reports them, so that the caller
     // shows what is now on the buy list; while a save runs the sheet stays, or what it writes
     // would go unreported.

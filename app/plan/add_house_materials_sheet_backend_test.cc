@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -516,6 +518,32 @@ TEST_F(AddHouseMaterialsSheetTest, WithoutAnOrganizationNothingMatchesAndNothing
   EXPECT_EQ(text("materials-count"), "2 to add");
   EXPECT_TRUE(enabled("materials-save"));
   EXPECT_EQ(count("house_buy_items", house_), 0);
+}
+
+// The rule above the footer stands out from the sheet's panel in either theme (the theme's own
+// divider colour is nearly the dark panel's).
+TEST_F(AddHouseMaterialsSheetTest, TheFooterRuleShowsInBothThemes) {
+  // Relative luminance of `c` drawn over the opaque `under`, and the contrast ratio of two.
+  const auto luminance = [](Color c, Color under) {
+    const double a = c.alpha() / 255.0;
+    const auto channel = [a](int top, int bottom) {
+      const double v = (a * top + (1 - a) * bottom) / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red(), under.red()) + 0.7152 * channel(c.green(), under.green()) +
+           0.0722 * channel(c.blue(), under.blue());
+  };
+  open();
+  for (Brightness b : {Brightness::dark, Brightness::light}) {
+    t_.setBrightness(b);
+    t_.pump();
+    const Color panel = WexloomTheme::forBrightness(b).secondaryBackground();
+    const Color rule = t_.props<DividerProps>(keyed("materials-footer-rule"))
+                           .color.value_or(WexloomTheme::forBrightness(b).toThemeData().dividerColor);
+    const double l1 = luminance(rule, panel), l2 = luminance(panel, panel);
+    const double ratio = (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+    EXPECT_GE(ratio, 1.3) << (b == Brightness::dark ? "dark" : "light");
+  }
 }
 
 TEST_F(AddHouseMaterialsSheetTest, InAShortWindowTheLastLinesScrollIntoReach) {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/models/two_product_ops.h"
+#include "app/plan/house_draft_sheet.h"
 #include "app/plan/house_homeowner_sheet.h"
 #include "app/plan/house_plan_screen.h"
 #include "app/services/house_plan/house_plan_service.h"
@@ -15,7 +16,6 @@
 #include "app/wexloom/role_gate.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
-#include "app/widgets/placeholder_section.h"
 #include "engine/core/builders.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
@@ -114,13 +114,6 @@ bool refusedAmount(const std::string& text) {
   if (ZivoZoreEngine::parseMoney(text)) return false;
   return std::any_of(text.begin(), text.end(),
                      [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
-}
-
-// The draft sheet is not built yet: its action shows a page that says so.
-Widget draftUnavailablePage() {
-  return Padding({.padding = EdgeInsets::all(24),
-                  .child = PlaceholderSection(ValueKey("plan-draft-unavailable"),
-                                              "HouseDraftSheet")});
 }
 
 class PlanHomeScreenState : public State<PlanHomeScreen> {
@@ -332,11 +325,9 @@ class PlanHomeScreenState : public State<PlanHomeScreen> {
 
   Task<> draftHouse() {
     if (!RecordEditGate::allow(context(), AppArea::navJobs, "houses")) co_return;
-    co_await showModalBottomSheet<HouseRecord>(
-        context(), {.builder = [](BuildContext&) -> Widget { return draftUnavailablePage(); },
-                    .isScrollControlled = true,
-                    .heightFactor = 0.5,
-                    .showDragHandle = true});
+    const auto house = co_await HouseDraftSheet::show(context());
+    if (closed_ || !house) co_return;
+    opened(house->id);
   }
 
   // After a house was created: the home reads again and opens it.

@@ -59,6 +59,6 @@ inline constexpr std::size_t kPlanHomeFlagLimit = 8;
 // "new-house-kind", "new-house-homeowner", "new-house-homeowner-clear", "new-house-community",
 // "new-house-lot", "new-house-block", "new-house-plan", "new-house-contract", "new-house-budget",
 // "new-house-name", "new-house-street", "new-house-city", "new-house-state", "new-house-zip",
-// "new-house-error", "new-house-save"; the draft page's "plan-draft-unavailable".
+// "new-house-error", "new-house-save".
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "app/backend/sqlite/test_support.h"
 #include "app/l10n/app_localizations.h"
 #include "app/plan/plan_home_screen.h"
+#include "app/plan/plan_screen_test_support.h"
 #include "app/services/house_plan/house_plan_backend_fixture.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
@@ -79,16 +80,7 @@ class PlanHomeScreenTest : public HousePlanBackendTest {
     return t_.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
         .text;
   }
-  // The words of a widget, icons left out.
-  std::string label(const std::string& key) {
-    std::string out;
-    for (Element* e : t_.findAll(find::descendant(keyed(key), find::byKind("Text")))) {
-      const auto* props = static_cast<RenderElement*>(e)->propsAs<RawTextProps>();
-      if (props && !props->text.empty() && static_cast<unsigned char>(props->text[0]) < 0xEE)
-        out += props->text;
-    }
-    return out;
-  }
+  std::string label(const std::string& key) { return planWordsOf(t_, key); }
   void goBack() {
     router_->pop();
     t_.pump();
@@ -112,24 +104,14 @@ class PlanHomeScreenTest : public HousePlanBackendTest {
                      "::text from public.houses where organization_id = $1::uuid and name = $2",
                  {org_, name});
   }
-  void picture(const std::string& name) {
-    const char* dir = std::getenv("BALTRUNE_SHOTS_DIR");
-    const std::string folder = dir && *dir ? dir : ::testing::TempDir();
-    for (Brightness b : {Brightness::dark, Brightness::light}) {
-      t_.setBrightness(b);
-      t_.pump();
-      const std::string path = folder + "/plan-home-" + name + "-" +
-                               (b == Brightness::dark ? "dark" : "light") + ".png";
-      EXPECT_TRUE(EngineLayout::of(t_.binding())->tree().writePng(path)) << path;
-    }
-  }
+  void picture(const std::string& name) { writePlanPictures(t_, "plan-home-" + name); }
 
   ManagedDatabase db_;
   WidgetTester t_;
   std::shared_ptr<Router> router_;
 };
 
-TEST_F(PlanHomeScreenTest, AnEmptyDeskOffersTheFirstHouseAndTheDraftIsNotAvailableYet) {
+TEST_F(PlanHomeScreenTest, AnEmptyDeskOffersTheFirstHouseAndTheDraftSheet) {
   open();
   EXPECT_TRUE(shows("Site · Plan houses"));
   EXPECT_TRUE(shows("Plan here. The crew runs it here."));
@@ -138,8 +120,7 @@ TEST_F(PlanHomeScreenTest, AnEmptyDeskOffersTheFirstHouseAndTheDraftIsNotAvailab
   picture("empty");
 
   tap("plan-home-draft-notes");
-  EXPECT_TRUE(t_.exists(keyed("plan-draft-unavailable")));
-  EXPECT_TRUE(shows("This section is not available yet."));
+  EXPECT_TRUE(shows("Draft with Baltrune"));
   EXPECT_EQ(requests(0, "POST", ""), 0u);
 }
 
@@ -317,7 +298,7 @@ TEST_F(PlanHomeScreenTest, AViewerOpensNoSheet) {
     tap(key);
     EXPECT_EQ(t_.snackBarText(), denied) << key;
     EXPECT_FALSE(t_.exists(keyed("new-house-save"))) << key;
-    EXPECT_FALSE(t_.exists(keyed("plan-draft-unavailable"))) << key;
+    EXPECT_FALSE(t_.exists(keyed("house-draft-submit"))) << key;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/services/material_inventory_matcher.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -32,16 +33,19 @@ void keyInto(std::string_view text, std::string& out) {
     std::size_t n = 0;
     bool gap = false;
     unsigned char high = 0;
+    // Without branches on the text: a gap between words was a mispredicted jump each. Both
+    // stores land at or before the character read (a space only replaces a dropped one), and
+    // what is not kept is overwritten or cut off.
+    char* o = out.data();
     for (char c : from) {
       high |= static_cast<unsigned char>(c);
       const char k = kKeyChars[static_cast<unsigned char>(c)];
-      if (k == 0) {
-        gap = true;
-        continue;
-      }
-      if (gap && n > 0) out[n++] = ' ';
-      gap = false;
-      out[n++] = k;
+      const bool keep = k != 0;
+      o[n] = ' ';
+      n += static_cast<std::size_t>(gap & keep & (n > 0));
+      o[n] = k;
+      n += static_cast<std::size_t>(keep);
+      gap = !keep;
     }
     out.resize(n);
     return high < 0x80;
@@ -50,29 +54,28 @@ void keyInto(std::string_view text, std::string& out) {
   // lowered first and written again.
   if (!write(text)) write(toLowerText(text));
 }
-std::string keyOf(std::string_view text) {
-  std::string out;
-  keyInto(text, out);
-  return out;
-}
-std::string keyOf(const std::optional<std::string>& text) {
-  return text ? keyOf(std::string_view(*text)) : std::string();
-}
-
 // What a key holds, to pass over most descriptions without a substring search: a text that
 // contains another holds all its characters and all its pairs of neighbouring characters.
+// Each byte's bit in a signature, looked up: a chain of comparisons was a mispredicted jump at
+// each change between letters, digits and the rest.
+constexpr std::array<std::uint8_t, 256> kSignatureBits = [] {
+  std::array<std::uint8_t, 256> t{};
+  t.fill(39);
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a');
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(26 + (c - '0'));
+  t['/'] = 36;
+  t['.'] = 37;
+  t['"'] = 38;
+  return t;
+}();
+
 struct Signature {
   std::uint64_t chars = 0, pairs = 0;
 
   explicit Signature(std::string_view key) {
     char previous = 0;
     for (char c : key) {
-      const int bit = c >= 'a' && c <= 'z'   ? c - 'a'
-                      : c >= '0' && c <= '9' ? 26 + (c - '0')
-                      : c == '/'             ? 36
-                      : c == '.'             ? 37
-                      : c == '"'             ? 38
-                                             : 39;
+      const int bit = kSignatureBits[static_cast<unsigned char>(c)];
       chars |= std::uint64_t{1} << bit;
       if (previous != 0)
         pairs |= std::uint64_t{1} << ((static_cast<unsigned>(previous) * 31u + bit) & 63u);
@@ -131,40 +134,58 @@ struct MaterialCatalog::Index {
   std::size_t longestKey = 0;
 
   explicit Index(std::vector<MaterialCatalogPart> all)
-      : parts(std::move(all)), keys(parts.size() * 4) {
-    auto add = [&](std::string key, std::uint32_t Firsts::*slot, std::uint32_t i) {
-      if (key.empty()) return;
+      : parts(std::move(all)), keys(parts.size() * 4, keyBytes(parts)) {
+    // One buffer for every key: the table keeps its own copy of each.
+    std::string key;
+    auto add = [&](const std::optional<std::string>& text, std::uint32_t Firsts::*slot,
+                   std::uint32_t i) -> std::string_view {
+      if (!text) return {};
+      keyInto(*text, key);
+      if (key.empty()) return {};
       std::uint32_t& first = keys[key].*slot;
       if (first == kNone) first = i;
+      return key;
     };
+    // Sorted as small entries: the keys stay in place until they move into describedKeys.
     struct Entry {
-      std::size_t length;
-      std::uint32_t part;
-      std::string key;
+      std::uint32_t length, part, key;
     };
     std::vector<Entry> described;
+    std::vector<std::string> descriptionKeys;
     described.reserve(parts.size());
+    descriptionKeys.reserve(parts.size());
     for (std::uint32_t i = 0; i < parts.size(); ++i) {
       const MaterialCatalogPart& p = parts[i];
-      add(keyOf(p.partNumber), &Firsts::number, i);
-      add(keyOf(p.mfgPartNumber), &Firsts::number, i);
-      add(keyOf(p.barcode), &Firsts::barcode, i);
-      std::string description = keyOf(p.description);
-      if (description.size() >= 4)
-        described.push_back({textLength(*p.description), i, description});
-      add(std::move(description), &Firsts::description, i);
+      add(p.partNumber, &Firsts::number, i);
+      add(p.mfgPartNumber, &Firsts::number, i);
+      add(p.barcode, &Firsts::barcode, i);
+      const std::string_view description = add(p.description, &Firsts::description, i);
+      if (description.size() >= 4) {
+        described.push_back({static_cast<std::uint32_t>(textLength(*p.description)), i,
+                             static_cast<std::uint32_t>(descriptionKeys.size())});
+        descriptionKeys.emplace_back(description);
+      }
     }
     // Equal lengths keep catalog order.
     std::stable_sort(described.begin(), described.end(),
                      [](const Entry& a, const Entry& b) { return a.length > b.length; });
     byLength.reserve(described.size());
     describedKeys.reserve(described.size());
-    for (Entry& d : described) {
-      longestKey = std::max(longestKey, d.key.size());
-      byLength.push_back({Signature(d.key), static_cast<std::uint32_t>(d.key.size()), d.part});
-      describedKeys.push_back(std::move(d.key));
+    for (const Entry& d : described) {
+      std::string& key = descriptionKeys[d.key];
+      longestKey = std::max(longestKey, key.size());
+      byLength.push_back({Signature(key), static_cast<std::uint32_t>(key.size()), d.part});
+      describedKeys.push_back(std::move(key));
     }
     if (!describedKeys.empty()) fileAnchors();
+  }
+
+  static std::size_t keyBytes(const std::vector<MaterialCatalogPart>& parts) {
+    std::size_t n = 0;
+    for (const MaterialCatalogPart& p : parts)
+      for (const auto* text : {&p.partNumber, &p.mfgPartNumber, &p.barcode, &p.description})
+        n += *text ? (*text)->size() : 0;
+    return n;
   }
 
   static std::uint32_t bucketAt(std::string_view text, std::size_t at) {
@@ -174,26 +195,32 @@ struct MaterialCatalog::Index {
   }
 
   void fileAnchors() {
-    std::vector<std::uint32_t> shared(kBuckets, 0);
-    for (const std::string& key : describedKeys)
-      for (std::size_t at = 0; at + 4 <= key.size(); ++at) ++shared[bucketAt(key, at)];
+    // Counted in place of the offsets, then summed into them.
     runStart.assign(kBuckets + 1, 0);
-    for (std::size_t b = 0; b < kBuckets; ++b) runStart[b + 1] = runStart[b] + shared[b];
+    for (const std::string& key : describedKeys)
+      for (std::size_t at = 0; at + 4 <= key.size(); ++at) ++runStart[bucketAt(key, at) + 1];
+    for (std::size_t b = 0; b < kBuckets; ++b) runStart[b + 1] += runStart[b];
+    auto shared = [&](std::uint32_t b) { return runStart[b + 1] - runStart[b]; };
     holding.resize(runStart[kBuckets]);
-    {
-      std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
-      for (std::size_t k = 0; k < describedKeys.size(); ++k)
-        for (std::size_t at = 0; at + 4 <= describedKeys[k].size(); ++at)
-          holding[next[bucketAt(describedKeys[k], at)]++] = static_cast<std::uint32_t>(k);
-    }
+    // Where each bucket's next entry goes; one block for both fillings.
+    std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
+    for (std::size_t k = 0; k < describedKeys.size(); ++k)
+      for (std::size_t at = 0; at + 4 <= describedKeys[k].size(); ++at)
+        holding[next[bucketAt(describedKeys[k], at)]++] = static_cast<std::uint32_t>(k);
     std::vector<std::uint32_t> bucketOf(describedKeys.size());
     anchorOffset.resize(describedKeys.size());
     anchorStart.assign(kBuckets + 1, 0);
     for (std::size_t k = 0; k < describedKeys.size(); ++k) {
       const std::string& key = describedKeys[k];
+      // The first run fewest descriptions share, its count kept rather than looked up again.
       std::size_t best = 0;
-      for (std::size_t at = 1; at + 4 <= key.size(); ++at)
-        if (shared[bucketAt(key, at)] < shared[bucketAt(key, best)]) best = at;
+      std::uint32_t fewest = shared(bucketAt(key, 0));
+      for (std::size_t at = 1; at + 4 <= key.size(); ++at) {
+        const std::uint32_t n = shared(bucketAt(key, at));
+        const bool fewer = n < fewest;
+        best = fewer ? at : best;
+        fewest = fewer ? n : fewest;
+      }
       bucketOf[k] = bucketAt(key, best);
       anchorOffset[k] = static_cast<std::uint32_t>(best);
       ++anchorStart[bucketOf[k] + 1];
@@ -204,7 +231,7 @@ struct MaterialCatalog::Index {
       anchorStart[b + 1] += anchorStart[b];
     }
     anchored.resize(describedKeys.size());
-    std::vector<std::uint32_t> next(anchorStart.begin(), anchorStart.end() - 1);
+    next.assign(anchorStart.begin(), anchorStart.end() - 1);
     for (std::size_t k = 0; k < describedKeys.size(); ++k)
       anchored[next[bucketOf[k]]++] = static_cast<std::uint32_t>(k);
   }
@@ -242,10 +269,15 @@ struct MaterialCatalog::Index {
     if (title.size() >= 4) {
       // A description that contains the title holds each of its runs: the rarest one names
       // every candidate.
+      auto holders = [&](std::uint32_t b) { return runStart[b + 1] - runStart[b]; };
       std::uint32_t rarest = bucketAt(title, 0);
+      std::uint32_t fewest = holders(rarest);
       for (std::size_t at = 1; at + 4 <= title.size(); ++at) {
         const std::uint32_t b = bucketAt(title, at);
-        if (runStart[b + 1] - runStart[b] < runStart[rarest + 1] - runStart[rarest]) rarest = b;
+        const std::uint32_t n = holders(b);
+        const bool fewer = n < fewest;
+        rarest = fewer ? b : rarest;
+        fewest = fewer ? n : fewest;
       }
       for (std::uint32_t e = runStart[rarest]; e < runStart[rarest + 1]; ++e) {
         const std::uint32_t k = holding[e];
@@ -274,6 +306,12 @@ MaterialCatalog::MaterialCatalog(std::vector<MaterialCatalogPart> parts)
 
 const std::vector<MaterialCatalogPart>& MaterialCatalog::parts() const {
   return index_->parts;
+}
+
+std::shared_ptr<const MaterialCatalogPart> MaterialCatalog::shared(
+    const MaterialCatalogPart* part) const {
+  if (!part) return nullptr;
+  return std::shared_ptr<const MaterialCatalogPart>(index_, part);
 }
 
 std::string MaterialCatalogPart::label() const {
@@ -333,14 +371,13 @@ const MaterialCatalogPart* partFor(const MaterialLine& line, const MaterialCatal
 
 MatchedMaterialLine MaterialInventoryMatcher::match(const MaterialLine& line,
                                                     const MaterialCatalog& catalog) {
-  const MaterialCatalogPart* part = partFor(line, *catalog.index_);
-  return MatchedMaterialLine{line, part ? std::optional(*part) : std::nullopt};
+  return MatchedMaterialLine{line, catalog.shared(partFor(line, *catalog.index_))};
 }
 
 MatchedMaterialLine MaterialInventoryMatcher::match(MaterialLine&& line,
                                                     const MaterialCatalog& catalog) {
-  const MaterialCatalogPart* part = partFor(line, *catalog.index_);
-  return MatchedMaterialLine{std::move(line), part ? std::optional(*part) : std::nullopt};
+  auto part = catalog.shared(partFor(line, *catalog.index_));
+  return MatchedMaterialLine{std::move(line), std::move(part)};
 }
 
 }  // namespace app

@@ -52,12 +52,17 @@ class MaterialCatalog {
 
  private:
   friend class MaterialInventoryMatcher;
+  // One of this catalog's parts, sharing the ownership of all of them.
+  std::shared_ptr<const MaterialCatalogPart> shared(const MaterialCatalogPart* part) const;
+
   std::shared_ptr<const Index> index_;
 };
 
 struct MatchedMaterialLine {
   MaterialLine line;
-  std::optional<MaterialCatalogPart> part;  // none: not in inventory
+  // The catalog's own part, kept alive with the catalog's parts rather than copied; none: not in
+  // inventory.
+  std::shared_ptr<const MaterialCatalogPart> part;
 
   // The line's own price, else the part's cost, else the part's price.
   std::optional<double> unitPrice() const;

@@ -7,6 +7,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "app/services/material_noise_words.h"
 #include "app/utils/ecma_regex.h"
 #include "app/utils/real_text.h"
 #include "app/utils/string_key_table.h"
@@ -19,12 +20,6 @@ namespace {
 using Opt = std::optional<std::string>;
 
 // Compiled on first use, shared by every caller (a search keeps its own match data).
-const EcmaRegex& noiseWords() {
-  static const EcmaRegex r(
-      R"(^(sub\s*total|total|tax|grand total|balance|amount due|change|cash|credit|debit|visa|mastercard|thank you|thanks|receipt|invoice|order (summary|number|#)|customer copy|merchant copy|store\s*#|reg\s*#|cashier|date|time|page \d+|qty\s+(item|description)|item\s+(qty|description)|description\s+qty|materials? list|bill of materials|bom|shopping list|buy list|take ?off)\b)",
-      {.ignoreCase = true});
-  return r;
-}
 const EcmaRegex& atPrice() {
   static const EcmaRegex r(R"(\s*@\s*\$?\s*(\d+(?:\.\d{1,2})?)\s*(?:ea\.?|each)?\s*$)",
                            {.ignoreCase = true});
@@ -273,7 +268,7 @@ bool hasAsciiLetter(std::string_view s) {
 bool isNoiseLine(std::string_view text) {
   const std::string_view t = trimmed(text);
   if (t.size() <= 4 && utf16Length(t) <= 1) return true;  // one character takes at most 4 bytes
-  if (noiseWords().contains(t)) return true;
+  if (startsWithNoiseWord(t)) return true;
   // Digits, spaces and - / . : # ( ) alone hold no letter either.
   return !hasAsciiLetter(t);
 }
@@ -412,11 +407,19 @@ std::optional<double> parseMoney(std::string_view s) {
   const std::string_view t = trimmed(s);
   if (t.empty()) return std::nullopt;
   const bool negative = t.front() == '-' || (t.front() == '(' && t.back() == ')');
-  std::string kept;
+  // The digits and points, kept on the stack for a cell of usual length.
+  char small[32];
+  std::string large;
+  char* kept = small;
+  if (t.size() > sizeof small) {
+    large.resize(t.size());
+    kept = large.data();
+  }
+  std::size_t n = 0;
   for (char c : t)
-    if ((c >= '0' && c <= '9') || c == '.') kept.push_back(c);
-  if (kept.empty()) return std::nullopt;
-  const auto value = readDecimal(kept);
+    if ((c >= '0' && c <= '9') || c == '.') kept[n++] = c;
+  if (n == 0) return std::nullopt;
+  const auto value = readDecimal(std::string_view(kept, n));
   if (!value) return std::nullopt;
   return negative ? -*value : *value;
 }
@@ -452,6 +455,10 @@ std::optional<double> mixedNumber(std::string_view t) {
 std::optional<double> parseQuantity(std::string_view s) {
   const std::string_view t = trimmed(s);
   if (t.empty()) return std::nullopt;
+  // Digits and points alone (most cells) read as they stand: no whole number before a fraction,
+  // nothing to leave out.
+  if (std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+    return readDecimal(t);
   if (const auto mixed = mixedNumber(t)) return mixed;
   std::string kept;
   for (char c : t)
@@ -501,11 +508,6 @@ std::string_view cellView(const Row& row, std::optional<std::size_t> col) {
 template <typename Row>
 std::string cellOf(const Row& row, std::optional<std::size_t> col) {
   return std::string(cellView(row, col));
-}
-
-Opt nonEmpty(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  return std::string(s);
 }
 
 std::vector<MaterialLine> parseHeaderlessCsv(const std::vector<csv::Record>& rows) {
@@ -667,11 +669,12 @@ void addHeaderRow(Cells row, std::string_view joined, const HeaderColumns& c,
     if (const auto total = parseMoney(cellView(row, c.total)))
       line.unitPrice = *total / line.quantity;
   }
-  line.unit = nonEmpty(cellView(row, c.unit));
-  line.store = nonEmpty(cellView(row, c.store));
+  // Built in place: a cell made an optional first was a copy and a move each.
+  if (const auto unit = cellView(row, c.unit); !unit.empty()) line.unit.emplace(unit);
+  if (const auto store = cellView(row, c.store); !store.empty()) line.store.emplace(store);
   line.rawText.emplace(trimmed(joined));
-  line.title = description.empty() ? part : description;
-  line.partNumber = nonEmpty(part);
+  line.title.assign(description.empty() ? part : description);
+  if (!part.empty()) line.partNumber.emplace(part);
 }
 
 // Rows handed on one at a time as the reader goes, blank ones left out, with the row's cells

@@ -8,6 +8,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/show/show_json_read.h"
+#include "app/show/show_paste_dialog.h"
 #include "app/show/show_pricing_service.h"
 #include "app/show/show_product_form.h"
 #include "app/show/show_product_options_card.h"
@@ -174,7 +175,8 @@ class PartPickerState : public State<ShowPartPickerDialog> {
                                                            }}),
                                             Expanded({.child = std::move(results)})}})}),
          .actions = {TextButton(
-             {.onPressed = [ctx] { Navigator::pop(*ctx); }, .child = Text("Cancel")})}});
+             {.onPressed = [ctx] { Navigator::pop(*ctx); }, .child = Text("Cancel")})},
+         .width = kShowDialogWidth});
   }
 
  private:
@@ -211,13 +213,16 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
     (void)load();
   }
 
+  // A page outside the tab shell: with nothing beneath it (a restored tab, an address opened
+  // directly) back leads to the catalog rather than leaving no way out.
+  static Widget back(BuildContext& context) { return baltruneAppBarBack(context, "/show-products"); }
+
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
     if (loading_) return Scaffold({.body = Center(CircularProgressIndicator())});
     if (!product_ && loadError_)
       return Scaffold(
-          {.appBar = BaltruneAppBar(
-               {.title = "Product", .leading = baltruneAppBarLeading(context)}),
+          {.appBar = BaltruneAppBar({.title = "Product", .leading = back(context)}),
            .body = BaltruneLoadFailure("Could not load the product.", *loadError_,
                                        [this] { (void)load(); }, "product-retry")});
     if (!product_) return Scaffold({.body = Center(Text("Product not found."))});
@@ -229,7 +234,7 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
                                       .onPressed = saving_ ? std::function<void()>()
                                                            : [this] { (void)save(); },
                                       .child = Text(saving_ ? "Saving\u2026" : "Save")})},
-              .leading = baltruneAppBarLeading(context)}),
+              .leading = back(context)}),
          .body = BaltruneMaxWidth(
              760, SingleChildScrollView(
                       {.key = ValueKey("product-editor-list"),
@@ -297,7 +302,8 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
 
   Widget price(const WexloomTheme& theme) {
     return card(theme, "Price and lead time",
-                {pair(field("product-price", basePrice_, {.labelText = "Base price"}, 1,
+                {pair(field("product-price", basePrice_,
+                            {.labelText = "Base price", .errorText = priceRefused_}, 1,
                             TextInputType::decimal),
                       field("product-lead-time", leadTimeDays_, {.labelText = "Lead time (days)"},
                             1, TextInputType::number))});
@@ -456,6 +462,15 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
 
   Task<> save() {
     if (saving_) co_return;
+    // A typo such as "$48,900" would otherwise be stored as a price of 0 the shopper sees.
+    const bool priceReads = showTypedAmountReads(basePrice_->text());
+    setState([&] {
+      priceRefused_ = priceReads ? std::nullopt : std::optional<std::string>(kPriceRefusal);
+    });
+    if (!priceReads) {
+      snack(context(), "Could not save: " + std::string(kPriceRefusal));
+      co_return;
+    }
     setState([&] { saving_ = true; });
     std::optional<std::string> failure;
     try {
@@ -491,8 +506,11 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
     (void)reloadAfterChange();
   }
 
+  static constexpr const char* kPriceRefusal = "Enter a base price like 1250.50.";
+
   std::shared_ptr<TextEditingController> name_, engineeringName_, slug_, sku_, modelNumber_,
       category_, summary_, description_, heroImageUrl_, glbUrl_, basePrice_, leadTimeDays_, unit_;
+  std::optional<std::string> priceRefused_;
   ShowProductForm form_;
   std::optional<Json> product_;
   std::vector<Json> options_;

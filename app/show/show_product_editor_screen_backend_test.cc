@@ -13,11 +13,14 @@
 #include "app/show/show_test_shots.h"
 #include "base/time.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggles.h"
@@ -150,7 +153,7 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
   } cases[] = {
       {"private", "12.5", "10", "Crew Cab 4x4", "", "1250", "10", "crew-cab-4x4"},
       {"link", "19.99", "10.5", "Hauler", "--Hello__World--", "1999", "", "hello-world"},
-      {"public", "abc", "", "Flatbed", "flatbed-9", "0", "", "flatbed-9"},
+      {"public", "", "", "Flatbed", "flatbed-9", "0", "", "flatbed-9"},
   };
   // A device far from the server's zone: a stamp without its zone would land hours off.
   setenv("TZ", "America/Chicago", 1);
@@ -177,6 +180,21 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
   }
   unsetenv("TZ");
   tzset();
+
+  // A base price that reads as no number is refused, not stored as 0; the form keeps it.
+  const std::string id = newProduct({.cents = "4890000"});
+  open(id);
+  for (const char* typed : {"abc", "$48,900", "48900.00.1"}) {
+    type("product-price", typed);
+    save("Could not save: Enter a base price like 1250.50.");
+    EXPECT_EQ(column(id, "base_price_cents"), "4890000") << typed;
+    EXPECT_EQ(fieldText("product-price"), typed);
+    EXPECT_TRUE(shows("Enter a base price like 1250.50.")) << "said under the field too";
+  }
+  type("product-price", "48900");
+  save();
+  EXPECT_EQ(column(id, "base_price_cents"), "4890000");
+  EXPECT_FALSE(shows("Enter a base price like 1250.50.")) << "a price that reads clears it";
 }
 
 TEST_F(ShowProductEditorBackendTest, OddTextsAreSavedAndReadBackExactly) {
@@ -283,6 +301,35 @@ TEST_F(ShowProductEditorBackendTest, NotFoundOnlyWhenThereIsNoRowAndAFailedLoadR
   tapKey("product-retry");
   t_.pumpUntil([&] { return t_.exists(find::byKey(ValueKey("product-save"))); }, "the form");
   EXPECT_EQ(fieldText("product-name"), "Gooseneck");
+}
+
+// Opened as the only page (a restored tab, an address typed in), the page outside the tab shell
+// still has a way out: back leads to the catalog; over the catalog it pops to it.
+TEST_F(ShowProductEditorBackendTest, BackLeadsToTheCatalogAlsoWithNothingBeneath) {
+  const std::string id = newProduct({.name = "Ramp"});
+  for (const bool beneath : {false, true}) {
+    auto router = std::make_shared<Router>(RouterConfig{
+        .routes = {{"ShowCatalogEditor", "/show-products",
+                    [](BuildContext&, const RouterState&) -> Widget {
+                      return Scaffold({.body = Text("Catalog")});
+                    }},
+                   {"ShowProductEditor", "/show-products/:productId",
+                    [](BuildContext&, const RouterState& s) -> Widget {
+                      return make<ShowProductEditorScreen>(s.pathParameters.at("productId"));
+                    }}},
+        .initialLocation = beneath ? "/show-products" : "/show-products/" + id});
+    t_.setWindowSize({900, 1000});
+    t_.pumpWidget(App(
+        {.navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }}));
+    if (beneath) base::unawaited(router->push("/show-products/" + id));
+    t_.pumpUntil([&] { return t_.exists(find::byKey(ValueKey("product-save"))); }, "the form");
+    EXPECT_FALSE(t_.exists(find::byKey(ValueKey("mark-badge")))) << beneath;
+    tapKey("app-bar-back");
+    t_.pumpAndSettle();
+    EXPECT_TRUE(shows("Catalog")) << beneath;
+    EXPECT_EQ(router->pages().size(), 1u) << beneath;
+    t_.pumpWidget(SizedBox({}));
+  }
 }
 
 TEST_F(ShowProductEditorBackendTest, FailedSavesAndLinksSayWhyAndKeepTheForm) {
@@ -428,6 +475,12 @@ TEST_F(ShowProductEditorBackendTest, ThePickerSearchesOnOpenAndOnEnterWithTheTex
   ASSERT_TRUE(box);
   EXPECT_EQ(box->width, 420);
   EXPECT_EQ(box->height, 420);
+  // The dialog is as wide as its content and padding, so the field and rows sit centred in it
+  // rather than leaving a wide empty strip on the right.
+  const auto dialog =
+      EngineLayout::of(t_.binding())->rectOf(t_.findOne(find::byKind("Dialog")));
+  ASSERT_TRUE(dialog);
+  EXPECT_NEAR(box->left - dialog->left, dialog->left + dialog->width - (box->left + box->width), 1);
 
   newPart("AB-50%", "Bolt (left), rear");
   newPart("AB-500", "Bolt");

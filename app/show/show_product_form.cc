@@ -39,13 +39,27 @@ Json blank(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// A typed amount showTypedCents reads as itself, rather than as the 0 it gives for no number.
+bool readsAsNumber(const std::string& trimmed) {
+  static const std::regex kNumber(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+  return showSpreadsheetAmount(trimmed) == trimmed || std::regex_match(trimmed, kNumber);
+}
+
+}  // namespace
+
+bool showTypedAmountReads(std::string_view text) {
+  const std::string t = trimText(text);
+  return t.empty() || readsAsNumber(t);
+}
+
 std::optional<std::int64_t> showTypedCents(std::string_view text) {
   const std::string t = trimText(text);
   if (t.empty()) return 0;
   // Plain decimals go exactly, whatever their size; other number forms ("1e3") through Money.
   if (showSpreadsheetAmount(t) == t) return showCentsFromAmount(t);
-  static const std::regex kNumber(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-  if (!std::regex_match(t, kNumber)) return 0;
+  if (!readsAsNumber(t)) return 0;
   // A number Money cannot hold is past the cents range too.
   const auto money = Money::parse(t);
   if (!money) return std::nullopt;

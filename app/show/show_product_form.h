@@ -45,6 +45,8 @@ std::string showOptionSubtitle(const base::Json& option);
 
 // Typed currency units in whole cents: 0 when blank or no number; nullopt when too large.
 std::optional<std::int64_t> showTypedCents(std::string_view text);
+// Whether a typed amount is blank or a number, so showTypedCents reads it rather than giving 0.
+bool showTypedAmountReads(std::string_view text);
 // A typed whole number; nullopt when blank or not whole.
 std::optional<std::int64_t> showTypedWhole(std::string_view text);
 

@@ -1,6 +1,8 @@
 #include "app/show/show_product_options_card.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "app/show/show_paste_dialog.h"
 #include "app/show/show_product_form.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/snack_message.h"
 #include "engine/core/navigator.h"
@@ -105,7 +108,8 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
                         .children = {
                             TextField({.key = ValueKey("option-name"),
                                        .controller = f.name,
-                                       .decoration = {.labelText = "Name"},
+                                       .decoration = {.labelText = "Name",
+                                                      .errorText = nameRefused_},
                                        .autofocus = true}),
                             TextField({.key = ValueKey("option-group"),
                                        .controller = f.group,
@@ -114,7 +118,8 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
                                                                     "mutually exclusive."}}),
                             TextField({.key = ValueKey("option-price"),
                                        .controller = f.price,
-                                       .decoration = {.labelText = "Price"},
+                                       .decoration = {.labelText = "Price",
+                                                      .errorText = priceRefused_},
                                        .keyboardType = TextInputType::decimal}),
                             TextField({.key = ValueKey("option-description"),
                                        .controller = f.description,
@@ -146,10 +151,26 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
                                  .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                  .child = Text("Cancel")}),
                      FilledButton({.key = ValueKey("option-save"),
-                                   .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                   .onPressed = [this, ctx] { save(*ctx); },
                                    .child = Text("Save")})},
          .width = kShowDialogWidth});
   }
+
+ private:
+  // A blank name or a price that reads as no number stays in the dialog with the reason, rather
+  // than closing on nothing saved or on a price of 0 the shopper would see.
+  void save(BuildContext& ctx) {
+    const EditorFields& f = *widget().fields;
+    setState([&] {
+      nameRefused_.reset();
+      priceRefused_.reset();
+      if (trimText(f.name->text()).empty()) nameRefused_ = "Enter a name.";
+      if (!showTypedAmountReads(f.price->text())) priceRefused_ = "Enter a price like 1250.50.";
+    });
+    if (!nameRefused_ && !priceRefused_) Navigator::pop(ctx, true);
+  }
+
+  std::optional<std::string> nameRefused_, priceRefused_;
 };
 
 std::shared_ptr<StateBase> OptionEditorDialog::createState() const {

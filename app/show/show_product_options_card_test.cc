@@ -193,14 +193,27 @@ TEST_F(ShowProductOptionsCardTest, TheEditorCreatesAndEditsOptions) {
   EXPECT_EQ(field("option-price"), "4500.00");
   EXPECT_TRUE(checked("option-default"));
   EXPECT_FALSE(checked("option-visible"));
-  t_.enterText(find::byKey(ValueKey("option-price")), "abc");
+  // A price that reads as no number is refused in the dialog rather than saved as 0, and so is a
+  // blank name; what was typed stays.
   tapKey("option-visible");
+  for (const char* typed : {"abc", "$4,500.00", "4500.00.1"}) {
+    t_.enterText(find::byKey(ValueKey("option-price")), typed);
+    tapKey("option-save");
+    EXPECT_TRUE(shows("Enter a price like 1250.50.")) << typed;
+    EXPECT_EQ(field("option-price"), typed);
+  }
+  t_.enterText(find::byKey(ValueKey("option-name")), "  ");
+  tapKey("option-save");
+  EXPECT_TRUE(shows("Enter a name."));
+  EXPECT_EQ(store_.upserts.size(), 1u);
+  t_.enterText(find::byKey(ValueKey("option-name")), "6.7L");
+  t_.enterText(find::byKey(ValueKey("option-price")), "");
   tapKey("option-save");
   ASSERT_EQ(store_.upserts.size(), 2u);
   const Json edited = store_.upserts[1];
   EXPECT_EQ(edited["id"], "o1");
   EXPECT_EQ(edited["sort_order"], 9) << "an edit keeps its place";
-  EXPECT_EQ(edited["price_cents"], 0);
+  EXPECT_EQ(edited["price_cents"], 0) << "a blank price is 0";
   EXPECT_EQ(edited["published"], true);
   EXPECT_FALSE(edited.contains("option_code"));
   EXPECT_EQ(changes_, 2);
@@ -210,6 +223,7 @@ TEST_F(ShowProductOptionsCardTest, TheEditorCreatesAndEditsOptions) {
   tapKey("options-add");
   t_.enterText(find::byKey(ValueKey("option-name")), "   ");
   tapKey("option-save");
+  tapKey("option-cancel");
   tapKey("options-add");
   t_.enterText(find::byKey(ValueKey("option-name")), "Ramp");
   tapKey("option-cancel");

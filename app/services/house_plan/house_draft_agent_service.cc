@@ -18,8 +18,9 @@ HouseDraftAgentService& HouseDraftAgentService::instance() {
 base::Future<HouseDraftPlan> HouseDraftAgentService::draft(std::string description,
                                                            std::string jobKind,
                                                            HouseDay startDate) {
+  // Refusals are state errors: a screen shows them as "Bad state: " and the sentence.
   const std::string text = trimText(description);
-  if (text.size() < 8) throw std::invalid_argument("Tell Baltrune about the house first.");
+  if (codePoints(text).size() < 8) throw std::logic_error("Tell Baltrune about the house first.");
   const auto org = AuthService::instance().currentOrganizationId();
   nlohmann::ordered_json body;
   body["text"] = text;
@@ -36,15 +37,15 @@ base::Future<HouseDraftPlan> HouseDraftAgentService::draft(std::string descripti
       // A refusal carries its sentence under "error"; show that rather than the status line.
       const auto& details = e.details();
       if (details.is_object() && details.contains("error") && details["error"].is_string())
-        throw std::runtime_error(details["error"].get<std::string>());
+        throw std::logic_error(details["error"].get<std::string>());
       throw;
     }
-    if (!data.is_object()) throw std::runtime_error("Draft agent returned nothing.");
+    if (!data.is_object()) throw std::logic_error("Draft agent returned nothing.");
     if (const auto it = data.find("error"); it != data.end() && !it->is_null())
-      throw std::runtime_error(it->is_string() ? it->get<std::string>() : it->dump());
+      throw std::logic_error(it->is_string() ? it->get<std::string>() : it->dump());
     const auto draft = data.find("draft");
     if (draft == data.end() || !draft->is_object())
-      throw std::runtime_error("Draft agent did not return a house plan.");
+      throw std::logic_error("Draft agent did not return a house plan.");
     co_return parseHouseDraft(*draft);
   } catch (const std::exception& e) {
     base::debugConsole(std::string("HouseDraftAgentService.draft: ") + e.what());

@@ -316,6 +316,74 @@ TEST_F(HousePlanOpsBackendTest, ApplyingADraftLaysOutPhasesMergesNotesAndAddsBuy
   EXPECT_THROW(wait(service().applyDraft(blank)), std::invalid_argument);
 }
 
+TEST_F(HousePlanOpsBackendTest, ADraftStoppedAfterItsHouseIsFinishedOnRetryNotMadeAgain) {
+  // A refusal of this organization's rows only, on one table and one kind of write.
+  const auto refuse = [&](const std::string& table, const std::string& event) {
+    sql("create or replace function public.houseops_refuse_draft_write() returns trigger "
+        "language plpgsql as $$ begin if new.organization_id = '" + org_ +
+        "'::uuid then raise exception 'refused draft write'; end if; return new; end $$");
+    sql("create trigger houseops_refuse_draft_write before " + event + " on public." + table +
+        " for each row execute function public.houseops_refuse_draft_write()");
+  };
+  const auto allow = [&](const std::string& table) {
+    sql("drop trigger houseops_refuse_draft_write on public." + table);
+  };
+  struct Case {
+    const char* table;
+    const char* event;
+    const char* missing;
+  } cases[] = {
+      {"house_phases", "insert", "its phases and its buy list"},
+      {"house_phases", "update", "the budgets and notes of its phases and its buy list"},
+      {"house_buy_items", "insert", "its buy list"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.event);
+    auto draft = parseHouseDraft(base::Json::parse(R"({"job_kind":"renovation",
+        "start_date":"2025-03-03","phases":[{"title":"Demo","days":2,"budget":900,
+        "notes":"Mind the wiring"},{"title":"Paint","days":1}],
+        "buy_items":[{"title":"Tile","quantity":4},{"title":"Grout"}]})"));
+    draft.name = "Birch " + std::to_string(++n);
+    refuse(c.table, c.event);
+    std::optional<HouseRecord> written;
+    try {
+      wait(service().applyDraft(draft));
+      ADD_FAILURE() << "the refused write went through";
+    } catch (const HouseDraftIncomplete& e) {
+      written = e.house();
+      EXPECT_EQ(e.missing(), c.missing);
+      EXPECT_NE(e.cause().find("refused draft write"), std::string::npos) << e.cause();
+      EXPECT_EQ(std::string(e.what()), "House \"" + draft.name + "\" was created without " +
+                                           c.missing + ". Try again to finish it.\n" + e.cause());
+    }
+    allow(c.table);
+    ASSERT_TRUE(written);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const std::size_t before = mark();
+      const auto done = wait(service().applyDraft(draft, *written));
+      EXPECT_EQ(done.id, written->id);
+      EXPECT_EQ(value("select count(*)::text from public.houses where organization_id = "
+                      "$1::uuid and name = $2",
+                      {org_, draft.name}),
+                "1");
+      EXPECT_EQ(count("house_phases", written->id), 2);
+      EXPECT_EQ(count("house_buy_items", written->id), 2);
+      EXPECT_EQ(value("select budget::float8::text || '|' || (length(notes) - "
+                      "length(replace(notes, 'Mind the wiring', ''))) / 15 from "
+                      "public.house_phases where house_id = $1::uuid and title = 'Demo'",
+                      {written->id}),
+                "900|1");
+      // A house that holds everything is left as it is.
+      if (attempt == 1) {
+        EXPECT_EQ(requests(before, "POST", "house_"), 0u);
+        EXPECT_EQ(requests(before, "PATCH", "house_phases"), 0u);
+      }
+    }
+  }
+}
+
 std::string failureOf(base::Future<HouseDraftPlan> call) {
   try {
     wait(std::move(call));

@@ -13,6 +13,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/utils/failure_text.h"
 #include "app/utils/unicode_text.h"
 #include "base/async.h"
 #include "base/debug_log.h"
@@ -1299,47 +1300,126 @@ base::Future<HouseOwnerDesk> HousePlanService::ownerDesk(bool passHousesFailure)
   co_return desk;
 }
 
-base::Future<HouseRecord> HousePlanService::applyDraft(HouseDraftPlan draft) {
-  if (trimText(draft.name).empty()) throw std::invalid_argument("House name is required.");
-  NewHouse h;
-  h.name = draft.name;
-  h.street = draft.street;
-  h.city = draft.city;
-  h.state = draft.state;
-  h.zip = draft.zip;
-  h.notes = draft.notes;
-  h.rehabBudget = draft.rehabBudget;
-  h.builder.jobKind = draft.jobKind;
-  h.builder.community = draft.community;
-  h.builder.lotNumber = draft.lotNumber;
-  h.builder.planName = draft.planName;
-  h.builder.contractPrice = draft.contractPrice;
-  h.builder.warrantyMonths = 12;
-  HouseRecord house = co_await createHouse(h);
-  const HouseDay start = draft.startDate.value_or(house_day::today());
-  co_await seedFromSpecs(house.id, draft.jobKind, draft.phaseSpecs(), start);
+HouseDraftIncomplete::HouseDraftIncomplete(HouseRecord house, std::string missing,
+                                           std::string cause)
+    : std::runtime_error("House \"" + house.name + "\" was created without " + missing +
+                         ". Try again to finish it.\n" + cause),
+      house_(std::move(house)),
+      missing_(std::move(missing)),
+      cause_(std::move(cause)) {}
 
-  const bool phaseChanges =
-      std::any_of(draft.phases.begin(), draft.phases.end(),
-                  [](const auto& p) { return p.budget || (p.notes && !p.notes->empty()); });
-  if (phaseChanges) {
-    auto phases = co_await listPhases(house.id);
-    for (const auto& d : draft.phases) {
-      const std::string wanted = toLowerText(trimText(d.title));
-      for (auto& phase : phases) {
-        if (toLowerText(trimText(phase.title)) != wanted) continue;
-        const std::string notes = d.notes ? trimText(*d.notes) : "";
-        if (!notes.empty()) {
-          const bool had = phase.notes && !trimText(*phase.notes).empty();
-          phase.notes = had ? *phase.notes + "\n" + notes : notes;
+namespace {
+
+std::string joinedList(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return out;
+}
+
+// Whether a drafted phase note is already on the phase, so a resumed draft adds it once.
+bool carriesNote(const std::optional<std::string>& notes, const std::string& note) {
+  if (!notes) return false;
+  return *notes == note || notes->ends_with("\n" + note);
+}
+
+}  // namespace
+
+base::Future<HouseRecord> HousePlanService::applyDraft(HouseDraftPlan draft,
+                                                       std::optional<HouseRecord> created) {
+  if (trimText(draft.name).empty()) throw std::invalid_argument("House name is required.");
+  const bool resumed = created.has_value();
+  HouseRecord house;
+  if (resumed) {
+    house = std::move(*created);
+  } else {
+    NewHouse h;
+    h.name = draft.name;
+    h.street = draft.street;
+    h.city = draft.city;
+    h.state = draft.state;
+    h.zip = draft.zip;
+    h.notes = draft.notes;
+    h.rehabBudget = draft.rehabBudget;
+    h.builder.jobKind = draft.jobKind;
+    h.builder.community = draft.community;
+    h.builder.lotNumber = draft.lotNumber;
+    h.builder.planName = draft.planName;
+    h.builder.contractPrice = draft.contractPrice;
+    h.builder.warrantyMonths = 12;
+    house = co_await createHouse(h);
+  }
+
+  // The house row is written: from here a failure keeps the house and says what it lacks, and
+  // the retry reads back what is there instead of making a second house.
+  enum class Step { kPhases, kPhaseDetails, kBuys } step = Step::kPhases;
+  const bool phaseChanges = std::any_of(
+      draft.phases.begin(), draft.phases.end(),
+      [](const auto& p) { return p.budget || (p.notes && !trimText(*p.notes).empty()); });
+  try {
+    const HouseDay start = draft.startDate.value_or(house_day::today());
+    // Phases go in one insert; a house that has them keeps them.
+    auto phases = co_await seedFromSpecs(house.id, draft.jobKind, draft.phaseSpecs(), start);
+    // The kit is seeded after the phases, so a resumed new build may still lack part of it.
+    if (resumed && draft.jobKind == "new_build")
+      co_await seedBuilderKit(house.id, draft.contractPrice);
+
+    step = Step::kPhaseDetails;
+    if (phaseChanges) {
+      for (const auto& d : draft.phases) {
+        const std::string wanted = toLowerText(trimText(d.title));
+        const std::string note = d.notes ? trimText(*d.notes) : "";
+        for (auto& phase : phases) {
+          if (toLowerText(trimText(phase.title)) != wanted) continue;
+          bool changed = false;
+          if (!note.empty() && !carriesNote(phase.notes, note)) {
+            const bool had = phase.notes && !trimText(*phase.notes).empty();
+            phase.notes = had ? *phase.notes + "\n" + note : note;
+            changed = true;
+          }
+          if (d.budget && phase.budget != d.budget) {
+            phase.budget = d.budget;
+            changed = true;
+          }
+          if (changed) co_await updatePhase(phase);
         }
-        if (d.budget) phase.budget = d.budget;
-        co_await updatePhase(phase);
       }
     }
+
+    step = Step::kBuys;
+    if (!draft.buys.empty()) {
+      std::set<std::string> held;
+      if (resumed)
+        for (const auto& item : co_await listBuyItems(house.id))
+          held.insert(toLowerText(trimText(item.title)));
+      std::vector<HouseBuyItemDraft> buys;
+      for (const auto& buy : draft.buys) {
+        if (held.contains(toLowerText(trimText(buy.title)))) continue;
+        HouseBuyItemDraft d;
+        d.title = buy.title;
+        d.quantity = buy.quantity;
+        d.store = buy.store;
+        d.estimatedCost = buy.estimatedCost;
+        buys.push_back(std::move(d));
+      }
+      // One insert: the buy list is written whole or not at all.
+      if (!buys.empty()) co_await addBuyItems(std::move(buys), house.id, "manual");
+    }
+  } catch (...) {
+    const std::string cause = failureText(std::current_exception());
+    std::vector<std::string> missing;
+    if (step == Step::kPhases) {
+      missing.push_back("its phases");
+      if (draft.jobKind == "new_build")
+        missing.push_back("its draws, inspections, selections and permits");
+    }
+    if (step == Step::kPhaseDetails && phaseChanges)
+      missing.push_back("the budgets and notes of its phases");
+    if (!draft.buys.empty()) missing.push_back("its buy list");
+    if (missing.empty()) missing.push_back("the rest of its draft");
+    base::debugConsole("HousePlanService.applyDraft: " + cause);
+    throw HouseDraftIncomplete(house, joinedList(missing), cause);
   }
-  for (const auto& buy : draft.buys)
-    co_await addBuyItem(house.id, buy.title, buy.quantity, buy.store, buy.estimatedCost);
   co_return house;
 }
 

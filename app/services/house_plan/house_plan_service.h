@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,20 @@ struct NewHouse {
 };
 
 inline constexpr const char* kNoOrganization = "No organization.";
+
+// A draft's house was written but a later write failed: the house, what it still lacks and the
+// failure's text. Handing the house back to applyDraft writes the rest.
+class HouseDraftIncomplete : public std::runtime_error {
+ public:
+  HouseDraftIncomplete(HouseRecord house, std::string missing, std::string cause);
+  const HouseRecord& house() const { return house_; }
+  const std::string& missing() const { return missing_; }  // "its phases and its buy list"
+  const std::string& cause() const { return cause_; }
+
+ private:
+  HouseRecord house_;
+  std::string missing_, cause_;
+};
 
 class HousePlanService {
  public:
@@ -115,8 +130,10 @@ class HousePlanService {
   // as empty), so a screen can tell "no houses" from "could not read them".
   base::Future<HouseOwnerDesk> readOwnerDesk();
 
-  // Creates the house of an accepted draft with its phases and buy list.
-  base::Future<HouseRecord> applyDraft(HouseDraftPlan draft);
+  // Creates the house of an accepted draft with its phases and buy list. Given the house of an
+  // earlier HouseDraftIncomplete, writes only what the house does not hold yet (read back).
+  base::Future<HouseRecord> applyDraft(HouseDraftPlan draft,
+                                       std::optional<HouseRecord> created = std::nullopt);
 
   // "2025-03-07".
   static std::string dateText(const HouseDay& day);

@@ -1,5 +1,8 @@
 #include "app/show/show_model_viewer.h"
 
+#include <glib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,7 +21,13 @@ namespace {
 
 using namespace ui;
 
-constexpr const char* kTemplatePath = "assets/show/viewer.html";
+constexpr const char* kTemplateFile = "viewer.html";
+
+// assets/show under $BALTRUNE_ASSET_DIR when set, else under the working folder.
+std::filesystem::path showAssetFolder() {
+  const char* root = std::getenv("BALTRUNE_ASSET_DIR");
+  return std::filesystem::path(root && *root ? root : ".") / "assets" / "show";
+}
 const Color kPanel = Color::fromARGB(255, 0x15, 0x18, 0x1d);
 
 std::function<base::Future<std::string>()>& testReader() {
@@ -26,10 +35,13 @@ std::function<base::Future<std::string>()>& testReader() {
   return reader;
 }
 
-// Kept after the first good read; a failed read is tried again next time.
-std::optional<std::string>& cachedTemplate() {
-  static std::optional<std::string> text;
-  return text;
+// Kept after the first good read of a path; a failed read is tried again next time.
+struct CachedTemplate {
+  std::string path, text;
+};
+std::optional<CachedTemplate>& cachedTemplate() {
+  static std::optional<CachedTemplate> cached;
+  return cached;
 }
 
 std::int64_t pageKeyOf(const ShowModelViewer::Props& p, const std::string& page) {
@@ -46,22 +58,30 @@ Widget panel(Widget child) {
 
 base::Future<std::string> ShowViewerAssets::readTemplate() {
   if (testReader()) return testReader()();
-  if (cachedTemplate()) return base::Future<std::string>::ready(*cachedTemplate());
-  std::ifstream in(kTemplatePath, std::ios::binary);
+  const std::string path = (showAssetFolder() / kTemplateFile).string();
+  if (cachedTemplate() && cachedTemplate()->path == path)
+    return base::Future<std::string>::ready(cachedTemplate()->text);
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (in) text << in.rdbuf();
   if (!in || in.bad()) {
-    return base::Future<std::string>::failed(std::make_exception_ptr(
-        std::runtime_error(std::string("Could not read ") + kTemplatePath)));
+    return base::Future<std::string>::failed(
+        std::make_exception_ptr(std::runtime_error("Could not read " + path)));
   }
-  cachedTemplate() = text.str();
-  return base::Future<std::string>::ready(*cachedTemplate());
+  cachedTemplate() = CachedTemplate{path, text.str()};
+  return base::Future<std::string>::ready(cachedTemplate()->text);
 }
 
 std::string ShowViewerAssets::baseUrl() {
   std::error_code ec;
-  auto folder = std::filesystem::absolute(std::filesystem::path(kTemplatePath).parent_path(), ec);
-  return "file://" + folder.string() + "/";
+  std::filesystem::path folder = std::filesystem::absolute(showAssetFolder(), ec).lexically_normal();
+  // A '#', '%' or '?' in the install path would otherwise end or garble the address.
+  gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+  if (!uri) return "file://" + folder.string() + "/";
+  std::string out(uri);
+  g_free(uri);
+  if (out.empty() || out.back() != '/') out += '/';
+  return out;
 }
 
 void ShowViewerAssets::setReaderForTesting(std::function<base::Future<std::string>()> reader) {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "base/debug_log.h"
@@ -242,6 +247,25 @@ TEST_F(ShowModelViewerTest, APageThatFailsTheMoveWritesOneDebugLine) {
   EXPECT_TRUE(t.takeErrors().empty());
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "ShowModelViewer.applyView: ReferenceError: baltruneShowApplyView"}));
+}
+
+// The page and its base address come from the asset root; the address stays one address whatever
+// the install path holds.
+TEST(ShowViewerAssets, TheAssetRootGivesTheTemplateAndAnEncodedBaseAddress) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("show viewer #1%?" + std::to_string(::getpid()));
+  fs::create_directories(root / "assets" / "show");
+  std::ofstream(root / "assets" / "show" / "viewer.html") << "<p>the page</p>";
+  ::setenv("BALTRUNE_ASSET_DIR", root.c_str(), 1);
+  const std::string url = ShowViewerAssets::baseUrl();
+  auto read = ShowViewerAssets::readTemplate();
+  ::unsetenv("BALTRUNE_ASSET_DIR");
+  fs::remove_all(root);
+
+  const std::string encoded = "show%20viewer%20%231%25%3F" + std::to_string(::getpid());
+  EXPECT_EQ(url, "file://" + fs::temp_directory_path().string() + "/" + encoded + "/assets/show/");
+  ASSERT_TRUE(read.isReady());
+  EXPECT_EQ(read.get(), "<p>the page</p>");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/utils/failure_text.h"
 #include "app/utils/real_text.h"
 #include "app/utils/text_format.h"
+#include "app/utils/unicode_text.h"
+#include "app/wexloom/role_gate.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/network_access_gate.h"
@@ -60,7 +62,7 @@ std::string joinDots(const std::vector<std::string>& parts) {
 // The link when it is one the viewer may load, trimmed; none otherwise.
 std::optional<std::string> safeLink(const std::optional<std::string>& link) {
   if (!link) return std::nullopt;
-  std::string trimmed = trimmedText(*link);
+  std::string trimmed = trimText(*link);
   if (trimmed.empty() || !ShowCameraView::isSafeModelUrl(trimmed)) return std::nullopt;
   return trimmed;
 }
@@ -115,7 +117,7 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
   }
   // A typed link wins, even one the viewer may not load (then there is no model, not a fallback).
   std::optional<std::string> activeGlbUrl() const {
-    const std::string typed = trimmedText(glbField_->text());
+    const std::string typed = trimText(glbField_->text());
     if (!typed.empty()) return safeLink(typed);
     if (product_)
       if (auto own = safeLink(product_->glbUrl)) return own;
@@ -146,12 +148,7 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
                                      .activeViewId = activeViewId_,
                                      .kind = product_ ? product_->catalogKind : "equipment"})}),
                        cameraChips(list),
-                       Expanded({.child = ListView({.key = ValueKey("show-configure-list"),
-                                                    .padding = EdgeInsets::all(16),
-                                                    .children = {Column(
-                                                        {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                         .spacing = 12,
-                                                         .children = form(context, theme)})}})}),
+                       Expanded({.child = formList(context, theme)}),
                    }});
   }
 
@@ -291,7 +288,10 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
                                       setState([&] { optionsError_.reset(); });
                                       _loadOptions(id);
                                     }));
-    } else if (!options_.empty()) {
+      // No preview and no release for a BOM whose options are unknown.
+      return out;
+    }
+    if (!options_.empty()) {
       out.push_back(Text("Options", {.style = theme.labelMedium()}));
       out.push_back(note("Same selectable options used at release — groups are mutually exclusive."));
       for (const auto& line : options_) {
@@ -354,32 +354,51 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
                                          {.key = ValueKey("show-checklist-count"),
                                           .style = theme.bodySmall()})}}));
     out.push_back(note("These lines seed in-process quality inspections when you release this configuration."));
-    if (checklist_.empty()) {
-      out.push_back(note("No checklist lines for this selection."));
-    } else {
-      for (const auto& line : checklist_) {
-        const std::string name = present(line.partNumber)    ? *line.partNumber
-                                 : present(line.description) ? *line.description
-                                                             : "Line #" + std::to_string(line.id);
-        std::vector<std::string> below;
-        if (present(line.optionCode)) below.push_back(*line.optionCode);
-        below.push_back("Qty " + realToText(line.quantity));
-        out.push_back(ListTile({.key = ValueKey("show-check-" + std::to_string(line.id)),
-                                .leading = Icon(kChecklist, {.color = theme.primary()}),
-                                .title = Text(name),
-                                .subtitle = Text(joinDots(below)),
-                                .dense = true}));
-      }
-    }
-
-    out.push_back(ElevatedButton({.key = ValueKey("show-configure-release"),
-                                  .onPressed = [this] { _releaseConfiguration(); },
-                                  .style = ButtonStyle{.minimumSize = Size{0, 52}},
-                                  .child = Row({.mainAxisSize = MainAxisSize::min,
-                                                .spacing = 8,
-                                                .children = {Icon(kManufacturing),
-                                                             Text("Release this configuration")}})}));
+    if (checklist_.empty()) out.push_back(note("No checklist lines for this selection."));
     return out;
+  }
+
+  // The checklist has a row per top-level line, hundreds on a flat BOM: those rows and Release
+  // after them are built only when scrolled into view.
+  Widget formList(BuildContext& context, const WexloomTheme& theme) {
+    std::vector<Widget> head = form(context, theme);
+    const bool previewed = bom_ && !optionsError_;
+    const int checks = previewed ? static_cast<int>(checklist_.size()) : 0;
+    return ListViewBuilder({
+        .key = ValueKey("show-configure-list"),
+        .padding = EdgeInsets::all(16),
+        .itemCount = 1 + checks + (previewed ? 1 : 0),
+        .itemBuilder = [this, head = std::move(head), checks](BuildContext& c, int i) -> Widget {
+          if (i == 0)
+            return Column({.crossAxisAlignment = CrossAxisAlignment::stretch, .spacing = 12, .children = head});
+          return Padding({.padding = EdgeInsets::fromLTRB(0, 12, 0, 0),
+                          .child = i <= checks ? checkRow(WexloomTheme::of(c), checklist_[i - 1])
+                                               : releaseButton()});
+        },
+    });
+  }
+
+  Widget checkRow(const WexloomTheme& theme, const BomLine& line) {
+    const std::string name = present(line.partNumber)    ? *line.partNumber
+                             : present(line.description) ? *line.description
+                                                         : "Line #" + std::to_string(line.id);
+    std::vector<std::string> below;
+    if (present(line.optionCode)) below.push_back(*line.optionCode);
+    below.push_back("Qty " + realToText(line.quantity));
+    return ListTile({.key = ValueKey("show-check-" + std::to_string(line.id)),
+                     .leading = Icon(kChecklist, {.color = theme.primary()}),
+                     .title = Text(name),
+                     .subtitle = Text(joinDots(below)),
+                     .dense = true});
+  }
+
+  Widget releaseButton() {
+    return ElevatedButton({.key = ValueKey("show-configure-release"),
+                           .onPressed = [this] { _releaseConfiguration(); },
+                           .style = ButtonStyle{.minimumSize = Size{0, 52}},
+                           .child = Row({.mainAxisSize = MainAxisSize::min,
+                                         .spacing = 8,
+                                         .children = {Icon(kManufacturing), Text("Release this configuration")}})});
   }
 
   // ---- operations
@@ -461,8 +480,7 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
     // An inactive or deleted BOM is not in the list: the selection stays as it was.
     if (found == boms_.end()) co_return;
     const AssemblyBom bom = *found;
-    setState([&] { bom_ = bom; });
-    _syncGlbField();
+    _switchBom(bom);
     co_await _loadOptions(bom.id);
   }
 
@@ -470,8 +488,7 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
     const auto found = std::find_if(boms_.begin(), boms_.end(), [&](const AssemblyBom& b) { return id && b.id == *id; });
     if (found == boms_.end()) co_return;
     const AssemblyBom bom = *found;
-    setState([&] { bom_ = bom; });
-    _syncGlbField();
+    _switchBom(bom);
     co_await _loadOptions(bom.id);
   }
 
@@ -482,7 +499,10 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
         if (line.isOptional) options.push_back(std::move(line));
     } catch (...) {
       const std::string text = failureText(std::current_exception());
-      if (bom_ && bom_->id == bomId) setState([&] { optionsError_ = text; });
+      if (bom_ && bom_->id == bomId) setState([&] {
+          optionsError_ = text;
+          _forgetOptions();
+        });
       co_return;
     }
     // Lines of a BOM picked before the current one are not its options.
@@ -500,8 +520,29 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
     co_await _refreshPreview();
   }
 
+  // Lists of another BOM, and any preview still running for it, are not this one's.
+  void _forgetOptions() {
+    options_.clear();
+    selected_.clear();
+    requirements_.clear();
+    checklist_.clear();
+    ++previewRun_;
+    previewBusy_ = false;
+  }
+
+  void _switchBom(const AssemblyBom& bom) {
+    setState([&] {
+      if (!bom_ || bom_->id != bom.id) {
+        optionsError_.reset();
+        _forgetOptions();
+      }
+      bom_ = bom;
+    });
+    _syncGlbField();
+  }
+
   void _toggleOption(const BomLine& line, bool ticked) {
-    setState([&] { selected_ = toggleShowOption(options_, selected_, line, ticked); });
+    setState([&] { selected_ = toggleOption(options_, selected_, line, ticked); });
     _refreshPreview();
   }
 
@@ -516,7 +557,7 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
     try {
       auto requirements = co_await services_.explodeBom(bomId, quantity, chosen);
       auto checklist = co_await services_.qbomChecklistLines(bomId, chosen);
-      if (run != previewRun_) co_return;
+      if (run != previewRun_ || !bom_ || bom_->id != bomId) co_return;
       setState([&] {
         requirements_ = std::move(requirements);
         checklist_ = std::move(checklist);
@@ -540,7 +581,8 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
       snack(context(), "Pick an assembly BOM first.");
       co_return;
     }
-    const std::string link = trimmedText(glbField_->text());
+    if (!RecordEditGate::allow(context(), AppArea::inventoryOps, "assembly_boms")) co_return;
+    const std::string link = trimText(glbField_->text());
     if (!link.empty() && !ShowCameraView::isSafeModelUrl(link)) {
       snack(context(), "Use an http(s) GLB link — not a local or javascript URL.");
       co_return;
@@ -575,7 +617,7 @@ class BaltruneShowState : public State<BaltruneShowScreen> {
     (void)Router::of(context()).push("/build-orders/new",
                                      base::Json{{"bomId", bom_->id},
                                                 {"selectedOptionalLineIds", std::move(ids)},
-                                                {"quantity", trimmedText(quantity_->text())}});
+                                                {"quantity", trimText(quantity_->text())}});
   }
 
   BaltruneShowServices services_;
@@ -623,19 +665,6 @@ void BaltruneShowServices::setForTesting(std::optional<BaltruneShowServices> ser
 }
 
 double showPreviewQuantity(const std::string& text) { return releaseQuantity(text).value_or(1.0); }
-
-std::vector<std::int64_t> toggleShowOption(const std::vector<BomLine>& lines, std::vector<std::int64_t> selected,
-                                           const BomLine& line, bool ticked) {
-  if (!ticked) {
-    std::erase(selected, line.id);
-    return selected;
-  }
-  if (present(line.optionGroup))
-    for (const auto& other : lines)
-      if (other.optionGroup == line.optionGroup) std::erase(selected, other.id);
-  if (std::find(selected.begin(), selected.end(), line.id) == selected.end()) selected.push_back(line.id);
-  return selected;
-}
 
 std::shared_ptr<StateBase> BaltruneShowScreen::createState() const {
   return std::make_shared<BaltruneShowState>();

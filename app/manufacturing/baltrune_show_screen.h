@@ -39,11 +39,6 @@ struct BaltruneShowServices {
 // The quantity the preview is computed for: the text as a number, 1 when it is none or not above 0.
 double showPreviewQuantity(const std::string& text);
 
-// The chosen option ids, in the order they were ticked, after ticking or unticking one line:
-// ticking a line of a group first unticks the other lines of exactly that group.
-std::vector<std::int64_t> toggleShowOption(const std::vector<BomLine>& lines,
-                                           std::vector<std::int64_t> selected, const BomLine& line,
-                                           bool ticked);
 
 class BaltruneShowScreen : public ui::StatefulWidget {
  public:

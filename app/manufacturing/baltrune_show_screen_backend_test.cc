@@ -8,10 +8,12 @@
 
 #include <deque>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/manufacturing/build_order_screen.h"
 #include "app/manufacturing/open_network_for_tests.h"
+#include "app/services/identity/permission_group_service.h"
 #include "app/services/testing/proxied_owner_backend_test.h"
 #include "app/show/show_model_viewer.h"
 #include "app/show/show_test_shots.h"
@@ -73,6 +75,7 @@ class BaltruneShowBackendTest : public testing::ProxiedOwnerBackendTest {
   }
   void TearDown() override {
     harness_.reset();
+    PermissionGroupService::instance().clear();
     BaltruneShowServices::setForTesting(std::nullopt);
     ShowViewerAssets::setReaderForTesting(nullptr);
     NetworkAccessService::instance().setBackend(nullptr);
@@ -159,6 +162,23 @@ class BaltruneShowBackendTest : public testing::ProxiedOwnerBackendTest {
   void typeQuantity(const std::string& text) {
     harness_->type("show-configure-quantity", text);
     harness_->t.pump();
+  }
+  // Typed, and the preview it starts read to its end.
+  void previewFor(const std::string& text) {
+    const int read = checklistsRead;
+    typeQuantity(text);
+    until([&] { return checklistsRead > read && !previewBusy(); }, "the preview for \"" + text + "\"");
+  }
+  // Release comes after the checklist's rows, built only when scrolled to.
+  void scrollToRelease() {
+    for (int i = 0; i < 20 && !has("show-configure-release"); ++i) {
+      harness_->t.drag(find::byKey(ValueKey("show-configure-list")), Offset(0, -3000));
+      harness_->settle();
+    }
+  }
+  void scrollToTop() {
+    harness_->t.drag(find::byKey(ValueKey("show-configure-list")), Offset(0, 100000));
+    harness_->settle();
   }
   void choose(const char* key, std::size_t index) {
     harness_->t.props<DropdownProps>(find::descendant(find::byKey(ValueKey(key)), find::byKind("Dropdown")))
@@ -264,6 +284,7 @@ TEST_F(ConfigureSelectionTest, OptionsOnePerGroupAndTheReleaseHandOff) {
   waitPreview();
   EXPECT_EQ(materials(), (std::vector<std::string>{"BK-W | 3.0 ea", "FK-1 | 3.0 ea", "FR-1 | 6.0 ea"}));
 
+  scrollToRelease();
   h.tapKey("show-configure-release");
   ASSERT_EQ(h.router->location(), "/build-orders/new");
   EXPECT_EQ(h.router->current().extra,
@@ -277,11 +298,13 @@ TEST_F(ConfigureSelectionTest, OptionsOnePerGroupAndTheReleaseHandOff) {
   // All unticked: an empty list, which the release screen takes as no choice.
   h.router->pop();
   h.settle();
+  scrollToTop();
   tick(forks);
   tick(bucketWide);
   typeQuantity("x");
   waitPreview();
   EXPECT_EQ(materials(), (std::vector<std::string>{"FR-1 | 2.0 ea"})) << "x counts as 1";
+  scrollToRelease();
   h.tapKey("show-configure-release");
   EXPECT_EQ(h.router->current().extra["selectedOptionalLineIds"], Json::array());
   EXPECT_EQ(h.router->current().extra["quantity"], "x");
@@ -291,11 +314,17 @@ TEST_F(ConfigureSelectionTest, OptionsOnePerGroupAndTheReleaseHandOff) {
 
 TEST_F(ConfigureSelectionTest, QuantitiesThatAreNoCountPreviewOne) {
   open("/show/configure", {{"bomId", std::stoll(loader)}});
-  for (const char* typed : {"0", "-2", "x", "2.5", ""}) {
-    typeQuantity(typed);
-    waitPreview();
-    const std::string want = std::string(typed) == "2.5" ? "FR-1 | 5.0 ea" : "FR-1 | 2.0 ea";
-    EXPECT_EQ(materials().back(), want) << '"' << typed << '"';
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", "FR-1 | 2.0 ea"},   {"-2", "FR-1 | 2.0 ea"},         {"x", "FR-1 | 2.0 ea"},
+      {"", "FR-1 | 2.0 ea"},    {"2.5", "FR-1 | 5.0 ea"},        {"2.5\u00a0", "FR-1 | 5.0 ea"},
+  };
+  for (const auto& [typed, want] : cases) {
+    SCOPED_TRACE('"' + std::string(typed) + '"');
+    // From another quantity each time, so each case shows a preview of its own.
+    previewFor("3");
+    ASSERT_EQ(materials().back(), "FR-1 | 6.0 ea");
+    previewFor(typed);
+    EXPECT_EQ(materials().back(), want);
   }
 }
 
@@ -309,7 +338,7 @@ TEST_F(ConfigureSelectionTest, TheModelLinkSavedRefusedAndCleared) {
   EXPECT_EQ(requests("PATCH", "assembly_boms"), 0u);
   h.waitOutSnackBar();
 
-  h.type("show-configure-glb", "  https://cdn.example.com/new.glb ");
+  h.type("show-configure-glb", "  https://cdn.example.com/new.glb \u00a0");
   h.tapKey("show-configure-save-glb");
   until([&] { return !h.t.snackBarText().empty(); }, "the save");
   EXPECT_EQ(h.t.snackBarText(), "Saved 3D model on Loader body.");
@@ -488,6 +517,109 @@ TEST_F(ConfigureSelectionTest, ClosingMidRunChangesNothing) {
   h.t.pump(std::chrono::milliseconds(500));
   EXPECT_EQ(h.t.snackBarText(), "");
   EXPECT_TRUE(h.t.takeErrors().empty());
+}
+
+TEST_F(ConfigureSelectionTest, ASaveThatFailsSaysSoAndKeepsTheSelection) {
+  auto& h = open("/show/configure", {{"bomId", std::stoll(loader)}});
+  h.type("show-configure-glb", "https://cdn.example.com/failed.glb");
+  proxy_->intercept = [](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    if (r.method == "PATCH") return testing::ProxyAnswer{503, R"({"message": "boms are resting"})"};
+    return std::nullopt;
+  };
+  h.tapKey("show-configure-save-glb");
+  until([&] { return !h.t.snackBarText().empty(); }, "the failed save");
+  EXPECT_EQ(h.t.snackBarText().rfind("Could not save model: ", 0), 0u) << h.t.snackBarText();
+  EXPECT_NE(h.t.snackBarText().find("boms are resting"), std::string::npos) << h.t.snackBarText();
+  EXPECT_EQ(pickerValue("show-configure-bom"), "0");
+  EXPECT_EQ(h.field("show-configure-glb"), "https://cdn.example.com/failed.glb");
+  EXPECT_TRUE(h.enabled("show-configure-save-glb"));
+  EXPECT_EQ(value("select glb_url from public.assembly_boms where id = $1::bigint", {loader}),
+            "https://cdn.example.com/loader-bom.glb");
+  EXPECT_TRUE(ticked(bucketStd));
+  h.waitOutSnackBar();
+
+  // Deleted meanwhile: nothing was saved, and the screen says so.
+  proxy_->intercept = nullptr;
+  sql("delete from public.assembly_boms where id = $1::bigint", {loader});
+  h.tapKey("show-configure-save-glb");
+  until([&] { return !h.t.snackBarText().empty(); }, "the save of a deleted BOM");
+  EXPECT_EQ(h.t.snackBarText().rfind("Could not save model: ", 0), 0u) << h.t.snackBarText();
+  EXPECT_TRUE(h.enabled("show-configure-save-glb"));
+}
+
+TEST_F(ConfigureSelectionTest, AViewerCannotSaveTheModel) {
+  PermissionGroup viewer{.levels = {{AppArea::inventoryOps, AreaAccessLevel::view}}};
+  PermissionGroupService::instance().setGroups({viewer}, viewer);
+  auto& h = open("/show/configure", {{"bomId", std::stoll(loader)}});
+  h.type("show-configure-glb", "https://cdn.example.com/viewer.glb");
+  h.tapKey("show-configure-save-glb");
+  EXPECT_EQ(h.t.snackBarText(), "Editing assembly_boms requires permission from an admin for your group.");
+  EXPECT_EQ(requests("PATCH", "assembly_boms"), 0u);
+  EXPECT_EQ(value("select glb_url from public.assembly_boms where id = $1::bigint", {loader}),
+            "https://cdn.example.com/loader-bom.glb");
+}
+
+TEST_F(ConfigureSelectionTest, ABomWhoseLinesFailLeavesNothingOfTheOneBefore) {
+  const std::string axle = bom("Axle body");  // after Loader body in the picker
+  line(axle, {.part = "AX-1"});
+  open("/show/configure", {{"bomId", std::stoll(loader)}});
+  ASSERT_TRUE(has("show-option-" + bucketStd));
+  tick(forks);
+  proxy_->intercept = [axle](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    if (r.method == "GET" && r.target.starts_with("/rest/v1/assembly_bom_lines?") &&
+        r.target.find("bom_id=eq." + axle) != std::string::npos)
+      return testing::ProxyAnswer{503, R"({"message": "lines are resting"})"};
+    return std::nullopt;
+  };
+  // A preview of Loader body still running when Axle body is picked.
+  holdPreviews = true;
+  typeQuantity("2");
+  ASSERT_EQ(gates.size(), 1u);
+  choose("show-configure-bom", 1);
+  until([&] { return has("show-options-load-error"); }, "the options error");
+  const int read = checklistsRead;
+  gates[0].complete();
+  until([&] { return checklistsRead > read; }, "the earlier run");
+  harness_->t.pump();
+
+  EXPECT_EQ(pickerValue("show-configure-bom"), "1");
+  EXPECT_FALSE(has("show-option-" + forks));
+  EXPECT_FALSE(has("show-option-" + bucketStd));
+  EXPECT_FALSE(has("show-materials-count")) << "no preview while the options are unknown";
+  EXPECT_FALSE(has("show-checklist-count"));
+  EXPECT_FALSE(has("show-preview-busy"));
+  EXPECT_TRUE(materials().empty());
+  scrollToRelease();
+  EXPECT_FALSE(has("show-configure-release"));
+
+  // Read again, Axle body's own lists.
+  proxy_->intercept = nullptr;
+  holdPreviews = false;
+  scrollToTop();
+  harness_->tapKey("show-options-retry");
+  until([&] { return has("show-materials-count") && !previewBusy(); }, "Axle body's preview");
+  EXPECT_EQ(materials(), (std::vector<std::string>{"AX-1 | 2.0 ea"})) << "for the quantity typed";
+  scrollToRelease();
+  harness_->tapKey("show-configure-release");
+  EXPECT_EQ(harness_->router->current().extra["bomId"], std::stoll(axle));
+  EXPECT_EQ(harness_->router->current().extra["selectedOptionalLineIds"], Json::array());
+}
+
+TEST_F(BaltruneShowBackendTest, AFlatBomBuildsOnlyTheChecklistRowsInView) {
+  const std::string flat = bom("Flat");
+  sql("insert into public.assembly_bom_lines (organization_id, bom_id, sequence, part_number, quantity) "
+      "select $1::uuid, $2::bigint, n, 'P' || lpad(n::text, 3, '0'), 1 from generate_series(1, 300) n",
+      {org_, flat});
+  open("/show/configure", {{"bomId", std::stoll(flat)}});
+  EXPECT_EQ(text("show-checklist-count"), "300 inspections");
+  std::stringstream ids(value("select string_agg(id::text, ',' order by sequence) from public.assembly_bom_lines "
+                              "where bom_id = $1::bigint",
+                              {flat}));
+  std::size_t rows = 0;
+  for (std::string id; std::getline(ids, id, ',');) rows += has("show-check-" + id) ? 1 : 0;
+  EXPECT_LT(rows, 100u);
+  scrollToRelease();
+  EXPECT_TRUE(has("show-configure-release"));
 }
 
 // Pictures with a model link and without one, light and dark (BALTRUNE_SHOTS_DIR). The page itself

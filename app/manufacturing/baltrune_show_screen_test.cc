@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/manufacturing/build_order_screen.h"
+
 namespace app {
 namespace {
 
@@ -22,7 +24,7 @@ BomLine option(std::int64_t id, std::optional<std::string> group) {
   return l;
 }
 
-TEST(ToggleShowOption, OnePerGroupInTheOrderTicked) {
+TEST(ToggleOption, OnePerGroupInTheOrderTicked) {
   const std::vector<BomLine> lines{option(1, "Bucket"), option(2, "Bucket"), option(3, std::nullopt),
                                    option(4, ""), option(5, "bucket")};
   using Ids = std::vector<std::int64_t>;
@@ -43,7 +45,7 @@ TEST(ToggleShowOption, OnePerGroupInTheOrderTicked) {
   };
   for (const Case& c : cases) {
     const auto& line = *std::find_if(lines.begin(), lines.end(), [&](const BomLine& l) { return l.id == c.line; });
-    EXPECT_EQ(toggleShowOption(lines, c.before, line, c.ticked), c.want) << c.name;
+    EXPECT_EQ(toggleOption(lines, c.before, line, c.ticked), c.want) << c.name;
   }
 }
 

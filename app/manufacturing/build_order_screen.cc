@@ -1,6 +1,8 @@
 #include "app/manufacturing/build_order_screen.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 
@@ -8,6 +10,7 @@
 #include "app/clients/picker_load_error.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/real_text.h"
+#include "app/utils/unicode_text.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/wexloom_ui/widgets/wx_button.h"
@@ -331,7 +334,7 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
         const BomLine copy = line;
         form.push_back(CheckboxListTile({
             .key = ValueKey("release-option-" + std::to_string(line.id)),
-            .value = selectedIds_.count(line.id) > 0,
+            .value = std::find(selectedIds_.begin(), selectedIds_.end(), line.id) != selectedIds_.end(),
             .onChanged =
                 [this, copy](std::optional<bool> on) {
                   setState([&] {
@@ -455,10 +458,10 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
     for (auto& line : co_await services_.getLinesForBom(bomId))
       if (line.isOptional) options.push_back(std::move(line));
     if (!mounted() || !selected_ || selected_->id != bomId) co_return;
-    std::set<std::int64_t> chosen;
+    std::vector<std::int64_t> chosen;
     const auto& passed = widget().args.selectedOptionalLineIds;
     for (const auto& line : options)
-      if (passed ? passed->count(line.id) > 0 : line.defaultIncluded) chosen.insert(line.id);
+      if (passed ? passed->count(line.id) > 0 : line.defaultIncluded) chosen.push_back(line.id);
     setState([&] {
       options_ = std::move(options);
       selectedIds_ = std::move(chosen);
@@ -501,7 +504,8 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
     try {
       const BuildOrder order = co_await services_.releaseBuildOrder(
           selected_->id, *quantity, requiredDate_,
-          notes.empty() ? std::nullopt : std::optional<std::string>(notes), selectedIds_, startDate_);
+          notes.empty() ? std::nullopt : std::optional<std::string>(notes),
+          std::set<std::int64_t>(selectedIds_.begin(), selectedIds_.end()), startDate_);
       built = order.id;
     } catch (...) {
       failure = failureText(std::current_exception());
@@ -520,7 +524,7 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
   std::vector<AssemblyBom> boms_;
   std::optional<AssemblyBom> selected_;
   std::vector<BomLine> options_;
-  std::set<std::int64_t> selectedIds_;
+  std::vector<std::int64_t> selectedIds_;
   base::DateTime requiredDate_ = base::DateTime::now();
   std::optional<base::DateTime> startDate_;
   std::optional<std::string> loadError_;
@@ -561,25 +565,27 @@ void BuildOrderScreenServices::setForTesting(std::optional<BuildOrderScreenServi
 }
 
 std::optional<double> releaseQuantity(const std::string& text) {
-  const std::string trimmed = trimmedText(text);
+  const std::string trimmed = trimText(text);
   if (trimmed.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(trimmed.c_str(), &end);
-  if (end != trimmed.c_str() + trimmed.size() || !std::isfinite(value) || value <= 0)
-    return std::nullopt;
+  // Not strtod: the user's locale is in force once the toolkit starts, and a decimal comma there
+  // would make "2.5" unreadable.
+  double value = 0;
+  const char* end = trimmed.data() + trimmed.size();
+  const auto [stop, error] = std::from_chars(trimmed.data(), end, value);
+  if (error != std::errc() || stop != end || !std::isfinite(value) || value <= 0) return std::nullopt;
   return value;
 }
 
-std::set<std::int64_t> toggleOption(const std::vector<BomLine>& lines, std::set<std::int64_t> selected,
-                                    const BomLine& line, bool ticked) {
+std::vector<std::int64_t> toggleOption(const std::vector<BomLine>& lines, std::vector<std::int64_t> selected,
+                                       const BomLine& line, bool ticked) {
   if (!ticked) {
-    selected.erase(line.id);
+    std::erase(selected, line.id);
     return selected;
   }
   if (line.optionGroup && !line.optionGroup->empty())
     for (const auto& other : lines)
-      if (other.optionGroup == line.optionGroup) selected.erase(other.id);
-  selected.insert(line.id);
+      if (other.optionGroup == line.optionGroup) std::erase(selected, other.id);
+  if (std::find(selected.begin(), selected.end(), line.id) == selected.end()) selected.push_back(line.id);
   return selected;
 }
 

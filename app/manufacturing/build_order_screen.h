@@ -42,10 +42,10 @@ struct BuildOrderScreenServices {
 
 // The quantity typed, trimmed, when it is a number above zero.
 std::optional<double> releaseQuantity(const std::string& text);
-// The option ids after ticking or unticking one line: ticking a line of a group first unticks
-// the other lines of exactly that group.
-std::set<std::int64_t> toggleOption(const std::vector<BomLine>& lines, std::set<std::int64_t> selected,
-                                    const BomLine& line, bool ticked);
+// The chosen option ids, in the order they were ticked, after ticking or unticking one line:
+// ticking a line of a group first unticks the other lines of exactly that group.
+std::vector<std::int64_t> toggleOption(const std::vector<BomLine>& lines, std::vector<std::int64_t> selected,
+                                       const BomLine& line, bool ticked);
 
 class BuildOrderListScreen : public ui::StatefulWidget {
  public:

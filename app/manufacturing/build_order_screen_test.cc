@@ -113,18 +113,21 @@ std::string dayText(const base::DateTime& day) {
 TEST(ReleaseQuantity, TakesOnlyNumbersAboveZero) {
   const std::pair<const char*, std::optional<double>> cases[] = {
       {"0", std::nullopt},  {"-2", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
-      {" 2.5 ", 2.5},       {"3", 3.0},           {"2x", std::nullopt}};
+      {" 2.5 ", 2.5},       {"3", 3.0},           {"2x", std::nullopt},
+      // Pasted with a no-break space; a decimal comma is no separator here, whatever the locale.
+      {"2.5\u00a0", 2.5},  {"2,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+      {"1e2", 100.0}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(releaseQuantity(text), expected) << text;
 }
 
 TEST(ToggleOption, OptionsOfOneGroupExcludeEachOther) {
   const std::vector<BomLine> lines = {option(1, "Cab", true), option(2, "Cab", false),
                                       option(3, std::nullopt, false), option(4, "cab", false)};
-  EXPECT_EQ(toggleOption(lines, {1, 3}, lines[1], true), (std::set<std::int64_t>{2, 3}));
-  EXPECT_EQ(toggleOption(lines, {1}, lines[2], true), (std::set<std::int64_t>{1, 3}));
-  EXPECT_EQ(toggleOption(lines, {1}, lines[3], true), (std::set<std::int64_t>{1, 4}))
-      << "groups match exactly";
-  EXPECT_EQ(toggleOption(lines, {1, 3}, lines[0], false), (std::set<std::int64_t>{3}));
+  using Ids = std::vector<std::int64_t>;
+  EXPECT_EQ(toggleOption(lines, {1, 3}, lines[1], true), (Ids{3, 2}));
+  EXPECT_EQ(toggleOption(lines, {1}, lines[2], true), (Ids{1, 3}));
+  EXPECT_EQ(toggleOption(lines, {1}, lines[3], true), (Ids{1, 4})) << "groups match exactly";
+  EXPECT_EQ(toggleOption(lines, {1, 3}, lines[0], false), (Ids{3}));
 }
 
 TEST(BuildOrderListScreen, CardsShowNumberBomDueDateAndStatusAndAPullReadsAgain) {

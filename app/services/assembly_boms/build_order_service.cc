@@ -108,8 +108,9 @@ std::string nowStamp() { return base::DateTime::nowUtc().toIso8601String(); }
 base::Future<void> BuildOrderService::updateBom(std::int64_t bomId, base::Json fields) {
   fields["updated_at"] = nowStamp();
   auto query = SupaLoom::client()->from("assembly_boms");
-  query.update(std::move(fields)).eq("id", bomId);
-  co_await query.execute();
+  query.update(std::move(fields)).eq("id", bomId).select("id");
+  // A BOM deleted meanwhile, or one row security hides, matches nothing.
+  if ((co_await query.execute()).empty()) throw std::runtime_error("The assembly BOM is gone or may not be changed.");
 }
 
 base::Future<BomLine> BuildOrderService::addLine(std::int64_t bomId,

@@ -9,6 +9,7 @@
 #include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
+#include "app/manufacturing/baltrune_show_screen.h"
 #include "app/manufacturing/machine_screens.h"
 #include "app/manufacturing/where_used_screen.h"
 #include "app/plan/plan_rfq_detail_screen.h"
@@ -76,18 +77,17 @@ TEST(RouteTableTest, EveryRouteBuildsWithItsDefaults) {
 
 TEST(RouteTableTest, ParametersComeFromExtraQueryAndPathInThatOrder) {
   Harness h;
-  struct Case {
-    const char* location;
-    base::Json extra;
-    std::vector<std::pair<std::string, std::string>> want;
-  } cases[] = {
-      {"/show/configure?bomId=3", {{"bomId", 9}}, {{"bomId", "9"}}},
-      {"/show/configure?bomId=3", nullptr, {{"bomId", "3"}}},
+  // The configurator's BOM: the extra value first, else the query read as a number.
+  const std::tuple<const char*, base::Json, std::optional<std::int64_t>> configureCases[] = {
+      {"/show/configure?bomId=3", {{"bomId", 9}}, 9},
+      {"/show/configure?bomId=3", nullptr, 3},
+      {"/show/configure?bomId=abc", nullptr, std::nullopt},
+      {"/show/configure", nullptr, std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.location) + " " + c.extra.dump());
-    h.go(c.location, c.extra);
-    for (const auto& [name, value] : c.want) EXPECT_EQ(h.arg(name), line(name, value));
+  for (const auto& [location, extra, want] : configureCases) {
+    SCOPED_TRACE(std::string(location) + " " + extra.dump());
+    h.go(location, extra);
+    EXPECT_EQ(h.t.widget<BaltruneShowScreen>(byType<BaltruneShowScreen>()).bomId, want);
   }
   // The where-used screen's part: the extra value first, else the query.
   const std::tuple<const char*, base::Json, std::optional<std::int64_t>> whereUsedCases[] = {

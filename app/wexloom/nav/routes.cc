@@ -99,6 +99,7 @@
 #include "app/jobs/recurring/recurring_jobs_screen.h"
 #include "app/maintenance/maintenance_hub.h"
 #include "app/maintenance/tool_preferences_screen.h"
+#include "app/manufacturing/baltrune_show_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
 #include "app/finance/crm_ops_report_screen.h"
 #include "app/inventory/bom_upload/bom_upload_screen.h"
@@ -466,6 +467,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
     return make<ShowProductEditorScreen>(params.getString("productId").value_or(""));
 
   if (screen == "ShowCatalogSourcesScreen") return make<ShowCatalogSourcesScreen>();
+  if (screen == "BaltruneShowScreen") return make<BaltruneShowScreen>(intArg("bomId"));
   const bool embedded = [&args] {
     for (const auto& [key, value] : args)
       if (key == "embedded" && value && value->is_boolean()) return value->get<bool>();

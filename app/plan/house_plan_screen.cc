@@ -61,6 +61,17 @@ Widget housePlanBackButton(BuildContext& context, Key key) {
                      .child = Icon(Icons::arrow_back)});
 }
 
+Widget housePlanPage(BuildContext& context, Key backKey, const std::string& title, Widget body) {
+  const auto& theme = WexloomTheme::of(context);
+  return Scaffold({.appBar = AppBar({.leading = housePlanBackButton(context, std::move(backKey)),
+                                     .automaticallyImplyLeading = false,
+                                     .title = Text(title, {.style = theme.titleLarge()}),
+                                     .backgroundColor = theme.primaryBackground(),
+                                     .foregroundColor = theme.primaryText()}),
+                   .body = std::move(body),
+                   .backgroundColor = theme.primaryBackground()});
+}
+
 Widget housePlanLoadError(BuildContext& context, const std::string& text,
                           const std::string& keyPrefix, std::function<void()> onRetry) {
   const auto& theme = WexloomTheme::of(context);

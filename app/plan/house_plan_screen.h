@@ -29,6 +29,10 @@ class HousePlanScreen : public ui::StatefulWidget {
 // houses home.
 ui::Widget housePlanBackButton(ui::BuildContext& context, ui::Key key);
 
+// A plan page's scaffold: the back arrow, the title and the body on the page colour.
+ui::Widget housePlanPage(ui::BuildContext& context, ui::Key backKey, const std::string& title,
+                         ui::Widget body);
+
 // A failed load's text with "Retry" under it; keys prefix + "-error" and prefix + "-retry".
 ui::Widget housePlanLoadError(ui::BuildContext& context, const std::string& text,
                               const std::string& keyPrefix, std::function<void()> onRetry);

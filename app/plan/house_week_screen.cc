@@ -48,14 +48,7 @@ class HouseWeekState : public State<HouseWeekScreen> {
   void initState() override { reload(); }
 
   Widget build(BuildContext& context) override {
-    const auto& theme = WexloomTheme::of(context);
-    return Scaffold({.appBar = AppBar({.leading = housePlanBackButton(context, ValueKey("house-week-back")),
-                                       .automaticallyImplyLeading = false,
-                                       .title = Text("This week", {.style = theme.titleLarge()}),
-                                       .backgroundColor = theme.primaryBackground(),
-                                       .foregroundColor = theme.primaryText()}),
-                     .body = body(context),
-                     .backgroundColor = theme.primaryBackground()});
+    return housePlanPage(context, ValueKey("house-week-back"), "This week", body(context));
   }
 
  private:

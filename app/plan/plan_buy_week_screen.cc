@@ -51,14 +51,7 @@ class PlanBuyWeekState : public State<PlanBuyWeekScreen> {
   void initState() override { reload(); }
 
   Widget build(BuildContext& context) override {
-    const auto& theme = WexloomTheme::of(context);
-    return Scaffold({.appBar = AppBar({.leading = housePlanBackButton(context, ValueKey("buy-week-back")),
-                                       .automaticallyImplyLeading = false,
-                                       .title = Text("Store run", {.style = theme.titleLarge()}),
-                                       .backgroundColor = theme.primaryBackground(),
-                                       .foregroundColor = theme.primaryText()}),
-                     .body = body(context),
-                     .backgroundColor = theme.primaryBackground()});
+    return housePlanPage(context, ValueKey("buy-week-back"), "Store run", body(context));
   }
 
  private:

@@ -33,6 +33,8 @@ struct AppBackendOptions {
   bool auth = true;
   // Whether that owner is made and signed in at set-up; without, each test signs in whom it needs.
   bool signedIn = true;
+  // Whether the app talks to the server whose row cap is a few rows (env_.rowCap) instead.
+  bool rowCap = false;
 };
 
 class AppBackendTest : public ::testing::Test {
@@ -45,6 +47,8 @@ class AppBackendTest : public ::testing::Test {
     auto env = supabase::testing::BackendEnv::fromEnvironment();
     if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
     env_ = *env;
+    if (options_.rowCap && env_.rowCapUrl.empty())
+      GTEST_SKIP() << "BALTRUNE_ROWCAP_BACKEND_URL is not set";
     prefs::Preferences::setInstanceForTesting(prefs_);
     // The device's one secret store, held in memory: never the keyring of the machine.
     BiometricAuthService::instance().setStorage(secrets_);
@@ -81,7 +85,7 @@ class AppBackendTest : public ::testing::Test {
   }
 
   // Where the app reaches the backend.
-  virtual std::string backendUrl() { return env_.url; }
+  virtual std::string backendUrl() { return options_.rowCap ? env_.rowCapUrl : env_.url; }
 
   // A new user, signed up on a client of its own, owning a new organization (in orgs_); gives the
   // e-mail address. The app is not signed in by this.

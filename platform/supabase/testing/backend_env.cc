@@ -20,6 +20,8 @@ std::optional<BackendEnv> BackendEnv::fromEnvironment() {
   BackendEnv env{get("BALTRUNE_BACKEND_URL"), get("BALTRUNE_ANON_KEY"), get("BALTRUNE_SERVICE_KEY"),
                  get("BALTRUNE_DATABASE_URL")};
   if (env.url.empty()) return std::nullopt;
+  env.rowCapUrl = get("BALTRUNE_ROWCAP_BACKEND_URL");
+  if (!env.rowCapUrl.empty()) env.rowCap = std::atoi(get("BALTRUNE_ROWCAP_ROWS").c_str());
   return env;
 }
 

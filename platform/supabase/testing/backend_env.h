@@ -17,6 +17,10 @@ namespace supabase::testing {
 
 struct BackendEnv {
   std::string url, anonKey, serviceKey, databaseUrl;
+  // A second server on the same database and keys whose row cap is rowCap rows (a few), so a
+  // test shows a read going past the cap with a handful of rows; empty where none was started.
+  std::string rowCapUrl;
+  int rowCap = 0;
   // nullopt when BALTRUNE_BACKEND_URL is not set (the backend tests then skip).
   static std::optional<BackendEnv> fromEnvironment();
 };

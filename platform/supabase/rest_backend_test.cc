@@ -343,6 +343,21 @@ TEST_F(RestBackendTest, PagingReadsPastTheRowCap) {
   }
 }
 
+TEST_F(RestBackendTest, TheRowCapServerCutsAPlainReadAndPagedReadsGoPastIt) {
+  if (env_.rowCapUrl.empty()) GTEST_SKIP() << "BALTRUNE_ROWCAP_BACKEND_URL is not set";
+  const int rows = env_.rowCap + 2;
+  Json batch = Json::array();
+  for (int i = 0; i < rows; ++i) batch.push_back({{"name", "row"}, {"qty", i}});
+  wait(client_->from(items_).insert(batch).execute());
+  auto capped = SupabaseClient::create(env_.rowCapUrl, env_.serviceKey);
+  auto q = capped->from(items_).select("id, qty").order("qty", true);
+  EXPECT_EQ(wait(q.list()).size(), static_cast<std::size_t>(env_.rowCap));
+  EXPECT_EQ(wait(q.listAll()).size(), static_cast<std::size_t>(rows));
+  EXPECT_EQ(wait(capped->from(items_).select("id, qty").listByKeys({"id"})).size(),
+            static_cast<std::size_t>(rows));
+  capped->dispose();
+}
+
 TEST_F(RestBackendTest, KeysetPagingReadsEveryRowOnceAcrossTiesAndTheRowCap) {
   // Many rows share a first key, and the text keys hold the characters a filter must quote and
   // those that nest JSON, escaped or not.

@@ -416,8 +416,9 @@ TEST_F(MessengerRowCap, AConversationPastTheRowCapIsListedWhole) {
     bodies.push_back("note " + std::to_string(i));
     ASSERT_TRUE(wait(app.post(bodies.back(), *team)));
   }
+  const auto messages = wait(app.listMessages(*team));
   std::vector<std::string> listed;
-  for (const auto& m : wait(app.listMessages(*team))) listed.push_back(m.body);
+  for (const auto& m : messages) listed.push_back(m.body);
   EXPECT_EQ(listed, bodies);
 }
 

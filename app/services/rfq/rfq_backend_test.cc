@@ -117,8 +117,9 @@ TEST_F(RfqRowCapTest, RequestsAndLinesPastTheRowCapAreListed) {
   std::int64_t last = 0;
   for (int i = 0; i < pastCap(); ++i) last = wait(service.createRfq(lines, supplier_)).id;
   EXPECT_EQ(wait(service.listRfqs()).size(), static_cast<std::size_t>(pastCap()));
+  const auto items = wait(service.getItems(last));
   std::vector<std::string> listed;
-  for (const auto& item : wait(service.getItems(last))) listed.push_back(item.description);
+  for (const auto& item : items) listed.push_back(item.description);
   std::vector<std::string> expected;
   for (int i = pastCap() - 1; i >= 0; --i) expected.push_back("Line " + std::to_string(i));
   EXPECT_EQ(listed, expected) << "newest first";

@@ -145,8 +145,9 @@ TEST_F(ShopFloorRowCapTest, VarianceHasALineForEveryBuildPastTheRowCap) {
   const std::string body = bom();
   std::set<std::int64_t> built;
   for (int i = 0; i < pastCap(); ++i) built.insert(std::stoll(build(body, "complete")));
+  const auto lines = wait(shop.woVariance());
   std::set<std::int64_t> listed;
-  for (const auto& line : wait(shop.woVariance())) listed.insert(line.id);
+  for (const auto& line : lines) listed.insert(line.id);
   EXPECT_EQ(listed, built);
 }
 

@@ -88,9 +88,13 @@ base::Future<std::int64_t> BomRecordService::saveBom(BomType type, std::vector<B
 
 base::Future<std::vector<base::Json>> BomRecordService::getItems(std::int64_t recordId) {
   auto query = SupaLoom::client()->from("bom_record_items");
-  query.select("*").eq("bom_record_id", recordId).order("line_number", /*ascending=*/true);
+  query.select("*")
+      .eq("bom_record_id", recordId)
+      .order("line_number", /*ascending=*/true)
+      .order("id", /*ascending=*/true);
   std::vector<base::Json> out;
-  for (auto& row : co_await query.execute()) out.push_back(std::move(row));
+  // Paged: a record imported from a drawing can hold thousands of lines.
+  for (auto& row : (co_await query.listAll()).toJson()) out.push_back(std::move(row));
   co_return out;
 }
 

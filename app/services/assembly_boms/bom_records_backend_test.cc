@@ -10,6 +10,7 @@
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/quality/quality_inspection_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -160,6 +161,26 @@ TEST_F(BomRecordsBackendTest, AnEngineeringRecordBecomesTheShopRecord) {
                   "to_type = 'manufacturing'",
                   {std::to_string(source), std::to_string(shop)}),
             "1");
+}
+
+using BomRecordsRowCapTest = testing::RowCapped<BomRecordsBackendTest>;
+
+// A record with more lines than one answer of the server holds is read, and promoted, whole.
+TEST_F(BomRecordsRowCapTest, EveryLinePastTheRowCapIsReadAndPromoted) {
+  std::vector<BomLineItem> lines;
+  for (int i = 1; i <= pastCap(); ++i)
+    lines.push_back({.partNumber = "F-" + std::to_string(i), .lineNumber = i});
+  const std::int64_t source = newRecord("engineering", lines);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= pastCap(); ++i)
+    expected.push_back(std::to_string(i) + " F-" + std::to_string(i) + "/F-" + std::to_string(i) +
+                       " x1");
+  EXPECT_EQ(items(source), expected);
+  const std::int64_t shop = wait(BomPromotionService::instance().promoteRecord(source));
+  EXPECT_EQ(value("select count(*)::text from public.bom_record_items where bom_record_id = "
+                  "$1::bigint",
+                  {std::to_string(shop)}),
+            std::to_string(pastCap()));
 }
 
 TEST_F(BomRecordsBackendTest, AShopRecordBecomesAnAssemblyWithMatchedParts) {

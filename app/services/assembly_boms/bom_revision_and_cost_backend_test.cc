@@ -6,6 +6,7 @@
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/assembly_boms/costed_bom_service.h"
 #include "app/services/testing/organization_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -231,6 +232,27 @@ TEST_F(BomRevisionBackendTest, CostedBomStandardAgainstStartedAndFinishedBuilds)
       (CostedBomResult{
           .standardMaterial = 72, .standardLabor = 600, .actualMaterial = 50, .actualLabor = 20}));
   EXPECT_EQ(r.plainEnglish(), "Came in $602 under the BOM.");
+}
+
+using CostedBomRowCapTest = testing::RowCapped<BomRevisionBackendTest>;
+
+// More parts and builds than one answer of the server holds: every one is costed and summed.
+TEST_F(CostedBomRowCapTest, EveryPartAndEveryBuildPastTheRowCapIsCosted) {
+  auto& boms = BuildOrderService::instance();
+  const std::int64_t bom = newBom(orgId_, "Crane");
+  const int n = pastCap();
+  for (int i = 0; i < n; ++i) {
+    const std::string number = "RC-" + std::to_string(i);
+    wait(boms.addLine(bom, number, number, 1, {.partId = newPart(number, "10", "")}));
+    sql("insert into public.build_orders (organization_id, bom_id, order_number, quantity, "
+        "status, material_cost, labor_cost) values ($1::uuid, $2::bigint, "
+        "gen_random_uuid()::text, 1, 'complete', 7, 3)",
+        {orgId_, std::to_string(bom)});
+  }
+  const CostedBomResult r = wait(CostedBomService::instance().forAssemblyBom(bom, 1));
+  EXPECT_DOUBLE_EQ(r.standardMaterial, 10.0 * n);
+  EXPECT_DOUBLE_EQ(r.actualMaterial, 7.0 * n);
+  EXPECT_DOUBLE_EQ(r.actualLabor, 3.0 * n);
 }
 
 }  // namespace

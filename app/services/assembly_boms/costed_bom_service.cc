@@ -69,7 +69,9 @@ base::Future<std::map<std::int64_t, double>> unitCosts(const std::vector<BomLine
   if (ids.empty() || !organizationId) co_return out;
   auto query = SupaLoom::client()->from("parts");
   query.select("id, cost, last_purchase_cost").eq("organization_id", *organizationId).in("id", ids);
-  for (const auto& row : co_await query.execute()) {
+  // Paged: a large BOM names more parts than one answer holds.
+  const base::Json rows = co_await query.listByKeys({"id"});
+  for (const auto& row : rows) {
     const auto id = base::json::optional<std::int64_t>(row, "id");
     if (!id) continue;
     auto cost = base::json::optional<double>(row, "cost");
@@ -105,11 +107,13 @@ base::Future<CostedBomResult> CostedBomService::forAssemblyBom(std::int64_t bomI
   double actualMaterial = 0, actualLabor = 0;
   if (const auto organizationId = AuthService::instance().currentOrganizationId()) {
     auto query = SupaLoom::client()->from("build_orders");
-    query.select("material_cost, labor_cost")
+    query.select("id, material_cost, labor_cost")
         .eq("organization_id", *organizationId)
         .eq("bom_id", bomId)
         .in("status", {"in_progress", "complete", "completed"});
-    for (const auto& row : co_await query.execute()) {
+    // Every build counts, however many there have been.
+    const base::Json rows = co_await query.listByKeyRanges("id");
+    for (const auto& row : rows) {
       actualMaterial += numberOr0(row, "material_cost");
       actualLabor += numberOr0(row, "labor_cost");
     }

@@ -10,6 +10,7 @@
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/services/engineering/engagement_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -225,6 +226,24 @@ TEST_F(EngagementBackendTest, LinksBuildsAndTheirTitles) {
   // A BOM of another organization cannot be linked.
   const std::string foreignBom = newBom(otherOrg_, "Not ours");
   EXPECT_ANY_THROW(wait(service().attachAssemblyBom(std::stoll(foreignBom), e.id)));
+}
+
+using EngagementRowCapTest = testing::RowCapped<EngagementBackendTest>;
+
+// More engagements and builds than one answer of the server holds: all listed, all counted.
+TEST_F(EngagementRowCapTest, ListsAndCountsPastTheRowCap) {
+  const int n = pastCap();
+  std::string last;
+  for (int i = 0; i < n; ++i)
+    last = wait(service().create(std::nullopt, std::nullopt, "E" + std::to_string(i), "dfm")).id;
+  EXPECT_EQ(wait(service().listEngagements()).size(), static_cast<std::size_t>(n));
+
+  const std::string frame = newBom(org_, "Frame");
+  wait(service().attachAssemblyBom(std::stoll(frame), last));
+  for (int i = 0; i < n; ++i) newBuild(frame, "complete");
+  const auto bundle = wait(service().load(last));
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->protoBuildCount, n);
 }
 
 TEST_F(EngagementBackendTest, AdvanceCyclesAndTicks) {

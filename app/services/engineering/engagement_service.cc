@@ -225,7 +225,7 @@ base::Future<std::vector<EngagementRecord>> EngagementService::listEngagements()
         .neq("status", "cancelled")
         .order("updated_at", false)
         .order("id", false);
-    rows = co_await query.execute();
+    rows = co_await query.listAll();
     for (const auto& row : rows) out.push_back(EngagementRecord::fromMap(row));
     std::vector<std::string> ids;
     for (const auto& r : out)
@@ -405,8 +405,10 @@ base::Future<int> EngagementService::countBuilds(std::vector<std::int64_t> assem
         .in("bom_id", idsAsJson(assemblyBomIds))
         .or_({supabase::Condition::is("status", nullptr),
               supabase::Condition::neq("status", "cancelled")});
-    const Json rows = co_await query.execute();
-    count = static_cast<int>(rows.size());
+    // Counted by the backend: the rows of one answer stop at its row cap.
+    query.count().limit(1);
+    const supabase::PostgrestResult result = co_await query.executeWithCount();
+    count = static_cast<int>(result.count.value_or(result.data.size()));
   } catch (...) {
     failure = currentError();
   }

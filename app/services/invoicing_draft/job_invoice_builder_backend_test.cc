@@ -30,12 +30,15 @@ std::string render(const DocumentLineInput& l) {
 
 class DraftBackendTest : public testing::DeviceBackendTest {
  protected:
-  DraftBackendTest() : DeviceBackendTest({.tag = "draft", .organization = "Draft Co"}) {}
+  // rowCap: the device talks to the server that caps each answer at a few rows.
+  explicit DraftBackendTest(bool rowCap = false)
+      : DeviceBackendTest({.tag = "draft", .organization = "Draft Co"}), rowCap_(rowCap) {}
 
   void SetUp() override {
     DeviceBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    proxy_ = std::make_unique<testing::FaultProxy>(env_.url);
+    if (rowCap_ && env_.rowCapUrl.empty()) GTEST_SKIP() << "BALTRUNE_ROWCAP_BACKEND_URL is not set";
+    proxy_ = std::make_unique<testing::FaultProxy>(rowCap_ ? env_.rowCapUrl : env_.url);
     device_ = ownerDevice({"local_jobs", "local_job_parts", "deleted_job_parts",
                            "local_job_sessions", "local_job_tasks"},
                           proxy_->url());
@@ -103,6 +106,7 @@ class DraftBackendTest : public testing::DeviceBackendTest {
     return out;
   }
 
+  bool rowCap_ = false;
   std::string jobId_;
   std::int64_t backendJob_ = 0, elbow_ = 0, valve_ = 0;
   std::unique_ptr<testing::FaultProxy> proxy_;
@@ -125,6 +129,28 @@ TEST_F(DraftBackendTest, MaterialsOnlyOnTheBackendAreBilledFromThere) {
   // Without the job's backend id there is nothing to look up.
   EXPECT_EQ(sortedLines(draft(std::nullopt)),
             std::vector<std::string>{"Flush lines | 1 | 85 | hours | -"});
+}
+
+class DraftRowCapTest : public DraftBackendTest {
+ protected:
+  DraftRowCapTest() : DraftBackendTest(/*rowCap=*/true) {}
+};
+
+// More backend material rows than one answer of the server holds: each of them is billed.
+TEST_F(DraftRowCapTest, EveryBackendMaterialRowPastTheRowCapIsBilled) {
+  std::vector<std::string> expected = {
+      "Copper elbow | 3 | 4.5 | ea | " + std::to_string(elbow_),
+      "Flush lines | 1 | 85 | hours | -",
+      "PN-9 | 1 | 0 | ea | " + std::to_string(valve_),
+  };
+  for (int i = 0; i < env_.rowCap; ++i) {
+    const std::string number = "PN-X" + std::to_string(i);
+    const std::int64_t id = part(number, "null");
+    legacyLine(id, "2", "1.25");
+    expected.push_back(number + " | 2 | 1.25 | ea | " + std::to_string(id));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sortedLines(draft(backendJob_)), expected);
 }
 
 TEST_F(DraftBackendTest, ABackendRowWithoutAPartBillsNoMaterialAtAll) {

@@ -159,7 +159,7 @@ base::Future<std::vector<InvoiceMaterialSource>> cloudMaterialSources(SyncContex
   std::vector<InvoiceMaterialSource> out;
   try {
     const base::Json rows =
-        co_await ctx.client->from("job_parts").select("*").eq("job_id", jobId).list();
+        co_await ctx.client->from("job_parts").select("*").eq("job_id", jobId).listByKeys({"id"});
     for (const auto& row : rows) {
       const auto partIdIt = row.find("part_id");
       const auto partId = partIdIt == row.end() ? std::nullopt : usableId(*partIdIt);

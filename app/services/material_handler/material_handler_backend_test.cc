@@ -9,6 +9,7 @@
 #include "app/models/material_label_code.h"
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/inventory/inventory_backend_fixture.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -109,6 +110,31 @@ TEST_F(MaterialHandlerBackendTest, PicksAddUpAndRefuseAnOverPick) {
   EXPECT_DOUBLE_EQ(loaded->lines[0].remainingToPick(), 0);
   EXPECT_EQ(loaded->lines[0].fromLocationName, "Warehouse");
   EXPECT_EQ(loaded->lines[0].toLocationName, "Bay 2");
+}
+
+using MaterialHandlerRowCapTest = testing::RowCapped<MaterialHandlerBackendTest>;
+
+// A run with more lines than one answer of the server holds is loaded whole, newest line first.
+TEST_F(MaterialHandlerRowCapTest, ARunPastTheRowCapLoadsEveryLine) {
+  std::vector<MaterialPickDraftLine> drafts;
+  for (int i = 0; i < pastCap(); ++i) {
+    MaterialPickDraftLine d;
+    d.partId = part_;
+    d.partNumber = "P-1";
+    d.qty = i + 1;
+    d.fromLocationId = warehouse_;
+    d.toLocationId = bay_;
+    drafts.push_back(d);
+  }
+  const auto run = wait(handler().createRun(drafts, "multi_area", "Big pick"));
+  ASSERT_TRUE(run);
+  const auto loaded = wait(handler().getRun(*run));
+  ASSERT_TRUE(loaded);
+  std::vector<double> remaining;
+  for (const auto& line : loaded->lines) remaining.push_back(line.remainingToPick());
+  std::vector<double> expected;
+  for (int i = pastCap(); i > 0; --i) expected.push_back(i);
+  EXPECT_EQ(remaining, expected);
 }
 
 TEST_F(MaterialHandlerBackendTest, DropOffsMoveTheStockUntilTheRunIsDone) {

@@ -68,7 +68,8 @@ base::Future<std::vector<MaterialPickLine>> MaterialHandlerService::loadLines(st
   if (const auto org = AuthService::instance().currentOrganizationId())
     query.eq("organization_id", *org);
   query.order("id", /*ascending=*/false);
-  const base::Json rows = co_await query.execute();
+  // Every line of the run, page by page: picks and drops act on the lines read here.
+  const base::Json rows = co_await query.listAll();
   std::map<std::int64_t, std::string> names;
   for (const auto& location : co_await InventoryService::instance().listLocations())
     names[location.id()] = location.getField<std::string>("name").value_or("");

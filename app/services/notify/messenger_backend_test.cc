@@ -20,6 +20,7 @@
 
 #include "app/services/notify/notify_test_fixture.h"
 #include "app/services/notify/org_messaging_service.h"
+#include "app/services/testing/row_capped_test.h"
 #include "app/utils/unicode_text.h"
 #include "platform/supabase/realtime.h"
 
@@ -401,6 +402,24 @@ TEST_F(Messenger, MembersAndAuthorNamesAreAskedOnceAndForgottenOnAnAccountSwitch
   signUpOwner("messenger-next", "Next Co");
   EXPECT_EQ(wait(app.authorNames({bo.userId})), Names{});
   EXPECT_TRUE(wait(app.listMembers()).empty());
+}
+
+using MessengerRowCap = testing::RowCapped<Messenger>;
+
+// A conversation longer than one answer of the server holds is listed whole, oldest first.
+TEST_F(MessengerRowCap, AConversationPastTheRowCapIsListedWhole) {
+  auto& app = OrgMessagingService::instance();
+  const auto team = wait(app.ensureTeam());
+  ASSERT_TRUE(team);
+  std::vector<std::string> bodies;
+  for (int i = 0; i < pastCap(); ++i) {
+    bodies.push_back("note " + std::to_string(i));
+    ASSERT_TRUE(wait(app.post(bodies.back(), *team)));
+  }
+  const auto messages = wait(app.listMessages(*team));
+  std::vector<std::string> listed;
+  for (const auto& m : messages) listed.push_back(m.body);
+  EXPECT_EQ(listed, bodies);
 }
 
 TEST_F(Messenger, ATenThousandCharacterMessageWithEmojiArrivesWhole) {

@@ -18,10 +18,13 @@ class NotifyBackendTest : public ::testing::Test {
  protected:
   static constexpr const char* kPassword = "a long enough password 1";
 
+  // Where the app's client reaches the backend.
+  virtual std::string backendUrl() { return env_->url; }
+
   void SetUp() override {
     env_ = supabase::testing::BackendEnv::fromEnvironment();
     if (!env_) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    SupaLoom::reinitialize(env_->anonKey, env_->url);
+    SupaLoom::reinitialize(env_->anonKey, backendUrl());
     orgId_ = signUpOwner("notify-owner", "Notify Co");
   }
   void TearDown() override {

@@ -308,8 +308,7 @@ base::Future<std::vector<OrgMessage>> OrgMessagingService::listMessages(
                           ->from("org_messages")
                           .select("*")
                           .eq("conversation_id", conversationId)
-                          .order("created_at", /*ascending=*/true)
-                          .list();
+                          .listByKeys({"created_at", "id"});
     for (const auto& row : rows)
       if (row.is_object()) messages.push_back(OrgMessage::fromJson(row));
     std::stable_sort(

@@ -9,6 +9,7 @@
 
 #include "app/services/rfq/rfq_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -104,6 +105,24 @@ TEST_F(RfqBackendTest, RequestsAreNumberedAndTheirLinesListedNewestFirst) {
   } catch (const RfqStateError& e) {
     EXPECT_EQ(std::string(e.what()), "Organization required");
   }
+}
+
+using RfqRowCapTest = testing::RowCapped<RfqBackendTest>;
+
+// More requests, and more lines on one, than one answer of the server holds: all are listed.
+TEST_F(RfqRowCapTest, RequestsAndLinesPastTheRowCapAreListed) {
+  std::vector<RfqLineInput> lines;
+  for (int i = 0; i < pastCap(); ++i)
+    lines.push_back({.description = "Line " + std::to_string(i), .qty = 1});
+  std::int64_t last = 0;
+  for (int i = 0; i < pastCap(); ++i) last = wait(service.createRfq(lines, supplier_)).id;
+  EXPECT_EQ(wait(service.listRfqs()).size(), static_cast<std::size_t>(pastCap()));
+  const auto items = wait(service.getItems(last));
+  std::vector<std::string> listed;
+  for (const auto& item : items) listed.push_back(item.description);
+  std::vector<std::string> expected;
+  for (int i = pastCap() - 1; i >= 0; --i) expected.push_back("Line " + std::to_string(i));
+  EXPECT_EQ(listed, expected) << "newest first";
 }
 
 TEST_F(RfqBackendTest, ARefusedLineLeavesNoRequestBehind) {

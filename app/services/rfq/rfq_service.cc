@@ -47,7 +47,8 @@ base::Future<std::vector<PurchaseRfq>> RfqService::listRfqs() {
                         .select(kWithSupplier)
                         .eq("organization_id", *org)
                         .order("created_at")
-                        .execute();
+                        .order("id")
+                        .listAll();
   for (const Json& row : rows) out.push_back(PurchaseRfq::fromMap(row));
   co_return out;
 }
@@ -110,7 +111,7 @@ base::Future<std::vector<PurchaseRfqItem>> RfqService::getItems(std::int64_t rfq
                         .select("*")
                         .eq("rfq_id", rfqId)
                         .order("id")
-                        .execute();
+                        .listAll();
   for (const Json& row : rows) out.push_back(PurchaseRfqItem::fromMap(row));
   co_return out;
 }

@@ -11,6 +11,7 @@
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/sales_orders/sales_order_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -200,6 +201,27 @@ TEST_F(SalesOrderBackendTest, ShipmentsMoveTheOrderAndRecordFailedStockIssues) {
       << *empty.notes;
   EXPECT_EQ(col("shipments", empty.id, "notes"), *empty.notes);
   EXPECT_EQ(col("sales_orders", bare.id, "status"), "shipped");
+}
+
+using SalesOrderRowCapTest = testing::RowCapped<SalesOrderBackendTest>;
+
+// An order with more lines than one answer of the server holds: every line is listed, and one
+// left to ship past the cap keeps the order from counting as shipped.
+TEST_F(SalesOrderRowCapTest, LinesPastTheRowCapAreListedAndKeepTheOrderOpen) {
+  std::vector<NewSalesOrderLine> lines;
+  for (int i = 0; i < pastCap(); ++i)
+    lines.push_back({.description = "Line " + std::to_string(i), .qty = 1});
+  const SalesOrder order = wait(service.createOrder(lines));
+  EXPECT_EQ(items(order.id).size(), lines.size());
+
+  std::vector<ShipmentLine> shipped;
+  for (const auto& row : sql("select id::text as id from public.sales_order_items "
+                             "where sales_order_id = $1::bigint order by id",
+                             {std::to_string(order.id)}))
+    shipped.push_back({.qty = 1, .salesOrderItemId = std::stoll(row.at("id").get<std::string>())});
+  shipped.erase(shipped.begin());  // the oldest line stays to ship
+  wait(service.createShipment(order.id, shipped, std::nullopt));
+  EXPECT_EQ(col("sales_orders", order.id, "status"), "in_production");
 }
 
 TEST_F(SalesOrderBackendTest, TwoShipmentsOfOneLineAtOnceAddUp) {

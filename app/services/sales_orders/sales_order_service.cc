@@ -116,9 +116,10 @@ base::Future<std::vector<SalesOrderItem>> SalesOrderService::getItems(std::int64
                         ->from("sales_order_items")
                         .select("*")
                         .eq("sales_order_id", orderId)
-                        .order("id")
-                        .list();
-  for (const Json& row : rows) out.push_back(SalesOrderItem::fromMap(row));
+                        .listByKeys({"id"});
+  // Newest line first.
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    out.push_back(SalesOrderItem::fromMap(*row));
   co_return out;
 }
 

@@ -226,7 +226,8 @@ base::Future<std::vector<BusyInterval>> backendBusy(SyncContext ctx, BusyScope s
       .eq("organization_id", *ctx.organizationId)
       .gte("scheduled_date", utcText(scope.lower))
       .lt("scheduled_date", utcText(scope.until));
-  const base::Json rows = co_await query.execute();
+  // A busy shop has more jobs in the window than one answer holds; a job left out is booked over.
+  const base::Json rows = co_await query.listByKeyRanges("id");
   std::vector<BusyInterval> out;
   for (const auto& row : rows) {
     if (!row.is_object()) continue;

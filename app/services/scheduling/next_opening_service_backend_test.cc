@@ -2,6 +2,7 @@
 // an opening written back onto a job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -292,6 +293,25 @@ TEST_F(NextOpeningServiceTest, OtherJobsBlockTheirCrewResourcesAndTrucks) {
   const auto replanned = request(from, {}, "J-PLAIN").busy;
   ASSERT_EQ(replanned.size(), 2u);
   for (const auto& b : replanned) EXPECT_FALSE(b.resourceId || b.truckId);
+}
+
+// More jobs in the window than one answer of the server holds: each one keeps its crew busy.
+TEST_F(NextOpeningServiceTest, EveryJobPastTheRowCapKeepsItsCrewBusy) {
+  if (env_.rowCapUrl.empty()) GTEST_SKIP() << "BALTRUNE_ROWCAP_BACKEND_URL is not set";
+  useDevice(ownerDevice({"local_jobs", "local_clients"}, env_.rowCapUrl));
+  const std::int64_t ann = technician("Ann");
+  const DateTime from = kMonday.add(std::chrono::hours(8));
+  std::vector<DateTime> starts;
+  for (int i = 0; i <= env_.rowCap + 1; ++i) {
+    starts.push_back(from.add(std::chrono::hours(i)));
+    assign(backendJob("J-CAP" + std::to_string(i), starts.back(), "1"), ann);
+  }
+  std::vector<DateTime> busy;
+  for (const auto& b : request(from).busy)
+    if (b.technicianId == ann) busy.push_back(b.start);
+  std::sort(busy.begin(), busy.end(),
+            [](const DateTime& a, const DateTime& b) { return a.isBefore(b); });
+  EXPECT_EQ(busy, starts);
 }
 
 TEST_F(NextOpeningServiceTest, AnOlderBackendWithoutJobTrucksStillSearches) {

@@ -194,7 +194,8 @@ base::Future<std::vector<WoVarianceLine>> ShopFloorService::woVariance() {
           "estimated_labor_cost, status")
       .eq("organization_id", *org)
       .in("status", {"in_progress", "complete", "completed"});
-  const supabase::Rows rows = co_await query.list();
+  // Finished builds only accumulate: every one is read, page by page.
+  const supabase::Rows rows = co_await query.listByKeyRanges("id");
   out.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const supabase::Row& row = rows[i];

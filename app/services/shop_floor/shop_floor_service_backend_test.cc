@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "app/backend/supabase/supa_loom.h"
@@ -12,6 +13,7 @@
 #include "app/services/shop_floor/shop_traveler_service.h"
 #include "app/services/shop_floor/work_instructions.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -134,6 +136,19 @@ TEST_F(ShopFloorBackendTest, VarianceReadsRunningAndFinishedBuildsWithAbsentCost
   const WoVarianceLine& over = byId.at(std::stoll(done));
   EXPECT_DOUBLE_EQ(over.materialVariance(), 20);
   EXPECT_DOUBLE_EQ(over.laborVariance(), -45);
+}
+
+using ShopFloorRowCapTest = testing::RowCapped<ShopFloorBackendTest>;
+
+// More finished builds than one answer of the server holds: each has its variance line.
+TEST_F(ShopFloorRowCapTest, VarianceHasALineForEveryBuildPastTheRowCap) {
+  const std::string body = bom();
+  std::set<std::int64_t> built;
+  for (int i = 0; i < pastCap(); ++i) built.insert(std::stoll(build(body, "complete")));
+  const auto lines = wait(shop.woVariance());
+  std::set<std::int64_t> listed;
+  for (const auto& line : lines) listed.insert(line.id);
+  EXPECT_EQ(listed, built);
 }
 
 TEST_F(ShopFloorBackendTest, SnapshotPricesPartsByTheirMethodAndBomHoursAtTheFixedRate) {

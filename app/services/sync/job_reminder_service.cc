@@ -140,7 +140,7 @@ base::Future<int> JobReminderService::processDueReminders() {
                              .eq("organization_id", organizationId)
                              .or_(claimable())
                              .lte("reminder_date", nowUtcIso())
-                             .list();
+                             .listByKeys({"id"});
   // Most passes find nothing due: the settings are read only for a pass that sends.
   if (due.empty()) co_return 0;
   const auto settings = co_await MarketingSettingsService::settingsOf(client, organizationId);

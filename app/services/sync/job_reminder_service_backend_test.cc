@@ -5,6 +5,7 @@
 
 #include "app/services/notify/notify_test_fixture.h"
 #include "app/services/sync/job_reminder_service.h"
+#include "app/services/testing/row_capped_test.h"
 #include "base/time.h"
 
 namespace app {
@@ -141,6 +142,18 @@ TEST_F(Reminders, EachDueReminderIsSentOrMarkedWhyNot) {
   setSmsEnabled(false);
   EXPECT_EQ(pass(), 0);
   EXPECT_EQ(mark(cases[6].reminder), "sent/skipped_preference");
+}
+
+using RemindersRowCap = testing::RowCapped<Reminders>;
+
+// More reminders due than one answer of the server holds: one pass sends them all.
+TEST_F(RemindersRowCap, OnePassSendsEveryDueReminderPastTheRowCap) {
+  setSmsEnabled(true);
+  const auto client = newClient({});
+  std::vector<std::int64_t> reminders;
+  for (int i = 0; i < pastCap(); ++i) reminders.push_back(dueReminder(jobTomorrow(client), client));
+  EXPECT_EQ(pass(), pastCap());
+  for (const auto reminder : reminders) EXPECT_EQ(mark(reminder), "sent/sms");
 }
 
 TEST_F(Reminders, TwoPassesAtOnceSendEachReminderOnce) {

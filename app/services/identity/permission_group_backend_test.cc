@@ -222,15 +222,8 @@ TEST_F(PermissionGroupBackendTest, TheBackendGivesEveryAreaTheLevelTheAppGives) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.role) + " / " + (c.areas ? c.areas : "no group"));
-    std::string group;
-    if (c.areas)
-      group = value(
-          "insert into public.permission_groups (organization_id, name, area_permissions) "
-          "values ($1::uuid, 'Levels ' || gen_random_uuid(), $2::jsonb) returning id::text",
-          {org_, c.areas});
-    sql("update public.organization_members set role = $3, permission_group_id = nullif($4, "
-        "'')::uuid where organization_id = $1::uuid and user_id = $2::uuid",
-        {org_, memberId, c.role, group});
+    const std::string group =
+        supabase::testing::regroupMember(*env_, org_, memberId, c.role, c.areas);
     const Json backend = Json::parse(value(
         "select json_object_agg(a, public.area_access_level($2::uuid, a))::text from (select "
         "set_config('request.jwt.claim.sub', $1, true)) as caller, "

@@ -165,15 +165,7 @@ TEST_F(Notify, WithoutTheSmsAreaOnlyAClientsNumberIsTexted) {
   std::size_t sent = outbox().size();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.role) + " / " + (c.areas ? c.areas : "no group") + " / " + c.phone);
-    std::string group;
-    if (c.areas)
-      group = sqlValue(
-          "insert into public.permission_groups (organization_id, name, area_permissions) "
-          "values ($1::uuid, 'Texts ' || gen_random_uuid(), $2::jsonb) returning id::text",
-          {owner, c.areas});
-    sql("update public.organization_members set role = $3, permission_group_id = nullif($4, "
-        "'')::uuid where organization_id = $1::uuid and user_id = $2::uuid",
-        {owner, person.id, c.role, group});
+    supabase::testing::regroupMember(*env_, owner, person.id, c.role, c.areas);
     AuthService::instance().setOrganizationContext(
         OrganizationContext{.organizationId = owner, .role = c.role});
     const auto answer = wait(SmsService::instance().sendSms("Hi", c.phone));

@@ -114,16 +114,7 @@ class PlanQueueBackendTest : public testing::ProxiedOwnerBackendTest {
   // The member's role, in a new group of these stored areas and capabilities; no areas: no group.
   void regroup(const std::string& userId, const std::string& role, const char* areas,
                const char* capabilities = nullptr) {
-    std::string group;
-    if (areas)
-      group = value(
-          "insert into public.permission_groups (organization_id, name, area_permissions, "
-          "capabilities) values ($1::uuid, 'Group ' || gen_random_uuid(), $2::jsonb, "
-          "nullif($3, '')::jsonb) returning id::text",
-          {org_, areas, capabilities ? capabilities : ""});
-    sql("update public.organization_members set role = $3, permission_group_id = nullif($4, "
-        "'')::uuid where organization_id = $1::uuid and user_id = $2::uuid",
-        {org_, userId, role, group});
+    supabase::testing::regroupMember(*env_, org_, userId, role, areas, capabilities);
     actAs(role);
   }
   base::Json newestRow() {

@@ -195,5 +195,56 @@ TEST_F(PermissionGroupBackendTest, AMemberWhoseGroupManagesGroupsMayWriteThem) {
   EXPECT_EQ(storedRow(made->id).at("description"), "Checked");
 }
 
+// The backend's answer to "which level has this user in this area", which its procedures and
+// functions check, is the app's, which decides what it shows, for every area.
+TEST_F(PermissionGroupBackendTest, TheBackendGivesEveryAreaTheLevelTheAppGives) {
+  signUp("groups-levels");
+  const std::string memberId = SupaLoom::client()->auth().currentUser()->id;
+  sql("insert into public.organization_members (organization_id, user_id, role) "
+      "values ($1::uuid, $2::uuid, 'member')",
+      {org_, memberId});
+  Json areaNames = Json::array();
+  for (AppArea area : allAppAreas()) areaNames.push_back(std::string(appAreaName(area)));
+  const struct {
+    const char* role;
+    const char* areas;  // the group's, as stored; nullptr: no group
+  } cases[] = {
+      {"owner", nullptr},
+      {"admin", R"({"navJobs": "edit"})"},
+      {"member", nullptr},
+      {"dispatcher", nullptr},
+      {"technician", nullptr},
+      // Stored before job photos had a key: they follow the jobs area.
+      {"member", R"({"navJobs": "view", "financeInvoices": "edit", "smsSettings": "view"})"},
+      {"technician", R"({"navJobs": "edit", "jobPhotos": "none", "financeInvoices": "view"})"},
+      {"member", R"({"dispatch": "edit", "teamAdmin": "Edit"})"},
+      {"owner", "{}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + " / " + (c.areas ? c.areas : "no group"));
+    const std::string group =
+        supabase::testing::regroupMember(*env_, org_, memberId, c.role, c.areas);
+    const Json backend = Json::parse(value(
+        "select json_object_agg(a, public.area_access_level($2::uuid, a))::text from (select "
+        "set_config('request.jwt.claim.sub', $1, true)) as caller, "
+        "jsonb_array_elements_text($3::jsonb) as a",
+        {memberId, org_, areaNames.dump()}));
+    std::optional<PermissionGroup> app;
+    if (c.areas)
+      app = PermissionGroup::fromRow({{"id", group}, {"area_permissions", Json::parse(c.areas)}});
+    const AccessSubject subject{.group = app ? &*app : nullptr, .role = c.role};
+    for (AppArea area : allAppAreas())
+      EXPECT_EQ(backend.value(std::string(appAreaName(area)), ""),
+                areaAccessLevelValue(subject.levelFor(area)))
+          << appAreaName(area);
+  }
+  // Someone of another organization has nothing here.
+  EXPECT_EQ(value("select public.area_access_level($2::uuid, 'navToday') from (select "
+                  "set_config('request.jwt.claim.sub', $1, true)) as caller",
+                  {memberId, value("insert into public.organizations (name) values "
+                                   "('Elsewhere') returning id::text")}),
+            "none");
+}
+
 }  // namespace
 }  // namespace app

@@ -137,6 +137,48 @@ TEST_F(Notify, SendSmsAnswersAndTheFunctionsLog) {
   EXPECT_EQ(outbox().size(), 1u);
 }
 
+// Someone the SMS inbox is closed to texts only a number on file for a client of the
+// organization, as the app's own texts and a client's thread on the job page do; the inbox's
+// people, and the owner, text any number.
+TEST_F(Notify, WithoutTheSmsAreaOnlyAClientsNumberIsTexted) {
+  setSmsEnabled(true);
+  newClient({.phone = "+1 (555) 010-2000"});
+  const std::string owner = orgId_;
+  const auto person = addMemberAccount("notify-texter", "member");
+  wait(SupaLoom::client()->auth().signInWithPassword(person.email, kPassword));
+  constexpr const char* kRefused =
+      "Texting a number that is not a client's requires access to SMS settings.";
+  const struct {
+    const char* role;
+    const char* areas;  // the group's; nullptr: no group
+    const char* phone;
+    bool sent;
+  } cases[] = {
+      {"member", nullptr, "555 019 9000", false},
+      {"technician", nullptr, "555 019 9000", false},
+      {"member", R"({"navJobs": "edit", "clientContact": "edit"})", "555 019 9000", false},
+      {"member", nullptr, "15550102000", true},
+      {"technician", nullptr, "+1 555-010-2000", true},
+      {"member", R"({"smsSettings": "view"})", "555 019 9000", true},
+      {"owner", nullptr, "555 019 9000", true},
+  };
+  std::size_t sent = outbox().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + " / " + (c.areas ? c.areas : "no group") + " / " + c.phone);
+    supabase::testing::regroupMember(*env_, owner, person.id, c.role, c.areas);
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = owner, .role = c.role});
+    const auto answer = wait(SmsService::instance().sendSms("Hi", c.phone));
+    if (c.sent) {
+      EXPECT_EQ(answer, std::nullopt);
+      ++sent;
+    } else {
+      EXPECT_EQ(answer, std::string(kRefused));
+    }
+    EXPECT_EQ(outbox().size(), sent);
+  }
+}
+
 TEST_F(Notify, EstimateAndReminderTextsAreLoggedAgainstTheirDocuments) {
   setSmsEnabled(true);
   auto& sms = SmsService::instance();

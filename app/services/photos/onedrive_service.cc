@@ -464,20 +464,40 @@ base::Future<std::optional<std::string>> OneDriveService::resolveWebUrl(
   }
 }
 
-base::Future<bool> OneDriveService::deleteFile(std::string externalFileId, std::string) {
-  // OneDrive's answer is not examined: the attachment row goes either way.
+base::Future<bool> OneDriveService::deleteFile(std::string externalFileId,
+                                               std::string folderId) {
+  if (externalFileId.empty()) co_return false;
+  std::string failure;
   try {
-    if (!co_await ensureToken()) co_return true;
-    http::Request del;
-    del.method = http::Method::kDelete;
-    del.url = config_.graphRoot + "/me/drive/items/" + http::encodeComponent(externalFileId);
-    del.headers = authHeaders();
-    del.timeLimit = kDeleteTimeLimit;
-    co_await client_.send(std::move(del));
+    if (!co_await ensureToken()) co_return false;
+    // A row may name any id: only a photo in the folder its row gives is ours to delete, never a
+    // folder, which OneDrive would remove with all it holds.
+    const std::string item = "/me/drive/items/" + http::encodeComponent(externalFileId);
+    const auto look = co_await graphGet(item + "?$select=id,folder,parentReference");
+    const auto meta = look.status == 200 ? jsonOf(look) : std::nullopt;
+    if (!meta || !meta->is_object()) {
+      failure = "OneDrive answered " + std::to_string(look.status);
+    } else if (meta->contains("folder")) {
+      failure = "refused to delete a folder";
+    } else if (folderId.empty() ||
+               base::json::field<std::string>(meta->value("parentReference", base::Json()), "id")
+                       .value != folderId) {
+      failure = "refused to delete a file outside its photo folder";
+    } else {
+      // The answer is not examined: the attachment row goes either way.
+      http::Request del;
+      del.method = http::Method::kDelete;
+      del.url = config_.graphRoot + item;
+      del.headers = authHeaders();
+      del.timeLimit = kDeleteTimeLimit;
+      co_await client_.send(std::move(del));
+      co_return true;
+    }
   } catch (const std::exception& e) {
-    base::debugConsole(std::string("OneDriveService.deleteFile error: ") + e.what());
+    failure = e.what();
   }
-  co_return true;
+  base::debugConsole("OneDriveService.deleteFile error: " + failure);
+  co_return false;
 }
 
 }  // namespace app

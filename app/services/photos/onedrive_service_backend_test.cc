@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,46 @@ TEST_F(OneDriveTest, DisplayAndWebAddressesAndDelete) {
   EXPECT_EQ(deletes[0].path, "/v1.0/me/drive/items/" + id);
   EXPECT_EQ(deletes[0].query, "");
   EXPECT_EQ(base::runUntil(service().resolveWebUrl(id)), std::nullopt) << "gone";
+}
+
+TEST_F(OneDriveTest, DeleteRemovesOnlyAPhotoInTheFolderItsRowNames) {
+  ASSERT_TRUE(signIn());
+  ASSERT_TRUE(base::runUntil(service().uploadJobPhoto(upload())));
+  PhotoUpload other = upload();
+  other.jobCode = "JOB-015";
+  other.jobTitle = "Gutters";
+  ASSERT_TRUE(base::runUntil(service().uploadJobPhoto(other)));
+  const std::string id = rows()[0]["external_file_id"];
+  const std::string folder = rows()[0]["drive_folder_id"];
+  const std::string elsewhere = rows()[1]["external_file_id"];
+  const auto* client = microsoft_.find("Baltrune/O'Brien & Sons");
+  ASSERT_NE(client, nullptr);
+  const std::string clientFolder = client->id;
+  // What a planted row could name: the job's folder or the company folder, a photo of another
+  // job's folder, or an id that a path would resolve to another item's.
+  const struct {
+    std::string id, folder;
+  } refused[] = {
+      {folder, clientFolder}, {folder, ""},       {clientFolder, client->parentId},
+      {elsewhere, folder},    {id, clientFolder}, {id, ""},
+      {"x/../" + id, folder},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.id + " in " + c.folder);
+    EXPECT_FALSE(base::runUntil(service().deleteFile(c.id, c.folder)));
+  }
+  EXPECT_TRUE(microsoft_.requestsTo("DELETE ").empty());
+  EXPECT_TRUE(base::runUntil(service().deleteFile(id, folder)));
+  EXPECT_EQ(base::runUntil(service().resolveWebUrl(id)), std::nullopt) << "gone";
+  EXPECT_NE(base::runUntil(service().resolveWebUrl(elsewhere)), std::nullopt);
+  EXPECT_FALSE(base::runUntil(service().deleteFile(id, folder)));  // gone already
+  EXPECT_EQ(microsoft_.requestsTo("DELETE ").size(), 1u);
+  const auto said = [this](const std::string& text) {
+    return std::find(console_.begin(), console_.end(), text) != console_.end();
+  };
+  EXPECT_TRUE(said("OneDriveService.deleteFile error: refused to delete a folder"));
+  EXPECT_TRUE(said("OneDriveService.deleteFile error: refused to delete a file outside its photo "
+                   "folder"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/services/identity/permission_group.h"
 #include "app/services/identity/role_access_service.h"
+#include "app/services/invoice_mail/invoice_email.h"
 #include "app/services/invoice_mail/invoice_reminder_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/plan/plan_document_send_service.h"
@@ -109,6 +110,12 @@ class PlanQueueBackendTest : public testing::ProxiedOwnerBackendTest {
   }
   base::Json recipient(const std::string& email, std::int64_t supplierId) {
     return {{"email", email}, {"subject", "Hello"}, {"body", "b"}, {"supplier_id", supplierId}};
+  }
+  // The member's role, in a new group of these stored areas and capabilities; no areas: no group.
+  void regroup(const std::string& userId, const std::string& role, const char* areas,
+               const char* capabilities = nullptr) {
+    supabase::testing::regroupMember(*env_, org_, userId, role, areas, capabilities);
+    actAs(role);
   }
   base::Json newestRow() {
     const auto rows = sql(
@@ -601,7 +608,7 @@ TEST_F(PlanQueueBackendTest, OnlyApproversOfTheOrganizationReview) {
   bypass(true);
   const auto id = pendingInvoiceItem();
   const auto later = newInvoice();
-  signInMember("tech", "technician");
+  const std::string tech = signInMember("tech", "technician");
   EXPECT_EQ(wait(queue().approveAndSend(id)),
             "An owner or someone with Approve Plan outbound can send these.");
   EXPECT_THROW(wait(queue().reject(id)), std::exception);
@@ -618,6 +625,8 @@ TEST_F(PlanQueueBackendTest, OnlyApproversOfTheOrganizationReview) {
   off.bypassConfirmWhenTrusted = false;
   EXPECT_THROW(wait(PlanSettingsService::instance().save(off)), std::exception);
 
+  // Mailing invoices is for those who may edit them: a group that lets the technician do so.
+  regroup(tech, "technician", R"({"financeInvoices": "edit"})", R"({"approve_plan_outbound": false})");
   const auto own = wait(sends().queueInvoiceSend(later.id()));
   EXPECT_TRUE(own.sent) << own.message;
   EXPECT_EQ(status(later.id()), "sent");
@@ -632,6 +641,87 @@ TEST_F(PlanQueueBackendTest, OnlyApproversOfTheOrganizationReview) {
       "plan-send-email", base::Json{{"confirmation_id", id}, {"organization_id", org_}}));
   EXPECT_EQ(answer.data["error"], "Confirmation not found.");
   EXPECT_EQ(outboxCount(id), "0");
+}
+
+// Without the approve right only one's own item goes out, and only as the trusted send it was
+// queued as: an item queued for review, or a trusted send that failed, waits for an approver.
+TEST_F(PlanQueueBackendTest, WithoutTheApproveRightOnlyAnOwnTrustedSendGoesOut) {
+  bypass(true);
+  std::vector<std::int64_t> invoices;
+  for (int i = 0; i < 3; ++i) invoices.push_back(newInvoice().id());
+  const std::string member = signInMember("queuer", "member");
+  regroup(member, "member", R"({"financeInvoices": "edit"})", R"({"approve_plan_outbound": false})");
+  const auto item = [&](std::int64_t invoiceId, bool trusted) {
+    return wait(queue().queue(
+        "invoice",
+        {{"invoice_id", invoiceId},
+         {"trusted_bypass", trusted},
+         {"recipients",
+          base::Json::array({{{"email", "ann@example.com"}, {"subject", "Invoice"}, {"body", "b"}}})}},
+        "s", "t"));
+  };
+  constexpr const char* kRefused = "An owner or someone with Approve Plan outbound can send these.";
+  const auto forReview = item(invoices[0], false);
+  const auto failed = item(invoices[1], true);
+  sql("update public.plan_confirmations set status = 'failed', error_text = 'Gateway down' where "
+      "id = $1::bigint",
+      {std::to_string(failed)});
+  const auto trusted = item(invoices[2], true);
+  EXPECT_EQ(wait(queue().approveAndSend(forReview)), kRefused);
+  EXPECT_EQ(wait(queue().approveAndSend(failed)), kRefused);
+  EXPECT_EQ(rowState(forReview), "pending");
+  EXPECT_EQ(rowState(failed), "failed: Gateway down");
+  EXPECT_EQ(wait(queue().approveAndSend(trusted)), std::nullopt);
+  EXPECT_EQ(rowState(trusted), "sent");
+
+  // A group that grants the right approves the item queued for review; the owner the retry.
+  regroup(member, "member", R"({"financeInvoices": "edit"})", R"({"approve_plan_outbound": true})");
+  EXPECT_EQ(wait(queue().approveAndSend(forReview)), std::nullopt);
+  signInOwner();
+  EXPECT_EQ(wait(queue().approveAndSend(failed)), std::nullopt);
+  for (const auto id : {forReview, failed, trusted}) {
+    EXPECT_EQ(rowState(id).substr(0, 4), "sent");
+    EXPECT_EQ(outboxCount(id), "1");
+  }
+}
+
+// Mailing an invoice, through the queue or straight to the client, is for those who may edit
+// invoices, as the invoice screen offers it.
+TEST_F(PlanQueueBackendTest, OnlyThoseWhoMayEditInvoicesMailThem) {
+  const struct {
+    const char* role;
+    const char* areas;  // the group's; nullptr: no group
+    bool may;
+  } cases[] = {
+      {"member", R"({"financeInvoices": "view", "financeEstimates": "edit"})", false},
+      {"technician", nullptr, false},
+      {"member", R"({"financeInvoices": "edit"})", true},
+      {"member", nullptr, true},
+      {"owner", nullptr, true},
+  };
+  std::vector<std::int64_t> invoices;
+  for (std::size_t i = 0; i < std::size(cases); ++i) invoices.push_back(newInvoice().id());
+  const std::string member = signInMember("mailer", "member");
+  constexpr const char* kRefused = "Sending invoice e-mail requires edit access to Invoices.";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(std::string(c.role) + " / " + (c.areas ? c.areas : "no group"));
+    regroup(member, c.role, c.areas);
+    const std::string id = std::to_string(invoices[i]);
+    if (c.may) {
+      EXPECT_FALSE(wait(sends().queueInvoiceSend(invoices[i])).sent);
+      EXPECT_EQ(wait(mailInvoiceToClient(invoices[i])), InvoiceMailOutcome::accepted);
+    } else {
+      expectFailure([&] { wait(sends().queueInvoiceSend(invoices[i])); }, kRefused);
+      expectFailure([&] { wait(mailInvoiceToClient(invoices[i])); }, kRefused);
+    }
+    EXPECT_EQ(count("public.plan_confirmations where payload->>'invoice_id' = $1", id),
+              c.may ? "1" : "0");
+    EXPECT_EQ(count("public.function_outbox where function_name = 'send-invoice-email' and "
+                    "body->>'invoice_id' = $1",
+                    id),
+              c.may ? "1" : "0");
+  }
 }
 
 // The backend's approve right and the app's, which greys the buttons, give the same answer.

@@ -1,7 +1,7 @@
 // E-mails an invoice's PDF to the invoice's client. The mail service is out of reach, so the
 // message is recorded in the outbox. The recipient is the client's own address as stored, never
 // one the caller names, so the function cannot mail anyone else; the invoice must be one of the
-// caller's organization.
+// caller's organization, and the caller one who may edit invoices.
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/functions/mail_stand_in.h"
 #include "backend/server/functions/registry.h"
@@ -33,7 +33,13 @@ Response sendInvoiceEmail(FunctionCall& call) {
 
   // Read as the caller, so row security and the organization agree.
   base::Json invoice;
+  bool mayEdit = false;
   inTransaction(call.db, &call.caller, [&] {
+    mayEdit = queryJson(call.db,
+                        "select to_json(public.area_access_level($1::uuid, 'financeInvoices') "
+                        "= 'edit')",
+                        {org}) == true;
+    if (!mayEdit) return;
     invoice = queryJson(
         call.db,
         "select json_build_object('invoice_number', i.invoice_number, 'client_id', i.client_id, "
@@ -43,6 +49,7 @@ Response sendInvoiceEmail(FunctionCall& call) {
         "i.organization_id where i.id = $1::bigint and i.organization_id = $2::uuid",
         {std::to_string(invoiceIt->get<long long>()), org});
   });
+  if (!mayEdit) return refused(403, "Sending invoice e-mail requires edit access to Invoices.");
   if (!invoice.is_object()) return refused(404, "Invoice not found.");
   const std::string to = invoice["email"].is_string() ? invoice["email"].get<std::string>() : "";
   if (to.empty()) return refusedWithSentence("The client has no e-mail address.");

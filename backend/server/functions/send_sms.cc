@@ -1,6 +1,7 @@
 // Sends a text message for an organization. The gateway is an outside service, so the message is
 // recorded in the outbox; every attempt is logged in sms_messages (queued, or failed with why). An organization with texts off
-// gets the reason under "error" in a success answer, which the app shows as it is.
+// gets the reason under "error" in a success answer, which the app shows as it is; so does a
+// caller without the SMS area who names a number that is not one of the organization's clients'.
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/functions/registry.h"
 
@@ -38,9 +39,10 @@ Response sendSms(FunctionCall& call) {
   try {
     const PgResult r = queryInTransaction(
         call.db, call.caller,
-        "select json_build_object('enabled', coalesce(o.sms_enabled, false)) "
+        "select json_build_object('enabled', coalesce(o.sms_enabled, false), 'may', "
+        "public.can_text_number(o.id, $2)) "
         "from public.organizations o where o.id = $1::uuid and public.is_org_member(o.id)",
-        {org}, "", "", true);
+        {org, to}, "", "", true);
     if (r.rows() == 1 && !r.isNull(0, 0)) state = base::Json::parse(r.text(0, 0));
   } catch (const PgError& e) {
     if (e.sqlstate == "22P02") return refused(400, "No organization found.");
@@ -49,6 +51,10 @@ Response sendSms(FunctionCall& call) {
   if (state.is_null()) return refused(403, "Not a member of this organization.");
   if (!state["enabled"].get<bool>())
     return Response::json(200, {{"error", "SMS is not enabled for this organization."}});
+  // Said in a success answer, as the app shows only those sentences.
+  if (!state["may"].get<bool>())
+    return refusedWithSentence(
+        "Texting a number that is not a client's requires access to SMS settings.");
 
   const Param failure = digits < 7 ? Param("The number is not a valid phone number.") : std::nullopt;
 

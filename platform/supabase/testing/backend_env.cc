@@ -87,6 +87,26 @@ std::string organizationOwnedBy(const BackendEnv& env, const std::string& email,
       .get<std::string>();
 }
 
+std::string regroupMember(const BackendEnv& env, const std::string& organizationId,
+                          const std::string& userId, const std::string& role, const char* areas,
+                          const char* capabilities) {
+  std::string group;
+  if (areas)
+    group = sql(env,
+                "insert into public.permission_groups (organization_id, name, area_permissions, "
+                "capabilities) values ($1::uuid, 'Group ' || gen_random_uuid(), $2::jsonb, "
+                "nullif($3, '')::jsonb) returning id::text as id",
+                {organizationId, areas, capabilities ? capabilities : ""})
+                .at(0)
+                .at("id")
+                .get<std::string>();
+  sql(env,
+      "update public.organization_members set role = $3, permission_group_id = nullif($4, "
+      "'')::uuid where organization_id = $1::uuid and user_id = $2::uuid",
+      {organizationId, userId, role, group});
+  return group;
+}
+
 std::string totpCode(const std::string& base32Secret, std::int64_t unixSeconds) {
   static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
   std::string key;

@@ -44,6 +44,13 @@ base::Json sql(const BackendEnv& env, const std::string& statement,
 std::string organizationOwnedBy(const BackendEnv& env, const std::string& email,
                                 const std::string& name, bool onboarded = false);
 
+// Gives a member of the organization that role and a new group with these stored area levels and
+// capabilities (JSON texts; no areas: no group, no capabilities: null); gives the group's id, or
+// "" without one (test set-up only).
+std::string regroupMember(const BackendEnv& env, const std::string& organizationId,
+                          const std::string& userId, const std::string& role, const char* areas,
+                          const char* capabilities = nullptr);
+
 // RFC 6238 code (SHA-1, 30 s, 6 digits) for a Base32 secret at a moment.
 std::string totpCode(const std::string& base32Secret, std::int64_t unixSeconds);
 

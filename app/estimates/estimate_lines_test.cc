@@ -208,7 +208,11 @@ TEST(EstimateLineDraftTest, APartHasOnePriceOnEveryPath) {
     const char* markup;
     const char* price;
   };
-  const Case cases[] = {{10.10, "15", "11.62"}, {4.45, "10", "4.90"}, {20, "10", "22.00"}};
+  // In doubles the large ones came to a cent less when picked than when the markup was typed.
+  const Case cases[] = {{10.10, "15", "11.62"},
+                        {20, "10", "22.00"},
+                        {5392745.50, "15", "6201657.33"},
+                        {8330493.35, "50", "12495740.03"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.cost) + " at " + c.markup);
     const PartsRow part = partRow(40, {{"cost", c.cost}, {"description", "Hose clamp"}});

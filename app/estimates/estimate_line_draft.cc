@@ -110,8 +110,8 @@ void EstimateLineDraft::setCostAndMarkup(std::optional<Money> cost, std::optiona
 void EstimateLineDraft::applyPart(const PartsRow& part, Money defaultMarkup) {
   descriptionController->setText(catalogPartTitle(part));
   qtyController->setText("1");
-  const double sell = PartsPricing::sellPrice(part.price(), part.cost(), defaultMarkup.toDouble());
-  unitPriceController->setText(Money::fromDouble(sell).toString(2));
+  unitPriceController->setText(
+      PartsPricing::sellPrice(part.price(), part.cost(), defaultMarkup).toString(2));
   partId = part.id();
   serviceItemId.reset();
   kind = EstimateLineKind::part;
@@ -142,11 +142,8 @@ void EstimateLineDraft::applyServiceItem(const ServiceItem& item, const PartsRow
       cost = item.materialCost > Money() ? std::optional<Money>(item.materialCost) : std::nullopt;
     Money price = item.basePrice;
     if (price <= Money()) {
-      const std::optional<double> partPrice = linkedPart ? linkedPart->price() : std::nullopt;
-      const std::optional<double> partCost =
-          cost ? std::optional<double>(cost->toDouble()) : std::nullopt;
-      price =
-          Money::fromDouble(PartsPricing::sellPrice(partPrice, partCost, defaultMarkup.toDouble()));
+      const auto partPrice = moneyOf(linkedPart ? linkedPart->price() : std::nullopt);
+      price = PartsPricing::sellPrice(partPrice, cost, defaultMarkup);
     }
     unitPriceController->setText(price.toString(2));
     const std::optional<Money> markup =
@@ -172,10 +169,7 @@ void EstimateLineDraft::recalcPriceFromMarkup(Money defaultMarkup) {
   const Money unitCost = cost();
   if (unitCost <= Money()) return;
   const Money markup = isBlank(markupController->text()) ? defaultMarkup : markupPercent();
-  Money price = unitCost;
-  if (markup > Money())
-    price = unitCost * (Money::fromInt(1) + *Money::divide(markup, kHundred, Money::kPlaces));
-  unitPriceController->setText(price.toString(2));
+  unitPriceController->setText(PartsPricing::sellPrice(std::nullopt, unitCost, markup).toString(2));
 }
 
 bool EstimateLineDraft::hasDescription() const {

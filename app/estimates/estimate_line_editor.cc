@@ -63,13 +63,12 @@ std::vector<EstimateLineSuggestion> matchingSuggestions(const EstimateLineCatalo
   }
   if (!fromCatalog) {
     const auto& texts = catalog.partTexts();
-    const double markup = defaultMarkup.toDouble();
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (texts[i].find(query) == std::string::npos) continue;
       const auto& facts = catalog.partFacts()[i];
-      const double price = PartsPricing::sellPrice(facts.price, facts.cost, markup);
       out.push_back({facts.title, facts.partNumber.empty() ? "Inventory" : facts.partNumber,
-                     Money::fromDouble(price), &catalog.catalogParts()[i], nullptr});
+                     PartsPricing::sellPrice(facts.price, facts.cost, defaultMarkup),
+                     &catalog.catalogParts()[i], nullptr});
       if (out.size() == kMaxLineSuggestions) return out;
     }
   }

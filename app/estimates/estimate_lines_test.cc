@@ -200,6 +200,44 @@ TEST(EstimateLineDraftTest, PriceAndMarkupFollowEachOther) {
   EXPECT_EQ(texts(*bare).markup, "50");
 }
 
+// A part gets one price however it reaches the line: picked, through a pricebook item without a
+// price, as a suggestion, or by typing its markup again.
+TEST(EstimateLineDraftTest, APartHasOnePriceOnEveryPath) {
+  struct Case {
+    double cost;
+    const char* markup;
+    const char* price;
+  };
+  // In doubles the large ones came to a cent less when picked than when the markup was typed.
+  const Case cases[] = {{10.10, "15", "11.62"},
+                        {20, "10", "22.00"},
+                        {5392745.50, "15", "6201657.33"},
+                        {8330493.35, "50", "12495740.03"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cost) + " at " + c.markup);
+    const PartsRow part = partRow(40, {{"cost", c.cost}, {"description", "Hose clamp"}});
+
+    auto picked = EstimateLineDraft::part();
+    picked->applyPart(part, m(c.markup));
+    EXPECT_EQ(texts(*picked).price, c.price);
+
+    ServiceItem linked = item(8, "Clamp kit");
+    linked.partId = 40;
+    auto fromItem = EstimateLineDraft::part();
+    fromItem->applyServiceItem(linked, &part, m("85"), m(c.markup));
+    EXPECT_EQ(texts(*fromItem).price, c.price);
+
+    const EstimateLineCatalog catalog({}, {part});
+    const auto suggested = matchingSuggestions(catalog, "clamp", true, false, m(c.markup));
+    ASSERT_EQ(suggested.size(), 1u);
+    EXPECT_EQ(suggested[0].price.toString(2), c.price);
+
+    picked->markupController->setText(c.markup);
+    picked->recalcPriceFromMarkup(m("0"));
+    EXPECT_EQ(texts(*picked).price, c.price);
+  }
+}
+
 TEST(EstimateLineDraftTest, StoredItemsAndBack) {
   struct Case {
     Json row;

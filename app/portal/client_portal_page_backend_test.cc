@@ -411,6 +411,21 @@ TEST_F(PortalCheckoutDesktopTest, ACheckoutOpensItsPageInTheDesktopsBrowser) {
   setAppEndpoint(nullptr);
 }
 
+TEST_F(ClientPortalPageTest, ACheckoutTheDesktopCannotOpenSaysPaymentIsUnavailable) {
+  const auto owed = invoice("INV-8", "80");
+  launcher_.refuse = true;
+  WidgetTester t({.size = {1000, 900}});
+  show(t);
+  t.tap(key("portal-pay-" + std::to_string(owed)));
+  t.pumpUntil([&] {
+    noteSnack(t);
+    return t.exists(text("Pay $80.00"));
+  }, "the buttons back");
+  noteSnack(t);
+  EXPECT_FALSE(launcher_.opened.empty());
+  EXPECT_EQ(snacks_, std::vector<std::string>{"Online payment unavailable."});
+}
+
 TEST_F(ClientPortalPageTest, OnlyAWebPaymentLinkIsOpened) {
   invoice("INV-1", "40");
   for (const char* link : {"javascript:alert(document.cookie)", "https://pay.example/harbor"}) {

@@ -178,16 +178,12 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
   }
 
   Widget hintRow(IconData icon, const JobFormField& f, const std::string& hint,
-                 const WexloomTheme& theme, const char* note = nullptr) {
+                 const WexloomTheme& theme) {
     const TextStyle small = theme.bodySmall().merge({.color = theme.secondaryText()});
-    std::vector<Widget> lines = {Text(hint, {.style = small})};
-    if (note) lines.push_back(Text(note, {.style = small}));
     return ListTile({.key = ValueKey("form-field:" + f.key),
                      .leading = Icon(icon, {.color = theme.secondaryText()}),
                      .title = Text(labelOf(f)),
-                     .subtitle = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                         .mainAxisSize = MainAxisSize::min,
-                                         .children = std::move(lines)}),
+                     .subtitle = Text(hint, {.style = small}),
                      .dense = true});
   }
 
@@ -291,9 +287,9 @@ class JobFormFillScreenState : public State<JobFormFillScreen> {
       case JobFormFieldType::signature:
         return hintRow(kPen, f, "Signed at the bottom of this form.", theme);
       case JobFormFieldType::photo:
-        // Job photos are filed by the photo storage, which comes later.
+        // The photos go through the job page's photo panel, under the forms card.
         return hintRow(kCamera, f, "Attach photos to the job below; they are filed with this form.",
-                       theme, kPhotoUploadNotAvailableYet);
+                       theme);
     }
     return SizedBoxShrink();
   }

@@ -49,8 +49,6 @@ struct JobFormsServices {
 // The overrides with every empty member filled by the app's own service.
 JobFormsServices jobFormsServices();
 
-inline constexpr const char* kPhotoUploadNotAvailableYet = "Photo upload is not available yet.";
-
 inline constexpr const char* kSyncJobBeforeForms =
     "Sync this job to the cloud before filling in forms.";
 

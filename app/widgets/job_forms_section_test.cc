@@ -183,6 +183,31 @@ TEST_F(JobFormsSectionTest, AJobNotOnTheBackendListsItsFormsButOpensNone) {
   EXPECT_FALSE(t.exists(find::text("Save draft")));
 }
 
+// The signature and photo questions take no input here: each row says where its answer is given,
+// the photos in the job page's photo panel under the card.
+TEST_F(JobFormsSectionTest, SignatureAndPhotoRowsSayWhereTheyAreAnswered) {
+  JobFormTemplate form;
+  form.id = "f", form.name = "Service record";
+  form.fields = {field("signed", JobFormFieldType::signature),
+                 field("shots", JobFormFieldType::photo)};
+  templates_ = {form};
+  WidgetTester t;
+  show(t);
+  openFirst(t, "Service record");
+  const std::pair<const char*, std::vector<std::string>> rows[] = {
+      {"form-field:signed", {"signed", "Signed at the bottom of this form."}},
+      {"form-field:shots",
+       {"shots", "Attach photos to the job below; they are filed with this form."}},
+  };
+  for (const auto& [key, lines] : rows) {
+    SCOPED_TRACE(key);
+    std::vector<std::string> shown;
+    for (Element* e : t.findAll(find::descendant(find::byKey(ValueKey(key)), find::byKind("Text"))))
+      shown.push_back(static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text);
+    EXPECT_EQ(shown, lines);
+  }
+}
+
 TEST_F(JobFormsSectionTest, StoredAnswersTheScreenCannotShowStayInTheAnswers) {
   JobFormTemplate form;
   form.id = "f", form.name = "Service record";

@@ -49,7 +49,6 @@
 #include "app/widgets/job_special_tools_card.h"
 #include "app/widgets/job_tasks_editor.h"
 #include "app/widgets/next_opening_button.h"
-#include "app/widgets/placeholder_section.h"
 #include "base/debug_log.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <random>
 
 #include "app/backend/sqlite/queries/read.h"
 #include "app/backend/sqlite/queries/update.h"
@@ -13,6 +11,7 @@
 #include "app/services/jobs/job_id_resolver.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "base/debug_log.h"
+#include "base/secure_random.h"
 #include "base/time.h"
 
 namespace app {
@@ -23,24 +22,6 @@ const char* const kTag = "JobMaterials";
 
 // Ids in one "in" filter of a pull; the rows of each group are read in pages.
 constexpr std::size_t kKeysPerRequest = 100;
-
-std::string uuidV4() {
-  static std::mt19937_64 gen([] {
-    std::random_device rd;
-    return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-  }());
-  std::uint64_t hi = gen(), lo = gen();
-  hi = (hi & 0xffffffffffff0fffULL) | 0x0000000000004000ULL;
-  lo = (lo & 0x3fffffffffffffffULL) | 0x8000000000000000ULL;
-  char out[37];
-  std::snprintf(out, sizeof out, "%08llx-%04llx-%04llx-%04llx-%012llx",
-                static_cast<unsigned long long>(hi >> 32),
-                static_cast<unsigned long long>((hi >> 16) & 0xffff),
-                static_cast<unsigned long long>(hi & 0xffff),
-                static_cast<unsigned long long>(lo >> 48),
-                static_cast<unsigned long long>(lo & 0xffffffffffffULL));
-  return out;
-}
 
 std::string rowQueueKey(const std::string& jobPartId) {
   return "local_job_parts:" + jobPartId;
@@ -186,7 +167,7 @@ base::Future<JobMaterialLine> JobMaterialsService::addMaterial(
   if (!supabaseJobId)
     supabaseJobId = co_await JobIdResolver::supabaseJobIdFromLocalJobId(ctx, localJobId);
   LocalJobPartValues values;
-  values.jobPartId = uuidV4();
+  values.jobPartId = base::uuidV4();
   values.localJobId = localJobId;
   values.supabaseJobId = supabaseJobId;
   values.partId = partId;

@@ -3,7 +3,12 @@
 #include "app/services/materials/job_materials_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,8 +17,25 @@
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/services/foundation/app_logger.h"
+#include "base/secure_random.h"
 #include "platform/prefs/preferences.h"
 #include "platform/supabase/testing/backend_env.h"
+
+namespace {
+
+// While set, the kernel's random source answers this process with bytes of 0x5a only, so an id
+// made from it can be told from one made any other way.
+std::atomic<bool> fixedKernelRandom{false};
+
+}  // namespace
+
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags) {
+  if (fixedKernelRandom) {
+    std::memset(buffer, 0x5a, length);
+    return static_cast<ssize_t>(length);
+  }
+  return syscall(SYS_getrandom, buffer, length, flags);
+}
 
 namespace app {
 namespace {
@@ -181,6 +203,17 @@ TEST_F(OfflineMaterialsTest, AddingStoresAnUnsyncedLineAndLowersStockNeverBelowZ
   const int before = contexts_;
   EXPECT_TRUE(wait(service_->getMaterialsForJob("")).empty());
   EXPECT_EQ(contexts_, before);
+}
+
+// A line's id is made on this device and must not repeat on another one: it comes from the
+// kernel's random source, as every other row id of the app.
+TEST_F(OfflineMaterialsTest, LineIdsComeFromTheKernelsRandomSource) {
+  fixedKernelRandom = true;
+  const auto added = add(1, /*decrement=*/false);
+  fixedKernelRandom = false;
+  std::array<std::uint8_t, 16> bytes;
+  bytes.fill(0x5a);
+  EXPECT_EQ(added.jobPartId, base::uuidV4Of(bytes));
 }
 
 TEST_F(OfflineMaterialsTest, RemovalsLeaveTombstonesThatOutliveARestart) {

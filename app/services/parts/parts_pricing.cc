@@ -6,11 +6,19 @@
 
 namespace app::PartsPricing {
 
-double sellPrice(std::optional<double> price, std::optional<double> cost, double markupPercent) {
-  if (price && *price > 0) return *price;
-  if (!cost || !(*cost > 0)) return 0;
-  if (markupPercent > 0) return *cost * (1 + markupPercent / 100);
-  return *cost;
+Money sellPrice(std::optional<Money> price, std::optional<Money> cost, Money markupPercent) {
+  if (price && *price > Money()) return *price;
+  if (!cost || !(*cost > Money())) return Money();
+  if (!(markupPercent > Money())) return *cost;
+  const Money hundred = Money::fromInt(100);
+  return *cost * (Money::fromInt(1) + *Money::divide(markupPercent, hundred, Money::kPlaces));
+}
+
+Money sellPrice(std::optional<double> price, std::optional<double> cost, Money markupPercent) {
+  auto exact = [](std::optional<double> v) {
+    return v ? std::optional<Money>(Money::fromDouble(*v)) : std::nullopt;
+  };
+  return sellPrice(exact(price), exact(cost), markupPercent);
 }
 
 std::string formatMarkup(double percent) {

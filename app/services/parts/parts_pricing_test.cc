@@ -9,19 +9,23 @@ namespace {
 TEST(PartsPricingTest, SellPrice) {
   struct Case {
     std::optional<double> price, cost;
-    double markup, want;
+    const char* markup;
+    const char* want;
   };
   const Case cases[] = {
-      {0, 10, 25, 12.5},            // no price: cost with markup
-      {-3, 10, 25, 12.5},           // a negative price is no price either
-      {0, std::nullopt, 25, 0},     // nothing to price from
-      {std::nullopt, 0, 25, 0},     // a cost of 0 is no cost
-      {std::nullopt, 10, -20, 10},  // a negative markup leaves the cost
-      {std::nullopt, 10, 0, 10},    //
-      {11, 10, 100, 11},            // an own price wins over a higher marked-up cost
+      {0, 10, "25", "12.5"},            // no price: cost with markup
+      {-3, 10, "25", "12.5"},           // a negative price is no price either
+      {0, std::nullopt, "25", "0"},     // nothing to price from
+      {std::nullopt, 0, "25", "0"},     // a cost of 0 is no cost
+      {std::nullopt, 10, "-20", "10"},  // a negative markup leaves the cost
+      {std::nullopt, 10, "0", "10"},    //
+      {11, 10, "100", "11"},            // an own price wins over a higher marked-up cost
+      {std::nullopt, 10.1, "15", "11.615"},  // exact, not the double's 11.614999…
+      {std::nullopt, 4.45, "10", "4.895"},   // nor its 4.8950000000000005
   };
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(PartsPricing::sellPrice(c.price, c.cost, c.markup), c.want)
+    EXPECT_EQ(PartsPricing::sellPrice(c.price, c.cost, *Money::parse(c.markup)),
+              *Money::parse(c.want))
         << c.price.value_or(-1) << " " << c.cost.value_or(-1) << " " << c.markup;
 }
 

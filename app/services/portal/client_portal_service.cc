@@ -228,11 +228,8 @@ base::Future<std::optional<std::string>> ClientPortalService::payInvoiceFromPort
       // Only a web page goes to the browser: another kind of link could run a program or a
       // script instead of showing the checkout.
       if (url != answer.end() && url->is_string() && isWebAddress(url->get<std::string>())) {
-        try {
-          co_await plugins::launchUrl(url->get<std::string>());
-        } catch (...) {
-          // The browser may still have opened; the page shows the payment once it is made.
-        }
+        // A checkout the browser could not open is no payment under way: the customer hears so.
+        co_await plugins::launchUrl(url->get<std::string>());
         co_return std::nullopt;
       }
     }

@@ -140,10 +140,11 @@ TEST_F(ClientPortalWireTest, CheckoutSendsTheAmountOnlyWhenGivenAndOpensThePage)
                                                              "?paid=1"),
             std::string::npos);
 
-  // The launcher's failure is not the customer's: the page shows the payment once it is made.
-  launcher_.refuse = true;
-  EXPECT_EQ(wait(service().payInvoiceFromPortal(kToken, 3)), std::nullopt);
   EXPECT_TRUE(console_.empty());
+  // A checkout page the desktop cannot open is no payment under way.
+  launcher_.refuse = true;
+  EXPECT_EQ(wait(service().payInvoiceFromPortal(kToken, 3)), "Online payment unavailable.");
+  EXPECT_TRUE(loggedOnce("ClientPortalService.payInvoiceFromPortal: "));
 }
 
 TEST_F(ClientPortalWireTest, CheckoutAnswersWithoutAPageGiveTheBackendsSentenceOrAFallback) {

@@ -3,14 +3,13 @@
 // organization, and the warranty of machines before and after they ship.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <set>
 #include <string>
 
 #include "app/services/returns/rma_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "base/clock.h"
+#include "base/testing/scoped_time_zone.h"
 
 namespace app {
 namespace {
@@ -169,24 +168,40 @@ TEST_F(RmaBackendTest, WarrantyRunsFromTheShipDateForTheMachinesMonths) {
       {org_});
   EXPECT_EQ(wait(warranty.statusFor(recentId)).summary(), "Under warranty until " + recent + ".");
 
-  // The last covered day is a UTC date: far east of UTC the local date is already the next one.
-  {
-    base::FakeClock clock(1'767'268'800'000'000);  // 2026-01-01T12:00:00Z
-    const char* zone = std::getenv("TZ");
-    const std::string oldZone = zone ? zone : "";
-    setenv("TZ", "Pacific/Kiritimati", 1);
-    tzset();
-    const std::string lastDay = value(
+  // Today and the ship date are read in the device's calendar, so the last day of a warranty is
+  // a whole local day, in the evening west of UTC and in the morning far east of it alike.
+  struct ZoneCase {
+    const char* zone;
+    std::int64_t nowUtcMicros;
+    const char* shippedAt;
+    bool covered;
+    const char* summary;
+  } zoneCases[] = {
+      // 20:00 on 1 January in Los Angeles, 04:00 on the 2nd in UTC.
+      {"America/Los_Angeles", 1'767'326'400'000'000, "2025-01-01 12:00-08", true,
+       "Under warranty, but only 0 more days \u2014 until 2026-01-01."},
+      // 09:00 on the 2nd there.
+      {"America/Los_Angeles", 1'767'373'200'000'000, "2025-01-01 12:00-08", false,
+       "Warranty ended 2026-01-01."},
+      // 02:00 on 2 January at Kiritimati (UTC+14), noon on the 1st in UTC; shipped there at
+      // 02:00 on 2 January and at 23:00 on 1 January.
+      {"Pacific/Kiritimati", 1'767'268'800'000'000, "2025-01-01 12:00+00", true,
+       "Under warranty, but only 0 more days \u2014 until 2026-01-02."},
+      {"Pacific/Kiritimati", 1'767'268'800'000'000, "2025-01-01 09:00+00", false,
+       "Warranty ended 2026-01-01."},
+  };
+  int n = 0;
+  for (const auto& c : zoneCases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.shippedAt);
+    const std::string id = value(
         "insert into public.machines (organization_id, machine_serial, shipped_at, "
-        "warranty_months) values ($1::uuid, 'LAST-DAY', '2025-01-01 12:00+00', 12) returning id",
-        {org_});
-    const WarrantyStatus s = wait(warranty.statusFor(lastDay));
-    if (oldZone.empty())
-      unsetenv("TZ");
-    else
-      setenv("TZ", oldZone.c_str(), 1);
-    tzset();
-    EXPECT_TRUE(s.covered) << "2026-01-01 is the last day in UTC";
+        "warranty_months) values ($1::uuid, $2, $3::timestamptz, 12) returning id",
+        {org_, "LAST-DAY-" + std::to_string(++n), c.shippedAt});
+    base::testing::ScopedTimeZone zone(c.zone);
+    base::FakeClock clock(c.nowUtcMicros);
+    const WarrantyStatus s = wait(warranty.statusFor(id));
+    EXPECT_EQ(s.covered, c.covered);
+    EXPECT_EQ(s.summary(), c.summary);
   }
 
   // Another organization's machine answers like none at all.

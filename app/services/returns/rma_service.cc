@@ -3,6 +3,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
+#include "platform/intl/time_zone.h"
 
 namespace app {
 namespace {
@@ -103,10 +104,13 @@ base::Future<std::optional<Json>> WarrantyService::findBySerial(std::string seri
 }
 
 base::Future<WarrantyStatus> WarrantyService::statusFor(std::string machineId) {
-  // The expiry is a UTC date.
-  const std::string today = base::DateTime::nowUtc().toIso8601String().substr(0, 10);
+  // Today and the ship date are both read in this device's calendar, so the last day of the
+  // warranty is a whole day here.
+  const std::string today = base::DateTime::now().toIso8601String().substr(0, 10);
   const Json answer = co_await SupaLoom::client()->rpc(
-      "machine_warranty_status", {{"p_machine_id", machineId}, {"p_on_date", today}});
+      "machine_warranty_status", {{"p_machine_id", machineId},
+                                  {"p_on_date", today},
+                                  {"p_time_zone", intl::TimeZone::host().id()}});
   co_return WarrantyStatus::fromAnswer(answer, std::move(machineId));
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/services/scheduling/technician_leave_index.h"
 #include "app/services/time_off/pto_service.h"
+#include "app/utils/money.h"
 #include "base/future.h"
 #include "platform/intl/intl.h"
 
@@ -32,15 +33,10 @@ bool isWhole(double v) {
   return std::floor(v) == v;
 }
 
-std::string fixed(double v, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
-}
-
-// No decimals when whole, else one.
+// No decimals when whole, else one; halves away from zero on the decimal value, as every
+// fixed-decimal text of the app (6.25 hours read 6.3, not the binary rounding's 6.2).
 std::string wholeOrTenth(double v) {
-  return fixed(v, isWhole(v) ? 0 : 1);
+  return Money::fromDouble(v).toString(isWhole(v) ? 0 : 1);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "app/services/time_off/pto_records.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <tuple>
 #include <stdexcept>
 
 #include "app/services/scheduling/technician_leave_index.h"
 #include "app/services/time_off/pto_math.h"
+#include "app/utils/money.h"
 
 namespace app {
 
@@ -177,9 +177,8 @@ std::string PtoPolicy::accrualLabel() const {
                                        "May",     "June",     "July",      "August",
                                        "September", "October", "November", "December"};
   if (accrualMethod == "per_hour_worked") {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", hoursPerHourWorked.value_or(0));
-    return std::string(text) + " hours per hour worked";
+    return Money::fromDouble(hoursPerHourWorked.value_or(0)).toString(4) +
+           " hours per hour worked";
   }
   if (accrualMethod == "per_month") return ptoHours(hoursPerPeriod) + " hours each month";
   if (accrualMethod == "per_pay_period")

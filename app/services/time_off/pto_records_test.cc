@@ -220,6 +220,32 @@ TEST(PtoMath, Sentences) {
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }
 
+// Hours are written as every fixed-decimal text of the app: halves away from zero on the decimal
+// value, never the binary value's rounding to even (6.25 is exact in binary and went to 6.2).
+TEST(PtoMath, HourTextsRoundHalvesAwayFromZero) {
+  auto perHourWorked = [](double hours) {
+    return PtoPolicy::fromRow({{"id", 1}, {"leave_type", "vacation"}, {"name", "Vacation"},
+                               {"accrual_method", "per_hour_worked"},
+                               {"hours_per_hour_worked", hours}})
+        .accrualLabel();
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {ptoHours(6.25), "6.3"},
+      {ptoHours(-6.25), "-6.3"},
+      {ptoHours(1.25), "1.3"},
+      {ptoHours(0.15), "0.2"},
+      {ptoHours(0.35), "0.4"},
+      {ptoHours(6.96), "7.0"},
+      {ptoHours(6.24), "6.2"},
+      {ptoHours(40), "40"},
+      {ptoHours(std::nullopt), "0"},
+      {ptoWeeksSentence(1.25, 8), "1.3 weeks is 50 hours a year, about 4.2 hours each month."},
+      {perHourWorked(0.03845), "0.0385 hours per hour worked"},
+      {perHourWorked(0.00015), "0.0002 hours per hour worked"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
 TEST(PtoMath, ErrorMessagesAndKindKeys) {
   const std::pair<std::string, std::string> errors[] = {
       {"PostgrestException(message: Not enough hours in the bank, code: P0001, details: null)",

@@ -6,6 +6,7 @@
 
 #include "app/admin/time_adjustments_screen.h"
 #include "app/estimates/estimate_detail_widget.h"
+#include "app/finance/finance_hub_screen.h"
 #include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/material_pick_run_screen.h"
 #include "app/manufacturing/bom_designer_screen.h"
@@ -323,7 +324,17 @@ TEST(RouteTableTest, TabRoutesShowTheShellOnlyWithoutParameters) {
   EXPECT_EQ(shellTab(), "Finance");
   h.go("/finance?x=1");
   EXPECT_FALSE(shellTab());
-  EXPECT_TRUE(h.t.exists(text("Finance hub")));
+  EXPECT_EQ(h.t.findAll(byType<FinanceHubScreen>()).size(), 1u);
+  // With a query (a deep link, the page after signing in) each home tab's own screen, never the
+  // stand-in of one not built.
+  for (const RouteDef& tabRoute : routeDefs()) {
+    if (tabRoute.frame != Frame::tabShell || tabRoute.screen.empty()) continue;
+    SCOPED_TRACE(tabRoute.path);
+    h.go(tabRoute.path + "?tab=2");
+    EXPECT_EQ(h.router->current().name, tabRoute.name);
+    EXPECT_FALSE(h.t.exists(text(kNotAvailableYet)));
+    (void)h.t.takeErrors();  // screens that find no backend here
+  }
   h.go("/finance", {{kTransitionInfoKey, {{"kind", "fade"}}}});
   EXPECT_EQ(shellTab(), "Finance");
   h.go("/");

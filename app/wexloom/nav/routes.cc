@@ -74,6 +74,7 @@
 #include "app/show/show_store_settings_screen.h"
 #include "app/show/show_storefronts_screen.h"
 #include "app/finance/commissions_screen.h"
+#include "app/finance/finance_hub_screen.h"
 #include "app/finance/financing_config_screen.h"
 #include "app/finance/memberships_screen.h"
 #include "app/help/help_center_screen.h"
@@ -397,6 +398,7 @@ Widget buildScreen(BuildContext&, const std::string& screen, const ScreenArgs& a
   }
   if (screen == "ArchivedClientsScreen") return make<ArchivedClientsScreen>();
   if (screen == "DashboardWidget") return make<DashboardWidget>();
+  if (screen == "FinanceHubScreen") return make<FinanceHubScreen>();
   if (screen == "ClientListWidget") return make<ClientListWidget>();
   if (screen == "PartListWidget") return make<PartListWidget>();
   if (screen == "PartNamingScreen") return make<PartNamingScreen>();

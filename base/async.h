@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "base/clock.h"
@@ -84,6 +86,31 @@ Future<std::vector<T>> whenAll(std::vector<Future<T>> futures) {
   co_return values;
 }
 Future<void> whenAll(std::vector<Future<void>> futures);
+
+namespace detail {
+// Completes once `f` has, failed or not; the error stays in `f` for the caller to read.
+template <typename T>
+Future<void> settled(Future<T> f) {
+  try {
+    co_await f;
+  } catch (...) {
+  }
+}
+}  // namespace detail
+
+// Reads of different kinds started together: waits for every one, then fails with the first
+// error (by position) or gives the values in order. Awaiting them one by one instead leaves the
+// later ones' errors unheard once an earlier one throws.
+template <typename... T>
+  requires(sizeof...(T) > 1 && (!std::is_void_v<T> && ...))
+Future<std::tuple<T...>> whenAll(Future<T>... futures) {
+  co_await whenAll(std::vector<Future<void>>{detail::settled(futures)...});
+  std::exception_ptr first;
+  for (const std::exception_ptr& e : {futures.error()...})
+    if (!first) first = e;
+  if (first) std::rethrow_exception(first);
+  co_return std::tuple<T...>(std::move(futures).get()...);
+}
 
 // One pending operation shared by concurrent callers. A failure is forgotten, so the next call
 // starts again. With keepSuccess, a successful result is kept and handed to every later caller.

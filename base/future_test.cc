@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/async.h"
@@ -277,6 +278,37 @@ TEST(FutureTest, WhenAllCollectsInOrderAndFailsWithTheFirstError) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "first");
   }
+}
+
+TEST(FutureTest, WhenAllOfKindsWaitsForEveryOneAndLeavesNoFailureUnheard) {
+  Completer<int> a;
+  Completer<std::string> b;
+  auto both = whenAll(a.future(), b.future());
+  b.complete("two");
+  EXPECT_FALSE(both.isReady());
+  a.complete(1);
+  EXPECT_EQ(both.get(), std::make_tuple(1, std::string("two")));
+
+  // Both fail, the first settles before the second: the first by position is raised, and once
+  // every handle is gone neither reaches the unhandled-error handler.
+  testing::UnhandledErrors errors;
+  {
+    Completer<int> c;
+    Completer<std::string> d;
+    Completer<double> e;
+    auto failed = whenAll(c.future(), d.future(), e.future());
+    c.completeError(std::make_exception_ptr(std::runtime_error("first")));
+    EXPECT_FALSE(failed.isReady()) << "the others are still running";
+    e.complete(3.5);
+    d.completeError(std::make_exception_ptr(std::runtime_error("second")));
+    try {
+      failed.get();
+      ADD_FAILURE() << "expected an error";
+    } catch (const std::runtime_error& err) {
+      EXPECT_STREQ(err.what(), "first");
+    }
+  }
+  EXPECT_TRUE(errors.messages().empty()) << errors.messages().front();
 }
 
 TEST(SingleFlightTest, ConcurrentCallersShareOneRunAndAFailureIsForgotten) {

@@ -43,20 +43,10 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// An ilike pattern for "contains `text`", whatever characters it holds. The pattern's own wildcards
-// are escaped; the REST dialect turns every asterisk into "%" and offers no escape for it, so an
-// asterisk becomes "any one character", which still keeps the rows that hold one.
+// An ilike pattern for "contains `text`"; an asterisk in it matches any one character, which
+// still keeps the rows that hold one.
 std::string containing(const std::string& text) {
-  std::string out = "%";
-  for (char c : text) {
-    if (c == '\\' || c == '%' || c == '_') {
-      out += '\\';
-      out += c;
-    } else {
-      out += c == '*' ? '_' : c;
-    }
-  }
-  return out + "%";
+  return "%" + supabase::likeLiteral(text) + "%";
 }
 
 std::optional<Color> levelColor(const std::string& level) {

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/backend/sqlite/test_support.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/custom_code/actions/testing/device_backend_test.h"
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/dispatch/dispatch_board_list.h"
 #include "app/l10n/app_localizations.h"
@@ -419,6 +421,47 @@ TEST_F(DispatchBoardBackendTest, AFailingLoadShowsItsErrorWithRetryAndOnlyTheLat
   t.sendKey(LogicalKey::f5);
   loaded(t);
   EXPECT_TRUE(t.exists(find::text("Job N-3")));
+}
+
+TEST_F(DispatchBoardBackendTest, AnyFailingBackendReadOfTheDayFailsTheLoadAndEveryFailureIsHeard) {
+  testing::FaultProxy proxy(env_.url);
+  device_ = ownerDevice({"local_jobs", "local_clients"}, proxy.url());
+  const std::int64_t ann = technician("Ann");
+  job("F-1", 9, ann);
+  job("F-2", 11);
+  struct Case {
+    std::set<std::string> failing;  // tables whose reads the backend refuses
+  } cases[] = {{{"technicians", "jobs"}}, {{"jobs"}}, {{"job_technicians"}}};
+  for (const Case& c : cases) {
+    const std::string label = ::testing::PrintToString(c.failing);
+    proxy.policy = [&](const testing::ProxyRequest& r) {
+      for (const auto& table : c.failing)
+        if (r.target.rfind("/rest/v1/" + table + "?", 0) == 0) return testing::FaultProxy::Step::kRefuse;
+      return testing::FaultProxy::Step::kForward;
+    };
+    WidgetTester t({.size = {1000, 800}});
+    t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)))), false));
+    t.pumpUntil([&] { return t.exists(key("dispatch-retry")) || t.exists(find::text("Job F-1")); },
+                "the load");
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text("Could not load the dispatch board."))) << label;
+    EXPECT_FALSE(t.exists(find::text("Job F-1"))) << label;
+    if (t.exists(key("dispatch-error")))
+      EXPECT_NE(textOf(t, "dispatch-error").find("refused by the fault proxy"), std::string::npos)
+          << textOf(t, "dispatch-error");
+    // Reads still under way when the first failed have finished and been heard of too.
+    base::drainPendingTasks();
+    t.pumpAndSettle();
+    EXPECT_EQ(t.takeErrors(), std::vector<std::string>{}) << label;
+  }
+
+  proxy.policy = nullptr;
+  WidgetTester t({.size = {1000, 800}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(8)))), false));
+  loaded(t);
+  EXPECT_TRUE(t.exists(find::text("Job F-1")));
+  EXPECT_TRUE(t.exists(find::text("Job F-2")));
+  device_ = ownerDevice();  // the proxied device goes while its proxy is still there
 }
 
 TEST_F(DispatchBoardBackendTest, NarrowWindowsOfferCapAndNoSplitAndANarrowedSplitShowsTheList) {

@@ -375,7 +375,8 @@ TEST_F(ShowPricingBackendTest, PartTypesAreTrimmedUniqueAndInByteOrder) {
 
 TEST_F(ShowPricingBackendTest, PartSearchesMatchTheTextAsTyped) {
   for (const char* number :
-       {"50% off", "5000", "A,B", "A_B", "AXB", "back\\slash", "backslash", "(x)", "say \"hi\""})
+       {"50% off", "5000", "A,B", "A_B", "A*B", "AXB", "back\\slash", "backslash", "(x)",
+        "say \"hi\""})
     partId({{"part_number", number}});
   partId({{"part_number", "Z"}, {"description", "fits 1,5 in"}});
   partId({{"part_number", "50% inactive"}, {"is_active", false}});
@@ -387,7 +388,8 @@ TEST_F(ShowPricingBackendTest, PartSearchesMatchTheTextAsTyped) {
       {"50%", {"50% off"}}, {"a_b", {"A_B"}},
       {",", {"Z", "A,B"}},  {"k\\s", {"back\\slash"}},
       {"(x)", {"(x)"}},     {"\"hi\"", {"say \"hi\""}},
-      {"1,5", {"Z"}},
+      {"1,5", {"Z"}},       {"a*b", {"A*B"}},
+      {"*", {"A*B"}},       {"(x", {"(x)"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> numbers;
@@ -395,7 +397,7 @@ TEST_F(ShowPricingBackendTest, PartSearchesMatchTheTextAsTyped) {
     for (const Json& row : rows) numbers.push_back(row["part_number"].get<std::string>());
     EXPECT_EQ(numbers, c.numbers) << c.search;
   }
-  EXPECT_EQ(wait(showReadPublishableParts({})).size(), 10u);
+  EXPECT_EQ(wait(showReadPublishableParts({})).size(), 11u);
 }
 
 TEST_F(ShowPricingBackendTest, WithoutAnOrganizationNothingIsAsked) {

@@ -13,13 +13,16 @@ namespace app {
 
 using base::Json;
 
-std::string showSearchPattern(const std::string& search) {
-  std::string out = "%";
-  for (char ch : search) {
-    if (ch == '%' || ch == '_' || ch == '\\') out += '\\';
-    out += ch;
+std::vector<supabase::Condition> showSearchConditions(const std::string& search) {
+  using supabase::Condition;
+  // A like pattern has no way to say "*" itself, so a search holding one is matched as a regular
+  // expression of the text instead.
+  if (search.find('*') != std::string::npos) {
+    const std::string pattern = supabase::regexLiteral(search);
+    return {Condition::imatch("part_number", pattern), Condition::imatch("description", pattern)};
   }
-  return out + "%";
+  const std::string pattern = "%" + supabase::likeLiteral(search) + "%";
+  return {Condition::ilike("part_number", pattern), Condition::ilike("description", pattern)};
 }
 
 base::Future<std::vector<Json>> showReadPublishableParts(ShowPartsQuery query) {
@@ -31,9 +34,7 @@ base::Future<std::vector<Json>> showReadPublishableParts(ShowPartsQuery query) {
       .eq("organization_id", *org)
       .eq("is_active", true);
   if (!query.search.empty()) {
-    const std::string pattern = showSearchPattern(query.search);
-    q.or_({supabase::Condition::ilike("part_number", pattern),
-           supabase::Condition::ilike("description", pattern)});
+    q.or_(showSearchConditions(query.search));
   }
   if (query.partType) q.eq("part_type", *query.partType);
   q.order("part_number").limit(kShowPublishPartLimit);

@@ -11,6 +11,7 @@
 #include "app/show/show_pricing_records.h"
 #include "base/future.h"
 #include "base/json.h"
+#include "platform/supabase/postgrest.h"
 
 namespace app {
 
@@ -20,8 +21,8 @@ struct ShowPartsQuery {
   std::string search;
   std::optional<std::string> partType;
 };
-// The ilike pattern of a search: "%" + the text with "%", "_" and "\" escaped + "%".
-std::string showSearchPattern(const std::string& search);
+// A part whose number or description holds the search as typed, in any letter case.
+std::vector<supabase::Condition> showSearchConditions(const std::string& search);
 
 // The rows behind the publish screen's list; empty without an organization.
 base::Future<std::vector<base::Json>> showReadPublishableParts(ShowPartsQuery query);

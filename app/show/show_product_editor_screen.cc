@@ -530,9 +530,7 @@ base::Future<std::vector<Json>> showSearchLinkableParts(std::string text) {
     if (const auto org = AuthService::instance().currentOrganizationId())
       query.eq("organization_id", *org);
     if (const std::string t = trimText(text); !t.empty()) {
-      const std::string pattern = showSearchPattern(t);
-      query.or_({supabase::Condition::ilike("part_number", pattern),
-                 supabase::Condition::ilike("description", pattern)});
+      query.or_(showSearchConditions(t));
     }
     query.limit(kShowLinkablePartLimit);
     const Json rows = co_await std::move(query).execute();

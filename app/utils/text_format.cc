@@ -241,13 +241,4 @@ std::string encodeUriComponent(std::string_view text) {
   return out;
 }
 
-std::string likeLiteral(std::string_view text, char star) {
-  std::string out;
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c == '*' ? star : c;
-  }
-  return out;
-}
-
 }  // namespace app

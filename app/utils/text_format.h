@@ -64,9 +64,6 @@ std::string trimmedText(const OptText& text);
 std::string joinNonEmpty(const std::vector<std::string>& parts, const std::string& sep);
 // The words between runs of ASCII white space.
 std::vector<std::string> splitWords(std::string_view text);
-// The text as a LIKE pattern that matches only itself: its "%", "_" and "\" are escaped, and
-// "*" (which the REST dialect reads as "%") becomes `star`.
-std::string likeLiteral(std::string_view text, char star = '_');
 // Each run of one or more bytes that keep() refuses made one `with`; the kept bytes stay as they are.
 std::string replaceRuns(std::string_view text, bool (*keep)(char), char with = '_');
 // As a URI component: letters, digits and -_.!~*'() stay, every other byte is %XX.

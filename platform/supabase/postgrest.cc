@@ -191,6 +191,9 @@ Condition Condition::like(const std::string& c, const std::string& p) {
 Condition Condition::ilike(const std::string& c, const std::string& p) {
   return op(c, "ilike", p);
 }
+Condition Condition::imatch(const std::string& c, const std::string& p) {
+  return op(c, "imatch", p);
+}
 Condition Condition::is(const std::string& c, const Json& v) {
   return op(c, "is", v);
 }
@@ -219,6 +222,29 @@ Condition Condition::or_(const std::vector<Condition>& any) {
 }
 Condition Condition::and_(const std::vector<Condition>& all) {
   return Condition("and" + joinConditions(all));
+}
+
+// ---- Patterns ----
+
+std::string likeLiteral(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '%' || c == '_') out += '\\';
+    out += c == '*' ? '_' : c;
+  }
+  return out;
+}
+
+std::string regexLiteral(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80 && !std::isalnum(u)) out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 // ---- RestRequest ----

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,8 @@ class Condition {
   static Condition lte(const std::string& column, const base::Json& value);
   static Condition like(const std::string& column, const std::string& pattern);
   static Condition ilike(const std::string& column, const std::string& pattern);
+  // A POSIX regular expression matched without regard to case (imatch).
+  static Condition imatch(const std::string& column, const std::string& pattern);
   static Condition is(const std::string& column, const base::Json& value);  // null, true, false
   static Condition in(const std::string& column, const std::vector<base::Json>& values);
   static Condition contains(const std::string& column, const base::Json& value);     // cs
@@ -48,6 +51,15 @@ class Condition {
   static Condition op(const std::string& column, const char* op, const base::Json& value);
   std::string text_;
 };
+
+// The text as a like/ilike pattern that matches only itself: a backslash, "%" and "_" get a
+// backslash, the LIKE escape. The dialect turns every "*" into "%" and has no escape for it (a
+// backslash before it would make a literal "%"), so a "*" becomes "_", any one character: rows
+// found for a text that holds one are to be held to the text after, or matched with regexLiteral.
+std::string likeLiteral(std::string_view text);
+// The text as a match/imatch pattern that matches only itself, "*" included: every ASCII
+// character other than a letter or digit is escaped.
+std::string regexLiteral(std::string_view text);
 
 enum class CountOption { kNone, kExact, kPlanned, kEstimated };
 

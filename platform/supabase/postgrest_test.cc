@@ -334,6 +334,31 @@ TEST(PostgrestBuild, LogicalTreesQuoteValuesSoTheyCannotRegroup) {
   EXPECT_EQ(both.query[1], (std::pair<std::string, std::string>{"and", "(a.gte.1,a.lte.9)"}));
 }
 
+TEST(PostgrestPatterns, LiteralTextInLikeAndRegexPatterns) {
+  struct Case {
+    std::string text, like, regex;
+  } cases[] = {
+      {"ann@example.com", "ann@example.com", "ann\\@example\\.com"},
+      {"a_b%c\\d@x.com", "a\\_b\\%c\\\\d@x.com", "a\\_b\\%c\\\\d\\@x\\.com"},
+      {"star*@x", "star_@x", "star\\*\\@x"},
+      {"50%", "50\\%", "50\\%"},
+      {"a_b", "a\\_b", "a\\_b"},
+      {"back\\slash", "back\\\\slash", "back\\\\slash"},
+      {"\\%_", "\\\\\\%\\_", "\\\\\\%\\_"},
+      {"a*b", "a_b", "a\\*b"},
+      {"*", "_", "\\*"},
+      {"a,b (c)", "a,b (c)", "a\\,b\\ \\(c\\)"},
+      {"say \"hi\" o'k", "say \"hi\" o'k", "say\\ \\\"hi\\\"\\ o\\'k"},
+      {"^$.?+|[]{}", "^$.?+|[]{}", "\\^\\$\\.\\?\\+\\|\\[\\]\\{\\}"},
+      {"Müller", "Müller", "Müller"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(likeLiteral(c.text), c.like) << c.text;
+    EXPECT_EQ(regexLiteral(c.text), c.regex) << c.text;
+  }
+}
+
 TEST(PostgrestErrors, ServerFieldsAreKeptAndShown) {
   struct Case {
     int status;

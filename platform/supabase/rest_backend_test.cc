@@ -296,6 +296,49 @@ for (const auto& c : cases) {
 }
 }
 
+TEST_F(RestBackendTest, LiteralPatternsMatchOnlyTheirOwnText) {
+  // One row for each character that means something to LIKE, to the filter grammar or to quoting,
+  // between two letters; and the letters alone.
+  const std::vector<std::string> marks = {"*", "%", "_", ",", "(", ")", "\"", "'", "\\", "."};
+  std::vector<std::string> all = {"ab", "aXb"};
+  for (const auto& m : marks) all.push_back("a" + m + "b");
+  Json rows = Json::array();
+  for (const auto& name : all) rows.push_back({{"name", name}});
+  wait(client_->from(items_).insert(rows).execute());
+  auto found = [&](std::function<PostgrestQuery&(PostgrestQuery&)> filter) {
+    PostgrestQuery q = client_->from(items_).select("name");
+    std::set<std::string> out;
+    for (const auto& row : wait(filter(q).list()).toJson()) out.insert(row["name"].get<std::string>());
+    return out;
+  };
+  std::set<std::string> threeLong;
+  for (const auto& name : all)
+    if (name.size() == 3) threeLong.insert(name);
+  for (const auto& m : marks) {
+    const std::string text = "a" + m + "b";
+    SCOPED_TRACE(text);
+    // A "*" can only stand as any one character in a like pattern; every other mark is itself.
+    const std::set<std::string> liked = m == "*" ? threeLong : std::set<std::string>{text};
+    const std::string contains = "%" + likeLiteral(text) + "%";
+    EXPECT_EQ(found([&](auto& q) -> auto& { return q.ilike("name", likeLiteral(text)); }), liked);
+    EXPECT_EQ(found([&](auto& q) -> auto& { return q.like("name", contains); }), liked);
+    EXPECT_EQ(found([&](auto& q) -> auto& {
+                return q.or_({C::ilike("name", contains), C::ilike("code", contains)});
+              }),
+              liked);
+    // As a regular expression each, "*" included, finds only its own row.
+    EXPECT_EQ(found([&](auto& q) -> auto& {
+                return q.or_({C::imatch("name", regexLiteral(text)), C::imatch("code", regexLiteral(text))});
+              }),
+              std::set<std::string>{text});
+    EXPECT_EQ(found([&](auto& q) -> auto& { return q.and_({C::imatch("name", regexLiteral(text))}); }),
+              std::set<std::string>{text});
+  }
+  EXPECT_EQ(found([&](auto& q) -> auto& { return q.or_({C::imatch("name", regexLiteral("AXB"))}); }),
+            std::set<std::string>{"aXb"})
+      << "without regard to case";
+}
+
 TEST_F(RestBackendTest, OrderWithoutDirectionIsDescendingNullsLast) {
   seed();
   const std::string beta = "Beta, (the) \"second\"";

@@ -16,6 +16,7 @@
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
 #include "base/time.h"
+#include "platform/supabase/postgrest.h"
 
 namespace app {
 
@@ -369,7 +370,7 @@ base::Future<std::vector<PartsRow>> BuildOrderService::searchCatalogParts(std::s
   // The dialect reads "*" as a wildcard with no escape, so a needle holding one is matched
   // loosely there and exactly here, page by page until enough parts are found.
   const bool recheck = needle.find('*') != std::string::npos;
-  const std::string pattern = "*" + likeLiteral(needle, '_') + "*";
+  const std::string pattern = "*" + supabase::likeLiteral(needle) + "*";
   const std::int64_t page = recheck ? 200 : limit;
   for (std::int64_t from = 0;; from += page) {
     const std::vector<PartsRow> parts =

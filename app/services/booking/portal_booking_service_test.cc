@@ -73,13 +73,5 @@ TEST(PortalBookingTest, ClientNumbers) {
                                std::regex("BK-[0-9a-z]+-42")));
 }
 
-TEST(PortalBookingTest, EMailPatternsEscapeTheWildcards) {
-  EXPECT_EQ(ilikeLiteral("ann@example.com"), "ann@example.com");
-  EXPECT_EQ(ilikeLiteral("a_b@x.com"), "a\\_b@x.com");
-  EXPECT_EQ(ilikeLiteral("100%@x.com"), "100\\%@x.com");
-  EXPECT_EQ(ilikeLiteral("back\\slash@x"), "back\\\\slash@x");
-  EXPECT_EQ(ilikeLiteral("star*@x"), "star_@x");
-}
-
 }  // namespace
 }  // namespace app

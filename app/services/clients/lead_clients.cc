@@ -9,6 +9,7 @@
 #include "app/services/clients/client_service.h"
 #include "app/utils/unicode_text.h"
 #include "base/json.h"
+#include "platform/supabase/postgrest.h"
 
 namespace app {
 
@@ -71,18 +72,6 @@ std::string leadClientNumber(const std::string& prefix, std::int64_t id, int suf
   return prefix + base36 + "-" + std::to_string(suffix);
 }
 
-std::string ilikeLiteral(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '%' || c == '_') out += '\\';
-    // The REST dialect reads every asterisk as a wildcard and has no escape for it; "_" at least
-    // keeps the length, and the caller compares what comes back.
-    out += c == '*' ? '_' : c;
-  }
-  return out;
-}
-
 base::Future<std::optional<std::int64_t>> findLeadClient(std::string organizationId,
                                                          LeadContact contact) {
   const std::string email = trimmedOr(contact.email);
@@ -92,7 +81,7 @@ base::Future<std::optional<std::int64_t>> findLeadClient(std::string organizatio
     const base::Json rows = co_await client->from("clients")
                                 .select("id,email")
                                 .eq("organization_id", organizationId)
-                                .ilike("email", ilikeLiteral(email))
+                                .ilike("email", supabase::likeLiteral(email))
                                 .order("id", /*ascending=*/true)
                                 .limit(20)
                                 .list();

@@ -23,9 +23,6 @@ LeadName splitLeadName(const std::string& name);
 // prefix + the number in base 36 + "-" + suffix: "BK-2lkq1fcg-417".
 std::string leadClientNumber(const std::string& prefix, std::int64_t id, int suffix);
 
-// A pattern the backend's ilike matches against exactly the text, in any letter case.
-std::string ilikeLiteral(const std::string& text);
-
 struct LeadContact {
   std::optional<std::string> name;
   std::optional<std::string> companyName;

@@ -10,6 +10,7 @@
 #include "app/utils/unicode_text.h"
 #include "base/time.h"
 #include "platform/supabase/errors.h"
+#include "platform/supabase/postgrest.h"
 
 namespace app {
 namespace {
@@ -42,23 +43,11 @@ std::string MachineService::shippingFieldLabel(std::string_view key) {
   return std::string(key);
 }
 
-std::string MachineService::exactLikePattern(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 base::Future<std::optional<Json>> MachineService::findByIdentifier(std::string org,
                                                                    std::string column,
                                                                    std::string value) {
-  // The REST layer reads "*" as a wildcard and offers no escape for it, so a "*" matches one
-  // character here and the rows are then held to the exact text.
-  std::string pattern = exactLikePattern(value);
-  std::replace(pattern.begin(), pattern.end(), '*', '_');
+  // A "*" matches any one character in the pattern; the rows are then held to the exact text.
+  const std::string pattern = supabase::likeLiteral(value);
   auto query = SupaLoom::client()->from("machines");
   query.select("*").eq("organization_id", org).ilike(column, pattern);
   if (value.find('*') == std::string::npos) co_return co_await query.maybeSingle();

@@ -23,9 +23,6 @@ class MachineService {
 
   // The label of a shipping detail key; an unknown key is its own label.
   static std::string shippingFieldLabel(std::string_view key);
-  // A pattern for the backend's case-insensitive match that matches the text itself and nothing
-  // else: "%", "_" and "\" are escaped.
-  static std::string exactLikePattern(std::string_view text);
 
   // None without an organization or when nothing identifies a machine. Backend errors, and a
   // lookup that finds several machines, reach the caller.

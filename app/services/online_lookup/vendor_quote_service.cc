@@ -8,6 +8,7 @@
 #include "app/services/online_lookup/purchasing_list.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
+#include "platform/supabase/postgrest.h"
 #include "platform/supabase/supabase_client.h"
 
 namespace app {
@@ -17,17 +18,6 @@ std::string asciiLower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
-}
-
-// The number itself as an ILIKE pattern: its own "%", "_" and "\" are escaped, and "*", which
-// the REST dialect reads as "%", stands as any one character (the rows are compared after).
-std::string exactPattern(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c == '*' ? '_' : c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -45,7 +35,7 @@ base::Future<std::optional<std::int64_t>> VendorQuoteService::partIdForNumber(
   if (!org) co_return std::nullopt;
   auto query = SupaLoom::client()->from("parts");
   query.select("id, part_number").eq("organization_id", *org).ilike("part_number",
-                                                                    exactPattern(number));
+                                                                    supabase::likeLiteral(number));
   query.limit(5);
   const base::Json rows = co_await query.execute();
   const std::string wanted = asciiLower(number);

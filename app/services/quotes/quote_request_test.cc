@@ -172,9 +172,8 @@ TEST(QuoteRequestConversion, LeadNamesSplitAtWhiteSpaceRuns) {
   }
 }
 
-TEST(QuoteRequestConversion, LikeLiteralsAndClientNumbers) {
+TEST(QuoteRequestConversion, ClientNumbers) {
   constexpr auto prefix = QuoteRequestConversion::kClientNumberPrefix;
-  EXPECT_EQ(ilikeLiteral("a_b%c\\d@x.com"), "a\\_b\\%c\\\\d@x.com");
   EXPECT_EQ(leadClientNumber(prefix, 35, 0), "QR-z-0");
   EXPECT_EQ(leadClientNumber(prefix, 36 * 36, 9998), "QR-100-9998");
 }

@@ -18,6 +18,7 @@
 #include "app/services/resources/capacity_service.h"
 #include "app/services/time_off/pto_service.h"
 #include "base/debug_log.h"
+#include "base/testing/unhandled_errors.h"
 
 namespace app {
 namespace {
@@ -350,11 +351,17 @@ TEST_F(CapacityTest, TheDayBoardBooksEachJobOnceOnItsBoardTechnicianAndEveryReso
   EXPECT_EQ(shop.resources()[0].bookedHours, 2);
   (void)cy;
 
-  // A roster that cannot be read gives the empty board.
+  // A roster that cannot be read gives the empty board, and the reads that failed beside it are
+  // heard of as well: none reaches the unhandled-error handler, also once a later read that
+  // started after them has failed too.
   testing::DeadPort port(false);
   auto away = ctx;
   away.client = supabase::SupabaseClient::create(port.url(), env_.anonKey);
+  base::testing::UnhandledErrors unheard;
   EXPECT_TRUE(wait(CapacityService::loadDayBoard(away, day, std::nullopt)).rows.empty());
+  EXPECT_ANY_THROW(wait(CapacityService::listResources(away)));
+  EXPECT_ANY_THROW(wait(CapacityService::listSkills(away)));
+  EXPECT_EQ(unheard.messages(), std::vector<std::string>{});
   EXPECT_NE(std::find_if(lines_.begin(), lines_.end(),
                          [](const std::string& l) {
                            return l.rfind("CapacityService.loadDayBoard: ", 0) == 0;

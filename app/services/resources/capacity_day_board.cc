@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include "app/services/identity/technician_location_service.h"
 #include "app/services/resources/capacity_service.h"
@@ -57,15 +58,21 @@ base::Future<std::map<std::int64_t, std::vector<std::int64_t>>> requiredResource
   co_return byJob;
 }
 
-base::Future<CapacityDayBoard> buildDayBoard(SyncContext ctx, base::DateTime day,
-                                             std::optional<std::int64_t> shopId) {
-  // Reads that do not depend on one another go out together.
-  auto dayEntries = SchedulingService::dispatchBoardForDay(ctx, day);
-  auto roster = SchedulingService::activeTechniciansOf(ctx);
-  auto catalog = CapacityService::listResources(ctx);
-  auto skills = CapacityService::listSkills(ctx);
-  const auto entries = co_await dayEntries;
-  auto technicians = co_await roster;
+// The day's jobs and crew with what the crew holds and the jobs require.
+struct DayCrew {
+  std::vector<DispatchBoardEntry> entries;
+  std::vector<TechniciansRow> technicians;
+  std::map<std::int64_t, std::vector<std::int64_t>> skillsHeld;
+  std::map<std::int64_t, std::vector<std::int64_t>> requirements;
+  TechnicianLeaveIndex leave;
+};
+
+base::Future<DayCrew> dayCrewOf(SyncContext ctx, base::DateTime day,
+                                std::optional<std::int64_t> shopId) {
+  DayCrew crew;
+  std::tie(crew.entries, crew.technicians) = co_await base::whenAll(
+      SchedulingService::dispatchBoardForDay(ctx, day), SchedulingService::activeTechniciansOf(ctx));
+  auto& technicians = crew.technicians;
   if (shopId) {
     const auto sites = co_await TechnicianLocationService::locationsForDayIn(
         {ctx.client, *ctx.organizationId}, day, technicians);
@@ -77,25 +84,34 @@ base::Future<CapacityDayBoard> buildDayBoard(SyncContext ctx, base::DateTime day
   std::vector<std::int64_t> technicianIds;
   for (const auto& t : technicians) technicianIds.push_back(t.id());
   std::vector<std::int64_t> jobIds;
-  for (const auto& entry : entries)
+  for (const auto& entry : crew.entries)
     if (entry.supabaseJobId) jobIds.push_back(*entry.supabaseJobId);
   std::sort(jobIds.begin(), jobIds.end());
   jobIds.erase(std::unique(jobIds.begin(), jobIds.end()), jobIds.end());
-  auto held = CapacityService::skillsByTechnician(ctx, technicianIds);
-  auto required = requiredResourcesOf(ctx, jobIds);
-  auto leaves = PtoService::leaveIndex(ctx, day, day, technicians);
+  std::tie(crew.skillsHeld, crew.requirements, crew.leave) =
+      co_await base::whenAll(CapacityService::skillsByTechnician(ctx, technicianIds),
+                             requiredResourcesOf(ctx, jobIds),
+                             PtoService::leaveIndex(ctx, day, day, technicians));
+  co_return crew;
+}
 
-  const auto resources = co_await catalog;
-  const auto skillsHeld = co_await held;
+base::Future<CapacityDayBoard> buildDayBoard(SyncContext ctx, base::DateTime day,
+                                             std::optional<std::int64_t> shopId) {
+  // Reads that do not depend on one another go out together.
+  auto [crew, resources, skills] = co_await base::whenAll(
+      dayCrewOf(ctx, day, shopId), CapacityService::listResources(ctx), CapacityService::listSkills(ctx));
+  const auto& entries = crew.entries;
+  const auto& technicians = crew.technicians;
+  const auto& skillsHeld = crew.skillsHeld;
+  const auto& requirements = crew.requirements;
+  const TechnicianLeaveIndex& leave = crew.leave;
   std::map<std::int64_t, std::string> skillNames;
-  for (const auto& skill : co_await skills) {
+  for (const auto& skill : skills) {
     const base::Json& id = skill.value("id", base::Json());
     if (!id.is_number_integer()) continue;
     const base::Json& name = skill.value("name", base::Json());
     skillNames[id.get<std::int64_t>()] = name.is_string() ? name.get<std::string>() : "Skill";
   }
-  const auto requirements = co_await required;
-  const TechnicianLeaveIndex leave = co_await leaves;
 
   // The whole estimate books the technician the board shows the job under, and every resource
   // the job requires.

@@ -10,7 +10,6 @@
 #include "app/services/sync/sync_context.h"
 #include "app/utils/local_datetime.h"
 #include "base/async.h"
-#include "base/debug_log.h"
 
 namespace app {
 
@@ -56,16 +55,17 @@ supabase::JsonView column(const supabase::Row& row, std::string_view name) {
 
 base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string> jobIds) {
   BackendDay day;
-  auto technicians = SchedulingService::activeTechniciansOf(ctx);
-  auto jobs = readChunks(chunksOf(jobIds), [&ctx](const std::vector<base::Json>& chunk) {
-    auto query = ctx.client->from("jobs");
-    query.select("id, job_id, planning_status, organization_location_id").in("job_id", chunk);
-    if (ctx.organizationId) query.eq("organization_id", *ctx.organizationId);
-    return query;
-  });
-  for (const auto& technician : co_await technicians)
+  auto [technicians, jobs] = co_await base::whenAll(
+      SchedulingService::activeTechniciansOf(ctx),
+      readChunks(chunksOf(jobIds), [&ctx](const std::vector<base::Json>& chunk) {
+        auto query = ctx.client->from("jobs");
+        query.select("id, job_id, planning_status, organization_location_id").in("job_id", chunk);
+        if (ctx.organizationId) query.eq("organization_id", *ctx.organizationId);
+        return query;
+      }));
+  for (const auto& technician : technicians)
     day.technicianNames[technician.id()] = technician.fullName();
-  for (const auto& rows : co_await jobs)
+  for (const auto& rows : jobs)
     for (const auto& row : rows) {
       const auto id = usableId(column(row, "id"));
       const auto key = column(row, "job_id");
@@ -114,15 +114,9 @@ base::Future<std::vector<DispatchBoardEntry>> SchedulingService::dispatchBoardFo
     if (auto id = row.jobId(); id && !id->empty()) jobIds.push_back(*id);
   if (jobIds.empty()) co_return entries;
 
-  // The jobs are the device's: without the backend they show without its fields.
-  BackendDay backend;
-  try {
-    backend = co_await readBackendDay(ctx, jobIds);
-  } catch (...) {
-    base::debugConsole("SchedulingService.getDispatchBoardForDay: " +
-                       base::describeError(std::current_exception()));
-    backend = BackendDay{};
-  }
+  // A backend that cannot be read fails the day: a board without its crew would pass for one
+  // where nobody is assigned.
+  const BackendDay backend = co_await readBackendDay(ctx, jobIds);
 
   entries.reserve(rows.size());
   for (const auto& row : rows) {

@@ -431,18 +431,11 @@ TEST_F(SchedulingJobsTest, TheDayIsTheDevicesJobsWithTheBackendsCrewPlanningAndS
   EXPECT_EQ(e.at("B-noname").clientName, "Unknown client");
   EXPECT_TRUE(lines_.empty());
 
-  // Without the backend the day is still the device's, with none of the backend's fields.
+  // Without the backend a day with jobs fails: without its crew it would read as unassigned.
   DeadPort port(false);
   auto away = supabase::SupabaseClient::create(port.url(), env_.anonKey);
   auto offline = serviceOn(away);
-  const auto alone = wait(offline->getDispatchBoardForDay(at(9, 1)));
-  EXPECT_EQ(idsOf(alone), idsOf(entries));
-  for (const auto& entry : alone) {
-    EXPECT_EQ(entry.supabaseJobId, std::nullopt) << entry.jobId;
-    EXPECT_EQ(entry.technicianId, std::nullopt) << entry.jobId;
-    EXPECT_EQ(entry.planningStatus, "unknown") << entry.jobId;
-  }
-  EXPECT_TRUE(logged("SchedulingService.getDispatchBoardForDay: "));
+  EXPECT_ANY_THROW(wait(offline->getDispatchBoardForDay(at(9, 1))));
 
   // A day without jobs asks nothing of the backend.
   lines_.clear();

@@ -9,6 +9,7 @@
 #include "base/debug_log.h"
 #include "base/time.h"
 #include "platform/supabase/errors.h"
+#include "platform/supabase/postgrest.h"
 
 namespace app {
 
@@ -500,21 +501,6 @@ base::Future<std::int64_t> JobCloudSync::resolveClientPrimaryKey(
       kRepairHint + " in the Supabase SQL Editor, then rebuild. Error: " + describe(lastFailure));
 }
 
-std::string JobCloudSync::_prefixPattern(const std::string& prefix) {
-  std::string out;
-  for (char c : prefix) {
-    if (c == '\\' || c == '%' || c == '_') {
-      out += '\\';
-      out += c;
-    } else if (c == '*') {
-      out += '_';
-    } else {
-      out += c;
-    }
-  }
-  return out + "*";
-}
-
 base::Future<HydratedNotes> JobCloudSync::hydrateJobNotesFromCloud(SyncContext ctx,
                                                                    std::string jobId) {
   const std::string id = trimmed(jobId);
@@ -542,7 +528,7 @@ base::Future<HydratedNotes> JobCloudSync::hydrateJobNotesFromCloud(SyncContext c
     if (!found && id.size() >= 8) {
       // In a fixed order, so that "the first" of the matches is the same on every call.
       base::Json rows = co_await jobs()
-                            .like("job_id", _prefixPattern(id))
+                            .like("job_id", supabase::likeLiteral(id) + "*")
                             .order("job_id", true)
                             .order("id", true)
                             .limit(5)

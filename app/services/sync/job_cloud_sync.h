@@ -32,9 +32,6 @@ class JobCloudSync {
   // gives, copies its non-blank notes into the local row and returns the two the job page shows;
   // (none, none) when nothing was found or anything failed. Never fails.
   static base::Future<HydratedNotes> hydrateJobNotesFromCloud(SyncContext ctx, std::string jobId);
-  // A LIKE pattern that matches text beginning with `prefix` only (callers recheck the prefix:
-  // the REST dialect reads "*" as a wildcard, so it is matched as any one character).
-  static std::string _prefixPattern(const std::string& prefix);
 
   // Reads the local row by business id and pushes it; "No local job <id>" when there is none.
   static base::Future<void> pushLocalJobByBusinessId(SyncContext ctx, std::string jobId);

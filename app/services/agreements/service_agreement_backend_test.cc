@@ -9,6 +9,7 @@
 
 #include "app/services/agreements/service_agreement_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -70,6 +71,39 @@ TEST_F(ServiceAgreementBackendTest, ADueAgreementGivesOneJobOnItsDayAndMovesOn) 
             (std::vector<std::string>{"2026-01-31|Boiler check|-|service_agreement"}));
   EXPECT_EQ(column(id, "last_service_date"), "2026-01-31");
   EXPECT_EQ(column(id, "next_service_date"), "2026-02-28");
+}
+
+TEST_F(ServiceAgreementBackendTest, AnAgreementDueOnThe31stComesBackToThe31st) {
+  const std::int64_t id = agreement(org_, client_, "next_service_date = '2026-01-31'");
+  const auto generate = [&] { ASSERT_TRUE(wait(service().generateJobFromAgreement(id))); };
+  generate();
+  EXPECT_EQ(column(id, "next_service_date"), "2026-02-28");
+  // The card saves the date it shows with every edit; the same date keeps the rhythm.
+  wait(service().updateAgreement(
+      id, {.nextServiceDate = base::DateTime::local(2026, 2, 28, 9), .title = std::string("Boiler")}));
+  generate();
+  EXPECT_EQ(column(id, "last_service_date"), "2026-02-28");
+  EXPECT_EQ(column(id, "next_service_date"), "2026-03-31");
+  generate();
+  EXPECT_EQ(column(id, "next_service_date"), "2026-04-30");
+  generate();
+  EXPECT_EQ(column(id, "next_service_date"), "2026-05-31");
+  EXPECT_EQ(column(id, "first_service_date"), "2026-01-31");
+
+  // Moved by hand to another day, the rhythm counts from there.
+  wait(service().updateAgreement(id, {.nextServiceDate = base::DateTime::local(2026, 6, 15, 9)}));
+  EXPECT_EQ(column(id, "first_service_date"), "2026-06-15");
+  generate();
+  EXPECT_EQ(column(id, "next_service_date"), "2026-07-15");
+
+  // A new agreement counts from its own first date.
+  const auto made = wait(service().create(client_, std::nullopt, "monthly",
+                                          base::DateTime::local(2026, 8, 31, 9), "", "Filters"));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(column(*made, "first_service_date"), "2026-08-31");
+  ASSERT_TRUE(wait(service().generateJobFromAgreement(*made)));
+  ASSERT_TRUE(wait(service().generateJobFromAgreement(*made)));
+  EXPECT_EQ(column(*made, "next_service_date"), "2026-10-31");
 }
 
 TEST_F(ServiceAgreementBackendTest, AnAgreementBehindCatchesUpOnePeriodPerRun) {
@@ -190,6 +224,17 @@ TEST_F(ServiceAgreementBackendTest, EditsAndOtherOrganizations) {
                                  {"p_last_date", "2026-01-01"}}));
   EXPECT_TRUE(refused.is_null());
   EXPECT_EQ(column(theirs, "next_service_date"), "2026-01-01");
+}
+
+using ServiceAgreementRowCapTest = testing::RowCapped<ServiceAgreementBackendTest>;
+
+TEST_F(ServiceAgreementRowCapTest, EveryDueAgreementPastTheRowCapGetsItsJobInOneRun) {
+  const int count = pastCap();
+  for (int i = 1; i <= count; ++i)
+    agreement(org_, client_, "next_service_date = date '2026-01-01' + " + std::to_string(i));
+  EXPECT_EQ(wait(service().listDueSoon()).size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(wait(service().processDueAgreements()), count);
+  EXPECT_EQ(jobs(client_).size(), static_cast<std::size_t>(count));
 }
 
 }  // namespace

@@ -59,16 +59,22 @@ ServiceAgreementService& ServiceAgreementService::instance() {
 }
 
 year_month_day ServiceAgreementService::_advanceDate(year_month_day from,
-                                                     const std::string& frequency) {
+                                                     const std::string& frequency,
+                                                     std::optional<year_month_day> first) {
   if (frequency == "weekly" || frequency == "biweekly")
     return year_month_day{sys_days{from} + days{frequency == "weekly" ? 7 : 14}};
-  year_month_day next = from;
+  // The rhythm keeps the first date's day while `from` is on it, so a month's last day taken for
+  // a shorter month does not stick.
+  day keep = from.day();
+  if (first && first->day() > from.day() && from.day() == (from.year() / from.month() / last).day())
+    keep = first->day();
+  year_month target{from.year(), from.month()};
   if (frequency == "annual")
-    next = from + years{1};
+    target += years{1};
   else
-    next = from + months{frequency == "quarterly" ? 3 : 1};
-  if (!next.ok()) next = next.year() / next.month() / last;
-  return next;
+    target += months{frequency == "quarterly" ? 3 : 1};
+  const year_month_day next{target.year(), target.month(), keep};
+  return next.ok() ? next : year_month_day{target / last};
 }
 
 std::optional<year_month_day> ServiceAgreementService::parseDate(const base::Json& value) {
@@ -165,7 +171,8 @@ base::Future<std::vector<base::Json>> ServiceAgreementService::listDueSoon() {
                               .eq("active", true)
                               .lte("next_service_date", dateText(today()))
                               .order("next_service_date", /*ascending=*/false)
-                              .execute();
+                              .order("id", /*ascending=*/false)
+                              .listAll();
   co_return rowsOf(rows);
 }
 
@@ -189,6 +196,7 @@ base::Future<std::optional<std::int64_t>> ServiceAgreementService::generateJobFr
                                     ? agreement["frequency"].get<std::string>()
                                     : std::string("monthly");
   const year_month_day from = scheduled.value_or(today());
+  const auto first = parseDate(agreement.value("first_service_date", base::Json()));
   const std::string jobNumber = co_await JobIdService::instance().suggestNextJobId();
 
   // Job and advance are one step on the backend, made only while the date is the one read here.
@@ -196,7 +204,7 @@ base::Future<std::optional<std::int64_t>> ServiceAgreementService::generateJobFr
       "generate_agreement_job", {{"p_agreement_id", agreementId},
                                  {"p_read_next_date", readNext.is_string() ? readNext : base::Json()},
                                  {"p_job_id", jobNumber},
-                                 {"p_next_date", dateText(_advanceDate(from, frequency))},
+                                 {"p_next_date", dateText(_advanceDate(from, frequency, first))},
                                  {"p_last_date", dateText(from)}});
   if (!answer.is_object() || !answer.contains("job")) co_return std::nullopt;
   const base::Json job = answer["job"];

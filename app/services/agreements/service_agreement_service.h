@@ -52,8 +52,11 @@ class ServiceAgreementService {
   virtual base::Future<std::int64_t> processDueAgreements();
 
   // One period on. A day the target month lacks becomes its last day; unknown keys are monthly.
-  static std::chrono::year_month_day _advanceDate(std::chrono::year_month_day from,
-                                                  const std::string& frequency);
+  // From a month's last day that stands in for the later day of `first` (the date the rhythm
+  // counts from), that later day comes back where the month has it.
+  static std::chrono::year_month_day _advanceDate(
+      std::chrono::year_month_day from, const std::string& frequency,
+      std::optional<std::chrono::year_month_day> first = std::nullopt);
   static std::optional<std::chrono::year_month_day> parseDate(const base::Json& value);
   static std::string dateText(std::chrono::year_month_day date);
   static std::chrono::year_month_day today();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "app/services/agreements/service_agreement_service.h"
 
@@ -38,6 +39,54 @@ TEST(ServiceAgreementAdvanceTest, OnePeriodOn) {
   for (const Case& c : cases) {
     EXPECT_EQ(ServiceAgreementService::_advanceDate(c.from, c.frequency), c.next) << c.name;
   }
+}
+
+// Each date from the one before, with the first date the rhythm counts from: a month's last day
+// taken for a shorter month gives the first date's day back where the month has it.
+TEST(ServiceAgreementAdvanceTest, DueDatesKeepTheFirstDatesDay) {
+  struct Case {
+    const char* name;
+    std::string frequency;
+    std::vector<year_month_day> dates;  // the first date, then each next one
+  };
+  const Case cases[] = {
+      {"the 31st", "monthly",
+       {2027y / January / 31, 2027y / February / 28, 2027y / March / 31, 2027y / April / 30,
+        2027y / May / 31}},
+      {"the 31st in a leap year", "monthly",
+       {2028y / January / 31, 2028y / February / 29, 2028y / March / 31}},
+      {"the 30th", "monthly",
+       {2027y / January / 30, 2027y / February / 28, 2027y / March / 30, 2027y / April / 30}},
+      {"the 29th", "monthly",
+       {2027y / January / 29, 2027y / February / 28, 2027y / March / 29}},
+      {"the 29th in a leap year", "monthly",
+       {2028y / January / 29, 2028y / February / 29, 2028y / March / 29}},
+      {"the 28th stays", "monthly",
+       {2027y / January / 28, 2027y / February / 28, 2027y / March / 28}},
+      {"quarterly on the 31st, two short months in a row", "quarterly",
+       {2027y / March / 31, 2027y / June / 30, 2027y / September / 30, 2027y / December / 31,
+        2028y / March / 31}},
+      {"quarterly across the year end", "quarterly",
+       {2026y / August / 31, 2026y / November / 30, 2027y / February / 28, 2027y / May / 31}},
+      {"annual from a leap day", "annual",
+       {2028y / February / 29, 2029y / February / 28, 2030y / February / 28,
+        2031y / February / 28, 2032y / February / 29}},
+      {"an unknown key is monthly", "daily",
+       {2027y / January / 31, 2027y / February / 28, 2027y / March / 31}},
+      {"weekly is counted in days", "weekly",
+       {2027y / January / 31, 2027y / February / 7, 2027y / February / 14}},
+  };
+  for (const Case& c : cases) {
+    const year_month_day first = c.dates.front();
+    for (std::size_t i = 1; i < c.dates.size(); ++i)
+      EXPECT_EQ(ServiceAgreementService::_advanceDate(c.dates[i - 1], c.frequency, first),
+                c.dates[i])
+          << c.name << ", date " << i;
+  }
+  // A date that is not on the first date's rhythm (moved by hand) counts from itself.
+  EXPECT_EQ(ServiceAgreementService::_advanceDate(2027y / February / 15, "monthly",
+                                                  2027y / January / 31),
+            2027y / March / 15);
 }
 
 TEST(ServiceAgreementAdvanceTest, WeeklyKeepsTheWeekday) {

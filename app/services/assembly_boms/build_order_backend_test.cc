@@ -12,6 +12,7 @@
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/quality/quality_inspection_service.h"
 #include "app/services/testing/organization_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -474,6 +475,48 @@ TEST(QualityBlockReason, NamesFailedAndUnfinishedInspections) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(QualityInspectionService::blockReasonFor(c.failed, c.pending), c.text);
+}
+
+using BuildOrderRowCapTest = testing::RowCapped<BuildOrderBackendTest>;
+
+TEST_F(BuildOrderRowCapTest, MaterialsPastTheRowCapAreAllCosted) {
+  const int lines = pastCap();
+  const std::int64_t body = newPart("BODY");
+  const std::int64_t bom = newBom("Body", body);
+  for (int i = 1; i <= lines; ++i) {
+    const std::string number = "P-" + std::to_string(i);
+    const std::int64_t part = newPart(number);
+    receive(part, 2, 10 * i);
+    line(bom, number, number, 1, {.partId = part});
+  }
+  operation(bom, "Build", 0);
+  const BuildOrder b = release(bom, 2);
+  EXPECT_EQ(wait(service.getMaterials(b.id)).size(), static_cast<std::size_t>(lines));
+  // Picked by the ids the database holds, whatever a read returns.
+  for (const auto& row : sql("select id::text as id from public.build_order_materials where "
+                             "build_order_id = $1::bigint order by id",
+                             {std::to_string(b.id)}))
+    ASSERT_EQ(wait(service.recordPicked(std::stoll(row["id"].get<std::string>()), std::nullopt,
+                                        std::nullopt)),
+              std::nullopt);
+  const double material = 10.0 * lines * (lines + 1);  // two of each at 10, 20, ...
+  EXPECT_DOUBLE_EQ(wait(service.getBuildOrder(b.id)).materialCost, material);
+  const std::int64_t phase = wait(service.getPhases(b.id)).at(0).id;
+  ASSERT_EQ(wait(service.startPhase(phase)), std::nullopt);
+  ASSERT_EQ(wait(service.completePhase(phase, 0)), std::nullopt);
+  const BuildOrder done = wait(service.getBuildOrder(b.id));
+  EXPECT_TRUE(done.fgPostedAt);
+  EXPECT_DOUBLE_EQ(done.materialCost, material);
+  EXPECT_DOUBLE_EQ(done.fgUnitCost.value_or(0), material / 2);
+}
+
+TEST_F(BuildOrderRowCapTest, TheQueueHoldsEveryOpenPhasePastTheRowCap) {
+  const std::int64_t bom = newBom("Hoist");
+  for (int i = 0; i < rowCap_; ++i) operation(bom, "Step " + std::to_string(i), 1, "Weld");
+  release(bom);
+  release(bom);
+  EXPECT_EQ(wait(service.listOpenWorkstationQueue()).size(),
+            2 * static_cast<std::size_t>(rowCap_));
 }
 
 }  // namespace

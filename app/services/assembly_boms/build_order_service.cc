@@ -471,7 +471,9 @@ base::Future<std::vector<BuildMaterial>> BuildOrderService::getMaterials(
       .eq("build_order_id", buildOrderId)
       .eq("organization_id", *organizationId)
       .order("id", /*ascending=*/false);
-  for (const auto& row : co_await query.execute()) out.push_back(BuildMaterial::fromMap(row));
+  // Paged past the server's row cap: the build's costs are summed from these lines.
+  const base::Json rows = co_await query.listAll();
+  for (const auto& row : rows) out.push_back(BuildMaterial::fromMap(row));
   co_return out;
 }
 
@@ -944,7 +946,9 @@ base::Future<std::vector<WorkstationQueueItem>> BuildOrderService::listOpenWorks
       .eq("build_orders.organization_id", *organizationId)
       .neq("status", "complete")
       .neq("status", "skipped");
-  for (base::Json row : co_await query.execute()) {
+  // Every open step, past the server's row cap.
+  const base::Json rows = co_await query.listByKeys({"id"});
+  for (base::Json row : rows) {
     const auto it = row.find("build_orders");
     if (it == row.end() || !it->is_object()) continue;
     const base::Json build = *it;

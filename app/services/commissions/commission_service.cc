@@ -107,7 +107,8 @@ base::Future<std::vector<CommissionEntry>> CommissionService::listEntries(base::
                                 .eq("organization_id", *org)
                                 .eq("period_month", _monthWire(month))
                                 .order("created_at")
-                                .execute();
+                                .order("id")
+                                .listAll();
     const base::DateTime now = base::DateTime::now();
     for (const auto& row : rows) entries.push_back(CommissionEntry::fromRow(row, now));
   } catch (...) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
@@ -98,6 +99,23 @@ TEST_F(CommissionBackendTest, ThePayoutRunMovesTheMonthFromPendingToApprovedToPa
 
   EXPECT_EQ(refusal([&] { wait(commissions().setStatusForPeriod(march_, "paid", "pending")); }),
             "P0001 Paid commission stays paid.");
+}
+
+using CommissionRowCapTest = testing::RowCapped<CommissionBackendTest>;
+
+TEST_F(CommissionRowCapTest, PayoutsCountEveryEntryOfTheMonthPastTheRowCap) {
+  const int count = pastCap();
+  const CommissionPlan spiff = plan("Spiff", CommissionBasis::flatPerJob, 10);
+  for (int i = 0; i < count; ++i) wait(commissions().addEntry(ownerId_, spiff, 0, march_));
+  EXPECT_EQ(wait(commissions().listEntries(march_)).size(), static_cast<std::size_t>(count));
+  auto payouts = CommissionService::payouts(wait(commissions().listEntries(march_)));
+  ASSERT_EQ(payouts.size(), 1u);
+  EXPECT_EQ(payouts[0], (CommissionPayout{ownerId_, 1000 * count, 0, 0}));
+  // The bulk change moves all of them; the payout shows all of them moved.
+  wait(commissions().setStatusForPeriod(march_, "pending", "approved"));
+  payouts = CommissionService::payouts(wait(commissions().listEntries(march_)));
+  ASSERT_EQ(payouts.size(), 1u);
+  EXPECT_EQ(payouts[0], (CommissionPayout{ownerId_, 0, 1000 * count, 0}));
 }
 
 TEST_F(CommissionBackendTest, MembersRecordPendingCommissionButChangeNoPlanOrStatus) {

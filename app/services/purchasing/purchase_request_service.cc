@@ -308,10 +308,10 @@ base::Future<std::optional<std::string>> PurchaseRequestService::convertToPurcha
   const base::Json request = co_await read.single();
   if (textAt(request, "status") != "approved") co_return std::string(kMustBeApproved);
   auto items = SupaLoom::client()->from("purchase_request_items");
-  items.select("description, quantity, unit_price, part_id")
-      .eq("purchase_request_id", requestId)
-      .order("id", /*ascending=*/true);
-  const base::Json rows = co_await items.execute();
+  // Every line, past the server's row cap: the request is marked ordered with the order.
+  items.select("id, description, quantity, unit_price, part_id")
+      .eq("purchase_request_id", requestId);
+  const base::Json rows = co_await items.listByKeys({"id"});
   if (!intAt(request, "supplier_id")) co_return std::string(kSelectSupplier);
   std::vector<RequestOrderLine> lines;
   for (const auto& row : rows) {
@@ -368,7 +368,7 @@ base::Future<std::string> PurchaseRequestService::convertApprovedRequestsGrouped
       .eq("status", "approved")
       .order("created_at", /*ascending=*/false)
       .order("id", /*ascending=*/false);
-  const base::Json requests = co_await read.execute();
+  const base::Json requests = co_await read.listAll();
 
   // Suppliers in the order they first occur among the newest-first requests.
   std::vector<std::int64_t> suppliers;
@@ -388,10 +388,10 @@ base::Future<std::string> PurchaseRequestService::convertApprovedRequestsGrouped
         "first.");
 
   auto items = SupaLoom::client()->from("purchase_request_items");
-  items.select("purchase_request_id, description, quantity, unit_price, part_id")
-      .in("purchase_request_id", requestIds)
-      .order("id", /*ascending=*/true);
-  const base::Json rows = co_await items.execute();
+  // Every line, past the server's row cap: each request converted is marked ordered.
+  items.select("id, purchase_request_id, description, quantity, unit_price, part_id")
+      .in("purchase_request_id", requestIds);
+  const base::Json rows = co_await items.listByKeys({"id"});
   std::map<std::int64_t, std::vector<RequestOrderLine>> linesOf;
   for (const auto& row : rows)
     if (const auto id = intAt(row, "purchase_request_id"))

@@ -9,6 +9,7 @@
 
 #include "app/services/online_lookup/vendor_quote_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 #include "platform/supabase/supabase_client.h"
 
 namespace app {
@@ -489,6 +490,44 @@ TEST_F(PurchaseRequestServiceBackendTest, OpenRequestsAreTheOrganizationsNewestF
   EXPECT_EQ(ids, (std::vector<std::int64_t>{third, second, first}));
   AuthService::instance().setOrganizationContext(std::nullopt);
   EXPECT_TRUE(wait(service().listOpen()).empty());
+}
+
+// The app reads through the server that caps each answer at a few rows.
+class PurchaseRequestRowCapTest : public testing::RowCapped<PurchaseRequestServiceBackendTest> {
+ protected:
+  // A request of `count` lines "<name> 1" ... each of quantity 1 at 2.00.
+  std::int64_t requestOf(const std::string& name, int count) {
+    std::vector<ShortageItem> lines;
+    for (int i = 1; i <= count; ++i)
+      lines.push_back(
+          {.description = name + " " + std::to_string(i), .quantity = 1, .unitPrice = m("2.00")});
+    return wait(service().createFromShortageItems(lines, name));
+  }
+  // The number of lines of the organization's order made as the `n`th (from 0).
+  std::size_t linesOfOrder(std::size_t n) {
+    const auto made = orders();
+    EXPECT_EQ(made.size(), n + 1);
+    return made.size() <= n ? 0 : orderLines(made[n]["id"].get<std::string>()).size();
+  }
+};
+
+TEST_F(PurchaseRequestRowCapTest, EveryLinePastTheRowCapReachesTheOrder) {
+  const std::int64_t supplier = newSupplier("Harbor");
+  const std::int64_t one = approved(requestOf("Bolt", pastCap()), supplier);
+  EXPECT_EQ(wait(service().convertToPurchaseOrder(one)), std::nullopt);
+  EXPECT_EQ(linesOfOrder(0), static_cast<std::size_t>(pastCap()));
+  EXPECT_EQ(orders()[0]["total"], std::to_string(2 * pastCap()));
+  EXPECT_EQ(request(one)["status"], "ordered");
+
+  // More approved requests than the cap, two lines each, grouped into one order.
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i <= rowCap_; ++i)
+    ids.push_back(approved(requestOf("Nut " + std::to_string(i), 2), supplier));
+  EXPECT_EQ(wait(service().convertApprovedRequestsGroupedBySupplier()),
+            "Created 1 purchase order from " + std::to_string(ids.size()) +
+                " requests (grouped by supplier).");
+  EXPECT_EQ(linesOfOrder(1), 2 * ids.size());
+  for (const auto id : ids) EXPECT_EQ(request(id)["status"], "ordered") << id;
 }
 
 }  // namespace

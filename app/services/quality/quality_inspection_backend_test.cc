@@ -7,6 +7,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/quality/quality_inspection_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -108,6 +109,27 @@ TEST_F(QualityInspectionBackendTest, ResultsAndCorrectionsRecordWhoAndWhenAndFre
                                 {"stamped", "true"}, {"corrected", "true"}}));
   EXPECT_EQ(wait(quality.buildBlockReason(bo)), std::nullopt);
   EXPECT_EQ(wait(quality.buildBlockReason(build("BO-empty"))), std::nullopt);
+}
+
+using QualityInspectionRowCapTest = testing::RowCapped<QualityInspectionBackendTest>;
+
+TEST_F(QualityInspectionRowCapTest, AnInspectionPastTheRowCapHoldsTheBuild) {
+  const std::int64_t bo = build("BO-many");
+  for (int i = 0; i <= rowCap_; ++i) inspection(org_, bo, "passed");
+  // Last whether read as stored or newest first.
+  const std::int64_t last = inspection(org_, bo, "failed");
+  sql("update public.quality_inspections set created_at = now() - interval '1 day' where id = "
+      "$1::bigint",
+      {std::to_string(last)});
+  EXPECT_EQ(wait(quality.listInspections(bo)).size(), static_cast<std::size_t>(pastCap()));
+  EXPECT_EQ(wait(quality.buildBlockReason(bo)),
+            "Quality still has 1 failed inspection(s). Mark each as passed after the correction "
+            "before the build moves forward.");
+  sql("update public.quality_inspections set status = 'pending' where id = $1::bigint",
+      {std::to_string(last)});
+  EXPECT_EQ(wait(quality.buildBlockReason(bo)), "Quality still has 1 unfinished inspection(s).");
+  wait(quality.recordResult(last, "passed"));
+  EXPECT_EQ(wait(quality.buildBlockReason(bo)), std::nullopt);
 }
 
 TEST_F(QualityInspectionBackendTest, ResultsNeedInventoryRightsAndTheOwnOrganization) {

@@ -178,9 +178,13 @@ base::Future<std::optional<std::string>> QualityInspectionService::buildBlockRea
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) co_return std::nullopt;
   auto query = SupaLoom::client()->from("quality_inspections");
-  query.select("status").eq("organization_id", *organizationId).eq("build_order_id", buildOrderId);
+  query.select("id, status")
+      .eq("organization_id", *organizationId)
+      .eq("build_order_id", buildOrderId);
+  // Every inspection, past the server's row cap: one failed or pending past it holds the build.
+  const base::Json rows = co_await query.listByKeys({"id"});
   std::vector<std::string> statuses;
-  for (const auto& row : co_await query.execute()) {
+  for (const auto& row : rows) {
     const auto status = row.find("status");
     statuses.push_back(status == row.end() || status->is_null() ? "pending"
                        : status->is_string()                    ? status->get<std::string>()

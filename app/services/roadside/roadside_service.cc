@@ -167,9 +167,11 @@ base::Future<int> RoadsideService::importCustomerPhotosToJob(RoadsideCall call,
                                                              std::int64_t jobId) {
   if (call.customerPhotoUrls.empty()) co_return 0;
   auto present = SupaLoom::client()->from(kAttachments);
-  present.select("file_url").eq("job_id", jobId);
+  present.select("id, file_url").eq("job_id", jobId);
+  // Every photo on the job, past the server's row cap, so none is copied twice.
+  const base::Json rowsOnJob = co_await present.listByKeys({"id"});
   std::set<std::string> onJob;
-  for (const auto& row : co_await present.execute())
+  for (const auto& row : rowsOnJob)
     if (const auto it = row.find("file_url"); it != row.end() && it->is_string())
       onJob.insert(it->get<std::string>());
 

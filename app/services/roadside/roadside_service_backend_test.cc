@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 #include "base/run_loop.h"
 #include "platform/device/geolocation.h"
 
@@ -255,6 +256,31 @@ TEST_F(RoadsideServiceTest, CopiesTheCustomersPhotosNotOnTheJobYet) {
 
   const auto photos = wait(service().jobPhotos(job));
   EXPECT_EQ(photos.before.size(), 2u);
+}
+
+using RoadsideRowCapTest = testing::RowCapped<RoadsideServiceTest>;
+
+TEST_F(RoadsideRowCapTest, APhotoOnAJobPastTheRowCapIsNotCopiedAgain) {
+  const auto job = newJob();
+  const std::string url = roadsidePhotoAddressPrefix() + org_ + "/7/a.jpg";
+  for (int i = 0; i <= rowCap_; ++i)
+    sql("insert into public.job_attachments (organization_id, job_id, file_url) values ($1, $2, "
+        "'https://elsewhere.test/' || $3)",
+        {org_, std::to_string(job), std::to_string(i)});
+  // Last whether read as stored or newest first.
+  sql("insert into public.job_attachments (organization_id, job_id, file_url, uploaded_at) "
+      "values ($1, $2, $3, now() - interval '1 day')",
+      {org_, std::to_string(job), url});
+  const auto id = insertCall(", job_id, customer_photo_urls",
+                             ", " + std::to_string(job) + ", $2::jsonb", "",
+                             Json::array({"roadside-photos/" + org_ + "/7/a.jpg"}).dump());
+  const auto call = wait(service().byId(id));
+  ASSERT_TRUE(call);
+  EXPECT_EQ(wait(service().importCustomerPhotosToJob(*call, job)), 0);
+  EXPECT_EQ(value("select count(*)::text from public.job_attachments where job_id = $1 and "
+                  "file_url = $2",
+                  {std::to_string(job), url}),
+            "1");
 }
 
 TEST_F(RoadsideServiceTest, StaffCannotWriteTheCustomersPhotos) {

@@ -299,48 +299,106 @@ TEST_F(BuildOrderBackendTest, PicksAndPhaseHoursMakeTheWip) {
             "Material line not found.");
 }
 
+// 2.6 rods received at 10.00, then a pick of 2.5 and one of 0.4, each for its own build: each
+// pick draws its own quantity from the layer, the build's material cost is what its issue took
+// out of stock, and only the location's stock is whole.
+TEST_F(BuildOrderBackendTest, PicksOfFractionsCostTheBuildWhatLeftStock) {
+  const std::int64_t rod = newPart("ROD");
+  receive(rod, 2.6, 10);
+  const struct {
+    double quantity;
+    const char *stock, *layer;
+    double materialCost;
+  } picks[] = {{2.5, "1", "2.6>0.1", 25}, {0.4, "1", "2.6>0", 4}};
+  const std::string r = std::to_string(rod);
+  for (const auto& c : picks) {
+    SCOPED_TRACE(c.quantity);
+    const std::int64_t bom = newBom("Rod " + std::to_string(c.quantity));
+    line(bom, "Rod", "ROD", c.quantity, {.partId = rod});
+    const BuildOrder b = release(bom);
+    const auto materials = wait(service.getMaterials(b.id));
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_EQ(wait(service.recordPicked(materials[0].id, std::nullopt, std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(value("select quantity::text from public.parts where id = $1::bigint", {r}), c.stock);
+    EXPECT_EQ(value("select qty_received::float8 || '>' || qty_remaining::float8 from "
+                    "public.inventory_cost_layers where part_id = $1::bigint",
+                    {r}),
+              c.layer);
+    const BuildOrder costed = wait(service.getBuildOrder(b.id));
+    EXPECT_DOUBLE_EQ(costed.materialCost, c.materialCost);
+    EXPECT_DOUBLE_EQ(std::stod(value("select extended_cost::text from public.inventory_moves "
+                                     "where part_id = $1::bigint and move_type = 'issue' order "
+                                     "by id desc limit 1",
+                                     {r})),
+                     costed.materialCost);
+  }
+  // The second pick finds 0.1 left in the layer; the rest is costed at the last cost drawn.
+  EXPECT_EQ(value("select string_agg(qty::float8 || '@' || unit_cost::float8, ';' order by id) "
+                  "from public.inventory_cost_consumptions where part_id = $1::bigint",
+                  {r}),
+            "2.5@10;0.1@10");
+}
+
+// Whole and fractional builds: the finished goods go into stock at the WIP unit cost for the
+// build's own quantity, so the layer holds the WIP; the location's stock alone is whole.
 TEST_F(BuildOrderBackendTest, TheLastPhasePostsFinishedGoodsOnceAtTheWipUnitCost) {
-  const std::int64_t steel = newPart("STEEL");
-  receive(steel, 40, 25);
-  const std::int64_t body = newPart("BODY");
-  const std::int64_t bom = newBom("Body", body);
-  line(bom, "Steel", "STEEL", 10, {.partId = steel});
-  operation(bom, "Build", 0);
-  const BuildOrder b = release(bom, 4);
-  for (const auto& m : std::vector(wait(service.getMaterials(b.id))))
-    ASSERT_EQ(wait(service.recordPicked(m.id, std::nullopt, std::nullopt)), std::nullopt);
-  const std::int64_t phase = wait(service.getPhases(b.id)).at(0).id;
-  ASSERT_EQ(wait(service.startPhase(phase)), std::nullopt);
-  EXPECT_EQ(wait(service.completePhase(phase, 0)), std::nullopt);
+  const struct {
+    double quantity;
+    const char *qty, *extended, *stock;
+  } builds[] = {{4, "4", "1000", "4"}, {2.5, "2.5", "625", "3"}};
+  for (const auto& c : builds) {
+    SCOPED_TRACE(c.quantity);
+    const std::string name = std::to_string(c.quantity);
+    const std::int64_t steel = newPart("STEEL " + name);
+    receive(steel, 40, 25);
+    const std::int64_t body = newPart("BODY " + name);
+    const std::int64_t bom = newBom("Body " + name, body);
+    line(bom, "Steel", "STEEL " + name, 10, {.partId = steel});
+    operation(bom, "Build", 0);
+    const BuildOrder b = release(bom, c.quantity);
+    for (const auto& m : std::vector(wait(service.getMaterials(b.id))))
+      ASSERT_EQ(wait(service.recordPicked(m.id, std::nullopt, std::nullopt)), std::nullopt);
+    const std::int64_t phase = wait(service.getPhases(b.id)).at(0).id;
+    ASSERT_EQ(wait(service.startPhase(phase)), std::nullopt);
+    EXPECT_EQ(wait(service.completePhase(phase, 0)), std::nullopt);
 
-  const BuildOrder done = wait(service.getBuildOrder(b.id));
-  EXPECT_EQ(done.status, "complete");
-  EXPECT_TRUE(done.fgPostedAt);
-  EXPECT_EQ(done.fgUnitCost, 250);
-  EXPECT_EQ(done.fgQty, 4);
-  EXPECT_EQ(done.finishedPartId, body);
-  const auto moves = sql(
-      "select m.id::text as id, m.quantity::float8::text as qty, m.unit_cost::float8::text as "
-      "cost, l.source_type, l.id::text as layer from public.inventory_moves m join "
-      "public.inventory_cost_layers l on l.inventory_move_id = m.id where m.build_order_id = "
-      "$1::bigint and m.move_type = 'receive'",
-      {std::to_string(b.id)});
-  ASSERT_EQ(moves.size(), 1u);
-  EXPECT_EQ(moves[0]["qty"], "4");
-  EXPECT_EQ(moves[0]["cost"], "250");
-  EXPECT_EQ(moves[0]["source_type"], "build_fg");
-  EXPECT_EQ(column("build_orders", b.id, "fg_inventory_move_id"), moves[0]["id"].get<std::string>());
-  EXPECT_EQ(column("build_orders", b.id, "fg_cost_layer_id"), moves[0]["layer"].get<std::string>());
+    const BuildOrder done = wait(service.getBuildOrder(b.id));
+    EXPECT_EQ(done.status, "complete");
+    EXPECT_TRUE(done.fgPostedAt);
+    EXPECT_EQ(done.fgUnitCost, 250);
+    EXPECT_EQ(done.fgQty, c.quantity);
+    EXPECT_EQ(done.finishedPartId, body);
+    const auto moves = sql(
+        "select m.id::text as id, m.quantity::float8::text as qty, m.unit_cost::float8::text as "
+        "cost, m.extended_cost::float8::text as extended, l.source_type, l.id::text as layer, "
+        "l.qty_remaining::float8::text as layer_qty from public.inventory_moves m join "
+        "public.inventory_cost_layers l on l.inventory_move_id = m.id where m.build_order_id = "
+        "$1::bigint and m.move_type = 'receive'",
+        {std::to_string(b.id)});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0]["qty"], c.qty);
+    EXPECT_EQ(moves[0]["cost"], "250");
+    EXPECT_EQ(moves[0]["extended"], c.extended);
+    EXPECT_EQ(moves[0]["layer_qty"], c.qty);
+    EXPECT_EQ(moves[0]["source_type"], "build_fg");
+    EXPECT_EQ(column("build_orders", b.id, "wip_total"), c.extended);
+    EXPECT_EQ(column("parts", body, "quantity"), c.stock);
+    EXPECT_EQ(column("build_orders", b.id, "fg_inventory_move_id"),
+              moves[0]["id"].get<std::string>());
+    EXPECT_EQ(column("build_orders", b.id, "fg_cost_layer_id"),
+              moves[0]["layer"].get<std::string>());
 
-  // Another check keeps the first completion stamp and receives nothing more.
-  const std::string completedAt = column("build_orders", b.id, "completed_at");
-  ASSERT_FALSE(completedAt.empty());
-  EXPECT_EQ(wait(service.checkCompletion(b.id)), std::nullopt);
-  EXPECT_EQ(column("build_orders", b.id, "completed_at"), completedAt);
-  EXPECT_EQ(value("select count(*)::text from public.inventory_moves where build_order_id = "
-                  "$1::bigint and move_type = 'receive'",
-                  {std::to_string(b.id)}),
-            "1");
+    // Another check keeps the first completion stamp and receives nothing more.
+    const std::string completedAt = column("build_orders", b.id, "completed_at");
+    ASSERT_FALSE(completedAt.empty());
+    EXPECT_EQ(wait(service.checkCompletion(b.id)), std::nullopt);
+    EXPECT_EQ(column("build_orders", b.id, "completed_at"), completedAt);
+    EXPECT_EQ(value("select count(*)::text from public.inventory_moves where build_order_id = "
+                    "$1::bigint and move_type = 'receive'",
+                    {std::to_string(b.id)}),
+              "1");
+  }
 }
 
 TEST_F(BuildOrderBackendTest, ARefusedFinishedGoodsReceiptReachesTheCaller) {

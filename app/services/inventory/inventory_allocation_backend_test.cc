@@ -1,6 +1,6 @@
 // Allocations against the local backend: which jobs and sales-order lines are reserved and for
-// how much, a rebuild replacing only the open reservations of its own kind, and two rebuilds at
-// once reserving each line once.
+// how much, a rebuild replacing the reservations of its own kind only and leaving no row behind
+// for those it replaced, and two rebuilds at once reserving each line once.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -56,7 +56,7 @@ class AllocationTest : public testing::StockReportsFixture {
   }
 };
 
-TEST_F(AllocationTest, JobRebuildReservesTheLinesOfOpenJobsAndCancelsTheOldOnes) {
+TEST_F(AllocationTest, JobRebuildReservesTheLinesOfOpenJobsAndReplacesTheOldOnes) {
   const auto p = catalogPart(ours(), "P", "0");
   const auto dated = job(ours(), "scheduled", "", "2026-12-20T23:30:00Z");
   jobLine(ours(), dated, p, "2");
@@ -67,8 +67,12 @@ TEST_F(AllocationTest, JobRebuildReservesTheLinesOfOpenJobsAndCancelsTheOldOnes)
   for (const char* notOpen : {"Scheduled", "In Progress", "done", ""})
     jobLine(ours(), job(ours(), notOpen), p, "9");
   jobLine(theirs_, job(theirs_, "scheduled"), catalogPart(theirs_, "T", "0"), "9");
-  // Left by an earlier rebuild, and a sales-order reservation that a job rebuild leaves alone.
+  // Left by earlier rebuilds, open and cancelled, and a sales-order reservation that a job
+  // rebuild leaves alone.
   wait(allocations().allocate(p, 4, "job", dated));
+  sql("insert into public.inventory_allocations (organization_id, part_id, quantity, source_type, "
+      "source_id, status) values ($1, $2::bigint, 4, 'job', $3::bigint, 'cancelled')",
+      {ours(), s(p), s(dated)});
   wait(allocations().allocate(p, 3, "sales_order", 77, base::DateTime::utc(2026, 12, 1)));
 
   EXPECT_EQ(wait(allocations().syncFromOpenJobs()), 2);
@@ -78,12 +82,14 @@ TEST_F(AllocationTest, JobRebuildReservesTheLinesOfOpenJobsAndCancelsTheOldOnes)
                         ps + " x3 sales_order:77 2026-12-01 -",
                         ps + " x1.5 job:" + u + " - Job #" + u + " material",
                     }));
-  EXPECT_EQ(statuses("job"), "cancelled,open,open");
+  EXPECT_EQ(statuses("job"), "open,open");
   EXPECT_EQ(wait(allocations().openQtyByPart()), (std::map<std::int64_t, double>{{p, 6.5}}));
 
-  // Again: the same reservations, made afresh.
+  // Again: the same reservations, made afresh, and no more rows than one rebuild leaves.
+  const auto once = open();
   EXPECT_EQ(wait(allocations().syncFromOpenJobs()), 2);
-  EXPECT_EQ(statuses("job"), "cancelled,cancelled,cancelled,open,open");
+  EXPECT_EQ(statuses("job"), "open,open");
+  EXPECT_EQ(open(), once);
 }
 
 TEST_F(AllocationTest, SalesOrderRebuildReservesTheUnshippedRest) {
@@ -107,12 +113,12 @@ TEST_F(AllocationTest, SalesOrderRebuildReservesTheUnshippedRest) {
                 s(q) + " x3 sales_order:" + b + " - SO #" + b + " line " + s(whole),
             }));
 
-  // Once no order is open, a rebuild cancels them all and makes none; job reservations stay.
+  // Once no order is open, a rebuild removes them all and makes none; job reservations stay.
   wait(allocations().allocate(p, 1, "job", 5));
   sql("update public.sales_orders set status = 'shipped' where organization_id = $1::uuid",
       {ours()});
   EXPECT_EQ(wait(allocations().syncFromOpenSalesOrders()), 0);
-  EXPECT_EQ(statuses("sales_order"), "cancelled,cancelled");
+  EXPECT_EQ(statuses("sales_order"), "-");
   EXPECT_EQ(open().size(), 1u);
 }
 

@@ -1,5 +1,6 @@
 // Receipts, issues and counted quantities through the backend procedures: the refusals in order,
-// whole amounts recorded everywhere, lots, cost layers and the rolled average, a failure inside
+// whole stock at each location while lots, moves, cost layers and prices take the quantity as
+// given, the rolled average, a failure inside
 // a procedure keeping nothing, two issues of the last units at once, other organizations' rows
 // out of reach, and a purchase order's receipt posting what its lines received singly would.
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST_F(LedgerTest, CountedQuantitiesAreStoredWholeAndTheDifferenceJournalled) {
   }
 }
 
-TEST_F(LedgerTest, ReceiptsRecordOneWholeAmountEverywhere) {
+TEST_F(LedgerTest, ReceiptsCostTheQuantityReceivedAndKeepTheStockWhole) {
   const auto p = trackedPart("lot", 4.00);
   const struct {
     double quantity;
@@ -168,24 +169,28 @@ TEST_F(LedgerTest, ReceiptsRecordOneWholeAmountEverywhere) {
   } cases[] = {
       {2, {}, "Lot number is required for this part."},
       {-1, {.lotNumber = "L1"}, "Quantity must be positive."},
-      {0.4, {.lotNumber = "L1"}, "Quantity must be positive."},
+      {0, {.lotNumber = "L1"}, "Quantity must be positive."},
       {2.6,
        {.expiryDate = "2027-01-31", .lotNumber = " L1 ", .sourceType = "po_receive",
         .unitCost = 10.00},
        std::nullopt},
       {2, {.expiryDate = "2027-03-01", .lotNumber = "L1", .unitCost = 12.00}, std::nullopt},
-      {999995, {.lotNumber = "L1", .unitCost = 1.00}, "No more than 999999 fit at Warehouse."},
+      {0.4, {.lotNumber = "L1", .unitCost = 12.00}, std::nullopt},
+      {999994.5, {.lotNumber = "L1", .unitCost = 1.00}, "No more than 999999 fit at Warehouse."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(receive(p, c.quantity, c.details), c.want) << c.quantity;
-  // 3 at 10, then 2 at 12: one lot row with the later expiry, two purchases, cost 10.8.
+  // 2.6 at 10, 2 and 0.4 at 12: the stock rounded after each, 3, 5 and 5; the lot, moves,
+  // layers and prices as received; a purchase's quantity alone rounded; cost 54.8 / 5.
   EXPECT_EQ(ledgerOf(p),
-            "Warehouse=5 total 5 | moves receive 3 10 30;receive 2 12 24; | lots "
-            "L1/-=5 2027-03-01; | layers 3>3@10 po_receive;2>2@12 manual_receive; | used  | "
-            "bought 3 for 30;2 for 24; | cost 10.8 last 12");
+            "Warehouse=5 total 5 | moves receive 2.6 10 26;receive 2 12 24;receive 0.4 12 4.8; | "
+            "lots L1/-=5 2027-03-01; | layers 2.6>2.6@10 po_receive;2>2@12 manual_receive;"
+            "0.4>0.4@12 manual_receive; | used  | bought 3 for 26;2 for 24;0 for 4.8; | cost 10.96 "
+            "last 12");
   EXPECT_EQ(events("inventory_received"),
-            (std::vector<Json>{{{"part_id", p}, {"location_id", warehouse_}, {"quantity", 3.0}},
-                               {{"part_id", p}, {"location_id", warehouse_}, {"quantity", 2.0}}}));
+            (std::vector<Json>{{{"part_id", p}, {"location_id", warehouse_}, {"quantity", 2.6}},
+                               {{"part_id", p}, {"location_id", warehouse_}, {"quantity", 2.0}},
+                               {{"part_id", p}, {"location_id", warehouse_}, {"quantity", 0.4}}}));
 
   const auto serial = trackedPart("serial");
   EXPECT_EQ(receive(serial, 2, {.serialNumber = "S-1"}),
@@ -213,6 +218,8 @@ TEST_F(LedgerTest, IssuesDrawTheOldestLayersAndRefuseShortLots) {
   ASSERT_EQ(receive(p, 5, {.unitCost = 12.00}), std::nullopt);
   EXPECT_EQ(wait(inventory().issueInventory(warehouse_, std::nullopt, p, std::nullopt, 11)).error,
             "Insufficient stock at Warehouse (10.0 on hand, need 11.0).");
+  EXPECT_EQ(wait(inventory().issueInventory(warehouse_, std::nullopt, p, std::nullopt, 10.5)).error,
+            "Insufficient stock at Warehouse (10.0 on hand, need 10.5).");
   const auto issued = wait(inventory().issueInventory(warehouse_, "Build", p, std::nullopt, 7));
   EXPECT_EQ(issued.error, std::nullopt);
   EXPECT_NEAR(issued.unitCost, 74.0 / 7, 1e-9);
@@ -404,7 +411,7 @@ class OrderReceiptTest : public LedgerTest {
 
 // The order goes in one pass; its twin, on twin parts, a line at a time through receive_inventory
 // with the newest line first. Both leave each part the same ledger, also when one part's
-// purchase records cannot be written.
+// purchase records cannot be written, and the stock rounded after each line (1, 1.3, 1.4).
 TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
   const struct {
     std::string role, tracking;
@@ -413,8 +420,9 @@ TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
   } roles[] = {{"plain", "none", 2, 5},  {"fresh", "none", 3, -1}, {"lot", "lot", 1, -1},
                {"serial", "serial", 9, -1}, {"full", "none", 1, 999990}};
   const std::vector<OrderLine> lines = {
-      {"plain 2.6", "plain", 2.6, 4.00}, {"plain 1", "plain", 1, 6.00},
-      {"fresh 0.4", "fresh", 0.4, 1.00}, {"lot", "lot", 2, 1.00},
+      {"plain 2.6", "plain", 2.6, 4.00}, {"plain 1", "plain", 1, 7.60},
+      {"fresh 0.4", "fresh", 0.4, 1.00}, {"fresh 0.3", "fresh", 0.3, 1.00},
+      {"lot", "lot", 2, 1.00},
       {"serial", "serial", 1, 9.00},     {"full 5", "full", 5, 2.00},
       {"full 20", "full", 20, 2.00},     {"fresh unpriced", "fresh", {}, {}},
       {"freight", "", 1, 20.00},         {"credit", "plain", -1, 5.00}};
@@ -435,8 +443,8 @@ TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
 
     const Json answer = receiveOrder(setWise);
     EXPECT_EQ(answer["error"], nullptr);
-    EXPECT_EQ(answer["posted"], 4);
-    EXPECT_EQ(answer["not_posted"], Json::array({"full 20", "serial", "lot", "fresh 0.4"}));
+    EXPECT_EQ(answer["posted"], 6);
+    EXPECT_EQ(answer["not_posted"], Json::array({"full 20", "serial", "lot"}));
 
     Json refusedSingly = Json::array();
     for (const auto& item :
@@ -472,15 +480,18 @@ TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
     const std::string plain = historyFails ? "posted, no purchase" : "posted";
     EXPECT_EQ(postingsOf(setWise),
               "plain 2.6: " + plain + "; plain 1: " + plain +
-                  "; fresh 0.4: not posted; lot: not posted; serial: not posted; full 5: posted; "
-                  "full 20: not posted; fresh unpriced: posted; freight: not posted; credit: not "
-                  "posted");
+                  "; fresh 0.4: posted; fresh 0.3: posted; lot: not posted; serial: not posted; "
+                  "full 5: posted; full 20: not posted; fresh unpriced: posted; freight: not "
+                  "posted; credit: not posted");
     // The plain part's last purchase is its oldest line, received last.
     EXPECT_EQ(ledgers["plain"],
-              "Warehouse=9 total 9 | moves receive 1 6 6;receive 3 4 12; | lots  | layers "
-              "1>1@6 po_receive;3>3@4 po_receive; | used  | bought " +
-                  std::string(historyFails ? "" : "1 for 6;3 for 12;") +
-                  " | cost 4.5 last 4");
+              "Warehouse=9 total 9 | moves receive 1 7.6 7.6;receive 2.6 4 10.4; | lots  | "
+              "layers 1>1@7.6 po_receive;2.6>2.6@4 po_receive; | used  | bought " +
+                  std::string(historyFails ? "" : "1 for 7.6;3 for 10.4;") +
+                  " | cost 5 last 4");
+    EXPECT_TRUE(ledgers["fresh"].starts_with("Warehouse=1 total 1 | moves receive 1 0 0;receive "
+                                             "0.3 1 0.3;receive 0.4 1 0.4;"))
+        << ledgers["fresh"];
     EXPECT_TRUE(ledgers["full"].starts_with("Warehouse=999995 total 999995 | moves receive 5 2 10;"))
         << ledgers["full"];
   }

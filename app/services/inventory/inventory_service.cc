@@ -158,7 +158,7 @@ base::Future<std::optional<std::string>> InventoryService::receiveInventory(
   if (refusal.is_string()) co_return refusal.get<std::string>();
   co_await AnalyticsService::instance().track(
       "inventory_received",
-      {{"part_id", partId}, {"location_id", locationId}, {"quantity", std::round(quantity)}});
+      {{"part_id", partId}, {"location_id", locationId}, {"quantity", quantity}});
   co_return std::nullopt;
 }
 

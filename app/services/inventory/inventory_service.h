@@ -63,12 +63,13 @@ class InventoryService {
       std::optional<std::string> notes = std::nullopt);
 
   // Receives units into a location: stock, lot, purchase record, move and cost layer together.
-  // A fraction is rounded once and that whole amount recorded everywhere. Answers the refusal's
-  // text or none; backend failures reach the caller.
+  // The location's stock stays whole; everything else records the quantity as given. Answers
+  // the refusal's text or none; backend failures reach the caller.
   base::Future<std::optional<std::string>> receiveInventory(std::int64_t locationId,
                                                             std::int64_t partId, double quantity,
                                                             ReceiptDetails details = {});
-  // Issues units out of a location, drawing the oldest cost layers first.
+  // Issues units out of a location, drawing the quantity as given from the oldest cost layers
+  // first; only the location's stock is rounded.
   base::Future<InventoryIssueResult> issueInventory(
       std::int64_t locationId, std::optional<std::string> notes, std::int64_t partId,
       std::optional<std::string> serialNumber, double quantity,

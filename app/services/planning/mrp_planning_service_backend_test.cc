@@ -80,11 +80,16 @@ TEST_F(MrpPlanningTest, GrossIsTheLargerOfUnpickedMaterialAndAllocationNeverThei
   ASSERT_TRUE(l->needBy);
   EXPECT_EQ(*l->needBy, base::DateTime::local(2030, 6, 12));
   EXPECT_EQ(lines[0].partId, high) << "most short first";
-  // The refresh wrote the sales allocations, once each.
-  EXPECT_EQ(one("select count(*)::text as v from public.inventory_allocations where "
-                "organization_id = $1::uuid and status = 'open'",
-                {ours()}),
-            "2");
+  // The refresh wrote the sales allocations, once each; a second run replaces them and leaves
+  // the same rows, all open.
+  const std::string allocations =
+      "select count(*) filter (where status = 'open') || ' of ' || count(*) || ': ' || "
+      "string_agg(part_id || ' x' || quantity, ', ' order by part_id) as v from "
+      "public.inventory_allocations where organization_id = $1::uuid";
+  const std::string once = one(allocations, {ours()});
+  EXPECT_EQ(once, "2 of 2: " + s(low) + " x4, " + s(high) + " x15");
+  wait(mrp().regenerateMrp());
+  EXPECT_EQ(one(allocations, {ours()}), once);
 }
 
 TEST_F(MrpPlanningTest, EarliestNeedByWinsAndOpenOrdersCountInStockUnits) {

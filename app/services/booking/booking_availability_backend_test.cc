@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/services/time_off/pto_service.h"
 #include "platform/supabase/errors.h"
@@ -42,12 +43,7 @@ class BookingBackendTest : public testing::OwnerBackendTest {
   void SetUp() override {
     OwnerBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    slug_ = "shop-" + value("select substr(md5(random()::text), 1, 10)");
-    sql("update public.organizations set slug = $2, booking_timezone = 'UTC', "
-        "portal_booking_enabled = true, booking_slot_minutes = 60, "
-        "booking_default_duration_minutes = 60, booking_lead_hours = 0, booking_horizon_days = 30 "
-        "where id = $1",
-        {org_, slug_});
+    slug_ = takeBookings(org_);
     anon_ = supabase::SupabaseClient::create(env_->url, env_->anonKey, {});
   }
   void TearDown() override {
@@ -55,6 +51,16 @@ class BookingBackendTest : public testing::OwnerBackendTest {
     OwnerBackendTest::TearDown();
   }
 
+  // Gives the organization a public booking page under a slug of its own; gives the slug.
+  std::string takeBookings(const std::string& org) {
+    const std::string slug = "shop-" + value("select substr(md5(random()::text), 1, 10)");
+    sql("update public.organizations set slug = $2, booking_timezone = 'UTC', "
+        "portal_booking_enabled = true, booking_slot_minutes = 60, "
+        "booking_default_duration_minutes = 60, booking_lead_hours = 0, booking_horizon_days = 30 "
+        "where id = $1",
+        {org, slug});
+    return slug;
+  }
   int count(const std::string& statement, const std::vector<std::string>& params = {}) {
     return std::stoi(value(statement, params));
   }
@@ -62,10 +68,10 @@ class BookingBackendTest : public testing::OwnerBackendTest {
     sql("update public.organizations set " + assignments + " where id = $1", {org_});
   }
   // Shop hours 00:00 to 23:59 every day.
-  void openAllWeek() {
+  void openAllWeek(const std::string& org = "") {
     sql("insert into public.booking_availability_rules (organization_id, weekday, starts_at, "
         "ends_at) select $1, d, '00:00', '23:59' from generate_series(0, 6) d",
-        {org_});
+        {org.empty() ? org_ : org});
   }
   std::string technician(const std::string& name) {
     return value(
@@ -99,19 +105,38 @@ class BookingBackendTest : public testing::OwnerBackendTest {
     return wait(service().bookPublicSlot(slug_, start, name, serviceName, "555-0100",
                                          "ann@example.com", "1 Main St", std::move(notes)));
   }
-  std::string portalToken(bool expired = false) {
-    const std::string client = std::to_string(newClient(org_, "Bo", "Park"));
+  std::string portalToken(bool expired = false, const std::string& org = "") {
+    const std::string owner = org.empty() ? org_ : org;
+    const std::string client = std::to_string(newClient(owner, "Bo", "Park"));
     sql("update public.clients set phone = '555-0199' where id = $1::bigint", {client});
     return value(
         "insert into public.client_portal_tokens (organization_id, client_id, expires_at) "
         "values ($1, $2::bigint, now() + case when $3 then interval '-1 minute' "
         "else interval '1 day' end) returning access_token",
-        {org_, client, expired ? "true" : "false"});
+        {owner, client, expired ? "true" : "false"});
+  }
+  // Another organization that takes bookings around the clock; gives its id.
+  std::string otherShop() {
+    const std::string other =
+        value("insert into public.organizations (name) values ('Other Shop') returning id");
+    otherSlug_ = takeBookings(other);
+    openAllWeek(other);
+    return other;
+  }
+  Json bookPublicAs(supabase::SupabaseClient& sender, const std::string& slug,
+                    const DateTime& start) {
+    return wait(sender.rpc("book_public_slot", {{"p_slug", slug},
+                                                {"p_slot_start", bookingUtcIso(start)},
+                                                {"p_customer_name", "Bo"},
+                                                {"p_service", "Visit"}}));
   }
 
-  std::string slug_;
+  std::string slug_, otherSlug_;
   std::shared_ptr<supabase::SupabaseClient> anon_;
 };
+
+constexpr const char* kTooManyBookings =
+    "Too many bookings were made in the last hour. Please try again later.";
 
 TEST_F(BookingBackendTest, SettingsAreReadAndSavedByAnOwner) {
   set("booking_buffer_minutes = 10, booking_services = '[\"Oil change\", {\"name\": \"Tune-up\", "
@@ -697,11 +722,66 @@ TEST_F(BookingBackendTest, PublicBookingsAreLimitedPerHour) {
       {org_});
   const auto r = bookPublic(dayAhead(3).add(std::chrono::hours(9)));
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, "Too many bookings were made in the last hour. Please try again later.");
+  EXPECT_EQ(r.error, kTooManyBookings);
   sql("update public.portal_appointment_requests set created_at = now() - interval '61 minutes' "
       "where organization_id = $1",
       {org_});
   EXPECT_TRUE(bookPublic(dayAhead(3).add(std::chrono::hours(9))).ok);
+}
+
+TEST_F(BookingBackendTest, OneSenderBooksFiveTimesAnHourWhileOthersStillBook) {
+  openAllWeek();
+  set("booking_concurrent_jobs = 100");
+  const DateTime day = dayAhead(3);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(bookPublic(day.add(std::chrono::hours(9 + i))).ok) << i;
+  const auto sixth = bookPublic(day.add(std::chrono::hours(15)));
+  EXPECT_FALSE(sixth.ok);
+  EXPECT_EQ(sixth.error, kTooManyBookings);
+  const Json request =
+      anonRpc("submit_public_booking", {{"p_slug", slug_},
+                                        {"p_customer_name", "Ann"},
+                                        {"p_service_requested", "Visit"},
+                                        {"p_preferred_date", day.toIso8601String().substr(0, 10)}});
+  EXPECT_EQ(request["error"], kTooManyBookings) << "a preferred day counts with the booked times";
+
+  // The page stays open to another sender, and the sender still books with another shop.
+  testing::FaultProxy elsewhere(env_->url, "127.0.0.2");
+  auto stranger = supabase::SupabaseClient::create(elsewhere.url(), env_->anonKey, {});
+  EXPECT_EQ(bookPublicAs(*stranger, slug_, day.add(std::chrono::hours(16)))["ok"], true);
+  stranger->dispose();
+  const std::string other = otherShop();
+  EXPECT_EQ(bookPublicAs(*anon_, otherSlug_, day.add(std::chrono::hours(9)))["ok"], true);
+  EXPECT_EQ(count("select count(*) from public.portal_appointment_requests where organization_id "
+                  "= $1",
+                  {org_}),
+            6);
+  EXPECT_EQ(count("select count(*) from public.portal_appointment_requests where organization_id "
+                  "= $1",
+                  {other}),
+            1);
+}
+
+TEST_F(BookingBackendTest, APortalLinkBooksThreeTimesAnHourWhileOtherLinksStillBook) {
+  openAllWeek();
+  set("booking_concurrent_jobs = 100");
+  const DateTime day = dayAhead(3);
+  const auto book = [&](const std::string& token, int hour) {
+    return wait(
+        service().bookPortalSlot(token, std::nullopt, "Visit", day.add(std::chrono::hours(hour))));
+  };
+  const std::string token = portalToken();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(book(token, 9 + i).ok) << i;
+  const auto fourth = book(token, 13);
+  EXPECT_FALSE(fourth.ok);
+  EXPECT_EQ(fourth.error, kTooManyBookings);
+
+  EXPECT_TRUE(book(portalToken(), 13).ok) << "another customer's link";
+  const std::string other = otherShop();
+  EXPECT_TRUE(book(portalToken(false, other), 9).ok) << "another organization's link";
+  EXPECT_EQ(count("select count(*) from public.portal_appointment_requests where organization_id "
+                  "= $1 and source = 'portal'",
+                  {org_}),
+            4);
 }
 
 }  // namespace

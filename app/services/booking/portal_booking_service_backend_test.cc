@@ -164,6 +164,9 @@ class AppointmentConversionTest : public testing::OwnerBackendTest {
   std::int64_t submitted(Json changes = Json::object()) {
     const Json answer = submit(std::move(changes));
     EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    // Each request stands for another customer, though all come from this machine: none counts
+    // toward the page's hourly limit for one sender.
+    sql("delete from app_private.hourly_writes where scope like 'booking:' || $1 || ':%'", {org_});
     return answer.value("request_id", std::int64_t{0});
   }
   std::string jobsOf(std::int64_t request) {

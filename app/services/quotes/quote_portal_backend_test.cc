@@ -181,6 +181,11 @@ TEST_F(QuotePortalBackendTest, UnpublishedPagesAndOversizedInputStoreNothing) {
   EXPECT_EQ(submit({{"requester_name", std::string(201, 'n')}}),
             (Json{{"error", "Names can be at most 200 characters."}}));
   EXPECT_FALSE(wait(service().submitQuoteRequest(submission(std::string(11000, 'x')))));
+  // Refused by the function, it is not sent the other way, which would store one machine.
+  QuoteSubmission tooMany = submission();
+  tooMany.machineQuantity = 2000000;
+  EXPECT_FALSE(wait(service().submitQuoteRequest(tooMany)));
+  EXPECT_FALSE(asked("submit_public_quote_request")) << "a refusal was sent the other way";
 
   publish(false);
   EXPECT_EQ(submit(Json::object()), (Json{{"error", "This quote page is not published."}}));
@@ -191,6 +196,50 @@ TEST_F(QuotePortalBackendTest, UnpublishedPagesAndOversizedInputStoreNothing) {
                supabase::PostgrestException);
   EXPECT_EQ(requests(), 0);
   anon->dispose();
+}
+
+TEST_F(QuotePortalBackendTest, OneSenderSendsFiveRequestsAnHourWhileOthersStillSend) {
+  becomeVisitor();
+  const std::string otherSlug = slug_ + "-other";
+  sql("update public.organizations set quote_portal_slug = $2, quote_portal_enabled = true "
+      "where id = $1",
+      {otherOrg_, otherSlug});
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(wait(service().submitQuoteRequest(submission()))) << i;
+  EXPECT_FALSE(wait(service().submitQuoteRequest(submission())));
+
+  const std::string tooMany =
+      "Too many requests were sent in the last hour. Please try again later.";
+  const Json body{{"action", "submit"},
+                  {"slug", slug_},
+                  {"requester_name", "Ann"},
+                  {"project_description", "Frame"},
+                  {"machine_quantity", 1}};
+  auto visitor = supabase::SupabaseClient::create(env_->url, env_->anonKey, {});
+  EXPECT_EQ(wait(visitor->functions().invoke("quote-portal-api", body)).data,
+            (Json{{"error", tooMany}}));
+  try {
+    wait(visitor->rpc(
+        "submit_public_quote_request",
+        {{"p_slug", slug_}, {"p_requester_name", "Ann"}, {"p_project_description", "Frame"}}));
+    ADD_FAILURE() << "the procedure took a sixth request";
+  } catch (const supabase::PostgrestException& e) {
+    EXPECT_EQ(e.message(), tooMany);
+  }
+  EXPECT_EQ(requests(), 5);
+
+  // Another sender, and the same sender on another organization's page, still get through.
+  testing::FaultProxy elsewhere(env_->url, "127.0.0.2");
+  auto stranger = supabase::SupabaseClient::create(elsewhere.url(), env_->anonKey, {});
+  EXPECT_TRUE(wait(stranger->functions().invoke("quote-portal-api", body)).data.contains("id"));
+  Json other = body;
+  other["slug"] = otherSlug;
+  EXPECT_TRUE(wait(visitor->functions().invoke("quote-portal-api", other)).data.contains("id"));
+  EXPECT_EQ(requests(), 6);
+  EXPECT_EQ(count("select count(*)::text from public.quote_requests where organization_id = $1",
+                  {otherOrg_}),
+            1);
+  visitor->dispose();
+  stranger->dispose();
 }
 
 TEST_F(QuotePortalBackendTest, SettingsAreAdminsOnlyNormaliseTheSlugAndRefuseATakenOne) {

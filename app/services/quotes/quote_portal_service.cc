@@ -26,6 +26,18 @@ std::string error() {
   return base::describeError(std::current_exception());
 }
 
+// Whether a failed function call got as far as the function: a missing function (404), a gateway
+// that could not reach it (502 to 504) and a failed connection did not.
+bool functionAnswered(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const supabase::FunctionException& e) {
+    return e.status() != 404 && (e.status() < 502 || e.status() > 504);
+  } catch (...) {
+    return false;
+  }
+}
+
 std::string utcNow() {
   return base::DateTime::nowUtc().toIso8601String();
 }
@@ -165,8 +177,9 @@ base::Future<std::optional<std::int64_t>> QuotePortalService::submitQuoteRequest
     QuoteSubmission s) {
   s.slug = CustomerFacingLinks::normalizeSlug(s.slug);
   s.machineQuantity = std::max<std::int64_t>(s.machineQuantity, 1);
-  // The function answers the stored request's id whenever it stored one, so the procedure runs
-  // only when the function was not reached or stored nothing: never both.
+  // The function answers the stored request's id, or why it stored nothing; the procedure runs
+  // only when the function could not be reached, so a request is never stored twice and one it
+  // refused (over its limits) is not stored the other way without its quantity and flags.
   try {
     nlohmann::ordered_json body;
     body["action"] = "submit";
@@ -186,8 +199,10 @@ base::Future<std::optional<std::int64_t>> QuotePortalService::submitQuoteRequest
       auto id = response.data.find("id");
       if (id != response.data.end() && id->is_number_integer()) co_return id->get<std::int64_t>();
     }
+    co_return std::nullopt;
   } catch (...) {
     base::debugConsole("QuotePortalService.submitQuoteRequest edge: " + error());
+    if (functionAnswered(std::current_exception())) co_return std::nullopt;
   }
   try {
     Json params = {{"p_slug", s.slug},

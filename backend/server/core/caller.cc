@@ -76,6 +76,7 @@ Caller authenticate(const Request& request, const Settings& settings, Db& db,
   auto token = request.bearerToken();
   if (!token) token = request.apiKey();
   Caller c;
+  c.address = request.remoteAddress;
   if (!token) {
     c.role = "anon";
     c.statementTimeoutMs = settings.statementTimeoutMs(c.role);

@@ -197,6 +197,7 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
       Db::Statement st = it->second;
       st.params[2] = method;
       st.params[3] = path;
+      st.params[4] = caller.address;
       return st;
     }
   }
@@ -204,13 +205,14 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
       readOnly ? "SELECT set_config('transaction_read_only', 'on', true), " : "SELECT ";
   sql +=
       "set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-      "set_config('request.method', $3, true), set_config('request.path', $4, true)";
-  std::vector<Param> params{caller.role, caller.claims.dump(), method, path};
+      "set_config('request.method', $3, true), set_config('request.path', $4, true), "
+      "set_config('request.client_address', $5, true)";
+  std::vector<Param> params{caller.role, caller.claims.dump(), method, path, caller.address};
   // A runaway query (a huge embed) ends with the database's own error instead of holding the
   // worker and the database for minutes.
   if (caller.statementTimeoutMs > 0) {
     params.push_back(std::to_string(caller.statementTimeoutMs));
-    sql += ", set_config('statement_timeout', $5, true)";
+    sql += ", set_config('statement_timeout', $6, true)";
   }
   if (caller.claims.is_object()) {
     for (const auto& [k, v] : caller.claims.items()) {

@@ -94,6 +94,9 @@ struct Caller {
   std::string subject;               // the "sub" claim, or "" (anonymous)
   std::string token;                 // the verified token itself, whose payload `claims` is (or "")
   long long statementTimeoutMs = 0;  // the role's statement timeout; 0 leaves the session's
+  // The client's network address, which procedures read as "request.client_address" to hold
+  // sign-in-free writes to a limit per sender ("" when unknown).
+  std::string address;
   // The user's check when authenticate left it to the request's transaction: queryInTransaction
   // and inTransaction send it first, in the same round trip, and it fails the transaction.
   std::optional<Db::Statement> userCheck;
@@ -101,9 +104,9 @@ struct Caller {
 };
 
 // Runs `body` in one transaction. With a caller, the transaction runs as the caller's role with
-// "request.jwt.claims" (the whole payload) and "request.jwt.claim.<name>" (each top-level claim)
-// set locally, so row-level security and auth.uid() see them. Commits when `body` returns, rolls
-// back and rethrows when it throws.
+// "request.jwt.claims" (the whole payload), "request.jwt.claim.<name>" (each top-level claim) and
+// "request.client_address" set locally, so row-level security and auth.uid() see them. Commits when
+// `body` returns, rolls back and rethrows when it throws.
 void inTransaction(Db& db, const Caller* caller, const std::function<void()>& body,
                    const std::string& method = "", const std::string& path = "");
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,70 @@ TEST_F(PortalFunctionsTest, ATieredQuotesMarkerStaysOffThePage) {
   ASSERT_EQ(page["ok"], true) << page;
   for (const auto& e : page["estimates"])
     EXPECT_EQ(e["notes"].dump().find("__TIERS__:{"), std::string::npos) << e["notes"];
+}
+
+// A burst from one link stops at the hour's limit with the sentence and stores nothing more;
+// another client's link, in the same organization or another, still goes through.
+TEST_F(PortalFunctionsTest, ALinksIntakeAnswersAndCheckoutsAreHeldToAnHourlyLimit) {
+  std::map<long long, long long> invoices;  // by client
+  const auto stored = [&](const char* sql, const Client& c) {
+    return server_->sql(sql, {std::to_string(c.id)}).get<long long>();
+  };
+  struct Case {
+    const char* name;
+    long long limit;
+    const char* refusal;
+    std::function<void(const Client&)> prepare;
+    std::function<Json(const Client&)> send;
+    std::function<long long(const Client&)> stored;
+  } cases[] = {
+      {"intake", 10, "Too many requests were sent in the last hour. Please try again later.",
+       [&](const Client& c) {
+         server_->sql(
+             "update public.organizations set portal_intake_enabled = true, "
+             "portal_intake_fields = '[{\"key\": \"notes\", \"label\": \"Notes\"}]' "
+             "where id = $1::uuid returning to_json(true)",
+             {c.org});
+       },
+       [&](const Client& c) {
+         return fn("portal-data", {{"access_token", c.token},
+                                   {"action", "submit_intake"},
+                                   {"responses", {{"notes", "Gate code 12"}}}});
+       },
+       [&](const Client& c) {
+         return stored(
+             "select to_json(count(*)) from public.portal_intake_submissions where client_id = "
+             "$1::bigint",
+             c);
+       }},
+      {"checkout", 5,
+       "Too many payment attempts were made in the last hour. Please try again later.",
+       [&](const Client& c) {
+         invoices[c.id] = invoice(c, "INV-" + c.token.substr(0, 6), 80, "sent");
+       },
+       [&](const Client& c) {
+         return fn("stripe-portal-checkout",
+                   {{"access_token", c.token}, {"invoice_id", invoices[c.id]}});
+       },
+       [&](const Client& c) {
+         return stored(
+             "select to_json(count(*)) from public.function_outbox where function_name = "
+             "'stripe-portal-checkout' and (body ->> 'client_id')::bigint = $1::bigint",
+             c);
+       }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Client mine = newClient();
+    const Client neighbour = newClient(mine.org);
+    const Client elsewhere = newClient();
+    for (const Client* c : {&mine, &neighbour, &elsewhere}) k.prepare(*c);
+    for (long long i = 0; i < k.limit; ++i) EXPECT_FALSE(k.send(mine).contains("error")) << i;
+    EXPECT_EQ(k.send(mine).value("error", ""), k.refusal);
+    EXPECT_EQ(k.stored(mine), k.limit);
+    EXPECT_FALSE(k.send(neighbour).contains("error")) << "another client's link";
+    EXPECT_FALSE(k.send(elsewhere).contains("error")) << "another organization's link";
+  }
 }
 
 // The link of a client the office removed stops working, like an expired one.

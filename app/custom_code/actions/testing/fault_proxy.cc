@@ -28,7 +28,13 @@ void answer(SoupServerMessage* msg, const ProxyAnswer& a, const char* contentTyp
 
 }  // namespace
 
-FaultProxy::FaultProxy(std::string backendUrl) : backend_(std::move(backendUrl)) {
+FaultProxy::FaultProxy(std::string backendUrl, const std::string& fromAddress)
+    : backend_(std::move(backendUrl)) {
+  GSocketAddress* local = nullptr;
+  if (!fromAddress.empty()) {
+    local = g_inet_socket_address_new_from_string(fromAddress.c_str(), 0);
+    if (local == nullptr) throw std::runtime_error("fault proxy: not an address: " + fromAddress);
+  }
   while (!backend_.empty() && backend_.back() == '/') backend_.pop_back();
   server_ = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server_, nullptr, &FaultProxy::dispatch, this, nullptr);
@@ -37,12 +43,18 @@ FaultProxy::FaultProxy(std::string backendUrl) : backend_(std::move(backendUrl))
     std::string text = error->message;
     g_error_free(error);
     g_object_unref(server_);
+    if (local != nullptr) g_object_unref(local);
     throw std::runtime_error("fault proxy: " + text);
   }
   GSList* uris = soup_server_get_uris(server_);
   port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  session_ = soup_session_new();
+  if (local == nullptr) {
+    session_ = soup_session_new();
+    return;
+  }
+  session_ = soup_session_new_with_options("local-address", local, nullptr);
+  g_object_unref(local);
 }
 
 FaultProxy::~FaultProxy() {

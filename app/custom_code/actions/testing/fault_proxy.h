@@ -35,7 +35,9 @@ class FaultProxy {
   // The backend's answer as the device receives it.
   using Rewrite = std::function<void(const ProxyRequest&, ProxyAnswer&)>;
 
-  explicit FaultProxy(std::string backendUrl);
+  // With fromAddress (a loopback address such as "127.0.0.2"), the backend sees the requests come
+  // from there: another sender than the tests' usual 127.0.0.1.
+  explicit FaultProxy(std::string backendUrl, const std::string& fromAddress = "");
   ~FaultProxy();
   FaultProxy(const FaultProxy&) = delete;
   FaultProxy& operator=(const FaultProxy&) = delete;

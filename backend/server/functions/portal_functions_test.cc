@@ -17,11 +17,13 @@ using base::Json;
 
 const Json kBadLink = {{"ok", false}, {"error", "This portal link is invalid or has expired."}};
 constexpr const char* kCheckoutOrigin = "https://pay.portal-test.invalid";
+constexpr const char* kPortalOrigin = "https://app.example";
 
 class PortalFunctionsTest : public testing::OwnServerTest {
  protected:
   static void SetUpTestSuite() {
-    startServer({{"functions-checkout-origin", std::string(kCheckoutOrigin) + "/"}});
+    startServer({{"functions-checkout-origin", std::string(kCheckoutOrigin) + "/"},
+                 {"functions-portal-origin", kPortalOrigin}});
   }
 
   struct Client {
@@ -941,6 +943,55 @@ TEST_F(PortalFunctionsTest, CheckoutTakesAnAmountUpToTheBalance) {
     EXPECT_EQ(sent["invoice_id"], inv);
     EXPECT_EQ(sent["amount"], k.charged) << k.name;
     EXPECT_EQ(sent["success_url"], body["success_url"]);
+  }
+}
+
+// The provider sends the customer back to the two return addresses, so only addresses on the
+// portal's own site are taken; any other is refused before a session is opened, whoever calls.
+TEST_F(PortalFunctionsTest, CheckoutReturnsOnlyToThePortalsOwnSite) {
+  const Client c = newClient();
+  const long long inv = invoice(c, "INV-BACK", 100, "sent");
+  const std::string page = std::string(kPortalOrigin) + "/portal/" + c.token;
+  const std::string good = page + "?paid=1";
+  struct Case {
+    const char* name;
+    Json success, cancel;
+    const char* refused;  // the field refused, or none
+  } cases[] = {
+      {"both on the portal", good, page + "?cancelled=1", nullptr},
+      {"another site", "https://evil.example/portal/" + c.token + "?paid=1", good, "success_url"},
+      {"a cancel elsewhere", good, "https://evil.example/", "cancel_url"},
+      {"plain http", "http://app.example/portal/" + c.token, good, "success_url"},
+      {"a look-alike host", "https://app.example.evil.example/", good, "success_url"},
+      {"user info", "https://app.example@evil.example/", good, "success_url"},
+      {"no scheme", "//evil.example/", good, "success_url"},
+      {"script", "javascript:alert(1)//app.example", good, "success_url"},
+      {"relative", "/portal/" + c.token, good, "success_url"},
+      {"missing", nullptr, good, "success_url"},
+      {"not text", 7, good, "success_url"},
+  };
+  const std::vector<std::pair<const char*, std::optional<std::string>>> callers = {
+      {"signed out", std::nullopt}, {"signed in elsewhere", strangerToken()}};
+  for (const auto& [who, bearer] : callers) {
+    for (const auto& k : cases) {
+      Json body = {{"access_token", c.token}, {"invoice_id", inv}};
+      if (!k.success.is_null()) body["success_url"] = k.success;
+      if (!k.cancel.is_null()) body["cancel_url"] = k.cancel;
+      const long long before = outboxCount(c.org);
+      const auto answer = post("/functions/v1/stripe-portal-checkout", body, bearer);
+      if (!k.refused) {
+        EXPECT_EQ(answer.status, 200) << who << ", " << k.name << ": " << answer.body;
+        EXPECT_TRUE(answer.json().contains("url")) << who << ", " << k.name << ": " << answer.body;
+        EXPECT_EQ(outboxCount(c.org), before + 1) << who << ", " << k.name;
+        continue;
+      }
+      EXPECT_EQ(answer.status, 400) << who << ", " << k.name << ": " << answer.body;
+      EXPECT_EQ(answer.json(),
+                (Json{{"error", std::string(k.refused) +
+                                    " must be an address on the client portal's site."}}))
+          << who << ", " << k.name;
+      EXPECT_EQ(outboxCount(c.org), before) << who << ", " << k.name;
+    }
   }
 }
 

@@ -47,79 +47,84 @@ as $$
   select jsonb_build_object('id', a.id, 'title', a.title, 'frequency', a.frequency)
 $$;
 
-create or replace function app_private.portal_quote_answer(e public.estimates) returns jsonb
+-- The session: who the link stands for, and how the organization presents itself.
+create or replace function app_private.portal_session_json(p_token text, p_organization_id uuid,
+                                                           p_client_id bigint)
+returns jsonb
 language sql stable set search_path = ''
 as $$
   select jsonb_build_object(
-    'ok', true,
-    'estimate', app_private.portal_estimate_json(e),
-    'items', coalesce((select jsonb_agg(jsonb_build_object(
-                                'id', i.id, 'description', i.description,
-                                'quantity', i.quantity, 'unit_price', i.unit_price,
-                                'line_total', i.line_total::double precision,
-                                'is_optional', i.is_optional, 'is_selected', i.is_selected,
-                                'option_group', i.option_group, 'tier_key', i.tier_key)
-                              order by i.ordinality)
-                         from app_private.portal_quote_items(e) with ordinality i), '[]'::jsonb),
-    'totals', app_private.portal_quote_totals(e))
-$$;
-
-create or replace function public.resolve_client_portal(p_access_token text)
-returns jsonb
-language plpgsql stable security definer set search_path = ''
-as $$
-declare
-  who record := app_private.portal_client(p_access_token);
-  session jsonb;
-begin
-  if who.refusal is not null then
-    return who.refusal;
-  end if;
-
-  select jsonb_build_object(
-           'client', coalesce((select app_private.portal_client_json(c)
-                                 from public.clients c
-                                where c.id = who.client_id
-                                  and c.organization_id = who.organization_id), '{}'::jsonb),
+           'client', case when c.id is null then '{}'::jsonb
+                          else app_private.portal_client_json(c) end,
            'organization_name', o.name,
            'payment_link_url', nullif(btrim(o.payment_link_url), ''),
            'portal_white_label', coalesce(o.portal_white_label, false),
            'token_id', (select t.id::text from public.client_portal_tokens t
-                         where t.access_token = p_access_token),
+                         where t.access_token = p_token),
            'organization_id', o.id::text,
-           'client_id', who.client_id)
-    into session
+           'client_id', p_client_id)
     from public.organizations o
-   where o.id = who.organization_id;
+    left join public.clients c on c.id = p_client_id and c.organization_id = o.id
+   where o.id = p_organization_id
+$$;
 
-  return jsonb_build_object(
-    'ok', true,
-    'session', session,
-    'invoices', coalesce((
-      select jsonb_agg(app_private.portal_invoice_json(i)
-                       order by i.created_at desc nulls last, i.id desc)
-        from public.invoices i
-       where i.organization_id = who.organization_id and i.client_id = who.client_id
-         and app_private.portal_shows_invoice(i.status)), '[]'::jsonb),
-    'estimates', coalesce((
-      select jsonb_agg(app_private.portal_estimate_json(e)
-                       order by e.created_at desc nulls last, e.id desc)
-        from public.estimates e
-       where e.organization_id = who.organization_id and e.client_id = who.client_id
-         and app_private.portal_shows_estimate(e.status)), '[]'::jsonb),
-    'jobs', coalesce((
-      select jsonb_agg(app_private.portal_job_json(j)
-                       order by j.created_at desc nulls last, j.id desc)
-        from public.jobs j
-       where j.organization_id = who.organization_id and j.client_id = who.client_id
-         and app_private.portal_shows_job(j.status)), '[]'::jsonb),
-    'agreements_pending', coalesce((
-      select jsonb_agg(app_private.portal_agreement_json(a) order by a.created_at desc, a.id desc)
-        from public.service_agreements a
-       where a.organization_id = who.organization_id and a.client_id = who.client_id
-         and app_private.portal_status(a.status) = 'sent' and a.signed_at is null),
-      '[]'::jsonb));
-end
+-- A quote's sheet (get_portal_quote): the estimate as the page lists it, its lines and totals.
+create or replace function app_private.portal_quote_items_json(e public.estimates) returns jsonb
+language sql stable set search_path = ''
+as $$
+  select coalesce(jsonb_agg(jsonb_build_object(
+                    'id', i.id, 'description', i.description, 'quantity', i.quantity,
+                    'unit_price', i.unit_price, 'line_total', i.line_total::double precision,
+                    'is_optional', i.is_optional, 'is_selected', i.is_selected,
+                    'option_group', i.option_group, 'tier_key', i.tier_key)
+                  order by i.ordinality), '[]'::jsonb)
+    from app_private.portal_quote_items(e) with ordinality i
+$$;
+
+create or replace function app_private.portal_quote_answer(e public.estimates) returns jsonb
+language sql stable set search_path = ''
+as $$
+  select jsonb_build_object('ok', true, 'estimate', app_private.portal_estimate_json(e),
+                            'items', app_private.portal_quote_items_json(e),
+                            'totals', app_private.portal_quote_totals(e))
+$$;
+
+-- The page, for its token alone: lists newest first (created_at, then id), only what the portal
+-- shows of each.
+create or replace function public.resolve_client_portal(p_access_token text)
+returns jsonb
+language sql stable security definer set search_path = ''
+as $$
+  select coalesce(w.refusal, jsonb_build_object(
+           'ok', true,
+           'session', app_private.portal_session_json(p_access_token, w.organization_id,
+                                                      w.client_id),
+           'invoices', coalesce(
+             (select jsonb_agg(app_private.portal_invoice_json(i)
+                               order by i.created_at desc nulls last, i.id desc)
+                from public.invoices i
+               where (i.organization_id, i.client_id) = (w.organization_id, w.client_id)
+                 and app_private.portal_shows_invoice(i.status)), '[]'),
+           'estimates', coalesce(
+             (select jsonb_agg(app_private.portal_estimate_json(e)
+                               order by e.created_at desc nulls last, e.id desc)
+                from public.estimates e
+               where (e.organization_id, e.client_id) = (w.organization_id, w.client_id)
+                 and app_private.portal_shows_estimate(e.status)), '[]'),
+           'jobs', coalesce(
+             (select jsonb_agg(app_private.portal_job_json(j)
+                               order by j.created_at desc nulls last, j.id desc)
+                from public.jobs j
+               where (j.organization_id, j.client_id) = (w.organization_id, w.client_id)
+                 and app_private.portal_shows_job(j.status)), '[]'),
+           'agreements_pending', coalesce(
+             (select jsonb_agg(app_private.portal_agreement_json(a)
+                               order by a.created_at desc, a.id desc)
+                from public.service_agreements a
+               where (a.organization_id, a.client_id) = (w.organization_id, w.client_id)
+                 and app_private.portal_status(a.status) = 'sent' and a.signed_at is null),
+             '[]')))
+    from app_private.portal_client(p_access_token) w
 $$;
 revoke all on function public.resolve_client_portal(text) from public;
 grant execute on function public.resolve_client_portal(text) to anon, authenticated, service_role;

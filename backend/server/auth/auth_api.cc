@@ -7,34 +7,12 @@
 #include "backend/server/auth/auth_flow.h"
 #include "backend/server/auth/password.h"
 #include "backend/server/auth/pg_json.h"
+#include "backend/server/auth/redirect_allow.h"
 #include "backend/server/auth/secrets.h"
 #include "backend/server/core/caller.h"
 #include "base/debug_log.h"
 
 namespace backend::auth {
-
-namespace {
-
-std::vector<std::string> splitList(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string item = text.substr(start, comma - start);
-    item.erase(0, item.find_first_not_of(" \t"));
-    item.erase(item.find_last_not_of(" \t") + 1);
-    if (!item.empty()) out.push_back(item);
-    start = comma + 1;
-  }
-  return out;
-}
-
-}  // namespace
-
-bool isLoopbackHost(const std::string& host) {
-  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
-}
 
 AuthConfig AuthConfig::from(const Settings& s) {
   AuthConfig c;

@@ -11,4 +11,10 @@ namespace backend::auth {
 // port any port, and one with a path only addresses under that path.
 bool redirectAllowed(const std::string& address, const std::vector<std::string>& allowed);
 
+// The entries of a comma-separated setting, trimmed, without empty ones.
+std::vector<std::string> splitList(const std::string& text);
+
+// Whether a server listening on `host` is reached from this machine only.
+bool isLoopbackHost(const std::string& host);
+
 }  // namespace backend::auth

@@ -103,6 +103,65 @@ TEST_F(FunctionsServerTest, PortalCallsRunTheirActionAfterTheTokenCheck) {
   server_->sql("drop function app_private.portal_data_" + action + "(text, jsonb)");
 }
 
+// The database's text holds no NUL character: one anywhere in a call's body, in a value, a name,
+// deep in a list or as a raw byte, is refused at once, for any function and any caller.
+TEST_F(FunctionsServerTest, ANulCharacterAnywhereIsRefusedBeforeTheFunctionRuns) {
+  const Json ids = server_->sql(
+      "with o as (insert into public.organizations (name) values ('Nul Co') returning id), "
+      "c as (insert into public.clients (organization_id, client_id) select id, 'n-' || "
+      "gen_random_uuid() from o returning id, organization_id), t as (insert into "
+      "public.client_portal_tokens (organization_id, client_id) select organization_id, id from c "
+      "returning access_token) select json_build_object('token', access_token) from t");
+  const std::string token = ids["token"];
+  auto signup = server_->request(
+      "POST", "/auth/v1/signup",
+      Json{{"email", testing::uniqueEmail("nul")}, {"password", "pass-word-1"}}.dump());
+  ASSERT_EQ(signup.status, 200) << signup.body;
+  server_->sql(
+      "with o as (insert into public.organizations (name) values ('Other Co') returning id) "
+      "insert into public.organization_members (organization_id, user_id, role) select id, "
+      "$1::uuid, 'owner' from o returning to_json(true)",
+      {signup.json()["user"]["id"].get<std::string>()});
+  const std::string stranger = signup.json()["access_token"];
+
+  const std::string nul("a\0b", 3);
+  const Json payments = {{"access_token", token}, {"action", "list_payments"}};
+  struct Case {
+    const char* function;
+    Json body;
+  } cases[] = {
+      {"portal-data", {{"access_token", token + nul}, {"action", "list_payments"}}},
+      {"portal-data", {{"access_token", token}, {"action", "list_payments"}, {"note", nul}}},
+      {"portal-data", "{\"access_token\": \"" + token + "\"}" + nul},
+      {"portal-sign",
+       {{"access_token", token},
+        {"action", "accept_estimate"},
+        {"estimate_id", 1},
+        {"signature_name", nul}}},
+      {"portal-sign", {{"access_token", token}, {"action", "decline_estimate"}, {nul, 1}}},
+      {"quote-portal-api", {{"action", "submit"}, {"slug", "any"}, {"name", nul}}},
+      {"quote-portal-api",
+       {{"action", "resolve"}, {"slug", "any"}, {"extra", {{"deep", Json::array({"ok", nul})}}}}},
+      {"show-mrp-live", {{"action", "lookup"}, {"product_id", nul}}},
+      {"show-mrp-live", {{"action", "lookup"}, {"items", Json::array({1, {{nul, true}}})}}},
+  };
+  for (const auto& bearer : {std::optional<std::string>(), std::optional(stranger)}) {
+    const auto control =
+        server_->request("POST", "/functions/v1/portal-data", payments.dump(), bearer);
+    EXPECT_EQ(control.status, 200) << control.body;
+    for (const auto& k : cases) {
+      // A text body is sent as it is: a raw NUL byte after the JSON.
+      const std::string sent = k.body.is_string() ? k.body.get<std::string>() : k.body.dump();
+      const auto answer =
+          server_->request("POST", "/functions/v1/" + std::string(k.function), sent, bearer);
+      EXPECT_EQ(answer.status, 400) << k.function << " " << k.body.dump() << ": " << answer.body;
+      EXPECT_EQ(answer.json().value("message", ""),
+                "The request must not contain a NUL character (\\u0000).")
+          << k.function << " " << k.body.dump();
+    }
+  }
+}
+
 // Every text is logged; one the gateway would take is also queued in the outbox, pointing at its
 // log row, with a client of another organization recorded as none.
 TEST_F(FunctionsServerTest, SendSmsLogsEveryAttemptAndQueuesWhatGoesOut) {

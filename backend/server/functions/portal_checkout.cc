@@ -3,7 +3,13 @@
 // amount, the session is recorded in the outbox and the answer is an address on the configured
 // checkout origin (setting "functions-checkout-origin"). Refusals come back with status 200 and
 // "error", so the page can show the sentence.
+// The provider sends the customer back to the two return addresses after paying, so both must be
+// on the public pages' own origin (setting "functions-portal-origin", comma separated, compared
+// by scheme, host and port; default the build's public web origin, and on a server listening on
+// a loopback address also any port of this machine, where the local public pages run). Any
+// other is refused with 400: a link that pays and then lands on someone else's site.
 #include "backend/server/auth/pg_json.h"
+#include "backend/server/auth/redirect_allow.h"
 #include "backend/server/auth/secrets.h"
 #include "backend/server/functions/portal.h"
 #include "backend/server/functions/registry.h"
@@ -11,6 +17,17 @@
 
 namespace backend::functions {
 namespace {
+
+std::vector<std::string> portalOrigins(const Settings& settings) {
+  if (auto configured = settings.value("functions-portal-origin"))
+    return auth::splitList(*configured);
+  std::vector<std::string> origins = {BALTRUNE_PUBLIC_WEB_ORIGIN};
+  if (auth::isLoopbackHost(settings.host)) {
+    origins.push_back("http://127.0.0.1");
+    origins.push_back("http://localhost");
+  }
+  return origins;
+}
 
 Response portalCheckout(FunctionCall& call) {
   if (call.request.method != "POST") return refused(405, "Method not allowed");
@@ -41,6 +58,11 @@ Response portalCheckout(FunctionCall& call) {
   }
   if (!checked.is_object()) return refused(500, "The check gave no answer.");
   if (checked.value("ok", false) != true) return refusedWithSentence(checked.value("error", ""));
+  const std::vector<std::string> origins = portalOrigins(call.settings);
+  for (const char* key : {"success_url", "cancel_url"}) {
+    if (!auth::redirectAllowed(textField(body, key), origins))
+      return refused(400, std::string(key) + " must be an address on the client portal's site.");
+  }
 
   const std::string session = "cs_" + auth::randomToken(24);
   const std::string url = stripeStandInOrigin(call.settings) + "/c/pay/" + session;

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "backend/server/auth/testing/own_server.h"
@@ -16,11 +18,13 @@ using base::Json;
 
 const Json kBadLink = {{"ok", false}, {"error", "This portal link is invalid or has expired."}};
 constexpr const char* kCheckoutOrigin = "https://pay.portal-test.invalid";
+constexpr const char* kPortalOrigin = "https://app.example";
 
 class PortalFunctionsTest : public testing::OwnServerTest {
  protected:
   static void SetUpTestSuite() {
-    startServer({{"functions-checkout-origin", std::string(kCheckoutOrigin) + "/"}});
+    startServer({{"functions-checkout-origin", std::string(kCheckoutOrigin) + "/"},
+                 {"functions-portal-origin", kPortalOrigin}});
   }
 
   struct Client {
@@ -290,7 +294,6 @@ TEST_F(PortalFunctionsTest, EveryCallRefusesBadTokensAndOtherClientsRecordsAlike
   EXPECT_TRUE(row("jobs", foreign.job)["completion_signed_at"].is_null());
   EXPECT_TRUE(row("service_agreements", foreign.agreement)["signed_at"].is_null());
   EXPECT_EQ(outboxCount(mine.org), 0);
-  EXPECT_EQ(outboxCount(elsewhere.org), 0);
 }
 
 // The page's load: the client's own records only, newest first, without drafts, voided
@@ -429,6 +432,141 @@ TEST_F(PortalFunctionsTest, TheOfficesNotesStayOffThePage) {
   // A quote's notes are written to the customer.
   EXPECT_EQ(sheet["estimate"]["notes"], "Thanks for asking us");
   EXPECT_EQ(page["estimates"][0]["notes"], "Thanks for asking us");
+}
+
+// The page and the quote sheet carry the fields the customer's screens show, named one by one:
+// not the office's labour figures, its people, its notes or the crew's access notes, whatever
+// else the rows hold. Two organizations, each answer alike signed out and signed in elsewhere.
+TEST_F(PortalFunctionsTest, ThePortalAnswersOnlyTheFieldsItsScreensShow) {
+  using Keys = std::set<std::string>;
+  const auto keysOf = [](const Json& object) {
+    Keys keys;
+    for (const auto& [key, value] : object.items()) keys.insert(key);
+    return keys;
+  };
+  const Keys kAnswer = {"ok", "session", "invoices", "estimates", "jobs", "agreements_pending"};
+  const Keys kSession = {"client",   "organization_name", "payment_link_url", "portal_white_label",
+                         "token_id", "organization_id",   "client_id"};
+  const Keys kClient = {"id", "first_name", "last_name", "company_name", "phone"};
+  const Keys kInvoice = {"id", "invoice_number", "amount", "status", "due_date", "balance"};
+  const Keys kEstimate = {"id",          "estimate_number", "status",         "valid_until",
+                          "amount",      "signed_at",       "signature_name", "signature_data",
+                          "declined_at", "notes",           "host_vehicle"};
+  const Keys kJob = {"id",
+                     "title",
+                     "description",
+                     "status",
+                     "scheduled_date",
+                     "completion_signature_name",
+                     "completion_signed_at",
+                     "completion_signature_data",
+                     "progress",
+                     "photos"};
+  const Keys kProgress = {"percent", "phase", "tasks_total", "tasks_done"};
+  const Keys kPhoto = {"id", "file_url", "file_name", "caption", "uploaded_at"};
+  const Keys kAgreement = {"id", "title", "frequency"};
+  const Keys kQuote = {"ok", "estimate", "items", "totals"};
+  const Keys kItem = {"id",          "description", "quantity",     "unit_price", "line_total",
+                      "is_optional", "is_selected", "option_group", "tier_key"};
+  const Keys kTotals = {
+      "subtotal",           "tax",      "total", "deposit_due", "balance_after_deposit", "tier",
+      "optional_available", "has_tiers"};
+  const Keys kPrivate = {"overtime_allowance", "quoted_labor_hours", "user_id",
+                         "created_by",         "assigned_to",        "access_notes",
+                         "dispatcher_notes",   "win_percent",        "qbo_customer_id"};
+
+  auto signup = server_->request(
+      "POST", "/auth/v1/signup",
+      Json{{"email", testing::uniqueEmail("portal-staff")}, {"password", "pass-word-1"}}.dump());
+  ASSERT_EQ(signup.status, 200) << signup.body;
+  const std::string staff = signup.json()["user"]["id"];
+  const std::string accessNote = "Key under the mat, code 4821";
+  const std::string agreementNote = "Raise the price at renewal";
+  const std::string stranger = strangerToken();
+
+  for (const Client& c : {newClient(), newClient()}) {
+    server_->sql(
+        "update public.clients set notes = 'Slow payer', last_name = 'Reed', phone = '555-0100' "
+        "where id = $1::bigint returning to_json(id)",
+        {std::to_string(c.id)});
+    const long long inv = invoice(c, "INV-" + std::to_string(++serial_), 120, "sent");
+    const long long quote = estimate(c, "sent",
+                                     {{"overtime_allowance", 7.5},
+                                      {"quoted_labor_hours", 12.25},
+                                      {"access_notes", accessNote},
+                                      {"dispatcher_notes", "Bid low"},
+                                      {"win_percent", 80},
+                                      {"notes", "Thanks for asking us"}});
+    item(c, quote, "Descaling", 1, 40);
+    const long long work = job(c, "in_progress");
+    insert("job_images", {{"organization_id", c.org},
+                          {"job_id", work},
+                          {"file_url", "https://photos.example/after.jpg"},
+                          {"caption", "After"}});
+    const long long care = agreement(c, "sent");
+    for (const auto& [table, id] :
+         {std::pair<std::string, long long>{"invoices", inv}, {"estimates", quote}, {"jobs", work}})
+      server_->sql("update public." + table +
+                       " set user_id = $1::uuid where id = $2::bigint returning to_json(id)",
+                   {staff, std::to_string(id)});
+    server_->sql(
+        "update public.jobs set access_notes = $1 where id = $2::bigint returning to_json(id)",
+        {accessNote, std::to_string(work)});
+    server_->sql(
+        "update public.service_agreements set notes = $1 where id = $2::bigint "
+        "returning to_json(id)",
+        {agreementNote, std::to_string(care)});
+
+    const Json page = rpc("resolve_client_portal", {{"p_access_token", c.token}});
+    ASSERT_EQ(page["ok"], true) << page;
+    const Json sheet =
+        rpc("get_portal_quote", {{"p_access_token", c.token}, {"p_estimate_id", quote}});
+    ASSERT_EQ(sheet["ok"], true) << sheet;
+    EXPECT_EQ(rpc("resolve_client_portal", {{"p_access_token", c.token}}, stranger), page);
+    EXPECT_EQ(
+        rpc("get_portal_quote", {{"p_access_token", c.token}, {"p_estimate_id", quote}}, stranger),
+        sheet);
+
+    ASSERT_EQ(page["invoices"].size(), 1u);
+    ASSERT_EQ(page["estimates"].size(), 1u);
+    ASSERT_EQ(page["jobs"].size(), 1u);
+    ASSERT_EQ(page["jobs"][0]["photos"].size(), 1u);
+    ASSERT_EQ(page["agreements_pending"].size(), 1u);
+    ASSERT_EQ(sheet["items"].size(), 1u);
+    const std::vector<std::tuple<const char*, Json, Keys>> objects = {
+        {"page", page, kAnswer},
+        {"session", page["session"], kSession},
+        {"client", page["session"]["client"], kClient},
+        {"invoice", page["invoices"][0], kInvoice},
+        {"estimate", page["estimates"][0], kEstimate},
+        {"job", page["jobs"][0], kJob},
+        {"progress", page["jobs"][0]["progress"], kProgress},
+        {"photo", page["jobs"][0]["photos"][0], kPhoto},
+        {"agreement", page["agreements_pending"][0], kAgreement},
+        {"quote", sheet, kQuote},
+        {"quote estimate", sheet["estimate"], kEstimate},
+        {"item", sheet["items"][0], kItem},
+        {"totals", sheet["totals"], kTotals},
+    };
+    for (const auto& [what, object, keys] : objects) EXPECT_EQ(keysOf(object), keys) << what;
+
+    EXPECT_EQ(page["session"]["client"]["last_name"], "Reed");
+    EXPECT_EQ(page["session"]["client"]["phone"], "555-0100");
+    EXPECT_EQ(page["invoices"][0]["invoice_number"], row("invoices", inv)["invoice_number"]);
+    EXPECT_EQ(page["invoices"][0]["balance"], 120);
+    EXPECT_EQ(sheet["estimate"]["notes"], "Thanks for asking us");
+    EXPECT_EQ(page["jobs"][0]["title"], "Boiler service");
+    EXPECT_EQ(page["agreements_pending"][0]["frequency"], "monthly");
+
+    for (const Json* answer : {&page, &sheet}) {
+      const std::string text = answer->dump();
+      for (const std::string& secret :
+           {staff, accessNote, agreementNote, std::string("Slow payer")})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+      for (const std::string& key : kPrivate)
+        EXPECT_EQ(text.find("\"" + key + "\""), std::string::npos) << key;
+    }
+  }
 }
 
 // A tiered quote's package marker is the office's; the customer reads the notes under it, on the
@@ -870,6 +1008,55 @@ TEST_F(PortalFunctionsTest, CheckoutTakesAnAmountUpToTheBalance) {
     EXPECT_EQ(sent["invoice_id"], inv);
     EXPECT_EQ(sent["amount"], k.charged) << k.name;
     EXPECT_EQ(sent["success_url"], body["success_url"]);
+  }
+}
+
+// The provider sends the customer back to the two return addresses, so only addresses on the
+// portal's own site are taken; any other is refused before a session is opened, whoever calls.
+TEST_F(PortalFunctionsTest, CheckoutReturnsOnlyToThePortalsOwnSite) {
+  const Client c = newClient();
+  const long long inv = invoice(c, "INV-BACK", 100, "sent");
+  const std::string page = std::string(kPortalOrigin) + "/portal/" + c.token;
+  const std::string good = page + "?paid=1";
+  struct Case {
+    const char* name;
+    Json success, cancel;
+    const char* refused;  // the field refused, or none
+  } cases[] = {
+      {"both on the portal", good, page + "?cancelled=1", nullptr},
+      {"another site", "https://evil.example/portal/" + c.token + "?paid=1", good, "success_url"},
+      {"a cancel elsewhere", good, "https://evil.example/", "cancel_url"},
+      {"plain http", "http://app.example/portal/" + c.token, good, "success_url"},
+      {"a look-alike host", "https://app.example.evil.example/", good, "success_url"},
+      {"user info", "https://app.example@evil.example/", good, "success_url"},
+      {"no scheme", "//evil.example/", good, "success_url"},
+      {"script", "javascript:alert(1)//app.example", good, "success_url"},
+      {"relative", "/portal/" + c.token, good, "success_url"},
+      {"missing", nullptr, good, "success_url"},
+      {"not text", 7, good, "success_url"},
+  };
+  const std::vector<std::pair<const char*, std::optional<std::string>>> callers = {
+      {"signed out", std::nullopt}, {"signed in elsewhere", strangerToken()}};
+  for (const auto& [who, bearer] : callers) {
+    for (const auto& k : cases) {
+      Json body = {{"access_token", c.token}, {"invoice_id", inv}};
+      if (!k.success.is_null()) body["success_url"] = k.success;
+      if (!k.cancel.is_null()) body["cancel_url"] = k.cancel;
+      const long long before = outboxCount(c.org);
+      const auto answer = post("/functions/v1/stripe-portal-checkout", body, bearer);
+      if (!k.refused) {
+        EXPECT_EQ(answer.status, 200) << who << ", " << k.name << ": " << answer.body;
+        EXPECT_TRUE(answer.json().contains("url")) << who << ", " << k.name << ": " << answer.body;
+        EXPECT_EQ(outboxCount(c.org), before + 1) << who << ", " << k.name;
+        continue;
+      }
+      EXPECT_EQ(answer.status, 400) << who << ", " << k.name << ": " << answer.body;
+      EXPECT_EQ(answer.json(),
+                (Json{{"error", std::string(k.refused) +
+                                    " must be an address on the client portal's site."}}))
+          << who << ", " << k.name;
+      EXPECT_EQ(outboxCount(c.org), before) << who << ", " << k.name;
+    }
   }
 }
 

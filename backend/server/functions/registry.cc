@@ -93,6 +93,29 @@ std::string textField(const base::Json& body, const char* key) {
   return it != body.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
+namespace {
+
+// The database's text cannot hold a NUL character, so a body carrying one, as a JSON escape or a
+// raw byte, could only fail later, deep in a function; it is refused at the door instead. (The
+// query cannot: its decoding keeps "%00" as written.)
+bool textHoldsNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
+
+bool holdsNul(const base::Json& value) {
+  if (value.is_string()) return textHoldsNul(value.get_ref<const std::string&>());
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items())
+      if (textHoldsNul(key) || holdsNul(member)) return true;
+  } else if (value.is_array()) {
+    for (const auto& member : value)
+      if (holdsNul(member)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Response dispatchFunction(const Request& request, Db& db, const Settings& settings) {
   std::string name = request.subpath;
   if (!name.empty() && name.front() == '/') name.erase(0, 1);
@@ -112,6 +135,10 @@ Response dispatchFunction(const Request& request, Db& db, const Settings& settin
     body = base::Json::parse(request.body, nullptr, false);
     if (body.is_discarded()) body = request.body;
   }
+  if (holdsNul(body))
+    return Response::json(400,
+                          {{"code", "BAD_REQUEST"},
+                           {"message", "The request must not contain a NUL character (\\u0000)."}});
   FunctionCall call{name, request, caller, settings, db, body};
   try {
     return it->second(call);

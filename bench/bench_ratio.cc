@@ -36,6 +36,12 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 };
 
 void printRatio(const Ratio& r, double ratio, const std::string& note) {
+  if (r.informational) {
+    std::printf("ratio %s/%s = %.*f (for information%s%s)\n", r.subject.c_str(),
+                r.baseline.c_str(), ratio < 0.095 ? 4 : 2, ratio, note.empty() ? "" : ": ",
+                note.c_str());
+    return;
+  }
   bool met = r.atLeast ? ratio >= r.goal : ratio <= r.goal;
   // Small ratios keep their first digits: 0.0014 against a goal of 0.01 is not "0.00".
   std::printf("ratio %s/%s = %.*f (goal %s %.2f: %s%s%s)\n", r.subject.c_str(), r.baseline.c_str(),

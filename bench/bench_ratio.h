@@ -1,5 +1,5 @@
 // Runs the registered benchmarks and prints how each compares with its baseline, measured in the
-// same run: "ratio <case>/<baseline> = <x> (goal <op> <y>)".
+// same run: "ratio <case>/<baseline> = <x> (goal <op> <y>: met)", or "(for information: ...)".
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ struct Ratio {
   // Compare the medians of repeated runs (Repetitions + ReportAggregatesOnly) by function name.
   bool median = false;
   std::string note;  // appended to the goal, e.g. how the samples were taken
+  // Printed with no goal, as "for information": a comparison kept for its figure, whose baseline
+  // does other work than the subject (the reason belongs in the note).
+  bool informational = false;
 };
 
 // Call from main() after benchmark::Initialize. Returns 0; goals are reported, not enforced.

@@ -255,5 +255,23 @@ TEST_F(CostedBomRowCapTest, EveryPartAndEveryBuildPastTheRowCapIsCosted) {
   EXPECT_DOUBLE_EQ(r.actualLabor, 3.0 * n);
 }
 
+using BomRevisionRowCapTest = testing::RowCapped<BomRevisionBackendTest>;
+
+// A BOM bumped more times than one answer of the server holds: every snapshot is listed, newest
+// first.
+TEST_F(BomRevisionRowCapTest, SnapshotsPastTheRowCapAreListed) {
+  auto& revisions = BomRevisionService::instance();
+  const std::int64_t bom = newBom(orgId_, "Winch");
+  std::vector<std::string> expected;
+  for (int i = 0; i < pastCap(); ++i) {
+    expected.insert(expected.begin(), wait(BuildOrderService::instance().getBom(bom))->revision);
+    wait(revisions.bumpRevision(bom));
+  }
+  std::vector<std::string> listed;
+  const auto snapshots = wait(revisions.listSnapshots(bom));
+  for (const auto& s : snapshots) listed.push_back(s.revision);
+  EXPECT_EQ(listed, expected);
+}
+
 }  // namespace
 }  // namespace app

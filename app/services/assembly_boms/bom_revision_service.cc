@@ -203,9 +203,13 @@ base::Future<AssemblyBom> BomRevisionService::bumpRevision(std::int64_t bomId,
 base::Future<std::vector<BomRevisionSnapshot>> BomRevisionService::listSnapshots(
     std::int64_t bomId) {
   auto query = SupaLoom::client()->from("assembly_bom_revision_snapshots");
-  query.select("*").eq("bom_id", bomId).order("snapshot_at", /*ascending=*/false);
+  query.select("*")
+      .eq("bom_id", bomId)
+      .order("snapshot_at", /*ascending=*/false)
+      .order("id", /*ascending=*/false);
   std::vector<BomRevisionSnapshot> out;
-  for (const auto& row : co_await query.execute()) out.push_back(BomRevisionSnapshot::fromMap(row));
+  for (const auto& row : co_await query.listAll())
+    out.push_back(BomRevisionSnapshot::fromMap(row.toJson()));
   co_return out;
 }
 

@@ -10,6 +10,7 @@
 #include "app/services/machines/machine_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 #include "platform/http/http_client.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -228,6 +229,22 @@ TEST_F(MachineProcessUpdateBackendTest, FailuresAfterTheUploadAreReportedAndLeav
   EXPECT_EQ(status(m), "in_build");
   EXPECT_EQ(wait(service.listForMachine(m)).size(), 1u) << "the update stays saved";
   EXPECT_EQ(photos(), "1");
+}
+
+using MachineProcessUpdateRowCapTest = testing::RowCapped<MachineProcessUpdateBackendTest>;
+
+// More updates of one build and its machine than one answer of the server holds: all are listed.
+TEST_F(MachineProcessUpdateRowCapTest, UpdatesPastTheRowCapAreListed) {
+  const std::int64_t bo = build("1FTCAP");
+  const std::string m = machine("1FTCAP");
+  for (int i = 0; i < pastCap(); ++i)
+    ASSERT_EQ(wait(service.create({.lifecycleStage = "build",
+                                   .notes = "Step " + std::to_string(i),
+                                   .processType = "welding",
+                                   .buildOrderId = bo})),
+              std::nullopt);
+  EXPECT_EQ(wait(service.listForMachine(m)).size(), static_cast<std::size_t>(pastCap()));
+  EXPECT_EQ(wait(service.listForBuildOrder(bo)).size(), static_cast<std::size_t>(pastCap()));
 }
 
 }  // namespace

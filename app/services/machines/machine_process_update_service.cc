@@ -46,7 +46,8 @@ static base::Future<std::vector<MachineProcessUpdate>> listWhere(std::string col
                         .eq("organization_id", *organizationId)
                         .eq(column, value)
                         .order("created_at")
-                        .list();
+                        .order("id")
+                        .listAll();
   for (const Json& row : rows) out.push_back(MachineProcessUpdate::fromMap(row));
   co_return out;
 }

@@ -215,7 +215,8 @@ base::Future<std::vector<BuildOrder>> MachineService::listBuildsForMachine(std::
                         .eq("organization_id", *organizationId)
                         .eq("machine_id", machineId)
                         .order("created_at")
-                        .list();
+                        .order("id")
+                        .listAll();
   for (const Json& row : rows) out.push_back(BuildOrder::fromMap(row));
   co_return out;
 }

@@ -8,6 +8,7 @@
 #include "app/services/machines/machine_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -225,6 +226,15 @@ TEST_F(MachineServiceBackendTest, ShippingChecksQualityThenFieldsAndTellsTheCust
   EXPECT_EQ(value("select count(*)::text from public.machine_process_updates where machine_id = $1",
                   {m->id}),
             "1");
+}
+
+using MachineServiceRowCapTest = testing::RowCapped<MachineServiceBackendTest>;
+
+// A machine with more builds than one answer of the server holds: all are listed.
+TEST_F(MachineServiceRowCapTest, BuildsOfAMachinePastTheRowCapAreListed) {
+  const std::string m = machine(org_, "1FTCAP", "");
+  for (int i = 0; i < pastCap(); ++i) wait(service.ensureForBuildOrder(build("1FTCAP", {})));
+  EXPECT_EQ(wait(service.listBuildsForMachine(m)).size(), static_cast<std::size_t>(pastCap()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/services/plan/plan_quote_service.h"
 #include "app/services/testing/proxied_owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -221,6 +222,23 @@ TEST_F(PlanQuoteBackendTest, RfqToQuoteToPurchaseOrder) {
     EXPECT_STREQ(e.what(), "Quote has no supplier.");
   }
   EXPECT_FALSE(wait(service().getRfq(rfqId + 100000)));
+}
+
+using PlanQuoteRowCapTest = testing::RowCapped<PlanQuoteBackendTest>;
+
+// More RFQs, and more lines on one, than one answer of the server holds: all are listed.
+TEST_F(PlanQuoteRowCapTest, RfqsAndTheirLinesPastTheRowCapAreListed) {
+  std::vector<PlanForecastLine> lines;
+  for (int i = 0; i < pastCap(); ++i) lines.push_back(line("CAP-" + std::to_string(i), 1, false));
+  const auto rfqId = wait(service().createRfqFromForecast(lines, {}));
+  for (int i = 0; i < pastCap(); ++i)
+    sql("insert into public.plan_rfqs (organization_id, rfq_number) values ($1::uuid, $2)",
+        {org_, "RFQ-2001-" + std::to_string(i)});
+  EXPECT_EQ(wait(service().listRfqs()).size(), static_cast<std::size_t>(pastCap() + 1));
+  const auto rfq = wait(service().getRfq(rfqId));
+  ASSERT_TRUE(rfq);
+  ASSERT_EQ(rfq->lines.size(), lines.size());
+  EXPECT_EQ(rfq->lines.back().partId.value_or(0), lines.back().part.id) << "in the order made";
 }
 
 }  // namespace

@@ -186,7 +186,8 @@ base::Future<std::vector<PlanRfq>> PlanQuoteService::listRfqs() {
                               .select("*")
                               .eq("organization_id", *org)
                               .order("created_at", false)
-                              .list();
+                              .order("id", false)
+                              .listAll();
   for (const base::Json& row : rows) out.push_back(rfqOf(row));
   co_return out;
 }
@@ -204,7 +205,7 @@ base::Future<std::optional<PlanRfq>> PlanQuoteService::getRfq(std::int64_t id) {
   if (rows.empty()) co_return std::nullopt;
   PlanRfq rfq = rfqOf(rows[0]);
   const base::Json lines =
-      co_await client->from("plan_rfq_lines").select("*").eq("rfq_id", id).order("id", true).list();
+      co_await client->from("plan_rfq_lines").select("*").eq("rfq_id", id).listByKeys({"id"});
   for (const base::Json& l : lines) {
     rfq.lines.push_back({rowId(l, "id").value_or(0), rowId(l, "part_id"),
                          rowText(l, "description").value_or(""), rowNumber(l, "quantity"),

@@ -371,7 +371,8 @@ base::Future<std::vector<base::Json>> PortalIntakeService::listSubmissionsForCli
                               .eq("organization_id", *org)
                               .eq("client_id", clientId)
                               .order("submitted_at", false)
-                              .list();
+                              .order("id", false)
+                              .listAll();
   for (const auto& row : rows) out.push_back(row);
   co_return out;
 }

@@ -15,6 +15,7 @@
 #include "app/services/portal/portal_document_service.h"
 #include "app/services/portal/portal_intake.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 #include "base/time.h"
 
 namespace app {
@@ -378,6 +379,21 @@ TEST_F(PortalServicesBackendTest, DocumentsAreGivenOnlyForTheTokensClient) {
             "This portal link is invalid or has expired.");
   EXPECT_EQ(wait(documents.printDocument(std::string(38, 'f'), open, PortalDocumentType::invoice)),
             PortalDocumentService::kCouldNotLoad);
+}
+
+using PortalServicesRowCapTest = testing::RowCapped<PortalServicesBackendTest>;
+
+// A client with more intake submissions than one answer of the server holds: staff see them all,
+// newest first.
+TEST_F(PortalServicesRowCapTest, IntakeSubmissionsPastTheRowCapAreListed) {
+  sql("insert into public.portal_intake_submissions (organization_id, client_id, submitted_at) "
+      "select $1::uuid, $2::bigint, now() - make_interval(days => g) "
+      "from generate_series(1, $3::int) g",
+      {org_, std::to_string(client_), std::to_string(pastCap())});
+  const auto listed = wait(PortalIntakeService::instance().listSubmissionsForClient(client_));
+  ASSERT_EQ(listed.size(), static_cast<std::size_t>(pastCap()));
+  EXPECT_GT(listed.front()["submitted_at"].get<std::string>(),
+            listed.back()["submitted_at"].get<std::string>());
 }
 
 }  // namespace

@@ -65,8 +65,10 @@ base::Future<std::vector<ServiceItem>> PricebookService::list(std::optional<std:
   query.select("*").eq("organization_id", *organizationId);
   if (activeOnly) query.eq("is_active", true);
   if (category) query.eq("category", *category);
-  query.order("category", /*ascending=*/false).order("name", /*ascending=*/false);
-  base::Json rows = co_await query.list();
+  query.order("category", /*ascending=*/false)
+      .order("name", /*ascending=*/false)
+      .order("id", /*ascending=*/false);
+  base::Json rows = co_await query.listAll();
   std::vector<ServiceItem> items;
   items.reserve(rows.size());
   for (const auto& row : rows) items.push_back(ServiceItem::fromMap(row));

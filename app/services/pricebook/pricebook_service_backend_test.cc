@@ -13,6 +13,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 #include "platform/supabase/errors.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -314,6 +315,16 @@ TEST_F(PricebookBackendTest, WithoutAnOrganization) {
   } catch (const std::logic_error& e) {
     EXPECT_STREQ(e.what(), "Organization not found. Please sign out and back in.");
   }
+}
+
+using PricebookRowCapTest = testing::RowCapped<PricebookBackendTest>;
+
+// More items than one answer of the server holds: all are listed, in the list's order.
+TEST_F(PricebookRowCapTest, ItemsPastTheRowCapAreListed) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < pastCap(); ++i) rowOf(org_, "Item " + std::to_string(i));
+  for (int i = pastCap() - 1; i >= 0; --i) expected.push_back("General/Item " + std::to_string(i));
+  EXPECT_EQ(names(wait(service_.listItems())), expected);
 }
 
 }  // namespace

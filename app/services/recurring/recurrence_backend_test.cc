@@ -11,6 +11,7 @@
 #include "app/models/recurrence_date_cases.h"
 #include "app/services/recurring/recurrence_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
@@ -434,6 +435,27 @@ TEST_F(RecurrenceBackendTest, BadInputIsRefused) {
         << bad.dump();
   }
   EXPECT_EQ(count("select 1 from public.jobs where recurrence_id = $1::uuid", {id}), "0");
+}
+
+using RecurrenceRowCapTest = testing::RowCapped<RecurrenceBackendTest>;
+
+// More schedules, and more visits of one, than one answer of the server holds: all are listed,
+// the visits newest first.
+TEST_F(RecurrenceRowCapTest, SchedulesAndVisitsPastTheRowCapAreListed) {
+  std::string first;
+  for (int i = 0; i < pastCap(); ++i) {
+    const std::string id = rule(org_, client_);
+    if (first.empty()) first = id;
+  }
+  const int made = generateAsOf(first, "2027-01-04");
+  ASSERT_GT(made, pastCap());
+  EXPECT_EQ(wait(service().listForOrganization()).size(), static_cast<std::size_t>(pastCap()));
+  std::vector<std::int64_t> numbers;
+  const auto visits = wait(service().visitsFor(first));
+  for (const auto& v : visits) numbers.push_back(v.visitNumber);
+  std::vector<std::int64_t> expected;
+  for (int n = made; n >= 1; --n) expected.push_back(n);
+  EXPECT_EQ(numbers, expected);
 }
 
 }  // namespace

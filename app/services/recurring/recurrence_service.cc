@@ -100,7 +100,8 @@ base::Future<std::vector<JobRecurrence>> RecurrenceService::listForOrganization(
                               .select("*")
                               .eq("organization_id", *org)
                               .order("created_at", /*ascending=*/false)
-                              .execute();
+                              .order("id", /*ascending=*/false)
+                              .listAll();
   std::vector<JobRecurrence> out;
   for (const auto& row : rows) out.push_back(JobRecurrence::fromJson(row));
   co_return out;
@@ -233,7 +234,8 @@ base::Future<std::vector<RecurrenceVisit>> RecurrenceService::visitsFor(std::str
                               .select(kVisitColumns)
                               .eq("recurrence_id", recurrenceId)
                               .order("visit_number", /*ascending=*/false)
-                              .execute();
+                              .order("id", /*ascending=*/false)
+                              .listAll();
   std::vector<RecurrenceVisit> out;
   for (const auto& row : rows)
     if (row.is_object()) out.push_back(RecurrenceVisit::fromJson(row));

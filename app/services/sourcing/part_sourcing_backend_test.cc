@@ -9,6 +9,7 @@
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/services/sourcing/part_sourcing_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 
 namespace app {
 namespace {
@@ -177,6 +178,32 @@ TEST_F(PartSourcingBackendTest, TheDuplicateScanReadsTheHighestThousand) {
   EXPECT_EQ(groups[0].reason, "Same barcode");
   ASSERT_EQ(groups[0].parts.size(), 2u);
   EXPECT_EQ(groups[0].parts[0].partNumber, "P-1400");
+}
+
+using PartSourcingRowCapTest = testing::RowCapped<PartSourcingBackendTest>;
+
+// More going-away parts, and more BOMs holding one part, than one answer of the server holds:
+// every one is listed, in the procedures' order.
+TEST_F(PartSourcingRowCapTest, ExposureAndWhereUsedPastTheRowCapAreListedWhole) {
+  const std::int64_t kit = bom("Kit");
+  const std::int64_t valve = part("VLV-1", "obsolete");
+  std::vector<std::string> parts, boms;
+  for (int i = 0; i < pastCap(); ++i) {
+    parts.push_back("EOL-" + std::to_string(i));
+    line(kit, part(parts.back(), "end_of_life"));
+    boms.push_back("Body " + std::to_string(i));
+    line(bom(boms.back()), valve);
+  }
+  parts.push_back("VLV-1");
+
+  std::vector<std::string> exposed;
+  const auto exposure = wait(service.exposure());
+  for (const auto& e : exposure) exposed.push_back(e.partNumber);
+  EXPECT_EQ(exposed, parts);
+  std::vector<std::string> holding;
+  const auto nodes = wait(service.whereUsed(valve, "VLV-1"));
+  for (const auto& n : nodes) holding.push_back(n.bomName);
+  EXPECT_EQ(holding, boms);
 }
 
 // A backend whose parts have no supplier relation refuses the nested select.

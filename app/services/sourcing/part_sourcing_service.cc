@@ -64,10 +64,14 @@ base::Future<std::vector<ObsolescenceExposure>> PartSourcingService::exposure() 
   std::vector<ObsolescenceExposure> out;
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return out;
-  const base::Json rows =
-      co_await SupaLoom::client()->rpc("obsolescence_exposure", {{"p_org", *org}});
-  if (rows.is_array())
-    for (const base::Json& row : rows) out.push_back(ObsolescenceExposure::fromMap(row));
+  // In the procedure's own order, paged: a catalogue can hold more such parts than one answer.
+  const supabase::Rows rows = co_await SupaLoom::client()
+                                  ->rpcQuery("obsolescence_exposure", {{"p_org", *org}})
+                                  .order("last_time_buy_date", /*ascending=*/true)
+                                  .order("part_number", /*ascending=*/true)
+                                  .order("part_id", /*ascending=*/true)
+                                  .listAll();
+  for (const auto& row : rows) out.push_back(ObsolescenceExposure::fromMap(row.toJson()));
   co_return out;
 }
 
@@ -76,11 +80,17 @@ base::Future<std::vector<WhereUsedNode>> PartSourcingService::whereUsed(
   std::vector<WhereUsedNode> out;
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return out;
-  const base::Json rows = co_await SupaLoom::client()->rpc(
-      "part_where_used",
-      {{"p_org", *org}, {"p_part_id", nullable(partId)}, {"p_part_number", nullable(partNumber)}});
-  if (rows.is_array())
-    for (const base::Json& row : rows) out.push_back(WhereUsedNode::fromMap(row));
+  // Each BOM comes once, so its id ends the procedure's order and pages cannot overlap.
+  const supabase::Rows rows =
+      co_await SupaLoom::client()
+          ->rpcQuery("part_where_used", {{"p_org", *org},
+                                         {"p_part_id", nullable(partId)},
+                                         {"p_part_number", nullable(partNumber)}})
+          .order("depth", /*ascending=*/true)
+          .order("bom_name", /*ascending=*/true)
+          .order("bom_id", /*ascending=*/true)
+          .listAll();
+  for (const auto& row : rows) out.push_back(WhereUsedNode::fromMap(row.toJson()));
   co_return out;
 }
 

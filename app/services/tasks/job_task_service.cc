@@ -513,7 +513,9 @@ base::Future<base::Json> JobTaskService::_fetchCloudTasks(SyncContext ctx, std::
     std::vector<base::Json> values(jobIds.begin(), jobIds.end());
     query.in("local_job_id", values);
   }
-  co_return (co_await query.list()).toJson();
+  // A removal's key is its step's id.
+  const std::string key = table == "job_task_removals" ? "task_id" : "id";
+  co_return (co_await query.listByKeys({key})).toJson();
 }
 
 base::Future<int> JobTaskService::hydrateTasksFromCloud(SyncContext ctx, std::string jobId) {

@@ -226,6 +226,29 @@ TEST_F(JobTaskSyncTest, APullReadsPastTheRowCap) {
   EXPECT_EQ(wait(JobTaskService::listForJob(a_->ctx(), "J-B")).size(), 1100u);
 }
 
+// A device whose server cuts each answer at a few rows: a job's steps, and their removals, past
+// that cut all reach it.
+TEST_F(JobTaskSyncTest, AJobsStepsAndRemovalsPastTheRowCapAllReachTheDevice) {
+  if (env_.rowCapUrl.empty()) GTEST_SKIP() << "BALTRUNE_ROWCAP_BACKEND_URL is not set";
+  const int n = env_.rowCap + 2;
+  sql("insert into public.job_tasks (organization_id, task_id, local_job_id, title, sort_order) "
+      "select $1, 'CAP-' || g, 'J-C', 'Step ' || g, g from generate_series(1, $2::int) g",
+      {org_, std::to_string(n)});
+  auto capped = ownerDevice({}, env_.rowCapUrl);
+  EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(capped->ctx(), "J-C")), n);
+  EXPECT_EQ(wait(JobTaskService::listForJob(capped->ctx(), "J-C")).size(),
+            static_cast<std::size_t>(n));
+
+  // Every step removed elsewhere: none is left on the device.
+  sql("insert into public.job_task_removals (organization_id, task_id, local_job_id) "
+      "select organization_id, task_id, local_job_id from public.job_tasks "
+      "where organization_id = $1 and local_job_id = 'J-C'",
+      {org_});
+  sql("delete from public.job_tasks where organization_id = $1 and local_job_id = 'J-C'", {org_});
+  EXPECT_EQ(wait(JobTaskService::hydrateTasksFromCloud(capped->ctx(), "J-C")), n);
+  EXPECT_TRUE(wait(JobTaskService::listForJob(capped->ctx(), "J-C")).empty());
+}
+
 TEST_F(JobTaskSyncTest, PushesOfOneStepNeverInsertItTwice) {
   const std::string id = add(*a_, "Inspect");
   // B holds the same step (as after a pull) with a note typed there.

@@ -291,7 +291,7 @@ base::Future<std::vector<PunchEditRequest>> TimeCardCorrectionService::pending()
         .eq("status", "pending")
         .order("created_at", false)
         .order("id", false);
-    co_return readRequests(co_await query.execute());
+    co_return readRequests(co_await query.listAll());
   } catch (const std::exception& e) {
     log("Loading pending corrections failed: ", e);
     co_return std::vector<PunchEditRequest>{};

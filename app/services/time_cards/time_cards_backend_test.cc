@@ -13,6 +13,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/settings/org_workflow_settings_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/row_capped_test.h"
 #include "app/services/time_cards/time_card_correction_service.h"
 #include "app/services/time_cards/time_card_service.h"
 #include "platform/supabase/testing/backend_env.h"
@@ -443,6 +444,20 @@ TEST_F(TimeCardsBackendTest, TimeChangeSettingsAreKeptPerOrganizationUntilRefres
   AuthService::instance().setOrganizationContext(
       OrganizationContext{.organizationId = org_, .role = "member"});
   EXPECT_EQ(wait(service.getSettings()).timeChangeAutoApproveThresholdMinutes, 45);
+}
+
+using TimeCardsRowCapTest = testing::RowCapped<TimeCardsBackendTest>;
+
+// More corrections waiting than one answer of the server holds: the owner sees every one.
+TEST_F(TimeCardsRowCapTest, PendingCorrectionsPastTheRowCapAreListed) {
+  sql("insert into public.time_card_punch_edits (organization_id, user_id, requested_by, kind, "
+      "punch_type, new_punched_at, reason) select $1::uuid, $2::uuid, $2::uuid, 'add', "
+      "'clock_out', now() - make_interval(mins => g), 'Forgot ' || g "
+      "from generate_series(1, $3::int) g",
+      {org_, memberId_, std::to_string(pastCap())});
+  asOwner();
+  EXPECT_EQ(wait(TimeCardCorrectionService::instance().pending()).size(),
+            static_cast<std::size_t>(pastCap()));
 }
 
 }  // namespace

@@ -237,5 +237,14 @@ TEST_F(ServiceAgreementRowCapTest, EveryDueAgreementPastTheRowCapGetsItsJobInOne
   EXPECT_EQ(jobs(client_).size(), static_cast<std::size_t>(count));
 }
 
+TEST_F(ServiceAgreementRowCapTest, EveryAgreementOfAClientPastTheRowCapIsListed) {
+  std::vector<std::int64_t> made;
+  for (int i = 0; i < pastCap(); ++i) made.insert(made.begin(), agreement(org_, client_));
+  std::vector<std::int64_t> listed;
+  const std::vector<Json> rows = wait(service().listForClient(client_));
+  for (const auto& row : rows) listed.push_back(row["id"].get<std::int64_t>());
+  EXPECT_EQ(listed, made);  // newest first
+}
+
 }  // namespace
 }  // namespace app

@@ -112,7 +112,8 @@ base::Future<std::vector<base::Json>> ServiceAgreementService::listForClient(
                               .eq("organization_id", *org)
                               .eq("client_id", clientId)
                               .order("created_at", /*ascending=*/false)
-                              .execute();
+                              .order("id", /*ascending=*/false)
+                              .listAll();
   co_return rowsOf(rows);
 }
 

@@ -568,6 +568,39 @@ TEST_F(BuildOrderRowCapTest, MaterialsPastTheRowCapAreAllCosted) {
   EXPECT_DOUBLE_EQ(done.fgUnitCost.value_or(0), material / 2);
 }
 
+TEST_F(BuildOrderRowCapTest, AReleaseBuysOnlyWhatTheStockOfEveryPartPastTheRowCapLacks) {
+  const std::int64_t bom = newBom("Rack");
+  for (int i = 1; i <= pastCap(); ++i) {
+    const std::string number = "R-" + std::to_string(i);
+    line(bom, number, number, 1, {.partId = newPart(number, 5)});
+  }
+  const auto materials = wait(service.getMaterials(release(bom, 2).id));
+  ASSERT_EQ(materials.size(), static_cast<std::size_t>(pastCap()));
+  for (const auto& m : materials) {
+    EXPECT_DOUBLE_EQ(m.availableQty, 5) << *m.partNumber;
+    EXPECT_DOUBLE_EQ(m.toPurchaseQty, 0) << *m.partNumber;
+  }
+}
+
+TEST_F(BuildOrderRowCapTest, EveryBomAndEveryUseOfAPartPastTheRowCapIsListed) {
+  const std::int64_t bolt = newPart("BOLT");
+  std::vector<std::string> names;
+  for (int i = 1; i <= pastCap(); ++i) {
+    const std::string name = "Frame " + std::to_string(i);
+    line(newBom(name), "Bolt", "BOLT", i, {.partId = bolt});
+    names.insert(names.begin(), name);
+  }
+  std::vector<std::string> listed;
+  for (const auto& b : std::vector(wait(service.listBoms()))) listed.push_back(b.name);
+  EXPECT_EQ(listed, names);  // by name, last first
+
+  std::vector<std::string> used;
+  for (const auto& hit : std::vector(wait(service.whereUsed(bolt, "BOLT"))))
+    used.push_back(hit.name);
+  std::reverse(names.begin(), names.end());
+  EXPECT_EQ(used, names);
+}
+
 TEST_F(BuildOrderRowCapTest, TheQueueHoldsEveryOpenPhasePastTheRowCap) {
   const std::int64_t bom = newBom("Hoist");
   for (int i = 0; i < rowCap_; ++i) operation(bom, "Step " + std::to_string(i), 1, "Weld");

@@ -40,8 +40,10 @@ base::Future<std::vector<AssemblyBom>> BuildOrderService::listBoms(bool activeOn
   auto query = SupaLoom::client()->from("assembly_boms");
   query.select("*").eq("organization_id", *organizationId);
   if (activeOnly) query.eq("is_active", true);
-  query.order("name", /*ascending=*/false);
-  for (const auto& row : co_await query.execute()) out.push_back(AssemblyBom::fromMap(row));
+  // Every BOM, past the server's row cap; the id keeps the pages apart among equal names.
+  query.order("name", /*ascending=*/false).order("id", /*ascending=*/false);
+  const base::Json rows = co_await query.listAll();
+  for (const auto& row : rows) out.push_back(AssemblyBom::fromMap(row));
   co_return out;
 }
 
@@ -299,10 +301,13 @@ base::Future<std::vector<WhereUsedHit>> BuildOrderService::whereUsed(
     query.eq("part_id", *partId);
   else
     query.eq("part_number", *number);
+  // A common part sits on more lines than one answer holds.
+  query.order("id", /*ascending=*/true);
+  const base::Json rows = co_await query.listAll();
 
   std::set<std::int64_t> seen;
   using base::json::optional;
-  for (const auto& row : co_await query.execute()) {
+  for (const auto& row : rows) {
     const auto bomIt = row.find("assembly_boms");
     if (bomIt == row.end() || !bomIt->is_object()) continue;
     const base::Json& bom = *bomIt;
@@ -536,7 +541,9 @@ base::Future<BuildOrder> BuildOrderService::releaseBuildOrder(
   if (!partIds.empty()) {
     auto query = SupaLoom::client()->from("parts");
     query.select("id, quantity").in("id", partIds);
-    for (const auto& row : co_await query.execute())
+    // Every part's stock, past the server's row cap: a part left out would be bought in full.
+    const base::Json rows = co_await query.listByKeys({"id"});
+    for (const auto& row : rows)
       if (const auto id = base::json::optional<std::int64_t>(row, "id"))
         onHand[*id] = base::json::optional<double>(row, "quantity").value_or(0);
   }

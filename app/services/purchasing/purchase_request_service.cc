@@ -195,7 +195,7 @@ base::Future<std::vector<base::Json>> PurchaseRequestService::listOpen() {
       .in("status", {"draft", "pending_approval", "approved"})
       .order("created_at", /*ascending=*/false)
       .order("id", /*ascending=*/false);
-  const base::Json rows = co_await query.execute();
+  const base::Json rows = co_await query.listAll();
   std::vector<base::Json> out;
   for (const auto& row : rows) out.push_back(row);
   co_return out;
@@ -267,8 +267,9 @@ std::vector<PurchaseLine> PurchaseRequestService::purchaseLinesFromRows(const ba
 
 base::Future<std::vector<PurchaseLine>> PurchaseRequestService::linesFor(std::int64_t requestId) {
   auto query = SupaLoom::client()->from("purchase_request_items");
-  query.select("*").eq("purchase_request_id", requestId).order("id", /*ascending=*/true);
-  co_return purchaseLinesFromRows(co_await query.execute());
+  // Every line, past the server's row cap: the list's total is summed from them.
+  query.select("*").eq("purchase_request_id", requestId);
+  co_return purchaseLinesFromRows(co_await query.listByKeys({"id"}));
 }
 
 std::string PurchaseRequestService::affiliateUrlFor(const std::string& url) {

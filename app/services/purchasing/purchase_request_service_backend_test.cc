@@ -530,5 +530,28 @@ TEST_F(PurchaseRequestRowCapTest, EveryLinePastTheRowCapReachesTheOrder) {
   for (const auto id : ids) EXPECT_EQ(request(id)["status"], "ordered") << id;
 }
 
+TEST_F(PurchaseRequestRowCapTest, OpenRequestsAndTheListsTotalGoPastTheRowCap) {
+  std::vector<std::int64_t> open;
+  for (int i = 0; i < pastCap(); ++i)
+    open.insert(open.begin(), buyRequest("Buy " + std::to_string(i)));
+  std::vector<std::int64_t> listed;
+  const std::vector<base::Json> rows = wait(service().listOpen());
+  for (const auto& row : rows) listed.push_back(row["id"].get<std::int64_t>());
+  EXPECT_EQ(listed, open);  // newest first
+
+  // Lines priced 1.00, 2.00, ...: the total counts every one of them.
+  int sum = 0;
+  for (int i = 1; i <= pastCap(); ++i) {
+    ASSERT_EQ(wait(service().addToPurchasingList(
+                       line("Item " + std::to_string(i), 1, std::to_string(i).c_str())))
+                  .error,
+              std::nullopt);
+    sum += i;
+  }
+  const std::int64_t list = listRequest("Purchasing list");
+  EXPECT_EQ(wait(service().linesFor(list)).size(), static_cast<std::size_t>(pastCap()));
+  EXPECT_EQ(request(list)["total"], std::to_string(sum));
+}
+
 }  // namespace
 }  // namespace app

@@ -159,8 +159,9 @@ base::Future<std::optional<DevicePositionFix>> RoadsideService::pinCurrentPositi
 
 base::Future<JobPhotoGrouping> RoadsideService::jobPhotos(std::int64_t jobId) {
   auto query = SupaLoom::client()->from(kAttachments);
-  query.select("*").eq("job_id", jobId).order("uploaded_at", /*ascending=*/true);
-  co_return JobPhotoGrouping::of(co_await query.list());
+  // Every photo of the job, oldest first, past the server's row cap.
+  query.select("*").eq("job_id", jobId);
+  co_return JobPhotoGrouping::of(co_await query.listByKeys({"uploaded_at", "id"}));
 }
 
 base::Future<int> RoadsideService::importCustomerPhotosToJob(RoadsideCall call,

@@ -283,6 +283,23 @@ TEST_F(RoadsideRowCapTest, APhotoOnAJobPastTheRowCapIsNotCopiedAgain) {
             "1");
 }
 
+TEST_F(RoadsideRowCapTest, EveryPhotoOfAJobPastTheRowCapIsShownOldestFirst) {
+  const auto job = newJob();
+  const auto url = [](int i) { return "https://photos.test/" + std::to_string(i) + ".jpg"; };
+  // Stored newest first; photos 2 and 1 were uploaded at the same moment, 2 stored first.
+  for (int i = pastCap(); i > 0; --i)
+    sql("insert into public.job_attachments (organization_id, job_id, file_url, photo_stage, "
+        "uploaded_at) values ($1, $2, $3, 'before', timestamptz '2026-03-01 08:00Z' + "
+        "greatest($4::int, 2) * interval '1 minute')",
+        {org_, std::to_string(job), url(i), std::to_string(i)});
+  std::vector<std::string> expected = {url(2), url(1)};
+  for (int i = 3; i <= pastCap(); ++i) expected.push_back(url(i));
+  std::vector<std::string> shown;
+  const JobPhotoGrouping photos = wait(service().jobPhotos(job));
+  for (const auto& photo : photos.before) shown.push_back(photo.fileUrl());
+  EXPECT_EQ(shown, expected);
+}
+
 TEST_F(RoadsideServiceTest, StaffCannotWriteTheCustomersPhotos) {
   const auto id = insertCall("", "");
   EXPECT_ANY_THROW(

@@ -222,7 +222,8 @@ base::Future<void> ShopFloorService::snapshotEstimates(std::int64_t buildOrderId
     auto query = SupaLoom::client()->from("parts");
     query.select("id, standard_cost, average_cost, last_purchase_cost, cost, costing_method")
         .in("id", idList(partIds));
-    const supabase::Rows rows = co_await query.list();
+    // Every material's part, past the server's row cap: a part left out would cost nothing.
+    const supabase::Rows rows = co_await query.listByKeys({"id"});
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const supabase::Row& row = rows[i];
       unitCost[integerOf(row, "id").value_or(0)] =

@@ -151,6 +151,27 @@ TEST_F(ShopFloorRowCapTest, VarianceHasALineForEveryBuildPastTheRowCap) {
   EXPECT_EQ(listed, built);
 }
 
+// More material parts than one answer holds: each is priced in the estimate.
+TEST_F(ShopFloorRowCapTest, TheSnapshotPricesEveryMaterialPastTheRowCap) {
+  const std::string b = build("", "planned");
+  int expected = 0;
+  for (int i = 1; i <= pastCap(); ++i) {
+    const std::string part = value(
+        "insert into public.parts (organization_id, last_purchase_cost) values ($1::uuid, "
+        "$2::float8) returning id::text",
+        {org_, std::to_string(i)});
+    sql("insert into public.build_order_materials (organization_id, build_order_id, part_id, "
+        "required_qty) values ($1::uuid, $2::bigint, $3::bigint, 2)",
+        {org_, b, part});
+    expected += 2 * i;
+  }
+  wait(shop.snapshotEstimates(std::stoll(b)));
+  EXPECT_EQ(value("select estimated_material_cost::text from public.build_orders where id = "
+                  "$1::bigint",
+                  {b}),
+            std::to_string(expected));
+}
+
 TEST_F(ShopFloorBackendTest, SnapshotPricesPartsByTheirMethodAndBomHoursAtTheFixedRate) {
   const std::string body = bom();
   operation(body, "Weld", 1, "Weld");

@@ -66,7 +66,7 @@ TEST_F(ZozivImportBackendTest, PartsCreateUpdateAndMoveStockThroughTheLedger) {
                   "where m.organization_id = $1::uuid order by m.id"),
             (Lines{"P-1 receive 10", "P-3 receive 3", "P-3 issue 2", "P-2 receive 5"}));
   EXPECT_EQ(lines("select concat_ws(' ', p.part_number, c.source_type, c.unit_cost::text, "
-                  "c.qty_remaining::text) l "
+                  "c.qty_remaining::float8::text) l "
                   "from public.inventory_cost_layers c join public.parts p on p.id = c.part_id "
                   "where c.organization_id = $1::uuid order by c.id"),
             (Lines{"P-1 legacy_import 12.5 10", "P-3 legacy_import 0 1", "P-2 legacy_import 4 5"}));

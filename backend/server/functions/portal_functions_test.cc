@@ -640,8 +640,11 @@ TEST_F(PortalFunctionsTest, ALinksIntakeAnswersAndCheckoutsAreHeldToAnHourlyLimi
          invoices[c.id] = invoice(c, "INV-" + c.token.substr(0, 6), 80, "sent");
        },
        [&](const Client& c) {
-         return fn("stripe-portal-checkout",
-                   {{"access_token", c.token}, {"invoice_id", invoices[c.id]}});
+         const std::string page = std::string(kPortalOrigin) + "/portal/" + c.token;
+         return fn("stripe-portal-checkout", {{"access_token", c.token},
+                                              {"invoice_id", invoices[c.id]},
+                                              {"success_url", page + "?paid=1"},
+                                              {"cancel_url", page + "?cancelled=1"}});
        },
        [&](const Client& c) {
          return stored(
@@ -1015,7 +1018,6 @@ TEST_F(PortalFunctionsTest, CheckoutTakesAnAmountUpToTheBalance) {
 // portal's own site are taken; any other is refused before a session is opened, whoever calls.
 TEST_F(PortalFunctionsTest, CheckoutReturnsOnlyToThePortalsOwnSite) {
   const Client c = newClient();
-  const long long inv = invoice(c, "INV-BACK", 100, "sent");
   const std::string page = std::string(kPortalOrigin) + "/portal/" + c.token;
   const std::string good = page + "?paid=1";
   struct Case {
@@ -1037,8 +1039,12 @@ TEST_F(PortalFunctionsTest, CheckoutReturnsOnlyToThePortalsOwnSite) {
   };
   const std::vector<std::pair<const char*, std::optional<std::string>>> callers = {
       {"signed out", std::nullopt}, {"signed in elsewhere", strangerToken()}};
+  int invoices = 0;
   for (const auto& [who, bearer] : callers) {
     for (const auto& k : cases) {
+      // An invoice of its own for each call: every checkout that passes the link's check counts
+      // toward the invoice's hourly limit, a refused address too.
+      const long long inv = invoice(c, "INV-BACK-" + std::to_string(++invoices), 100, "sent");
       Json body = {{"access_token", c.token}, {"invoice_id", inv}};
       if (!k.success.is_null()) body["success_url"] = k.success;
       if (!k.cancel.is_null()) body["cancel_url"] = k.cancel;

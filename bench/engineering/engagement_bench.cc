@@ -1,7 +1,8 @@
 // The customer search among 20,000 clients through the engagement service against the same search
-// as one raw libpq query (its trigram-indexed statement) (goal: at most 1.3 times); and the load of an engagement with 20 BOM
-// links, 10 deliverables and 5 checks against its reads through raw libpq (goal: at most 1.5
-// times). Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
+// as one raw libpq query (its trigram-indexed statement) (goal: at most 1.3 times); searches of one
+// and of two characters, which the trigram index cannot serve, against a longer search through the
+// service (goal: at most 2 times); and the load of an engagement with 20 BOM links, 10
+// deliverables and 5 checks against its reads through raw libpq (goal: at most 1.5 times). Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -91,6 +92,16 @@ void BM_CustomerSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_CustomerSearch)->Unit(benchmark::kMillisecond);
 
+// Each finds Zeta Works alone, so no early stop in the list's order helps.
+void BM_ShortCustomerSearch(benchmark::State& state, const char* query) {
+  fixture();
+  for (auto _ : state)
+    if (bench::wait(app::EngagementService::instance().listCustomers(query)).size() != 1)
+      state.SkipWithError("not found");
+}
+BENCHMARK_CAPTURE(BM_ShortCustomerSearch, one, "w")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShortCustomerSearch, two, "ze")->Unit(benchmark::kMillisecond);
+
 // The same reads, one round trip each, as the load makes them.
 void BM_RawEngagementReads(benchmark::State& state) {
   auto& f = fixture();
@@ -138,6 +149,8 @@ int main(int argc, char** argv) {
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
   return bench::runAndReport({}, {{"BM_CustomerSearch", "BM_RawCustomerSearch", 1.3},
+                                  {"BM_ShortCustomerSearch/one", "BM_CustomerSearch", 2},
+                                  {"BM_ShortCustomerSearch/two", "BM_CustomerSearch", 2},
                                   {"BM_LoadEngagement", "BM_RawEngagementReads", 1.5}},
                              5);
 }

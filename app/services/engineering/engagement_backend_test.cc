@@ -323,6 +323,58 @@ TEST_F(EngagementBackendTest, CustomerSearchRunsOverEveryClientOfTheOrganization
   EXPECT_TRUE(wait(service().listCustomers("")).empty());
 }
 
+TEST_F(EngagementBackendTest, ShortSearchesFindWhatAPlainScanOfEveryClientFinds) {
+  // From Z to A: Ärger and Zeta, then 350 yards (more than the first few hundred clients), then
+  // 100 Blitz companies and the rest; a short query matches among the first clients, after them,
+  // or both, and more than the 80 of a page.
+  sql("insert into public.clients (organization_id, client_id, company_name) "
+      "select $1::uuid, 'Y-' || n, 'Yard ' || lpad(n::text, 3, '0') from generate_series(1, 350) n "
+      "union all select $1::uuid, 'B-' || n, 'Blitz ' || n from generate_series(1, 100) n",
+      {org_});
+  sql("insert into public.clients (organization_id, client_id, company_name, first_name, "
+      "last_name) values "
+      "($1::uuid, 'ZW-1', 'Zeta Works', null, null), "
+      "($1::uuid, 'AE-1', 'Ärger GmbH', 'Jörg', 'Łukasz'), "
+      "($1::uuid, 'PC-1', '100% Parts', null, null), "
+      "($1::uuid, 'US-1', 'under_score Ltd', 'a_b', 'c%d'), "
+      "($1::uuid, 'BS-1', 'Back\\slash', null, null), "
+      "($1::uuid, 'ST-1', 'Straße Ωmega', null, null), "
+      "($1::uuid, 'EC-1', '  ÉCOLE  ', null, null), "
+      "($1::uuid, 'NN-1', null, 'Ann', 'Ödegaard'), "
+      "($1::uuid, 'EM-1', '', '  Bo ', null), "
+      "($1::uuid, 'zq-9', null, null, null), "
+      "($1::uuid, '', 'Zeta Keyless', null, null)",
+      {org_});
+  newCompany(otherOrg_, "Zeta Abroad", "ZA-1");
+
+  // Every one and two characters of the clients' texts, and a few that differ in case or hold none.
+  std::vector<std::string> queries = {"ZE", " Z ", "ÄR", "é", "Ω", "SS", "%%", "\\\\", "x", "Yx"};
+  for (const auto& row : sql(
+           "select distinct substr(t, i, len) as q from (select "
+           "public.engagement_customer_search_text(company_name, first_name, last_name, "
+           "client_id) as t from public.clients where organization_id = $1::uuid) s, "
+           "generate_series(1, length(t)) i, (values (1), (2)) l(len)",
+           {org_}))
+    queries.push_back(row["q"].get<std::string>());
+
+  for (const auto& query : queries) {
+    std::vector<std::string> expected;
+    for (const auto& row : sql(
+             "select client_id from public.clients c where c.organization_id = $1::uuid and "
+             "c.client_id <> '' and strpos(public.engagement_customer_search_text(c.company_name, "
+             "c.first_name, c.last_name, c.client_id), lower(btrim($2))) > 0 "
+             "order by c.company_name desc nulls last, c.id desc limit 80",
+             {org_, query}))
+      expected.push_back(row["client_id"].get<std::string>());
+    const auto refs = wait(service().listCustomers(query));
+    std::vector<std::string> found;
+    for (const auto& ref : refs) found.push_back(ref.clientId);
+    EXPECT_EQ(found, expected) << "query \"" << query << "\"";
+  }
+  // One among the first clients, one after the yards.
+  EXPECT_EQ(wait(service().listCustomers("Ö")).size(), 2u);
+}
+
 TEST_F(EngagementBackendTest, AnotherOrganizationsRowsAreNeitherReadNorChanged) {
   const std::string theirs = value(
       "insert into public.engagements (organization_id, name) values ($1::uuid, 'Theirs') "

@@ -48,12 +48,12 @@ const std::vector<std::string>& sweepTexts() {
   return texts;
 }
 
-std::vector<SweepCase> sweepNumberFields(WidgetTester& t, const SweepScreen& screen) {
+std::vector<SweepCase> sweepNumberFields(const SweepScreen& screen) {
   std::vector<SweepCase> cases;
   for (const auto& label : screen.fields) {
     for (const auto& typed : sweepTexts()) {
       SweepCase c{.screen = screen.name, .field = label, .typed = typed};
-      screen.open(t);
+      WidgetTester& t = screen.open();
       const Finder field = numberFieldLabelled(label);
       if (!t.exists(field)) {
         c.problem = "no number field with this label";

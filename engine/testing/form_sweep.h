@@ -10,13 +10,13 @@
 //     Recorder saves;  // whatever the test's fakes or backend show was stored
 //     std::vector<ui::testing::SweepScreen> forms = {
 //         {.name = "part form", .fields = {"Stock qty", "Cost"},
-//          .open = [&](ui::WidgetTester& t) { saves.clear(); t.pumpWidget(partFormFilled()); },
+//          .open = [&]() -> ui::WidgetTester& { saves.clear(); t.pumpWidget(partForm()); return t; },
 //          .save = [](ui::WidgetTester& t) { t.tap(ui::find::text("Save part")); t.pumpAndSettle(); },
 //          .saved = [&](const std::string& label) { return saves.numberOf(label); }},
 //         /* ...the area's other forms... */};
 //     for (const auto& form : forms)
-//       EXPECT_THAT(ui::testing::sweepProblems(ui::testing::sweepNumberFields(t, form)),
-//                   ::testing::IsEmpty()) << form.name;
+//       EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(form)),
+//                 std::vector<std::string>{}) << form.name;
 //   }
 //
 // The sweep finds number fields by type (NumberFormField, engine/widgets/number_field.h) and their
@@ -41,8 +41,9 @@ struct SweepScreen {
   std::string name;
   // The labels of the form's number fields: each must be there as a NumberFormField.
   std::vector<std::string> fields;
-  // Shows the form afresh with its other fields valid and nothing stored yet; runs before each case.
-  std::function<void(WidgetTester&)> open;
+  // Shows the form afresh, its other fields valid and nothing stored yet, and gives the tester it
+  // shows in (the same one each time or a new one). Runs before each case.
+  std::function<WidgetTester&()> open;
   // Presses the form's save and lets it finish.
   std::function<void(WidgetTester&)> save;
   // What the save stored for the field of that label since open; none when it stored nothing.
@@ -60,7 +61,7 @@ struct SweepCase {
   std::string problem;  // empty when the case holds
 };
 
-std::vector<SweepCase> sweepNumberFields(WidgetTester& t, const SweepScreen& screen);
+std::vector<SweepCase> sweepNumberFields(const SweepScreen& screen);
 
 // One line per case that did not hold: screen, field, typed text and what went wrong.
 std::vector<std::string> sweepProblems(const std::vector<SweepCase>& cases);

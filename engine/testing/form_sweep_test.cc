@@ -49,15 +49,17 @@ Widget countForm(Store& store, GlobalKey<FormState> form, bool blankAsZero) {
                         }})}));
 }
 
-SweepScreen screenOf(Store& store, bool blankAsZero, std::vector<std::string> fields) {
+SweepScreen screenOf(WidgetTester& t, Store& store, bool blankAsZero,
+                     std::vector<std::string> fields) {
   GlobalKey<FormState> form;
   return {.name = "counts",
           .fields = std::move(fields),
           .open =
-              [&store, form, blankAsZero](WidgetTester& t) {
+              [&t, &store, form, blankAsZero]() -> WidgetTester& {
                 store.saved.clear();
                 t.pumpWidget(SizedBoxShrink());  // a fresh form each case
                 t.pumpWidget(countForm(store, form, blankAsZero));
+                return t;
               },
           .save = [](WidgetTester& t) { t.tap(find::text("Save")); },
           .saved = [&store](const std::string& label) { return store.of(label); }};
@@ -66,7 +68,7 @@ SweepScreen screenOf(Store& store, bool blankAsZero, std::vector<std::string> fi
 TEST(FormSweep, AFormThatStoresWhatItIsGivenOrRefusesItPasses) {
   WidgetTester t;
   Store store;
-  const auto cases = sweepNumberFields(t, screenOf(store, false, {"Hours", "Count"}));
+  const auto cases = sweepNumberFields(screenOf(t, store, false, {"Hours", "Count"}));
   EXPECT_EQ(cases.size(), 8u);
   EXPECT_EQ(sweepProblems(cases), std::vector<std::string>{});
   // "-1" in Hours is refused under the field and stays there.
@@ -80,7 +82,7 @@ TEST(FormSweep, AFormThatStoresWhatItIsGivenOrRefusesItPasses) {
 TEST(FormSweep, ReportsAReplacedValueAndAMissingField) {
   WidgetTester t;
   Store store;
-  EXPECT_EQ(sweepProblems(sweepNumberFields(t, screenOf(store, true, {"Hours", "Cost"}))),
+  EXPECT_EQ(sweepProblems(sweepNumberFields(screenOf(t, store, true, {"Hours", "Cost"}))),
             (std::vector<std::string>{
                 "counts · Hours · \"\": stored 0.000000, not what was typed",
                 "counts · Cost · \"ten\": no number field with this label"}));

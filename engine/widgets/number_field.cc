@@ -41,6 +41,8 @@ std::optional<double> readPlain(std::string_view t, bool whole) {
   const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
   if (error != std::errc() || end != t.data() + t.size() || !std::isfinite(value))
     return std::nullopt;
+  // A whole number past 2^53 is no longer exact, nor safe to hand on as a 64-bit integer.
+  if (whole && value > 9007199254740991.0) return std::nullopt;
   return negative ? -value : value;
 }
 
@@ -109,7 +111,8 @@ std::optional<std::string> numberProblem(std::string_view text, const NumberRule
   }
   const auto value = readNumber(t, rules.kind);
   if (!value) {
-    if (rules.kind == NumberKind::integer && readNumber(t, NumberKind::decimal))
+    const auto decimal = readNumber(t, NumberKind::decimal);
+    if (rules.kind == NumberKind::integer && decimal && std::abs(*decimal) <= 9007199254740991.0)
       return refused(texts.enterWholeNumberText);
     return refused(texts.enterNumberText);
   }

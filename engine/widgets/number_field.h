@@ -55,7 +55,8 @@ struct NumberRules {
 };
 
 // The number text holds as kind reads it (blanks around it allowed): none when it is no finite
-// number of that kind ("ten", "1e5", "2,5", "2.5" for an integer, "" too).
+// number of that kind ("ten", "1e5", "2,5", "" too; for an integer "2.5" and anything past 2^53,
+// so that it converts to std::int64_t exactly).
 std::optional<double> readNumber(std::string_view text, NumberKind kind);
 
 // Why text cannot be saved under rules, in texts' language; none when it can (blank text that is

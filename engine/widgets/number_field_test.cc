@@ -92,6 +92,7 @@ TEST(NumberFields, SayWhyATextCannotBeSaved) {
       {signedMoney, "abc", "Enter a number."},
       {count, "0", "Zero is not allowed."},
       {count, "2.5", "Enter a whole number."},
+      {count, "2.0", "Enter a whole number."},
       {count, "99999999999999999999", "Enter a number."},
       {count, "", "This field is required."},
       {count, "3", std::nullopt},

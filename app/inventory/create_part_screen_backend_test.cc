@@ -102,6 +102,12 @@ class CreatePartScreenTest : public testing::OwnerBackendTest {
         .props<EditableTextProps>(find::descendant(field(name), find::byKind("EditableText")))
         .decoration.errorText;
   }
+  // The field still holds what was typed, says why under itself, and the form is still open.
+  void expectRefused(const std::string& name, const std::string& typed, const std::string& why) {
+    EXPECT_EQ(errorUnder(name), why) << name;
+    EXPECT_EQ(textOf(name), typed) << name;
+    EXPECT_TRUE(shows("create-part-save"));
+  }
   bool readOnly(const std::string& name) {
     return t()
         .props<EditableTextProps>(find::descendant(field(name), find::byKind("EditableText")))
@@ -245,9 +251,7 @@ TEST_F(CreatePartScreenTest, AnEditIsSavedHereThenOnTheBackendOrLeftForThePush) 
   type("cost", "12.5");
   // A quantity that is no number is refused under its field, not stored as 0.
   tap("create-part-save");
-  EXPECT_EQ(errorUnder("quantity"), "Enter a number.");
-  EXPECT_EQ(textOf("quantity"), "abc");
-  EXPECT_TRUE(shows("create-part-save"));
+  expectRefused("quantity", "abc", "Enter a number.");
   EXPECT_EQ(backendPart(key).at("quantity"), "2");
   type("quantity", "0");
   save();
@@ -659,11 +663,8 @@ TEST_F(CreatePartScreenTest, WhatTheNumberFieldsCannotReadIsRefusedUnderThem) {
   type("quantity", "ten");
   type("cost", "abc");
   tap("create-part-save");
-  EXPECT_EQ(errorUnder("quantity"), "Enter a number.");
-  EXPECT_EQ(errorUnder("cost"), "Enter a number.");
-  EXPECT_EQ(textOf("quantity"), "ten");
-  EXPECT_EQ(textOf("cost"), "abc");
-  EXPECT_TRUE(shows("create-part-save"));
+  expectRefused("quantity", "ten", "Enter a number.");
+  expectRefused("cost", "abc", "Enter a number.");
   EXPECT_TRUE(sql("select 1 from public.parts where part_number = 'W-1'").empty());
 
   type("quantity", "10");

@@ -49,6 +49,23 @@ std::optional<double> parsePartNumberText(const std::string& text) {
   return value;
 }
 
+ui::NumberRules stockQuantityRules() {
+  return {.kind = ui::NumberKind::quantity, .required = true};
+}
+
+ui::NumberRules partCostRules() {
+  return {.kind = ui::NumberKind::money};
+}
+
+bool namesThePart(const PartFormValues& form) {
+  for (const std::string* text :
+       {&form.barcode, &form.partNumber, &form.mfgPartNumber, &form.manufacturer, &form.brand,
+        &form.partType, &form.userDescription})
+    if (!blank(*text)) return true;
+  // A description shown as the naming rules' preview is not the user's.
+  return !form.autoBuildDescription && !blank(form.description);
+}
+
 PartCatalogInput partCatalogInputFor(const PartFormValues& form, bool existing,
                                      bool forceDespiteDuplicates) {
   PartCatalogInput in;
@@ -68,9 +85,9 @@ PartCatalogInput partCatalogInputFor(const PartFormValues& form, bool existing,
   in.notes = form.location;
   in.websiteUrl = form.websiteUrl;
   in.filePath = form.filePath;
-  in.quantity = parsePartNumberText(form.quantity).value_or(0);
+  in.quantity = ui::readNumber(form.quantity, stockQuantityRules().kind).value_or(0);
   in.unit = form.unit;
-  in.cost = parsePartNumberText(form.cost);
+  in.cost = ui::readNumber(form.cost, partCostRules().kind);
   in.sourcing = form.sourcing;
   in.imageUrl = form.imageUrl;
   in.photoBytes = form.photoBytes;

@@ -9,6 +9,7 @@
 
 #include "app/services/parts/part_catalog_service.h"
 #include "base/json.h"
+#include "engine/widgets/number_field.h"
 
 namespace app {
 
@@ -33,7 +34,16 @@ struct PartFormValues {
 // A decimal number with white space around it allowed; none for anything else.
 std::optional<double> parsePartNumberText(const std::string& text);
 
-// The input of the form's save. With auto-build on, a new part leaves the description to the
+// What the Stock qty field takes: a quantity of 0 or more, never blank; and the Cost field: an
+// amount of 0 or more, blank for none.
+ui::NumberRules stockQuantityRules();
+ui::NumberRules partCostRules();
+
+// Whether the form gives the catalog anything to name the part by; a save without it is refused
+// rather than making a part named by a random key.
+bool namesThePart(const PartFormValues& form);
+
+// The input of the form's save, from a form whose numbers passed the rules above. With auto-build on, a new part leaves the description to the
 // catalog's naming, an existing one takes the preview (else the Description field).
 PartCatalogInput partCatalogInputFor(const PartFormValues& form, bool existing,
                                      bool forceDespiteDuplicates);

@@ -7,6 +7,10 @@
 namespace app {
 namespace {
 
+const ui::EngineLocalizations& partFormTexts() {
+  return ui::EngineLocalizations::forLocale({"en", ""});
+}
+
 PartFormValues typed() {
   PartFormValues f;
   f.barcode = " 0123 ";
@@ -66,24 +70,65 @@ TEST(CreatePartFormTest, MakerQuantityAndCostAsSent) {
     std::optional<double> sentCost;
   };
   const Case cases[] = {
-      {"", "abc", "", "bosch", 0, std::nullopt},
       {"   ", "0", "12.5", "bosch", 0, 12.5},
       {"Siemens", " 7 ", " 3 ", "Siemens", 7, 3.0},
-      {"Siemens", "", "abc", "Siemens", 0, std::nullopt},
-      {"Siemens", "1e400", "inf", "Siemens", 0, std::nullopt},
-      {"Siemens", "+2.25", "-4", "Siemens", 2.25, -4.0},
-      {"Siemens", "1,200", "12,5", "Siemens", 0, std::nullopt},
+      {"Siemens", "+2.25", "", "Siemens", 2.25, std::nullopt},
+      {"Siemens", "1", "$1,200.50", "Siemens", 1, 1200.5},
   };
   for (const auto& c : cases) {
     PartFormValues f = typed();
     f.manufacturer = c.manufacturer;
     f.quantity = c.quantity;
     f.cost = c.cost;
+    EXPECT_FALSE(ui::numberProblem(c.quantity, stockQuantityRules(), partFormTexts())) << c.quantity;
+    EXPECT_FALSE(ui::numberProblem(c.cost, partCostRules(), partFormTexts())) << c.cost;
     const PartCatalogInput in = partCatalogInputFor(f, false, false);
     EXPECT_EQ(in.manufacturer, c.maker) << c.quantity;
     EXPECT_EQ(in.brand, "bosch");
     EXPECT_EQ(in.quantity, c.sentQuantity) << c.quantity;
     EXPECT_EQ(in.cost, c.sentCost) << c.cost;
+  }
+}
+
+// What used to be sent as 0 or as no cost is refused under its field instead.
+TEST(CreatePartFormTest, AQuantityOrCostThatCannotBeStoredAsTypedIsRefused) {
+  struct Case {
+    std::string typed, quantityProblem, costProblem;
+  };
+  const Case cases[] = {
+      {"abc", "Enter a number.", "Enter a number."},
+      {"ten", "Enter a number.", "Enter a number."},
+      {"", "This field is required.", ""},
+      {"-4", "Negative numbers are not allowed.", "Negative numbers are not allowed."},
+      {"1e400", "Enter a number.", "Enter a number."},
+      {"inf", "Enter a number.", "Enter a number."},
+      {"12,5", "Enter a number.", "Enter a number."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::numberProblem(c.typed, stockQuantityRules(), partFormTexts()).value_or(""),
+              c.quantityProblem)
+        << c.typed;
+    EXPECT_EQ(ui::numberProblem(c.typed, partCostRules(), partFormTexts()).value_or(""), c.costProblem)
+        << c.typed;
+  }
+}
+
+TEST(CreatePartFormTest, AFormNamesThePartByAnyOfItsIdentifyingFields) {
+  EXPECT_FALSE(namesThePart(PartFormValues{}));
+  PartFormValues preview;
+  preview.description = "4dc413df";  // the preview of an empty form
+  EXPECT_FALSE(namesThePart(preview));
+  preview.autoBuildDescription = false;
+  EXPECT_TRUE(namesThePart(preview)) << "a description the user typed";
+  for (auto field : {&PartFormValues::barcode, &PartFormValues::partNumber,
+                     &PartFormValues::mfgPartNumber, &PartFormValues::manufacturer,
+                     &PartFormValues::brand, &PartFormValues::partType,
+                     &PartFormValues::userDescription}) {
+    PartFormValues f;
+    f.*field = "  ";
+    EXPECT_FALSE(namesThePart(f));
+    f.*field = "Siemens";
+    EXPECT_TRUE(namesThePart(f));
   }
 }
 

@@ -42,7 +42,9 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -568,6 +570,8 @@ class CreatePartScreenState : public State<CreatePartScreen> {
       co_return;
     }
     if (missing_) co_return;
+    // Nothing is sent while a field is refused; each says why under itself.
+    if (!form_.currentState() || !form_.currentState()->validate()) co_return;
     setState([&] { saving_ = true; });
     try {
       PartCatalogInput input = partCatalogInputFor(values(), _isExisting(), forceDespiteDuplicates);
@@ -754,7 +758,8 @@ class CreatePartScreenState : public State<CreatePartScreen> {
                          base::describeError(std::current_exception()));
       co_return;
     }
-    if (sourcing_ != "make") {
+    // A form holding a refused value waits for its own save to store anything.
+    if (sourcing_ != "make" && form_.currentState() && form_.currentState()->validate()) {
       setState([&] { sourcing_ = "make"; });
       try {
         co_await PartCatalogService::instance().updatePart(makePartInputFor(values()), partKey());
@@ -808,22 +813,36 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     Widget suffix;
     std::function<void(const std::string&)> onChanged;
     std::function<void(const std::string&)> onSubmitted;
+    std::function<std::optional<std::string>(const std::string&)> validator;
+    // A number field, with what it takes.
+    std::optional<NumberRules> number;
   };
 
   Widget field(Field f, FieldOptions o) {
     const bool readOnly = _readOnly();
-    return TextField({
+    InputDecoration decoration{.labelText = std::move(o.label),
+                               .hintText = std::move(o.hint),
+                               .helperText = std::move(o.helper),
+                               .prefixText = std::move(o.prefix),
+                               .suffixIcon = std::move(o.suffix),
+                               .borderRadius = BorderRadius::circular(8)};
+    if (o.number) {
+      return NumberFormField({.key = fieldKey(f),
+                              .controller = controllers_[f],
+                              .decoration = std::move(decoration),
+                              .rules = *o.number,
+                              .readOnly = readOnly,
+                              .enabled = o.enabled,
+                              .onChanged = readOnly ? nullptr : std::move(o.onChanged)});
+    }
+    return TextFormField({
         .key = fieldKey(f),
         .controller = controllers_[f],
-        .decoration = {.labelText = std::move(o.label),
-                       .hintText = std::move(o.hint),
-                       .helperText = std::move(o.helper),
-                       .prefixText = std::move(o.prefix),
-                       .suffixIcon = std::move(o.suffix),
-                       .borderRadius = BorderRadius::circular(8)},
+        .decoration = std::move(decoration),
         .readOnly = readOnly,
         .enabled = o.enabled,
         .maxLines = o.maxLines,
+        .validator = std::move(o.validator),
         .onChanged = readOnly ? nullptr : std::move(o.onChanged),
         .onSubmitted = readOnly ? nullptr : std::move(o.onSubmitted),
     });
@@ -903,7 +922,14 @@ class CreatePartScreenState : public State<CreatePartScreen> {
                           {.key = ValueKey("create-part-prefill-source"),
                            .style = theme.bodySmall()}));
     }
-    rows.push_back(field(kPartNumber, {.label = "Part number"}));
+    // An empty new part names nothing: the catalog would make one called by a random key.
+    const std::string required = EngineLocalizations::of(context).requiredFieldText;
+    rows.push_back(field(kPartNumber, {.label = "Part number",
+                                       .validator = [this, required](const std::string&) {
+                                         return _isExisting() || namesThePart(values())
+                                                    ? std::nullopt
+                                                    : std::optional<std::string>(required);
+                                       }}));
     rows.push_back(
         field(kMfgPartNumber, {.label = "Mfg. part number (used as PN if internal PN blank)"}));
     rows.push_back(field(kManufacturer, {.label = "Manufacturer (used in description if blank)",
@@ -994,9 +1020,12 @@ class CreatePartScreenState : public State<CreatePartScreen> {
          }}));
     rows.push_back(
         Row({.spacing = 12,
-             .children = {Expanded({.child = field(kQuantity, {.label = "Stock qty"})}),
+             .children = {Expanded({.child = field(kQuantity, {.label = "Stock qty",
+                                                               .number = stockQuantityRules()})}),
                           Expanded({.child = field(kUnit, {.label = l10n.unitLabel()})}),
-                          Expanded({.child = field(kCost, {.label = "Cost", .prefix = "$ "})})}}));
+                          Expanded({.child = field(kCost, {.label = "Cost",
+                                                           .prefix = "$ ",
+                                                           .number = partCostRules()})})}}));
     rows.push_back(duplicatesSlot());
     if (!readOnly) {
       rows.push_back(SizedBox({
@@ -1009,15 +1038,16 @@ class CreatePartScreenState : public State<CreatePartScreen> {
               .options = {.height = 48}}),
       }));
     }
-    return SingleChildScrollView({
-        .padding = EdgeInsets::all(16),
-        .child = Center(ConstrainedBox({
-            .constraints = BoxConstraints{.maxWidth = 900},
-            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                             .spacing = 12,
-                             .children = std::move(rows)}),
-        })),
-    });
+    return Form({.key = form_,
+                 .child = SingleChildScrollView({
+                     .padding = EdgeInsets::all(16),
+                     .child = Center(ConstrainedBox({
+                         .constraints = BoxConstraints{.maxWidth = 900},
+                         .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                          .spacing = 12,
+                                          .children = std::move(rows)}),
+                     })),
+                 })});
   }
 
   Widget webLinkRow() {
@@ -1100,6 +1130,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   }
 
   std::array<std::shared_ptr<TextEditingController>, kFieldCount> controllers_;
+  GlobalKey<FormState> form_;
   std::array<std::string, kFieldCount> seen_;
   std::vector<std::pair<Field, base::Listenable::ListenerId>> listeners_;
   base::Json prefs_ = PartNamingService::defaults();

@@ -14,10 +14,12 @@
 #include "app/custom_code/actions/testing/dead_port.h"
 #include "app/inventory/barcode_scanner_screen.h"
 #include "app/inventory/create_part_form.h"
+#include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/order_online_sheet.h"
 #include "app/manufacturing/where_used_screen.h"
 #include "app/services/online_lookup/testing/fake_product_databases.h"
 #include "app/services/scanning/label_ocr_service.h"
+#include "app/services/inventory/cycle_count_service.h"
 #include "app/services/parts/part_catalog_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
@@ -25,6 +27,8 @@
 #include "engine/channels/method_channel.h"
 #include "engine/core/navigator.h"
 #include "engine/widgets/buttons.h"
+#include "engine/testing/form_sweep.h"
+#include "engine/widgets/app.h"
 #include "engine/widgets/text_field.h"
 #include "platform/images/testing/test_pictures.h"
 #include "plugins/url_launcher/testing/fake_url_launcher.h"
@@ -92,6 +96,17 @@ class CreatePartScreenTest : public testing::OwnerBackendTest {
     return t()
         .props<EditableTextProps>(find::descendant(field(name), find::byKind("EditableText")))
         .text;
+  }
+  std::optional<std::string> errorUnder(const std::string& name) {
+    return t()
+        .props<EditableTextProps>(find::descendant(field(name), find::byKind("EditableText")))
+        .decoration.errorText;
+  }
+  // The field still holds what was typed, says why under itself, and the form is still open.
+  void expectRefused(const std::string& name, const std::string& typed, const std::string& why) {
+    EXPECT_EQ(errorUnder(name), why) << name;
+    EXPECT_EQ(textOf(name), typed) << name;
+    EXPECT_TRUE(shows("create-part-save"));
   }
   bool readOnly(const std::string& name) {
     return t()
@@ -234,6 +249,11 @@ TEST_F(CreatePartScreenTest, AnEditIsSavedHereThenOnTheBackendOrLeftForThePush) 
   type("location", "Bin 7");
   type("quantity", "abc");
   type("cost", "12.5");
+  // A quantity that is no number is refused under its field, not stored as 0.
+  tap("create-part-save");
+  expectRefused("quantity", "abc", "Enter a number.");
+  EXPECT_EQ(backendPart(key).at("quantity"), "2");
+  type("quantity", "0");
   save();
   EXPECT_EQ(t().snackBarText(), "Part saved.");
   EXPECT_EQ(localPart(key)["synced"].asInteger(), 1);
@@ -614,6 +634,144 @@ TEST_F(CreatePartScreenTest, ASaveStoppedByDuplicatesWarnsAndCreatesOnlyWhenAske
                 {org_})
                 .size(),
             1u);
+}
+
+// Save on an empty form used to make a part named by a random key ("4dc413df").
+TEST_F(CreatePartScreenTest, AnEmptyFormMakesNoPartAndSaysWhatItNeeds) {
+  open("/create-part");
+  tap("create-part-save");
+  EXPECT_EQ(errorUnder("part-number"), "This field is required.");
+  EXPECT_TRUE(shows("create-part-save"));
+  EXPECT_TRUE(sql("select 1 from public.parts where organization_id = $1::uuid", {org_}).empty());
+
+  // Any field that names the part will do: here the manufacturer's number.
+  type("mfg-part-number", "QO120");
+  EXPECT_EQ(errorUnder("part-number"), std::nullopt);
+  save();
+  EXPECT_EQ(t().snackBarText(), "Part saved to catalog.");
+  EXPECT_EQ(sql("select 1 from public.parts where part_number = 'QO120' and organization_id = "
+                "$1::uuid",
+                {org_})
+                .size(),
+            1u);
+}
+
+// "ten" in the stock quantity used to be stored as 0 and "abc" in the cost as no cost.
+TEST_F(CreatePartScreenTest, WhatTheNumberFieldsCannotReadIsRefusedUnderThem) {
+  open("/create-part");
+  type("part-number", "W-1");
+  type("quantity", "ten");
+  type("cost", "abc");
+  tap("create-part-save");
+  expectRefused("quantity", "ten", "Enter a number.");
+  expectRefused("cost", "abc", "Enter a number.");
+  EXPECT_TRUE(sql("select 1 from public.parts where part_number = 'W-1'").empty());
+
+  type("quantity", "10");
+  type("cost", "$1,250.50");
+  save();
+  EXPECT_EQ(t().snackBarText(), "Part saved to catalog.");
+  const Json row = sql("select quantity::text as q, cost::text as c from public.parts where "
+                       "part_number = 'W-1' and organization_id = $1::uuid",
+                       {org_})
+                       .at(0);
+  EXPECT_EQ(row.at("q"), "10");
+  EXPECT_EQ(row.at("c"), "1250.5");
+}
+
+// The inventory area's forms, each number field given "ten", "-1", "0" and nothing.
+TEST_F(CreatePartScreenTest, TheInventoryFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  int made = 0;
+  std::string number;  // the part of the case at hand
+  const auto stored = [&](const std::string& column) -> std::optional<ui::testing::SavedNumber> {
+    const Json rows = sql("select " + column + "::text as v from public.parts where part_number = "
+                          "$1 and organization_id = $2::uuid",
+                          {number, org_});
+    if (rows.empty()) return std::nullopt;
+    const Json& v = rows.at(0).at("v");
+    return ui::testing::SavedNumber{v.is_null() ? std::nullopt
+                                                : std::optional<double>(std::stod(v.get<std::string>()))};
+  };
+  const ui::testing::SweepScreen partForm{
+      .name = "new part",
+      .fields = {"Stock qty", "Cost"},
+      .open =
+          [&]() -> WidgetTester& {
+            number = "SW-" + std::to_string(++made);
+            WidgetTester& shown = open("/create-part");
+            type("part-number", number);
+            return shown;
+          },
+      .save =
+          [&](WidgetTester& t) {
+            t.ensureVisible(byKey("create-part-save"));
+            t.tap(byKey("create-part-save"));
+            t.pumpUntil(
+                [&] {
+                  return !t.snackBarText().empty() || errorUnder("quantity") || errorUnder("cost");
+                },
+                "the save or its refusal");
+            t.pumpAndSettle();
+          },
+      .saved = [&](const std::string& label) {
+        return stored(label == "Stock qty" ? "quantity" : "cost");
+      }};
+
+  // The cycle count's "Fix qty", on a line of its own each case.
+  const std::string location = value(
+      "insert into public.storage_locations (organization_id, name) values ($1::uuid, 'Shelf') "
+      "returning id::text",
+      {org_});
+  std::unique_ptr<WidgetTester> counting;
+  std::string line;
+  const ui::testing::SweepScreen cycleCount{
+      .name = "cycle count",
+      .fields = {"Counted quantity"},
+      .open =
+          [&]() -> WidgetTester& {
+            number = "CC-" + std::to_string(++made);
+            const std::string part = value(
+                "insert into public.parts (organization_id, part_number, quantity) values "
+                "($1::uuid, $2, 5) returning id::text",
+                {org_, number});
+            sql("insert into public.part_locations (organization_id, part_id, location_name, "
+                "quantity) values ($1::uuid, $2::bigint, 'Shelf', 5)",
+                {org_, part});
+            const auto started =
+                wait(CycleCountService::instance().startDailyCount(std::stoll(location)));
+            line = value("select max(id)::text from public.cycle_count_lines where part_id = "
+                         "$1::bigint",
+                         {part});
+            harness_.reset();  // one tester at a time
+            counting.reset();
+            counting = std::make_unique<WidgetTester>();
+            counting->setWindowSize({900, 1600});
+            counting->pumpWidget(App({.home = std::make_shared<CycleCountScreen>(started.sessionId)}));
+            counting->pumpUntil([&] { return counting->exists(byKey("cycle-fix-" + line)); },
+                                "the line");
+            counting->pumpAndSettle();
+            counting->tap(byKey("cycle-fix-" + line));
+            counting->pumpAndSettle();
+            return *counting;
+          },
+      .save =
+          [&](WidgetTester& t) {
+            t.tap(byKey("cycle-fix-save"));
+            t.pumpUntil([&] { return !t.exists(byKey("cycle-busy")); }, "the count");
+            t.pumpAndSettle();
+          },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        const Json rows = sql("select status, counted_quantity::text as v from "
+                              "public.cycle_count_lines where id = $1::bigint",
+                              {line});
+        if (rows.empty() || rows.at(0).at("status") == "pending") return std::nullopt;
+        return ui::testing::SavedNumber{std::stod(rows.at(0).at("v").get<std::string>())};
+      }};
+
+  for (const auto* form : {&partForm, &cycleCount})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 }  // namespace

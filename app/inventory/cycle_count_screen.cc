@@ -27,6 +27,8 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -415,9 +417,10 @@ class CycleCountState : public State<CycleCountScreen> {
     const double system = realOf(line, "system_quantity");
     auto countField = TextEditingController::create(editableNumberText(system));
     auto noteField = TextEditingController::create("");
+    GlobalKey<FormState> form;
     const auto save = co_await showDialog<bool>(
-        context(), {.builder = [system, countField, noteField](BuildContext& c) {
-          return AlertDialog({
+        context(), {.builder = [system, countField, noteField, form](BuildContext& c) {
+          return Form({.key = form, .child = AlertDialog({
               .title = Text("Correct quantity"),
               .content = ScrollableDialogContent(
                   {.child = Column({
@@ -427,10 +430,11 @@ class CycleCountState : public State<CycleCountScreen> {
                        .children = {Text("System shows " + realToText(system) +
                                          ". Enter the physical count. Admins (and the location "
                                          "custodian) get a variance report."),
-                                    TextField({.key = ValueKey("cycle-count-field"),
-                                               .controller = countField,
-                                               .decoration = {.labelText = "Counted quantity"},
-                                               .autofocus = true}),
+                                    NumberFormField({.key = ValueKey("cycle-count-field"),
+                                                     .controller = countField,
+                                                     .decoration = {.labelText = "Counted quantity"},
+                                                     .rules = countedQuantityRules(),
+                                                     .autofocus = true}),
                                     TextField({.key = ValueKey("cycle-note-field"),
                                                .controller = noteField,
                                                .decoration = {.labelText = "Note (optional)"},
@@ -441,17 +445,19 @@ class CycleCountState : public State<CycleCountScreen> {
               .actions = {TextButton({.key = ValueKey("cycle-fix-cancel"),
                                       .onPressed = [&c] { Navigator::pop(c, false); },
                                       .child = Text("Cancel")}),
+                          // A refused count keeps the dialog open, the count as typed.
                           FilledButton({.key = ValueKey("cycle-fix-save"),
-                                        .onPressed = [&c] { Navigator::pop(c, true); },
+                                        .onPressed =
+                                            [&c, form] {
+                                              if (form.currentState()->validate())
+                                                Navigator::pop(c, true);
+                                            },
                                         .child = Text("Save & report")})},
-          });
+          })});
         }});
     if (!save.value_or(false)) co_return;
     const auto counted = parseCountedQuantity(countField->text());
-    if (!counted) {
-      snack("Enter a valid quantity.");
-      co_return;
-    }
+    if (!counted) co_return;  // the dialog let no such count through
     const std::int64_t id = idOf(line, "id").value_or(0);
     const std::string note = trimmedText(noteField->text());
     const double value = *counted;
@@ -573,16 +579,17 @@ std::string cycleCountDoneSubtitle(const base::Json& line) {
          asReturned(line, "counted_quantity") + " (" + part + ")";
 }
 
+ui::NumberRules countedQuantityRules() {
+  return {.kind = ui::NumberKind::quantity,
+          .required = true,
+          .refusedText = "Enter a valid quantity."};
+}
+
 std::optional<double> parseCountedQuantity(const std::string& text) {
-  const std::string t = trimmedText(text);
-  if (t.empty()) return std::nullopt;
-  const char* begin = t.data() + (t.front() == '+' ? 1 : 0);
-  const char* end = t.data() + t.size();
-  double value = 0;
-  const auto [at, error] = std::from_chars(begin, end, value);
-  // "1e400" is out of range and "inf" or "nan" no count.
-  if (error != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
-  return value;
+  const ui::NumberRules rules = countedQuantityRules();
+  if (ui::numberProblem(text, rules, ui::EngineLocalizations::forLocale({"en", ""})))
+    return std::nullopt;
+  return ui::readNumber(text, rules.kind);
 }
 
 std::shared_ptr<StateBase> CycleCountScreen::createState() const {

@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "engine/core/widget.h"
+#include "engine/widgets/number_field.h"
 
 namespace app {
 
@@ -26,7 +27,10 @@ class CycleCountScreen : public ui::StatefulWidget {
 std::string cycleCountPartLabel(const base::Json& line);
 // What a counted line says of its count: "Verified at 5", "Was 5 → 3 (write-off 2.0)".
 std::string cycleCountDoneSubtitle(const base::Json& line);
-// The count typed into "Fix qty": a finite decimal number, else none.
+// What "Fix qty" takes: a physical count of 0 or more, never blank; anything else is refused under
+// the field with "Enter a valid quantity.", the dialog staying open.
+ui::NumberRules countedQuantityRules();
+// The count typed into "Fix qty" when the rules take it, else none.
 std::optional<double> parseCountedQuantity(const std::string& text);
 
 }  // namespace app

@@ -147,12 +147,19 @@ TEST_F(CycleCountScreenTest, MatchesAndFixQtyWorkThroughTheList) {
   t_.pumpAndSettle();
   EXPECT_EQ(lineStatus(b), "pending");
 
-  // Counts that are not numbers are refused on the screen and nothing is sent.
-  for (const char* bad : {"abc", "1e400", ""}) {
+  // Counts that are no count of 0 or more are refused in the dialog, which stays open with the
+  // count as typed; nothing is sent.
+  for (const char* bad : {"abc", "1e400", "", "-1"}) {
     SCOPED_TRACE(bad);
     fix(b, bad);
-    EXPECT_EQ(snack(), "Enter a valid quantity.");
+    EXPECT_TRUE(shows("Correct quantity"));
+    const auto& field = t_.props<EditableTextProps>(keyed("cycle-count-field"));
+    EXPECT_EQ(field.text, bad);
+    EXPECT_EQ(field.decoration.errorText, "Enter a valid quantity.");
+    EXPECT_FALSE(t_.exists(find::byKind("SnackBar")));
     EXPECT_EQ(lineStatus(b), "pending");
+    t_.tap(keyed("cycle-fix-cancel"));
+    t_.pumpAndSettle();
   }
 
   fix(b, "3", "shelf \"C\" 50% 📦");

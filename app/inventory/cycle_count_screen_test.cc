@@ -53,14 +53,15 @@ TEST(CycleCountScreenText, PartLabels) {
   }
 }
 
-TEST(CycleCountScreenText, ATypedCountMustBeAFiniteNumber) {
+// A negative count would be stored as 0, and an exponent is no count anyone types.
+TEST(CycleCountScreenText, ATypedCountMustBeAFiniteNumberOfZeroOrMore) {
   struct Case {
     const char* typed;
     std::optional<double> want;
   } cases[] = {
-      {"3", 3},       {" 2.5 ", 2.5}, {"-4", -4},  {"+7", 7},           {"0", 0},
+      {"3", 3},       {" 2.5 ", 2.5}, {"-4", {}},  {"+7", 7},           {"0", 0},
       {"abc", {}},    {"1e400", {}},  {"", {}},    {"   ", {}},         {"5 pcs", {}},
-      {"inf", {}},    {"nan", {}},    {"1,5", {}}, {"1e3", 1000},
+      {"inf", {}},    {"nan", {}},    {"1,5", {}}, {"1e3", {}},         {"-0", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -198,18 +198,30 @@ TEST_F(InventoryHubTest, LotAndSerialPartsAskTheirDetailsAndTheServiceJudgesThem
   EXPECT_EQ(moves(), before);
 }
 
-TEST_F(InventoryHubTest, QuantitiesThatAreNotAboveZeroEndQuietly) {
+// The quantity dialog used to close on these and end the receive without a word.
+TEST_F(InventoryHubTest, AQuantityNotAboveZeroIsRefusedInItsDialog) {
   const auto elbow = partWith("EL-1", "Brass elbow", "E1");
   open();
-  for (const char* typed : {"0", "-1", "abc", ""}) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"0", "Zero is not allowed."},
+      {"-1", "Negative numbers are not allowed."},
+      {"abc", "Enter a number."},
+      {"", "This field is required."}};
+  for (const auto& [typed, why] : refused) {
     SCOPED_TRACE(typed);
     scanWith("receive", "E1");
     choose("Warehouse (warehouse)");
     quantity(typed);
+    t_.pumpAndSettle();
+    const auto& field =
+        t_.props<EditableTextProps>(find::descendant(keyed("hub-qty"), find::byKind("EditableText")));
+    EXPECT_EQ(field.decoration.errorText, why);
+    EXPECT_EQ(field.text, typed);
+    t_.tap(keyed("hub-cancel"));
     done();
     EXPECT_EQ(t_.snackBarText(), "");
   }
-  // Closing the location choice ends it as quietly.
+  // Closing the location choice ends it quietly.
   scanWith("receive", "E1");
   t_.pumpUntil([&] { return t_.exists(find::text("Receive into")); }, "the location choice");
   t_.tapBarrier();

@@ -29,7 +29,9 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -49,16 +51,6 @@ const IconData kBox{0xe1a1}, kTruck{0xe558}, kWrench{0xe869}, kDesktop{0xe30c}, 
     kTools{0xea3c}, kReceipt{0xe8b0}, kCar{0xe531}, kAddLocation{0xef3a};
 
 const char* const kLocationTypes[] = {"warehouse", "truck", "job_site", "office", "other"};
-
-// A number the user typed: trimmed, whole text only, finite.
-std::optional<double> readNumber(const std::string& text) {
-  const std::string t = trimText(text);
-  double value = 0;
-  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (t.empty() || error != std::errc() || end != t.data() + t.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
 
 std::optional<std::string> nonEmpty(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -366,38 +358,57 @@ class InventoryHubState : public State<InventoryHubWidget> {
     co_return std::stoll(*chosen);
   }
 
+  // A quantity above 0: the dialog keeps any other with its reason until it is fixed or cancelled.
   Task<std::optional<double>> _pickQuantity() {
-    const auto answer = co_await _askText("Quantity", "hub-qty", "1", {});
+    const NumberRules rules{.kind = NumberKind::quantity, .zero = false, .required = true};
+    const auto answer = co_await _askText("Quantity", "hub-qty", "1", {}, rules);
     if (!answer) co_return std::nullopt;
-    const auto value = readNumber(*answer);
-    if (!value || !(*value > 0)) co_return std::nullopt;
-    co_return value;
+    co_return ui::readNumber(*answer, rules.kind);
   }
 
-  // One field with "Cancel" and "OK": the text as typed on "OK", none otherwise.
+  // One field with "Cancel" and "OK": the text as typed on "OK", none otherwise. A number field
+  // answers only with a text its rules take.
   Task<std::optional<std::string>> _askText(std::string title, std::string key, std::string initial,
-                                            std::string hint) {
+                                            std::string hint,
+                                            std::optional<NumberRules> number = std::nullopt) {
     auto controller = TextEditingController::create(std::move(initial));
+    GlobalKey<FormState> form;
     co_return co_await showDialog<std::string>(
-        context(), {.builder = [title, key, hint, controller](BuildContext& c) {
+        context(), {.builder = [title, key, hint, controller, number, form](BuildContext& c) {
           BuildContext* ctx = &c;
-          return AlertDialog(
-              {.title = Text(title),
-               .content = TextField(
-                   {.key = ValueKey(key),
-                    .controller = controller,
-                    .decoration = {.hintText = hint, .borderRadius = BorderRadius::circular(4)},
-                    .autofocus = true,
-                    // Enter answers as "OK" does.
-                    .onSubmitted = [ctx](const std::string& text) { Navigator::pop(*ctx, text); }}),
-               .actions = {TextButton({.key = ValueKey("hub-cancel"),
-                                       .onPressed = [ctx] { Navigator::pop(*ctx); },
-                                       .child = Text("Cancel")}),
-                           FilledButton(
-                               {.key = ValueKey("hub-ok"),
-                                .onPressed =
-                                    [ctx, controller] { Navigator::pop(*ctx, controller->text()); },
-                                .child = Text("OK")})}});
+          const auto answer = [ctx, controller, form] {
+            if (form.currentState() && !form.currentState()->validate()) return;
+            Navigator::pop(*ctx, controller->text());
+          };
+          const InputDecoration decoration{.hintText = hint,
+                                           .borderRadius = BorderRadius::circular(4)};
+          // Enter answers as "OK" does.
+          Widget field = number ? NumberFormField({.key = ValueKey(key),
+                                                   .controller = controller,
+                                                   .decoration = decoration,
+                                                   .rules = *number,
+                                                   .autofocus = true,
+                                                   .onSubmitted = [answer](const std::string&) {
+                                                     answer();
+                                                   }})
+                                : TextField({.key = ValueKey(key),
+                                             .controller = controller,
+                                             .decoration = decoration,
+                                             .autofocus = true,
+                                             .onSubmitted = [answer](const std::string&) {
+                                               answer();
+                                             }});
+          return Form(
+              {.key = form,
+               .child = AlertDialog(
+                   {.title = Text(title),
+                    .content = std::move(field),
+                    .actions = {TextButton({.key = ValueKey("hub-cancel"),
+                                            .onPressed = [ctx] { Navigator::pop(*ctx); },
+                                            .child = Text("Cancel")}),
+                                FilledButton({.key = ValueKey("hub-ok"),
+                                              .onPressed = answer,
+                                              .child = Text("OK")})}})});
         }});
   }
 

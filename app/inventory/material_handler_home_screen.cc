@@ -27,6 +27,8 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -49,14 +51,6 @@ std::string typeText(std::string text) {
 std::string numberOrPart(const PartsRow& part) {
   const auto number = part.partNumber();
   return number ? *number : "Part " + std::to_string(part.id());
-}
-
-// Unreadable text counts as 0.
-double readQuantity(const std::string& text) {
-  const std::string t = trimText(text);
-  double value = 0;
-  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return error == std::errc() && end == t.data() + t.size() ? value : 0;
 }
 
 void snack(BuildContext& context, const std::string& text) {
@@ -114,11 +108,13 @@ class MultiAreaComposerState : public State<MultiAreaComposer> {
               },
       }));
     }
-    form.push_back(TextField({
-        .key = ValueKey("walk-qty"),
-        .controller = quantity_,
-        .decoration = {.labelText = "Quantity to pick"},
-    }));
+    form.push_back(Form({.key = quantityForm_,
+                         .child = NumberFormField({
+                             .key = ValueKey("walk-qty"),
+                             .controller = quantity_,
+                             .decoration = {.labelText = "Quantity to pick"},
+                             .rules = {.kind = NumberKind::quantity, .zero = false, .required = true},
+                         })}));
     form.push_back(locationChoice("walk-from", "Pick from", from_,
                                   [this](auto id) { setState([&] { from_ = id; }); }));
     form.push_back(locationChoice("walk-to", "Drop off at", to_,
@@ -219,9 +215,11 @@ class MultiAreaComposerState : public State<MultiAreaComposer> {
   }
 
   void _add() {
-    const double qty = readQuantity(quantity_->text());
     const StorageLocationsRow* to = locationOf(to_);
-    if (!chosenPart_ || !to || !(qty > 0)) return;
+    if (!chosenPart_ || !to) return;
+    // A quantity above 0 or its reason under the field.
+    if (!quantityForm_.currentState() || !quantityForm_.currentState()->validate()) return;
+    const double qty = readNumber(quantity_->text(), NumberKind::quantity).value_or(0);
     widget().lines->push_back({
         .partId = chosenPart_->id(),
         .partNumber = chosenPart_->partNumber(),
@@ -240,6 +238,7 @@ class MultiAreaComposerState : public State<MultiAreaComposer> {
 
   std::shared_ptr<TextEditingController> search_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> quantity_ = TextEditingController::create("1");
+  GlobalKey<FormState> quantityForm_;
   std::vector<PartsRow> parts_;
   std::vector<StorageLocationsRow> locations_;
   std::optional<PartsRow> chosenPart_;

@@ -170,9 +170,16 @@ TEST_F(MaterialHandlerHomeTest, TheComposersRules) {
   EXPECT_EQ(t_.props<EditableTextProps>(byKey("walk-part")).text, "BR-1");
   t_.tap(byKey("walk-add"));  // no drop-off yet
   choose("walk-to", "Bay 2");
-  for (const char* qty : {"abc", "0", "-1"}) {
+  // A quantity that is not above 0 says why under the field, and stays as typed.
+  const std::pair<const char*, const char*> refused[] = {
+      {"abc", "Enter a number."}, {"0", "Zero is not allowed."},
+      {"-1", "Negative numbers are not allowed."}, {"", "This field is required."}};
+  for (const auto& [qty, why] : refused) {
     t_.enterText(byKey("walk-qty"), qty);
     t_.tap(byKey("walk-add"));
+    const auto& field = t_.props<EditableTextProps>(byKey("walk-qty"));
+    EXPECT_EQ(field.decoration.errorText, why) << qty;
+    EXPECT_EQ(field.text, qty);
   }
   EXPECT_FALSE(t_.exists(byKey("walk-line-0")));
   t_.enterText(byKey("walk-qty"), " 2.5 ");

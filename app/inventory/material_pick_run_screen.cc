@@ -25,6 +25,8 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -57,13 +59,14 @@ std::string dropTarget(const MaterialPickLine& line) {
   return "drop-off";
 }
 
-// Unreadable text counts as nothing to write.
+// A line's count in a pick or drop-off: 0 or more, blank or 0 to leave the line as it is.
+NumberRules handledQuantityRules() {
+  return {.kind = NumberKind::quantity};
+}
+
+// The count a field's rules took; blank counts as nothing to write.
 double readQuantity(const std::string& text) {
-  const std::string t = trimText(text);
-  double value = 0;
-  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (error != std::errc() || end != t.data() + t.size()) return 0;
-  return value;
+  return readNumber(text, NumberKind::quantity).value_or(0);
 }
 
 Widget bold(std::string text) {
@@ -424,18 +427,20 @@ class MaterialPickRunState : public State<MaterialPickRunScreen> {
   static Widget quantityField(std::int64_t lineId,
                               const std::shared_ptr<TextEditingController>& controller,
                               std::string label) {
-    return TextField({.key = ValueKey("pick-qty-" + std::to_string(lineId)),
-                      .controller = controller,
-                      .decoration = {.labelText = std::move(label)}});
+    return NumberFormField({.key = ValueKey("pick-qty-" + std::to_string(lineId)),
+                            .controller = controller,
+                            .decoration = {.labelText = std::move(label)},
+                            .rules = handledQuantityRules()});
   }
 
   // True on the confirming button; Cancel or dismissing, false.
   Task<bool> confirm(std::string title, std::vector<Widget> content, std::string keyPrefix,
                      std::string confirmText) {
+    GlobalKey<FormState> form;
     const auto answer = co_await showDialog<bool>(
         context(), {.builder = [title = std::move(title), content = std::move(content), keyPrefix,
-                                confirmText](BuildContext& c) {
-          return AlertDialog(
+                                confirmText, form](BuildContext& c) {
+          return Form({.key = form, .child = AlertDialog(
               {.title = Text(title),
                .content = ScrollableDialogContent(
                    {.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
@@ -446,9 +451,14 @@ class MaterialPickRunState : public State<MaterialPickRunScreen> {
                .actions = {TextButton({.key = ValueKey(keyPrefix + "-cancel"),
                                        .onPressed = [&c] { Navigator::pop(c, false); },
                                        .child = Text("Cancel")}),
+                           // A count that is refused keeps the dialog open with its reason.
                            FilledButton({.key = ValueKey(keyPrefix + "-confirm"),
-                                         .onPressed = [&c] { Navigator::pop(c, true); },
-                                         .child = Text(confirmText)})}});
+                                         .onPressed =
+                                             [&c, form] {
+                                               if (form.currentState()->validate())
+                                                 Navigator::pop(c, true);
+                                             },
+                                         .child = Text(confirmText)})}})});
         }});
     co_return mounted() && answer.value_or(false);
   }

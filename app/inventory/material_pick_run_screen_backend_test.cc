@@ -154,6 +154,18 @@ TEST_F(MaterialPickRunScreenTest, TwoLinesOfAPartWithANearbyLineTakenOnceAndBlan
   EXPECT_EQ(field(ids[2]), "4");
   EXPECT_TRUE(t_.exists(find::text("Need 2.5 for Bay 3")));
 
+  // A count that is no number of 0 or more keeps the dialog open with its reason; it used to be
+  // skipped without a word.
+  for (const auto& [typed, why] : {std::pair{"ten", "Enter a number."},
+                                   std::pair{"-1", "Negative numbers are not allowed."}}) {
+    t_.enterText(keyed("pick-qty-" + s(ids[1])), typed);
+    t_.tap(keyed("pick-confirm"));
+    t_.pumpAndSettle();
+    EXPECT_TRUE(t_.exists(keyed("pick-confirm")));
+    EXPECT_EQ(t_.props<EditableTextProps>(keyed("pick-qty-" + s(ids[1]))).decoration.errorText,
+              why);
+    EXPECT_EQ(field(ids[1]), typed);
+  }
   t_.enterText(keyed("pick-qty-" + s(ids[1])), "0");
   t_.enterText(keyed("pick-qty-" + s(ids[2])), "");
   t_.tap(keyed("pick-confirm"));

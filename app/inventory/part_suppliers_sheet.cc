@@ -18,7 +18,9 @@
 #include "engine/core/task.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
@@ -29,6 +31,19 @@ namespace app {
 using namespace ui;
 
 namespace {
+
+// Whole days of 0 or more, and a smallest order of one or more; blank for none.
+ui::NumberRules leadTimeRules() {
+  return {.kind = ui::NumberKind::integer};
+}
+ui::NumberRules minOrderQtyRules() {
+  return {.kind = ui::NumberKind::integer, .zero = false};
+}
+// A field's whole number once its rules passed; none for a blank one.
+std::optional<std::int64_t> wholeOf(const std::string& text) {
+  const auto v = ui::readNumber(text, ui::NumberKind::integer);
+  return v ? std::optional<std::int64_t>(static_cast<std::int64_t>(*v)) : std::nullopt;
+}
 
 std::optional<std::string> nonEmptyTrimmed(const std::string& text) {
   std::string trimmed = trimText(text);
@@ -164,14 +179,19 @@ class PartSuppliersSheetState : public State<PartSuppliersSheetWidget> {
         TextField({.key = ValueKey("suppliers-part-number"),
                    .controller = number_,
                    .decoration = {.labelText = "Supplier part #"}}),
-        Row({.spacing = 12,
-             .children =
-                 {Expanded({.child = TextField({.key = ValueKey("suppliers-lead-time"),
-                                                .controller = leadTime_,
-                                                .decoration = {.labelText = "Lead time (days)"}})}),
-                  Expanded({.child = TextField({.key = ValueKey("suppliers-min-qty"),
-                                                .controller = minQty_,
-                                                .decoration = {.labelText = "Min order qty"}})})}}),
+        Form({.key = numbers_,
+              .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                            .spacing = 12,
+                            .children = {Expanded({.child = NumberFormField(
+                                                       {.key = ValueKey("suppliers-lead-time"),
+                                                        .controller = leadTime_,
+                                                        .decoration = {.labelText = "Lead time (days)"},
+                                                        .rules = leadTimeRules()})}),
+                                         Expanded({.child = NumberFormField(
+                                                       {.key = ValueKey("suppliers-min-qty"),
+                                                        .controller = minQty_,
+                                                        .decoration = {.labelText = "Min order qty"},
+                                                        .rules = minOrderQtyRules()})})}})}),
         SwitchListTile({.key = ValueKey("suppliers-preferred"),
                         .value = preferred_,
                         .onChanged = [this](bool on) { setState([&] { preferred_ = on; }); },
@@ -231,6 +251,8 @@ class PartSuppliersSheetState : public State<PartSuppliersSheetWidget> {
 
   Task<> save() {
     if (!chosen_ || saving_) co_return;
+    // A lead time or minimum that is no whole number is refused under its field, not stored blank.
+    if (!numbers_.currentState() || !numbers_.currentState()->validate()) co_return;
     setState([&] {
       saving_ = true;
       actionError_.reset();
@@ -238,7 +260,7 @@ class PartSuppliersSheetState : public State<PartSuppliersSheetWidget> {
     try {
       co_await PartSuppliersService::instance().upsert(
           widget().partId, *chosen_, nonEmptyTrimmed(number_->text()),
-          parseInteger(leadTime_->text()), parseInteger(minQty_->text()), preferred_);
+          wholeOf(leadTime_->text()), wholeOf(minQty_->text()), preferred_);
     } catch (...) {
       const std::string error = failureText(std::current_exception());
       setState([&] {
@@ -278,6 +300,7 @@ class PartSuppliersSheetState : public State<PartSuppliersSheetWidget> {
   std::shared_ptr<TextEditingController> number_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> leadTime_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> minQty_ = TextEditingController::create();
+  GlobalKey<FormState> numbers_;
 };
 
 std::shared_ptr<StateBase> PartSuppliersSheetWidget::createState() const {

@@ -18,8 +18,10 @@
 #include "engine/channels/method_channel.h"
 #include "engine/core/builders.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/scaffold.h"
@@ -127,6 +129,10 @@ class PartSuppliersSheetTest : public testing::SignedInMemberTest {
     return t_.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
         .text;
   }
+  std::optional<std::string> errorOf(const std::string& key) {
+    return t_.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
+        .decoration.errorText;
+  }
   bool switchOn() {
     return t_.props<ToggleProps>(
                  find::descendant(keyed("suppliers-preferred"), find::byKind("Toggle")))
@@ -181,20 +187,39 @@ TEST_F(PartSuppliersSheetTest, TheFormSavesLinksAndThePreferredOneTakesTheMark) 
   EXPECT_FALSE(switchOn());
   EXPECT_EQ(supplierField().value, "0") << "the supplier stays chosen";
 
-  // Bolt becomes the preferred one; Zed stays approved. Whole numbers only, white space aside.
+  // Bolt becomes the preferred one; Zed stays approved. Blank numbers are stored as none.
   choose(1);
-  save("", "1.5", "", true);
+  save("", "", "", true);
   EXPECT_EQ(linkOf(valve, bolt), "~:~:~:true:confirmed");
   EXPECT_EQ(linkOf(valve, zed), "ZD 1/2&3:12:5:false:confirmed");
   EXPECT_TRUE(comesUp("Approved · Preferred · Lead: — days"));
   EXPECT_TRUE(comesUp("Approved · Lead: 12 days"));
-  const std::pair<const char*, const char*> leads[] = {
-      {"-3", "-3"}, {"+7", "7"}, {"ten", "~"}, {"1e9", "~"}, {"99999999999999999999", "~"}};
-  for (const auto& [typed, stored] : leads) {
-    save("", typed, typed, true);
-    EXPECT_EQ(linkOf(valve, bolt), std::string("~:") + stored + ":" + stored + ":true:confirmed")
-        << typed;
+  // What is no whole number of days or no smallest order is refused under its field, as typed,
+  // and nothing is sent (it used to be stored as none).
+  struct Refused {
+    const char *lead, *minQty;
+    std::optional<std::string> leadError, minQtyError;
+  };
+  const Refused refused[] = {
+      {"1.5", "", "Enter a whole number.", std::nullopt},
+      {"-3", "-3", "Negative numbers are not allowed.", "Negative numbers are not allowed."},
+      {"ten", "0", "Enter a number.", "Zero is not allowed."},
+      {"1e9", "99999999999999999999", "Enter a number.", "Enter a number."}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.lead);
+    t_.enterText(keyed("suppliers-lead-time"), r.lead);
+    t_.enterText(keyed("suppliers-min-qty"), r.minQty);
+    const auto before = proxy_->seen().size();
+    t_.ensureVisible(keyed("suppliers-save"));
+    t_.tap(keyed("suppliers-save"));
+    t_.pumpAndSettle();
+    EXPECT_EQ(errorOf("suppliers-lead-time"), r.leadError);
+    EXPECT_EQ(errorOf("suppliers-min-qty"), r.minQtyError);
+    EXPECT_EQ(textOf("suppliers-lead-time"), r.lead);
+    EXPECT_EQ(proxy_->seen().size(), before);
   }
+  save("", "+7", " 7 ", true);
+  EXPECT_EQ(linkOf(valve, bolt), "~:7:7:true:confirmed");
 
   // The web search only for a link with a supplier part number, the number encoded.
   const auto zedLink = linkId(valve, zed), boltLink = linkId(valve, bolt);
@@ -209,6 +234,50 @@ TEST_F(PartSuppliersSheetTest, TheFormSavesLinksAndThePreferredOneTakesTheMark) 
   EXPECT_EQ(linkOf(valve, bolt), "");
   EXPECT_EQ(linkOf(valve, acme), "");
   EXPECT_TRUE(t_.exists(keyed("suppliers-link-" + s(zedLink))));
+}
+
+// The sheet's number fields given "ten", "-1", "0" and nothing: refused under the field, or stored
+// as typed.
+TEST_F(PartSuppliersSheetTest, TheNumberFieldsStoreAsTypedOrRefuseUnderThemselves) {
+  const auto valve = part("VLV-9");
+  const auto zed = supplier("Zed");
+  std::string lastLink;
+  const ui::testing::SweepScreen sheet{
+      .name = "part suppliers",
+      .fields = {"Lead time (days)", "Min order qty"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("delete from public.part_suppliers where part_id = $1::bigint", {s(valve)});
+            t_.pumpWidget(SizedBoxShrink());
+            open(valve, "VLV-9");
+            t_.enterText(keyed("suppliers-lead-time"), "3");
+            t_.enterText(keyed("suppliers-min-qty"), "2");
+            return t_;
+          },
+      .save =
+          [&](WidgetTester& t) {
+            t.ensureVisible(keyed("suppliers-save"));
+            t.tap(keyed("suppliers-save"));
+            t.pumpUntil(
+                [&] {
+                  return errorOf("suppliers-lead-time") || errorOf("suppliers-min-qty") ||
+                         !linkOf(valve, zed).empty();
+                },
+                "the save or its refusal");
+            t.pumpAndSettle();
+          },
+      .saved = [&](const std::string& label) -> std::optional<ui::testing::SavedNumber> {
+        const std::string link = linkOf(valve, zed);  // "number:lead:min:..."
+        if (link.empty()) return std::nullopt;
+        const auto lead = link.find(':') + 1, min = link.find(':', lead) + 1;
+        const std::string v = label == "Lead time (days)"
+                                  ? link.substr(lead, min - 1 - lead)
+                                  : link.substr(min, link.find(':', min) - min);
+        return ui::testing::SavedNumber{v == "~" ? std::nullopt
+                                                 : std::optional<double>(std::stod(v))};
+      }};
+  EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(sheet)),
+            std::vector<std::string>{});
 }
 
 TEST_F(PartSuppliersSheetTest, NamesAndNumbersFallBack) {

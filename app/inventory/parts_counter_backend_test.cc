@@ -165,6 +165,11 @@ TEST_F(PartsCounterTest, TheQuantityStepsByOneAndOnlyAboveZeroReceives) {
   for (const char* typed : {"0", "-1", "abc"}) {
     SCOPED_TRACE(typed);
     quantity(typed);
+    EXPECT_EQ(t_.props<EditableTextProps>(
+                    find::descendant(keyed("counter-qty"), find::byKind("EditableText")))
+                  .decoration.errorText,
+              "Enter how many to receive.");
+    EXPECT_EQ(fieldText("counter-qty"), typed);
     EXPECT_TRUE(t_.exists(find::text("Set qty")));
     EXPECT_FALSE(enabled("counter-less"));
     t_.tap(keyed("counter-result-" + s(elbow)));

@@ -42,6 +42,7 @@
 #include "engine/widgets/sheets.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "platform/intl/intl.h"
 
@@ -248,11 +249,16 @@ class PartsCounterState : public State<PartsCounterScreen> {
                             .tooltip = "One less",
                             .child = Icon(kRemove)}),
                 SizedBox({.width = 88,
-                          .child = TextField(
+                          // What no receive can use says so under the field as it is typed.
+                          .child = NumberFormField(
                               {.key = ValueKey("counter-qty"),
                                .controller = qty_,
                                .decoration = {.labelText = "Qty",
                                               .borderRadius = BorderRadius::circular(8)},
+                               .rules = {.kind = NumberKind::quantity,
+                                         .zero = false,
+                                         .required = true,
+                                         .refusedText = "Enter how many to receive."},
                                .onChanged = [this](const std::string&) { setState([] {}); },
                                .onSubmitted = [this](const std::string&) { refocus(); }})}),
                 IconButton({.key = ValueKey("counter-more"),

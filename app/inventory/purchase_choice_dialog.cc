@@ -3,14 +3,15 @@
 #include <memory>
 
 #include "app/inventory/store_memberships_sheet.h"
-#include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/task.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text_field.h"
 #include "plugins/url_launcher/url_launcher.h"
@@ -21,14 +22,16 @@ using namespace ui;
 
 namespace {
 
-// The member price as typed ("$18.50" reads as 18.50); only a number above 0 counts.
+// A member price above 0 ("$18.50" reads as 18.50), or blank for none.
+NumberRules memberPriceRules() {
+  return {.kind = NumberKind::money, .zero = false};
+}
+
+// The member price its rules took; none when blank or refused.
 std::optional<double> typedPriceOf(const std::string& typed) {
-  std::string text;
-  for (const char c : typed)
-    if (c != '$') text += c;
-  const auto value = parseTypedNumber(text);
-  if (!value || !(*value > 0)) return std::nullopt;
-  return value;
+  if (numberProblem(typed, memberPriceRules(), EngineLocalizations::forLocale({"en", ""})))
+    return std::nullopt;
+  return readNumber(typed, NumberKind::money);
 }
 
 struct ChoiceInput {
@@ -124,11 +127,12 @@ class PurchaseChoiceDialogState : public State<PurchaseChoiceDialog> {
                               .spacing = 6,
                               .children = {Icon(Icons::open_in_new, {.size = 16}),
                                            Text("Sign in to " + club->name)}})})}));
-      rows.push_back(TextField({.key = ValueKey("choice-member-price"),
-                                .controller = memberPrice_,
-                                .decoration = {.labelText = "Member price from the site",
-                                               .isDense = true},
-                                .onChanged = [this](const std::string&) { setState([] {}); }}));
+      rows.push_back(NumberFormField({.key = ValueKey("choice-member-price"),
+                                      .controller = memberPrice_,
+                                      .decoration = {.labelText = "Member price from the site",
+                                                     .isDense = true},
+                                      .rules = memberPriceRules(),
+                                      .onChanged = [this](const std::string&) { setState([] {}); }}));
     }
     rows.push_back(
         note("A higher price can still be the better buy when the membership includes free "
@@ -144,6 +148,7 @@ class PurchaseChoiceDialogState : public State<PurchaseChoiceDialog> {
     if (listingLine)
       actions.push_back(TextButton({.key = ValueKey("choice-listing"),
                                     .onPressed = [this, line = *listingLine] {
+                                      if (priceRefused()) return;
                                       Navigator::pop(context(), line);
                                     },
                                     .child = Text("Use this listing")}));
@@ -152,21 +157,28 @@ class PurchaseChoiceDialogState : public State<PurchaseChoiceDialog> {
                                                    in.partId, in.partNumber);
       actions.push_back(FilledButton(
           {.key = ValueKey("choice-vendor-add"),
-           .onPressed = line ? std::function<void()>([this, l = *line] { Navigator::pop(context(), l); })
+           .onPressed = line ? std::function<void()>([this, l = *line] {
+                                 if (priceRefused()) return;
+                                 Navigator::pop(context(), l);
+                               })
                              : std::function<void()>(),
            .child = Text(isSaved      ? "Add saved vendor"
                          : isSelected ? "Add selected vendor"
                                       : "Add best price")}));
     }
-    return AlertDialog({.title = Text("Add to purchasing list"),
-                        .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                           .spacing = 8,
-                                           .children = std::move(rows)}),
-                        .actions = std::move(actions),
-                        .maxContentHeightFactor = 0.7});
+    return Form({.key = form_,
+                 .child = AlertDialog({.title = Text("Add to purchasing list"),
+                                       .content = Column(
+                                           {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                            .spacing = 8,
+                                            .children = std::move(rows)}),
+                                       .actions = std::move(actions),
+                                       .maxContentHeightFactor = 0.7})});
   }
 
  private:
+  // A member price that is typed but refused keeps the dialog open with its reason.
+  bool priceRefused() { return form_.currentState() && !form_.currentState()->validate(); }
   Task<> _loadMemberships() {
     auto loaded = co_await StoreMembershipService::instance().load();
     if (!mounted()) co_return;
@@ -180,6 +192,7 @@ class PurchaseChoiceDialogState : public State<PurchaseChoiceDialog> {
   }
 
   std::shared_ptr<TextEditingController> memberPrice_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
   std::vector<ShopMembership> memberships_;
   std::optional<std::int64_t> selected_;
 };

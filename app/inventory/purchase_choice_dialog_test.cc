@@ -11,6 +11,7 @@
 #include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/text_field.h"
 #include "platform/prefs/preferences.h"
 #include "plugins/url_launcher/testing/fake_url_launcher.h"
 
@@ -138,6 +139,19 @@ TEST_F(PurchaseChoiceDialogTest, ATypedMemberPriceCountsForBothLines) {
   for (const char* button : {"choice-listing", "choice-vendor-add"}) {
     SCOPED_TRACE(button);
     open(kListing, {vendor(1, "Harbor", 20)});
+    // A price that is no price above 0 keeps the dialog open with its reason; it used to be
+    // passed over for the site's price.
+    for (const auto& [typed, why] : {std::pair{"abc", "Enter a number."},
+                                     std::pair{"0", "Zero is not allowed."},
+                                     std::pair{"-18", "Negative numbers are not allowed."}}) {
+      t_.enterText(byKey(ValueKey("choice-member-price")), typed);
+      t_.pumpAndSettle();
+      press(button);
+      EXPECT_FALSE(done_) << typed;
+      EXPECT_EQ(t_.props<EditableTextProps>(byKey(ValueKey("choice-member-price")))
+                    .decoration.errorText,
+                why);
+    }
     t_.enterText(byKey(ValueKey("choice-member-price")), " $18.50 ");
     t_.pumpAndSettle();
     press(button);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "app/utils/safe_numbers.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
@@ -17,6 +16,8 @@
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
 #include "engine/widgets/toggles.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "plugins/url_launcher/url_launcher.h"
 
 namespace app {
@@ -25,9 +26,16 @@ using namespace ui;
 
 namespace {
 
-// The percent as typed; 0 when empty or not a number. No range check: pricing ignores
-// discounts outside 0 to 100.
-double percentOf(const std::string& typed) { return parseTypedNumber(typed).value_or(0); }
+// A member discount: a percent of 0 or more, blank for none. No upper bound: pricing ignores
+// discounts above 100.
+NumberRules discountRules() {
+  return {.kind = NumberKind::percent};
+}
+
+// The percent of a field its rules took; 0 when blank.
+double percentOf(const std::string& typed) {
+  return readNumber(typed, NumberKind::percent).value_or(0);
+}
 
 class StoreMembershipsSheet : public StatefulWidget {
  public:
@@ -66,7 +74,8 @@ class StoreMembershipsSheetState : public State<StoreMembershipsSheet> {
                                  .onPressed = [this] { _save(); },
                                  .child = Text("Save memberships")}));
     return makeModalSheetSafeArea(
-        {.child = sheetPanel(theme.secondaryBackground(), std::move(rows), 8),
+        {.child = Form({.key = form_,
+                        .child = sheetPanel(theme.secondaryBackground(), std::move(rows), 8)}),
          .heightFactor = 0.92});
   }
 
@@ -85,10 +94,11 @@ class StoreMembershipsSheetState : public State<StoreMembershipsSheet> {
           {.spacing = 8,
            .children = {
                SizedBox({.width = 96,
-                         .child = TextField({.key = ValueKey("membership-percent-" + id),
-                                             .controller = percent_[id],
-                                             .decoration = {.labelText = "% off",
-                                                            .isDense = true}})}),
+                         .child = NumberFormField({.key = ValueKey("membership-percent-" + id),
+                                                   .controller = percent_[id],
+                                                   .decoration = {.labelText = "% off",
+                                                                  .isDense = true},
+                                                   .rules = discountRules()})}),
                Checkbox({.key = ValueKey("membership-shipping-" + id),
                          .value = freeShipping_[id],
                          .onChanged =
@@ -129,14 +139,17 @@ class StoreMembershipsSheetState : public State<StoreMembershipsSheet> {
     setState([&] { loading_ = false; });
   }
 
-  // A failed write reaches the button's action as an error and leaves the sheet open.
+  // A failed write reaches the button's action as an error and leaves the sheet open; so does a
+  // percent that is refused, with its reason under it.
   Task<> _save() {
+    if (!form_.currentState() || !form_.currentState()->validate()) co_return;
     auto list = _rows();
     co_await StoreMembershipService::instance().save(list);
     if (mounted()) Navigator::pop(context(), std::move(list));
   }
 
   bool loading_ = true;
+  GlobalKey<FormState> form_;
   std::map<std::string, std::shared_ptr<TextEditingController>> percent_;
   std::map<std::string, bool> member_;
   std::map<std::string, bool> freeShipping_;

@@ -12,6 +12,7 @@
 #include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/text_field.h"
 #include "platform/prefs/preferences.h"
 #include "plugins/url_launcher/testing/fake_url_launcher.h"
 
@@ -91,6 +92,13 @@ TEST_F(StoreMembershipsSheetTest, AFirstOpeningSavesEveryStoreAsTyped) {
   }
   t_.tap(byKey(ValueKey("membership-shipping-amazon")));
   t_.pumpAndSettle();
+  // "x" is refused under its field, not saved as 0; the sheet stays open.
+  save();
+  EXPECT_FALSE(done_);
+  EXPECT_EQ(t_.props<EditableTextProps>(byKey(ValueKey("membership-percent-costco")))
+                .decoration.errorText,
+            "Enter a number.");
+  t_.enterText(byKey(ValueKey("membership-percent-costco")), "");
   save();
 
   ASSERT_TRUE(done_);

@@ -34,7 +34,12 @@ const EngineLocalizations kEnglish{"OK",
                                    "Open navigation menu",
                                    "Refresh",
                                    "Select date",
-                                   "Select time"};
+                                   "Select time",
+                                   "Enter a number.",
+                                   "Enter a whole number.",
+                                   "Negative numbers are not allowed.",
+                                   "Zero is not allowed.",
+                                   "This field is required."};
 
 const EngineLocalizations kSpanish{"Aceptar",
                                    "Cancelar",
@@ -52,7 +57,12 @@ const EngineLocalizations kSpanish{"Aceptar",
                                    "Abrir el menú de navegación",
                                    "Actualizar",
                                    "Seleccionar fecha",
-                                   "Seleccionar hora"};
+                                   "Seleccionar hora",
+                                   "Ingresa un número.",
+                                   "Ingresa un número entero.",
+                                   "No se permiten números negativos.",
+                                   "No se permite el cero.",
+                                   "Este campo es obligatorio."};
 
 class EngineDelegate : public LocalizationsDelegate<EngineLocalizations> {
  public:

@@ -64,6 +64,9 @@ struct EngineLocalizations {
       moreButtonTooltip, showPasswordTooltip, hidePasswordTooltip, modalBarrierDismissLabel,
       searchFieldLabel, copyButtonLabel, cutButtonLabel, pasteButtonLabel, selectAllButtonLabel,
       openDrawerTooltip, refreshTooltip, dateHelpText, timeHelpText;
+  // Why a form field refuses what it holds (engine/widgets/number_field.h, TextFormField).
+  std::string enterNumberText, enterWholeNumberText, negativeNotAllowedText, zeroNotAllowedText,
+      requiredFieldText;
   static const EngineLocalizations& forLocale(const Locale& locale);
   // English when no delegate loaded them.
   static const EngineLocalizations& of(BuildContext& context);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/core/localizations.h"
 #include "engine/core/theme.h"
 #include "engine/widgets/basic.h"
 
@@ -78,6 +79,13 @@ void FormState::save() {
   for (auto* f : fieldsInTreeOrder()) f->save();
 }
 
+bool FormState::validateAndSave() {
+  auto self = shared_from_this();  // an onSaved may close the page
+  if (!validate()) return false;
+  save();
+  return true;
+}
+
 void FormState::reset() {
   for (auto* f : fieldsInTreeOrder()) f->reset();
   clearBanner();
@@ -137,6 +145,7 @@ class TextFormFieldState : public FormFieldState<std::string> {
     controller_ = f.controller ? f.controller : TextEditingController::create(f.initialValue);
     focus_ = f.focusNode ? f.focusNode : FocusNode::create();
     initial_ = controller_->text();
+    requiredText_ = engineTextsAt(context()).requiredFieldText;
     FormFieldState<std::string>::initState();
     listen();
   }
@@ -158,6 +167,7 @@ class TextFormFieldState : public FormFieldState<std::string> {
   std::shared_ptr<FocusNode> fieldFocusNode() const override { return focus_; }
 
   Widget build(BuildContext& c) override {
+    requiredText_ = EngineLocalizations::of(c).requiredFieldText;
     (void)FormFieldState<std::string>::build(c);  // keeps an autovalidated error current
     const auto& f = textWidget().field;
     InputDecoration decoration = f.decoration;
@@ -175,6 +185,7 @@ class TextFormFieldState : public FormFieldState<std::string> {
                       .maxLength = f.maxLength,
                       .inputFormatters = f.inputFormatters,
                       .textInputAction = f.textInputAction,
+                      .keyboardType = f.keyboardType,
                       .clearButton = f.clearButton,
                       .busy = f.busy,
                       .onChanged =
@@ -191,6 +202,11 @@ class TextFormFieldState : public FormFieldState<std::string> {
 
  protected:
   std::string initialValue() const override { return initial_; }
+  std::optional<std::string> ownProblem(const std::string& text) const override {
+    if (textWidget().field.required && text.find_first_not_of(" \t\r\n") == std::string::npos)
+      return requiredText_;
+    return std::nullopt;
+  }
   void didReset() override {
     if (controller_->text() != initial_) controller_->setText(initial_);
   }
@@ -205,10 +221,16 @@ class TextFormFieldState : public FormFieldState<std::string> {
       if (mounted() && controller_->text() != value()) setValue(controller_->text());
     });
   }
+  // The engine's texts without depending on them: initState may not depend on inherited widgets.
+  static const EngineLocalizations& engineTextsAt(BuildContext& c) {
+    const auto* scope = c.findInherited<class Localizations>();
+    return EngineLocalizations::forLocale(scope ? scope->value().locale : Locale{"en", ""});
+  }
   std::shared_ptr<TextEditingController> controller_;
   std::shared_ptr<FocusNode> focus_;
   base::Listenable::ListenerId listener_ = 0;
   std::string initial_;
+  std::string requiredText_;
 };
 
 std::shared_ptr<StateBase> TextFormFieldWidget::createState() const {

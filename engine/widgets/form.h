@@ -63,6 +63,9 @@ class FormState : public State<FormWidget> {
   bool validate();
   // Hands each field's value to its onSaved.
   void save();
+  // The form's save: validate(), then save() only when every field is valid. A refused save keeps
+  // every field as typed, shows each one's error under it and focuses the first of them.
+  bool validateAndSave();
   // Every field back to its initial value; errors and the banner cleared.
   void reset();
   // A message above or below the fields (a failed save, say), until cleared or the next validate.
@@ -145,10 +148,7 @@ class FormFieldState : public State<FormFieldWidget<T>>, public FormFieldStateBa
   const std::optional<std::string>& errorText() const { return error_; }
   bool hasError() const override { return error_.has_value(); }
   // Whether the validator accepts the value, without showing anything.
-  bool isValid() const {
-    const auto& v = props().validator;
-    return !v || !v(value_);
-  }
+  bool isValid() const { return !validatorError(); }
   // The user changed the value: the form hears of it and an autovalidating field checks it.
   void didChange(T value) {
     this->setState([&] {
@@ -203,6 +203,8 @@ class FormFieldState : public State<FormFieldWidget<T>>, public FormFieldStateBa
  protected:
   const FormFieldProps<T>& props() const { return this->widget().props; }
   virtual T initialValue() const { return props().initialValue; }
+  // A problem the field itself finds (a required field left blank), before the validator's.
+  virtual std::optional<std::string> ownProblem(const T&) const { return std::nullopt; }
   // After reset(): a field that mirrors its value elsewhere (a controller) catches up here.
   virtual void didReset() {}
   const Element* fieldElement() const override {
@@ -221,8 +223,10 @@ class FormFieldState : public State<FormFieldWidget<T>>, public FormFieldStateBa
                                (m == AutovalidateMode::onUserInteraction && interacted_));
   }
   std::optional<std::string> validatorError() const {
+    if (!props().enabled) return std::nullopt;
+    if (auto own = ownProblem(value_)) return own;
     const auto& v = props().validator;
-    return v && props().enabled ? v(value_) : std::nullopt;
+    return v ? v(value_) : std::nullopt;
   }
   void runValidator() {
     auto error = validatorError();
@@ -241,7 +245,13 @@ Widget FormField(FormFieldProps<T> p) {
 }
 
 // A text field in a form: its controller's text is the field's value, its validator's error is
-// shown under it. Without a controller, initialValue fills the field's own one.
+// shown under it. Without a controller, initialValue fills the field's own one. What the user
+// typed stays in the field whatever the validator says; nothing is dropped or rewritten.
+//
+// Checks: `required` refuses blank text (white space only) with the engine's "This field is
+// required." (Spanish: "Este campo es obligatorio."); `validator` is the hook for everything else:
+// an app passes its own checks there (an e-mail, a phone, a postal code) with their own wording,
+// since those rules and texts are the app's. Numbers: NumberFormField (number_field.h).
 struct TextFormFieldProps {
   Key key;
   std::shared_ptr<TextEditingController> controller;
@@ -258,8 +268,10 @@ struct TextFormFieldProps {
   std::optional<int> maxLength;
   std::vector<TextInputFormatter> inputFormatters;
   std::optional<TextInputAction> textInputAction;
+  TextInputType keyboardType = TextInputType::text;
   bool clearButton = false;
   bool busy = false;
+  bool required = false;
   std::function<std::optional<std::string>(const std::string&)> validator;
   std::function<void(const std::string&)> onSaved;
   AutovalidateMode autovalidateMode = AutovalidateMode::disabled;

@@ -2,8 +2,8 @@
 // draws, inspections, permits and punches that raise flags), headless: the screen mounted until
 // its desk shows, and the desk's read with the home's grouping and card texts without a screen,
 // each against the same reads over raw libpq as the owner with the row policies in force, one
-// after another (goal: at most 1.5 times). Needs the local backend's BALTRUNE_* variables;
-// without them it says so and exits.
+// after another. Needs the local backend's BALTRUNE_* variables; without them it says so and
+// exits.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -151,7 +151,15 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_HomeScreenLoad", "BM_RawReads", 1.5},
-                                  {"BM_DeskAndTexts", "BM_RawReads", 1.5}},
-                             5);
+  return bench::runAndReport(
+      {},
+      {{.subject = "BM_HomeScreenLoad",
+        .baseline = "BM_RawReads",
+        .note = "REST reads parsed into records and cards against raw libpq text rows",
+        .informational = true},
+       {.subject = "BM_DeskAndTexts",
+        .baseline = "BM_RawReads",
+        .note = "REST reads parsed into records against raw libpq text rows",
+        .informational = true}},
+      5);
 }

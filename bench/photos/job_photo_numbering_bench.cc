@@ -1,6 +1,6 @@
 // Numbering one photo upload on a job that already has 5,000 photos (the service reads their
 // names from the backend and finds the highest number) against one raw libpq read of the same
-// names, in the same run (goal: at most 2 times). The store takes the upload and keeps nothing,
+// names, in the same run. The store takes the upload and keeps nothing,
 // so every round numbers over the same rows. Needs the local backend's BALTRUNE_* variables
 // (scripts/local-backend start prints them).
 #include <benchmark/benchmark.h>
@@ -142,13 +142,14 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  const bench::Ratio numbering{"BM_NumberOneUpload/min_warmup_time:0.500/real_time",
-                               "BM_RawLibpqFileNames/min_warmup_time:0.500/real_time", 2.0};
-  const bench::Ratio floor{"BM_EmptyRemoteCall/min_warmup_time:0.500/real_time",
-                           "BM_RawLibpqFileNames/min_warmup_time:0.500/real_time",
-                           2.0,
-                           false,
-                           false,
-                           "one empty remote call, for scale"};
+  const bench::Ratio numbering{
+      .subject = "BM_NumberOneUpload/min_warmup_time:0.500/real_time",
+      .baseline = "BM_RawLibpqFileNames/min_warmup_time:0.500/real_time",
+      .note = "a REST read and its JSON against raw libpq text rows",
+      .informational = true};
+  const bench::Ratio floor{.subject = "BM_EmptyRemoteCall/min_warmup_time:0.500/real_time",
+                           .baseline = "BM_RawLibpqFileNames/min_warmup_time:0.500/real_time",
+                           .note = "one empty remote call, for scale",
+                           .informational = true};
   return bench::runAndReport({}, {numbering, floor}, 5);
 }

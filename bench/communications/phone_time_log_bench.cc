@@ -109,11 +109,9 @@ BENCHMARK(BM_PhoneTimeFirstFrame)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Rounds of both back to back: load on a shared machine comes and goes between them.
-  return bench::runAndReport({},
-                             {{.subject = "BM_PhoneTimeFirstFrame",
-                               .baseline = "BM_BarePlainRows",
-                               .note = "call tiles with their chips and the app bar against bare "
-                                       "rows",
-                               .informational = true}},
-                             7);
+  return bench::runAndReport(
+      {},
+      {bench::forInformation("BM_PhoneTimeFirstFrame", "BM_BarePlainRows",
+                             "call tiles with their chips and the app bar against bare rows")},
+      7);
 }

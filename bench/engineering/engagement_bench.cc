@@ -137,11 +137,10 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{.subject = "BM_CustomerSearch",
-                                   .baseline = "BM_RawCustomerSearch",
-                                   .note = "a REST procedure call against its statement over raw "
-                                           "libpq",
-                                   .informational = true},
+  return bench::runAndReport({},
+                             {bench::forInformation(
+                                  "BM_CustomerSearch", "BM_RawCustomerSearch",
+                                  "a REST procedure call against its statement over raw libpq"),
                                   {"BM_LoadEngagement", "BM_RawEngagementReads", 1.5}},
                              5);
 }

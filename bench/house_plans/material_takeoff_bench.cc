@@ -183,13 +183,8 @@ int main(int argc, char** argv) {
   const std::string why =
       "the noise check, merging and matched parts against a bare reader and one lookup a row";
   return bench::runAndReport({},
-                             {{.subject = "BM_ParseAndMatch",
-                               .baseline = "BM_CsvAndHashLookup",
-                               .note = why,
-                               .informational = true},
-                              {.subject = "BM_ParseAndMatchWithBuild",
-                               .baseline = "BM_CsvAndHashLookupWithBuild",
-                               .note = why,
-                               .informational = true}},
+                             {bench::forInformation("BM_ParseAndMatch", "BM_CsvAndHashLookup", why),
+                              bench::forInformation("BM_ParseAndMatchWithBuild",
+                                                    "BM_CsvAndHashLookupWithBuild", why)},
                              5);
 }

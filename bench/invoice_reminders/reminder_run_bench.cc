@@ -1,11 +1,11 @@
-// A reminder run over 1,000 due text-message reminders through the service (over the REST
-// interface and the "send-sms" function, under the owner's row policies) against raw libpq making
-// the same reads and writes one statement at a time: each reminder claimed with what sending it
-// needs (invoice, client, balance), the text and card-payment settings once, then per reminder the
-// send's own setting check, the function's caller check, the text logged and recorded in the
-// outbox, and the reminder marked. Beside it, the raw run reading invoice,
-// client, balance and settings by separate statements for every reminder, as a plainer run would.
-// Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
+// A reminder run over 1,000 due text-message reminders through the service (over the REST interface
+// and the "send-sms" function, under the owner's row policies) against raw libpq making the same
+// reads and writes one statement at a time: each reminder claimed with what sending it needs
+// (invoice, client, balance), the text and card-payment settings once, then per reminder the send's
+// own setting check, the function's caller check, the text logged and recorded in the outbox, and
+// the reminder marked. Beside it, the raw run reading invoice, client, balance and settings by
+// separate statements for every reminder, as a plainer run would. Needs the local backend's
+// BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -236,13 +236,8 @@ int main(int argc, char** argv) {
   const std::string why = "four HTTP requests a reminder against raw libpq statements";
   return bench::runAndReport(
       {},
-      {{.subject = run,
-        .baseline = bench::withIterations("BM_RawReminderRun", 1),
-        .note = why,
-        .informational = true},
-       {.subject = run,
-        .baseline = bench::withIterations("BM_RawReminderRunReadByRead", 1),
-        .note = why + ", against separate reads",
-        .informational = true}},
+      {bench::forInformation(run, bench::withIterations("BM_RawReminderRun", 1), why),
+       bench::forInformation(run, bench::withIterations("BM_RawReminderRunReadByRead", 1),
+                             why + ", against separate reads")},
       3);
 }

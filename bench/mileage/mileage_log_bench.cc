@@ -1,6 +1,6 @@
 // The travel log of 10,000 trips: the screen's first frame, the rows handed over ready (with their
-// unbilled count, which the read makes) so that only the building counts, against the same rows
-// as plain text in a lazy list.
+// unbilled count, which the read makes) so that only the building counts, against the same rows as
+// plain text in a lazy list.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -125,9 +125,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Rounds of both back to back: load on a shared machine comes and goes between them.
   return bench::runAndReport({},
-                             {{.subject = "BM_MileageFirstFrame",
-                               .baseline = "BM_BarePlainRows",
-                               .note = "the form above the list against bare rows",
-                               .informational = true}},
+                             {bench::forInformation("BM_MileageFirstFrame", "BM_BarePlainRows",
+                                                    "the form above the list against bare rows")},
                              7);
 }

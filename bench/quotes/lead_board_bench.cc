@@ -140,9 +140,7 @@ BENCHMARK(BM_LeadBoardFirstFrame)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   return bench::runAndReport({},
-                             {{.subject = "BM_LeadBoardFirstFrame",
-                               .baseline = "BM_BarePlainRows",
-                               .note = "request cards against plain text rows",
-                               .informational = true}},
+                             {bench::forInformation("BM_LeadBoardFirstFrame", "BM_BarePlainRows",
+                                                    "request cards against plain text rows")},
                              7);
 }

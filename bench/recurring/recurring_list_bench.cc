@@ -115,8 +115,7 @@ BENCHMARK(BM_TitlesLazyList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{.subject = "BM_SchedulesListFirstFrame",
-                               .baseline = "BM_TitlesLazyList",
-                               .note = "cards with their describing lines against bare titles",
-                               .informational = true}});
+  return bench::runAndReport(
+      {bench::forInformation("BM_SchedulesListFirstFrame", "BM_TitlesLazyList",
+                             "cards with their describing lines against bare titles")});
 }

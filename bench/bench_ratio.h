@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -19,6 +20,15 @@ struct Ratio {
   // does other work than the subject (the reason belongs in the note).
   bool informational = false;
 };
+
+// A comparison printed for its figure only, `why` saying what the baseline leaves out.
+inline Ratio forInformation(std::string subject, std::string baseline, std::string why) {
+  return {.subject = std::move(subject),
+          .baseline = std::move(baseline),
+          .goal = 0,
+          .note = std::move(why),
+          .informational = true};
+}
 
 // Call from main() after benchmark::Initialize. Returns 0; goals are reported, not enforced.
 int runAndReport(const std::vector<Ratio>& ratios);

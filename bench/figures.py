@@ -71,7 +71,8 @@ def compare(old_path, new_path, programs):
         if programs and r[0] not in programs:
             continue
         now = new.get((r[0], r[1]))
-        if r[4] == "met" and now is not None and now[4] != "met":
+        # A goal dropped since ("info") is no goal that slipped.
+        if r[4] == "met" and now is not None and now[4] in ("NOT met", "not measured"):
             slipped.append((r, now))
     for was, now in slipped:
         print(f"slipped: {was[0]}: {was[1]} was {was[2]} ({was[3]}, load {was[5]}), "

@@ -56,13 +56,14 @@ class RecordAndCompareTest(unittest.TestCase):
         old = os.path.join(self.dir.name, "old.txt")
         with open(self.path) as f, open(old, "w") as g:
             g.write(f.read())
+        self.run_record("b/two_bench", "ratio X/Y = 3.00 (for information: a dropped goal)\n")
         self.run_record("a/one_bench", "ratio P/Q = 1.50 (goal <= 1.20: NOT met)\n"
                                        "ratio R/S = 1.00 (goal <= 2.00: met)\n", load="7.5")
         rows = figures.read(self.path)
         self.assertEqual([(r[0], r[1], r[4], r[5]) for r in rows],
                          [("a/one_bench", "P/Q", "NOT met", "7.5"),
                           ("a/one_bench", "R/S", "met", "7.5"),
-                          ("b/two_bench", "X/Y", "met", "1.0")])
+                          ("b/two_bench", "X/Y", "info", "1.0")])
         with redirect_stdout(io.StringIO()) as out:
             self.assertEqual(figures.compare(old, self.path, {"a/one_bench"}), 1)
         self.assertIn("slipped: a/one_bench: P/Q was 1.10", out.getvalue())

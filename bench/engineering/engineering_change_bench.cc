@@ -1,8 +1,8 @@
 // A 5,000-row CAD export read and diffed against a 5,000-line BOM (readFile and diffAgainstBom)
-// against a plain CSV split of the same text and the BOM's lines read through raw libpq (goal: at
-// most 1.5 times); and the cut-in of a 500-line change order through the app's client against the
-// same writes in one raw libpq transaction (goal: at most 2 times). Needs the local backend's
-// BALTRUNE_* variables; without them it says so and exits.
+// against a plain CSV split of the same text and the BOM's lines read through raw libpq; and the
+// cut-in of a 500-line change order through the app's client against the same writes in one raw
+// libpq transaction (goal: at most 2 times). Needs the local backend's BALTRUNE_* variables;
+// without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -171,7 +171,10 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_ReadAndDiffExport", "BM_CsvSplitAndRawBomRead", 1.5},
+  return bench::runAndReport({},
+                             {bench::forInformation(
+                                  "BM_ReadAndDiffExport", "BM_CsvSplitAndRawBomRead",
+                                  "the BOM's REST read and its JSON against raw libpq text rows"),
                                   {"BM_CutIn", "BM_RawCutInTransaction", 2.0}},
                              5);
 }

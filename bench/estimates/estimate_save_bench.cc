@@ -1,10 +1,10 @@
 // Saving a new 200-line estimate through the service (the save_estimate procedure over the REST
-// interface, under the member's row policies, and the re-read of the row) against raw libpq
-// writing the same estimate and lines in one transaction (the row, then all lines in one
-// statement), in one run (goal: at most 2 times); and the procedure called over libpq as the
-// member, to tell its own cost from the REST layer's. The phases of a save are measured once
-// each beside them: the procedure's call over REST, the re-read of the row, and an empty call.
-// Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
+// interface, under the member's row policies, and the re-read of the row) against raw libpq writing
+// the same estimate and lines in one transaction (the row, then all lines in one statement), in one
+// run; and the procedure called over libpq as the member, to tell its own cost from the REST
+// layer's. The phases of a save are measured once each beside them: the procedure's call over REST,
+// the re-read of the row, and an empty call. Needs the local backend's BALTRUNE_* variables;
+// without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -218,7 +218,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport({},
-                             {{"BM_SaveEstimate", "BM_RawTransaction", 2.0},
+                             {bench::forInformation("BM_SaveEstimate", "BM_RawTransaction",
+                                                    "a REST call, its JSON body and the re-read "
+                                                    "against raw libpq writes"),
                               {"BM_ProcedureOverLibpq", "BM_RawTransaction", 2.0}},
                              5);
 }

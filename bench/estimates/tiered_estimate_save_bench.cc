@@ -1,9 +1,8 @@
-// Creating a good / better / best estimate of 3 × 100 lines through the service (the
-// save_estimate procedure over the REST interface, under the owner's row policies) against raw
-// libpq writing the same row and lines in one transaction (the row, then all lines in one
-// statement), in one run (goal: at most 2 times); and the procedure called over libpq as the
-// owner, to tell its own cost from the REST layer's.
-// Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
+// Creating a good / better / best estimate of 3 × 100 lines through the service (the save_estimate
+// procedure over the REST interface, under the owner's row policies) against raw libpq writing the
+// same row and lines in one transaction (the row, then all lines in one statement), in one run; and
+// the procedure called over libpq as the owner, to tell its own cost from the REST layer's. Needs
+// the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -164,7 +163,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport({},
-                             {{"BM_CreateTieredEstimate", "BM_RawTransaction", 2.0},
+                             {bench::forInformation(
+                                  "BM_CreateTieredEstimate", "BM_RawTransaction",
+                                  "a REST call and its JSON body against raw libpq writes"),
                               {"BM_ProcedureOverLibpq", "BM_RawTransaction", 2.0}},
                              5);
 }

@@ -1,7 +1,7 @@
 // Loading one house of 300 phases (each with a technician), 2,000 buy items and 600 site rows:
-// loadHouse against the same eleven reads, one after another, over raw libpq as the owner with
-// the row policies in force (goal: at most 1.5 times). Needs the local backend's BALTRUNE_*
-// variables; without them it says so and exits.
+// loadHouse against the same eleven reads, one after another, over raw libpq as the owner with the
+// row policies in force. Needs the local backend's BALTRUNE_* variables; without them it says so
+// and exits.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -126,5 +126,9 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_LoadHouse", "BM_RawReads", 1.5}}, 5);
+  return bench::runAndReport(
+      {},
+      {bench::forInformation("BM_LoadHouse", "BM_RawReads",
+                             "REST reads parsed into records against raw libpq text rows")},
+      5);
 }

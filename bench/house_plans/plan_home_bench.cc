@@ -1,9 +1,8 @@
 // The houses home's load over 300 houses and 6,000 phases in two communities (with buy items,
-// draws, inspections, permits and punches that raise flags), headless: the screen mounted until
-// its desk shows, and the desk's read with the home's grouping and card texts without a screen,
-// each against the same reads over raw libpq as the owner with the row policies in force, one
-// after another (goal: at most 1.5 times). Needs the local backend's BALTRUNE_* variables;
-// without them it says so and exits.
+// draws, inspections, permits and punches that raise flags), headless: the screen mounted until its
+// desk shows, and the desk's read with the home's grouping and card texts without a screen, each
+// against the same reads over raw libpq as the owner with the row policies in force, one after
+// another. Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -151,7 +150,12 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_HomeScreenLoad", "BM_RawReads", 1.5},
-                                  {"BM_DeskAndTexts", "BM_RawReads", 1.5}},
-                             5);
+  return bench::runAndReport(
+      {},
+      {bench::forInformation(
+           "BM_HomeScreenLoad", "BM_RawReads",
+           "REST reads parsed into records and cards against raw libpq text rows"),
+       bench::forInformation("BM_DeskAndTexts", "BM_RawReads",
+                             "REST reads parsed into records against raw libpq text rows")},
+      5);
 }

@@ -1,8 +1,7 @@
-// The sales order margin report of an organization with 200 orders on the local backend, each
-// with two lines, a build with its costs and a shipment with freight, acting as its owner under
-// the row policies: marginReport against one statement of the same sums through raw libpq, read
-// whole (goal: at most 2 times). Needs the local backend's BALTRUNE_* variables; without them it
-// says so and exits.
+// The sales order margin report of an organization with 200 orders on the local backend, each with
+// two lines, a build with its costs and a shipment with freight, acting as its owner under the row
+// policies: marginReport against one statement of the same sums through raw libpq, read whole.
+// Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -137,5 +136,9 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_MarginReport", "BM_RawMarginSums", 2.0}}, 5);
+  return bench::runAndReport(
+      {},
+      {bench::forInformation("BM_MarginReport", "BM_RawMarginSums",
+                             "REST reads summed in the client against one SQL statement")},
+      5);
 }

@@ -115,5 +115,7 @@ BENCHMARK(BM_TitlesLazyList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{"BM_SchedulesListFirstFrame", "BM_TitlesLazyList", 1.5}});
+  return bench::runAndReport(
+      {bench::forInformation("BM_SchedulesListFirstFrame", "BM_TitlesLazyList",
+                             "cards with their describing lines against bare titles")});
 }

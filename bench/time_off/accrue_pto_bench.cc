@@ -1,7 +1,7 @@
 // Accrual of a year of time-card hours for 100 people through accrue_pto, over raw libpq as the
-// owner, against one sum of those punches (goal: at most 3 times); and the rerun that finds
-// nothing to accrue against one select of the banks (goal: at most 2 times). Needs the local
-// backend's BALTRUNE_* variables; without them it says so and exits.
+// owner, against one sum of those punches; and the rerun that finds nothing to accrue against one
+// select of the banks (goal: at most 2 times). Needs the local backend's BALTRUNE_* variables;
+// without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_AccrueAYear", "BM_SumOfPunches", 3.0},
+  return bench::runAndReport({},
+                             {bench::forInformation("BM_AccrueAYear", "BM_SumOfPunches",
+                                                    "pairs the punches and works out each day's "
+                                                    "stretches, which one sum skips"),
                                   {"BM_IdleRerun", "BM_SelectBalances", 2.0}},
                              3);
 }

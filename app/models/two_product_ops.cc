@@ -365,7 +365,6 @@ std::string_view trimmedView(std::string_view text, std::deque<std::string>& own
   return owned.emplace_back(trimText(text));
 }
 
-
 std::vector<std::string> distinctSorted(std::vector<std::string_view>& views) {
   std::sort(views.begin(), views.end());
   views.erase(std::unique(views.begin(), views.end()), views.end());

@@ -1,7 +1,8 @@
 // REST reads of 100 rows at concurrency 8 through oskendel_backend, against raw libpq at
 // concurrency 8 doing the same transaction (the caller's role and claims, the rows as one JSON
-// document) in one round trip, and against the bare select, in one run. Needs the local backend's BALTRUNE_* variables
-// (scripts/local-backend start prints them); without them it says so and exits.
+// document) in one round trip, and against the bare select, in one run. Needs the local backend's
+// BALTRUNE_* variables (scripts/local-backend start prints them); without them it says so and
+// exits.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -13,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "base/json.h"
 #include "backend/server/core/db.h"
 #include "backend/server/core/jwt.h"
 #include "backend/server/testing/test_backend.h"
+#include "base/json.h"
 #include "bench/backend/raw_http.h"
 #include "bench/bench_ratio.h"
 
@@ -96,11 +97,11 @@ void BM_LibpqTransaction(benchmark::State& state) {
                     "select set_config('transaction_read_only', 'on', true), "
                     "set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
                     0, nullptr));
-  PQclear(PQprepare(conn, "rows",
-                    (std::string("select coalesce(json_agg(_r), '[]'::json)::text from (") +
-                     kQuery + ") _r")
-                        .c_str(),
-                    0, nullptr));
+  PQclear(PQprepare(
+      conn, "rows",
+      (std::string("select coalesce(json_agg(_r), '[]'::json)::text from (") + kQuery + ") _r")
+          .c_str(),
+      0, nullptr));
   PQenterPipelineMode(conn);
   const char* callerParams[] = {role.c_str(), claims.c_str()};
   for (auto _ : state) {
@@ -150,9 +151,17 @@ int main(int argc, char** argv) {
   // load on the machine swings one run's figure widely, so rounds of both are taken (a filter
   // given runs what it names once).
   const std::string rest = "BM_RestRead/min_time:1.000/real_time/threads:8";
-  bench::Ratio same{"BM_LibpqTransaction/min_time:1.000/real_time/threads:8", rest, 0.8, true,
-                    false, "the same transaction through libpq"};
-  bench::Ratio bare{"BM_LibpqRead/min_time:1.000/real_time/threads:8", rest, 0.6, true, false,
+  bench::Ratio same{"BM_LibpqTransaction/min_time:1.000/real_time/threads:8",
+                    rest,
+                    0.8,
+                    true,
+                    false,
+                    "the same transaction through libpq"};
+  bench::Ratio bare{"BM_LibpqRead/min_time:1.000/real_time/threads:8",
+                    rest,
+                    0.6,
+                    true,
+                    false,
                     "the bare select through libpq"};
   return filtered ? bench::runAndReport({same, bare}) : bench::runAndReport({}, {same, bare}, 9);
 }

@@ -176,10 +176,11 @@ void BM_RawLibpqStagedMigration(benchmark::State& state) {
              case when l.existing is null and not l.nameless
                   then nextval(pg_get_serial_sequence('public.clients', 'id')) end as new_id
         from looked l),
+    -- The customer number from the record's own id: random ones can meet in 10,000 rows.
     made as (
       insert into public.clients (id, organization_id, client_id, company_name, first_name,
                                   last_name, email, phone, street, city, state, zip)
-      select c.new_id, $2, 'CL-' || left(replace(gen_random_uuid()::text, '-', ''), 8),
+      select c.new_id, $2, 'CL-' || lpad(to_hex(c.new_id), 8, '0'),
              c.company, c.first_name, c.last_name, c.email, c.phone, c.street, c.city, c.state,
              c.zip
         from checked c where c.new_id is not null),
@@ -228,11 +229,12 @@ void BM_RawLibpqStagedMigration(benchmark::State& state) {
     state.PauseTiming();
     f.clear();
     state.ResumeTiming();
-    const std::string batch = bench::scalar(
-        f.member, "insert into public.import_batches (organization_id, source, entity_type, "
-                  "file_name, status, total_rows) values ('" +
-                      f.owner.organizationId + "', 'csv', 'clients', 'bench.csv', 'mapping', " +
-                      total + ") returning id");
+    const std::string batch =
+        bench::scalar(f.member,
+                      "insert into public.import_batches (organization_id, source, entity_type, "
+                      "file_name, status, total_rows) values ('" +
+                          f.owner.organizationId + "', 'csv', 'clients', 'bench.csv', 'mapping', " +
+                          total + ") returning id");
     for (int start = 0; start < kMigrationRows; start += kChunk) {
       base::Json chunk = base::Json::array();
       for (int i = start; i < std::min(kMigrationRows, start + kChunk); ++i) {

@@ -184,7 +184,8 @@ class ReadyPictures : public ImageLoader {
   using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
   base::Future<Bytes> load(const ImageSource& source) override {
     auto& bytes = byAddress[source.path];
-    if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
+    if (!bytes)
+      bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
     return base::Future<Bytes>::ready(bytes);
   }
   std::map<std::string, Bytes> byAddress;
@@ -233,6 +234,7 @@ void BM_PanelFirstFrameOf1000(benchmark::State& state) {
   ImageLoader::install(std::make_shared<ReadyPictures>());
   Surface s;
   std::int64_t frames = 0;
+  double builtMs = 0, paintedMs = 0;
   for (auto _ : state) {
     // Shaped text outlives render trees: without this the captions would come shaped from the
     // round before, and the frame would not be a first one.
@@ -241,7 +243,7 @@ void BM_PanelFirstFrameOf1000(benchmark::State& state) {
     auto* layout = EngineLayout::of(t.binding());
     t.pumpWidget(host(panel(captionedJob)));
     layout->tree().paintChanged(s.cr, Colors::white);
-    double frame = 0;
+    double frame = 0, built = 0;
     for (const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC; !loaded(t);) {
       if (g_get_monotonic_time() > deadline) {
         state.SkipWithError("the rows never came");
@@ -257,9 +259,12 @@ void BM_PanelFirstFrameOf1000(benchmark::State& state) {
       ++frames;
       const gint64 start = g_get_monotonic_time();
       t.pump(std::chrono::milliseconds(1));
+      built = secondsSince(start);
       layout->tree().paintChanged(s.cr, Colors::white);
       frame = secondsSince(start);
     }
+    builtMs += built * 1e3;
+    paintedMs += (frame - built) * 1e3;
     if (!t.exists(find::byKey(ValueKey("job-photos-strip-after")))) {
       state.SkipWithError("the panel showed no strips");
       break;
@@ -269,6 +274,10 @@ void BM_PanelFirstFrameOf1000(benchmark::State& state) {
   // Frames drawn per round, the timed one included.
   state.counters["frames"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  // Where the timed frame's time goes: building and laying out, then painting.
+  state.counters["build_layout_ms"] =
+      benchmark::Counter(builtMs, benchmark::Counter::kAvgIterations);
+  state.counters["paint_ms"] = benchmark::Counter(paintedMs, benchmark::Counter::kAvgIterations);
   ImageLoader::install(nullptr);
 }
 

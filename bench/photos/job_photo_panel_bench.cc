@@ -34,6 +34,7 @@
 #include "backend/server/testing/test_backend.h"
 #include "base/change_notifier.h"
 #include "bench/bench_ratio.h"
+#include "bench/window_surface.h"
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
 #include "engine/layout/frame_layout.h"
@@ -215,17 +216,8 @@ double secondsSince(gint64 start) {
   return static_cast<double>(g_get_monotonic_time() - start) / G_USEC_PER_SEC;
 }
 
-struct Surface {
-  Surface()
-      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kWindow.width),
-                                           int(kWindow.height))),
-        cr(cairo_create(surface)) {}
-  ~Surface() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  cairo_surface_t* surface;
-  cairo_t* cr;
+struct Surface : bench::WindowSurface {
+  Surface() : WindowSurface(int(kWindow.width), int(kWindow.height)) {}
 };
 
 // The frame in which the panel of 1,000 photos first shows its strips, built, laid out and

@@ -365,15 +365,6 @@ std::string_view trimmedView(std::string_view text, std::deque<std::string>& own
   return owned.emplace_back(trimText(text));
 }
 
-// FNV-1a: keys are short texts, for which it is cheaper than the library's hash.
-struct ShortTextHash {
-  std::size_t operator()(const std::string& text) const noexcept {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
-  }
-};
-
 std::vector<std::string> distinctSorted(std::vector<std::string_view>& views) {
   std::sort(views.begin(), views.end());
   views.erase(std::unique(views.begin(), views.end()), views.end());
@@ -384,7 +375,9 @@ std::vector<std::string> distinctSorted(std::vector<std::string_view>& views) {
 
 std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs) {
   std::vector<BuyAcc> accs;
-  std::unordered_map<std::string, std::size_t, ShortTextHash> index;
+  std::unordered_map<std::string, std::size_t> index;
+  // Buckets for a key per need: the table never grows while the needs go in.
+  index.reserve(needs.size());
   std::deque<std::string> owned;
   std::string key;
   for (const auto& need : needs) {
@@ -401,9 +394,8 @@ std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs)
     } else {
       key = toLowerText(trimmed);
     }
-    auto it = index.find(key);
-    if (it == index.end()) {
-      it = index.emplace(key, accs.size()).first;
+    const auto [it, added] = index.try_emplace(key, accs.size());
+    if (added) {
       BuyAcc acc;
       acc.label = std::string(trimmedView(need.label, owned));
       acc.unit = need.unit;
@@ -415,7 +407,7 @@ std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs)
     if (need.onHand > acc.onHand) acc.onHand = need.onHand;
     if (need.estimatedCost) acc.cost = acc.cost.value_or(0) + *need.estimatedCost;
     if (need.partId) acc.partId = need.partId;
-    if (need.unit && !need.unit->empty()) acc.unit = need.unit;
+    if (need.unit && !need.unit->empty() && acc.unit != need.unit) acc.unit = need.unit;
     // A text the key's last need gave already is not kept twice.
     const auto keep = [&owned](std::vector<std::string_view>& list,
                                const std::optional<std::string>& text) {

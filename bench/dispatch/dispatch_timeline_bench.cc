@@ -14,6 +14,7 @@
 #include "app/dispatch/dispatch_day_timeline_widget.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "bench/bench_ratio.h"
+#include "bench/window_surface.h"
 #include "engine/core/binding.h"
 #include "engine/layout/frame_layout.h"
 #include "engine/testing/widget_tester.h"
@@ -102,17 +103,8 @@ Widget plainScreen() {
                                                 .children = std::move(columns)})})}));
 }
 
-struct Surface {
-  Surface()
-      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kWindow.width),
-                                           int(kWindow.height))),
-        cr(cairo_create(surface)) {}
-  ~Surface() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  cairo_surface_t* surface;
-  cairo_t* cr;
+struct Surface : bench::WindowSurface {
+  Surface() : WindowSurface(int(kWindow.width), int(kWindow.height)) {}
 };
 
 // Each iteration mounts the screen on an empty window: building, laying out (the tester lays out

@@ -1,6 +1,6 @@
 // Merging 50,000 buy needs (5,000 materials across 40 houses, keys in mixed case and padding)
-// into the buy week, against a plain hash-map sum of their quantities by key (goal: at most 2
-// times).
+// into the buy week, against a plain hash-map sum of their quantities by trimmed, lower-cased key
+// (goal: at most 2 times).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -37,15 +37,26 @@ const std::vector<app::BuyNeed>& needs() {
   return all;
 }
 
-void BM_HashMapSum(benchmark::State& state) {
+// The keys here are ASCII: trimming and lower-casing them needs no Unicode tables.
+void BM_TrimmedLowerSum(benchmark::State& state) {
   const auto& all = needs();
   for (auto _ : state) {
     std::unordered_map<std::string, double> sums;
-    for (const auto& n : all) sums[n.key] += n.quantity;
+    std::string key;
+    for (const auto& n : all) {
+      const std::size_t first = n.key.find_first_not_of(" \t\n\r\f\v");
+      if (first == std::string::npos) continue;
+      const std::size_t last = n.key.find_last_not_of(" \t\n\r\f\v");
+      key.assign(n.key, first, last - first + 1);
+      for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      sums[key] += n.quantity;
+    }
+    if (sums.size() != kMaterials) state.SkipWithError("the sum lost materials");
     benchmark::DoNotOptimize(sums);
   }
 }
-BENCHMARK(BM_HashMapSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrimmedLowerSum)->Unit(benchmark::kMillisecond);
 
 void BM_Merge(benchmark::State& state) {
   const auto& all = needs();
@@ -62,5 +73,5 @@ BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_Merge", "BM_HashMapSum", 2.0}}, 5);
+  return bench::runAndReport({}, {{"BM_Merge", "BM_TrimmedLowerSum", 2.0}}, 5);
 }

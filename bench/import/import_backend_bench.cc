@@ -1,7 +1,9 @@
 // The imports against the local backend, each beside a bare baseline in the same run:
-// - a migration file of 10,000 customers uploaded (chunks of 500) and applied (steps of 250)
-//   through DataMigrationService, against inserting the same rows through raw libpq as the
-//   signed-in owner, 500 to a statement (goal: at most 2 times);
+// - a migration file of 10,000 customers uploaded and applied through DataMigrationService,
+//   against raw libpq doing the same staged migration as the signed-in owner: the batch and its
+//   rows staged 500 to a statement, then steps of 1,000 rows, each one statement that checks the
+//   rows (a name, the record an old id became), inserts the new customers, links their old ids
+//   and marks the rows (goal: at most 1.5 times);
 // - the customer import of 1,000 rows, against a raw libpq insert and a raw SQLite insert of each
 //   row one after another, as the import writes them (goal: at most 2 times).
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
@@ -10,7 +12,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -21,6 +25,7 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/import/client_import_service.h"
 #include "app/services/import/data_migration_service.h"
+#include "base/json.h"
 #include "bench/backend_writes.h"
 #include "bench/bench_ratio.h"
 #include "bench/main_loop_wait.h"
@@ -129,39 +134,136 @@ void BM_UploadAndApply(benchmark::State& state) {
   state.counters["apply_ms"] = applyMs / static_cast<double>(state.iterations());
 }
 
-void BM_RawLibpqInserts(benchmark::State& state) {
+// The staged migration done bare. The file's old ids are all distinct, so a step needs no care
+// for an id met twice.
+void BM_RawLibpqStagedMigration(benchmark::State& state) {
   auto& f = fixture();
-  constexpr int kPerStatement = 500;
-  const int perRow = 10;  // the client key and the nine columns
-  std::string statement =
-      "insert into public.clients (organization_id, client_id, company_name, first_name, "
-      "last_name, email, phone, street, city, state, zip) values ";
-  for (int r = 0; r < kPerStatement; ++r) {
-    statement += r ? ", ($1::uuid" : "($1::uuid";
-    for (int c = 0; c < perRow; ++c) statement += ", $" + std::to_string(2 + r * perRow + c);
-    statement += ")";
-  }
+  constexpr int kChunk = 500;
+  constexpr int kStep = 1'000;
+  const char* stage =
+      "insert into public.import_rows (organization_id, batch_id, row_number, raw) "
+      "select $1::uuid, $2::uuid, $3::int + r.n, r.raw "
+      "from jsonb_array_elements($4::jsonb) with ordinality r (raw, n)";
+  // Values trimmed as the checks trim them; an empty one is none.
+  const char* apply = R"(
+    with step as (
+      select ir.id, ir.row_number, nullif(btrim(ir.raw ->> 'Customer ID'), '') as ext,
+             nullif(btrim(ir.raw ->> 'Company'), '') as company,
+             nullif(btrim(ir.raw ->> 'First Name'), '') as first_name,
+             nullif(btrim(ir.raw ->> 'Last Name'), '') as last_name,
+             nullif(btrim(ir.raw ->> 'Email'), '') as email,
+             nullif(btrim(ir.raw ->> 'Phone'), '') as phone,
+             nullif(btrim(ir.raw ->> 'Street'), '') as street,
+             nullif(btrim(ir.raw ->> 'City'), '') as city,
+             nullif(btrim(ir.raw ->> 'State'), '') as state,
+             nullif(btrim(ir.raw ->> 'Zip'), '') as zip
+        from public.import_rows ir
+       where ir.batch_id = $1 and ir.status = 'pending'
+       order by ir.row_number limit $3
+         for update),
+    -- The record an old id became, if it is still there, looked up by its key.
+    looked as (
+      select s.*,
+             (select t.id from public.import_links l
+                join public.clients t on t.id = l.record_id and t.organization_id = $2
+               where l.organization_id = $2 and l.entity_type = 'clients'
+                 and l.external_id = s.ext) as existing,
+             s.company is null and s.first_name is null and s.last_name is null as nameless
+        from step s),
+    -- A new id for every other named row.
+    checked as (
+      select l.*,
+             case when l.existing is null and not l.nameless
+                  then nextval(pg_get_serial_sequence('public.clients', 'id')) end as new_id
+        from looked l),
+    -- The customer number from the record's own id: random ones can meet in 10,000 rows.
+    made as (
+      insert into public.clients (id, organization_id, client_id, company_name, first_name,
+                                  last_name, email, phone, street, city, state, zip)
+      select c.new_id, $2, 'CL-' || lpad(to_hex(c.new_id), 8, '0'),
+             c.company, c.first_name, c.last_name, c.email, c.phone, c.street, c.city, c.state,
+             c.zip
+        from checked c where c.new_id is not null),
+    changed as (
+      update public.clients t
+         set company_name = coalesce(c.company, t.company_name),
+             first_name = coalesce(c.first_name, t.first_name),
+             last_name = coalesce(c.last_name, t.last_name), email = coalesce(c.email, t.email),
+             phone = coalesce(c.phone, t.phone), street = coalesce(c.street, t.street),
+             city = coalesce(c.city, t.city), state = coalesce(c.state, t.state),
+             zip = coalesce(c.zip, t.zip)
+        from checked c
+       where not c.nameless and t.id = c.existing),
+    linked as (
+      insert into public.import_links (organization_id, entity_type, external_id, record_id,
+                                       batch_id)
+      select $2, 'clients', c.ext, coalesce(c.new_id, c.existing), $1
+        from checked c where not c.nameless and c.ext is not null
+      on conflict (organization_id, entity_type, external_id)
+      do update set record_id = excluded.record_id, batch_id = excluded.batch_id,
+                    updated_at = now()),
+    marked as (
+      update public.import_rows ir
+         set status = case when c.nameless then 'failed' else 'applied' end,
+             problems = case when c.nameless
+                             then '["No name: needs a company, first or last name."]'::jsonb
+                             else '[]' end,
+             external_id = c.ext, record_id = coalesce(c.new_id, c.existing),
+             created_record = c.new_id is not null
+        from checked c
+       where ir.id = c.id
+      returning not c.nameless as applied),
+    counted as (
+      select count(*) filter (where applied) as applied, count(*) filter (where not applied) as failed,
+             count(*) as taken
+        from marked)
+    update public.import_batches b
+       set applied_rows = b.applied_rows + c.applied, failed_rows = b.failed_rows + c.failed,
+           status = case when c.taken < $3 then 'applied' else 'applying' end,
+           applied_at = case when c.taken < $3 then now() else b.applied_at end
+      from counted c
+     where b.id = $1
+    returning c.applied, c.taken)";
+  const std::string total = std::to_string(kMigrationRows), step = std::to_string(kStep);
   for (auto _ : state) {
     state.PauseTiming();
     f.clear();
     state.ResumeTiming();
-    for (int start = 0; start < kMigrationRows; start += kPerStatement) {
-      std::vector<std::string> values = {f.owner.organizationId};
-      for (int i = start; i < start + kPerStatement; ++i) {
-        values.push_back("CL-" + std::to_string(i));
+    const std::string batch =
+        bench::scalar(f.member,
+                      "insert into public.import_batches (organization_id, source, entity_type, "
+                      "file_name, status, total_rows) values ('" +
+                          f.owner.organizationId + "', 'csv', 'clients', 'bench.csv', 'mapping', " +
+                          total + ") returning id");
+    for (int start = 0; start < kMigrationRows; start += kChunk) {
+      base::Json chunk = base::Json::array();
+      for (int i = start; i < std::min(kMigrationRows, start + kChunk); ++i) {
         const auto& row = f.migrationRows[static_cast<std::size_t>(i)];
-        for (const char* header : {"Company", "First Name", "Last Name", "Email", "Phone", "Street",
-                                   "City", "State", "Zip"})
-          values.emplace_back(*row.find(header));
+        base::Json raw = base::Json::object();
+        for (std::size_t c = 0; c < row.size(); ++c) raw[row.key(c)] = std::string(row.value(c));
+        chunk.push_back(std::move(raw));
       }
-      std::vector<const char*> params;
-      for (const auto& v : values) params.push_back(v.c_str());
-      bench::check(PQexecParams(f.member, statement.c_str(), static_cast<int>(params.size()),
-                                nullptr, params.data(), nullptr, nullptr, 0),
+      const std::string first = std::to_string(start), rows = chunk.dump();
+      const char* params[] = {f.owner.organizationId.c_str(), batch.c_str(), first.c_str(),
+                              rows.c_str()};
+      bench::check(PQexecParams(f.member, stage, 4, nullptr, params, nullptr, nullptr, 0),
                    PGRES_COMMAND_OK);
     }
+    int applied = 0;
+    for (int taken = kStep; taken == kStep;) {
+      const char* params[] = {batch.c_str(), f.owner.organizationId.c_str(), step.c_str()};
+      PGresult* r = PQexecParams(f.member, apply, 3, nullptr, params, nullptr, nullptr, 0);
+      if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
+        bench::check(r, PGRES_TUPLES_OK);
+        throw std::runtime_error("the step answered no row");
+      }
+      applied += std::atoi(PQgetvalue(r, 0, 0));
+      taken = std::atoi(PQgetvalue(r, 0, 1));
+      PQclear(r);
+    }
+    if (applied != kMigrationRows) state.SkipWithError("the raw apply lost rows");
   }
-  if (f.clients() != kMigrationRows) state.SkipWithError("the inserts lost rows");
+  if (f.clients() != kMigrationRows) state.SkipWithError("the raw apply lost clients");
 }
 
 void BM_ClientImport(benchmark::State& state) {
@@ -224,7 +326,7 @@ int main(int argc, char** argv) {
   if (!env) return 0;
   for (const auto& [name, fn] : std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
            {"BM_UploadAndApply", BM_UploadAndApply},
-           {"BM_RawLibpqInserts", BM_RawLibpqInserts},
+           {"BM_RawLibpqStagedMigration", BM_RawLibpqStagedMigration},
            {"BM_ClientImport", BM_ClientImport},
            {"BM_RawLibpqAndSqliteInserts", BM_RawLibpqAndSqliteInserts}})
     benchmark::RegisterBenchmark(name, fn)->Iterations(3)->UseRealTime()->Unit(
@@ -232,7 +334,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   return bench::runAndReport(
       {{bench::withIterations("BM_UploadAndApply", 3) + "/real_time",
-        bench::withIterations("BM_RawLibpqInserts", 3) + "/real_time", 2.0},
+        bench::withIterations("BM_RawLibpqStagedMigration", 3) + "/real_time", 1.5},
        {bench::withIterations("BM_ClientImport", 3) + "/real_time",
         bench::withIterations("BM_RawLibpqAndSqliteInserts", 3) + "/real_time", 2.0}});
 }

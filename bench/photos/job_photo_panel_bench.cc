@@ -1,18 +1,22 @@
 // The job photo panel over the local backend. Three ratios, each measured in the same run:
 // - loading a job of 300 Drive photos, whose display links the store answers in 20 ms each,
 //   against the bare row read plus 300 link requests one after the other (goal: at most 0.3);
-// - the first frame once the rows of a job of 1,000 photos have arrived (the panel goes from its
-//   loading state to its strips), against a page whose plain list of 1,000 88 × 88 boxes in the
-//   same three headed strips first shows, in the same host (goal: at most 1.5); medians of rounds
-//   that run both back to back;
+// - the first frame, built, laid out and painted, once the rows of a job of 1,000 captioned photos
+//   have arrived (the panel goes from its loading state to its strips), against the same tiles in
+//   view (pictures, captions and the strips' headings) drawn directly with Cairo and Pango (goal:
+//   at most 1.5); medians of rounds that run both back to back;
 // - a later frame of that panel (the page above builds it again at a new width), against the same
 //   strips of plain boxes built afresh (goal: at most 1.5). The panel keeps its strips until its
 //   rows change, so this measures the frames after the first.
 // Needs the local backend's BALTRUNE_* variables (scripts/local-backend start prints them).
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <glib.h>
+#include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,7 +34,11 @@
 #include "backend/server/testing/test_backend.h"
 #include "base/change_notifier.h"
 #include "bench/bench_ratio.h"
+#include "bench/window_surface.h"
+#include "engine/core/binding.h"
 #include "engine/core/builders.h"
+#include "engine/layout/frame_layout.h"
+#include "engine/layout/text_cache.h"
 #include "engine/testing/sample_images.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -49,7 +57,8 @@ constexpr int kManyPhotos = 1'000;
 constexpr int kAnswerMs = 20;
 
 std::optional<backend::testing::BackendEnv> env;
-std::int64_t driveJob = 0, bigJob = 0;
+std::int64_t driveJob = 0, bigJob = 0, captionedJob = 0;
+const ui::Size kWindow{1280, 720};
 
 template <typename T>
 decltype(auto) wait(const base::Future<T>& f) {
@@ -105,7 +114,7 @@ QuietStore quietPhotos(app::PhotoStorageProviderType::googlePhotos),
     quietOneDrive(app::PhotoStorageProviderType::oneDrive);
 
 std::int64_t jobWithPhotos(backend::Db& db, const std::string& org, const char* code, int count,
-                           const char* provider) {
+                           const char* provider, bool captions = false) {
   auto job = db.exec(
       "insert into public.jobs (organization_id, job_id, title) values ($1, $2, 'Roof') "
       "returning id",
@@ -113,12 +122,12 @@ std::int64_t jobWithPhotos(backend::Db& db, const std::string& org, const char* 
   const std::string id(job.text(0, 0));
   db.exec(
       "insert into public.job_attachments (organization_id, job_id, file_name, file_url, "
-      "storage_provider, external_file_id, photo_stage, uploaded_at) "
+      "storage_provider, external_file_id, photo_stage, uploaded_at, caption) "
       "select $1, $2, 'Roof_' || g || '.jpg', 'https://store.test/' || g, $3, 'file-' || g, "
-      "(array['general', 'before', 'after'])[1 + g % 3], now() - g * interval '1 second' "
-      "from generate_series(1, " +
+      "(array['general', 'before', 'after'])[1 + g % 3], now() - g * interval '1 second', "
+      "case when $4 then 'North slope, ridge cap ' || g end from generate_series(1, " +
           std::to_string(count) + ") g",
-      {org, id, provider});
+      {org, id, provider, captions ? "true" : "false"});
   return std::stoll(id);
 }
 
@@ -127,6 +136,7 @@ void setUp() {
   const std::string org = backend::testing::createOrganization(db, "Photo panel bench");
   driveJob = jobWithPhotos(db, org, "J-1", kDrivePhotos, "google_drive");
   bigJob = jobWithPhotos(db, org, "J-2", kManyPhotos, "onedrive");
+  captionedJob = jobWithPhotos(db, org, "J-3", kManyPhotos, "onedrive", true);
   db.exec("analyze public.job_attachments");
   app::SupaLoom::reinitialize(env->serviceKey, env->url);
   app::ImmichConfigService::instance().setStorage(std::make_shared<app::InMemorySecureStorage>());
@@ -175,7 +185,8 @@ class ReadyPictures : public ImageLoader {
   using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
   base::Future<Bytes> load(const ImageSource& source) override {
     auto& bytes = byAddress[source.path];
-    if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
+    if (!bytes)
+      bytes = std::make_shared<const std::vector<std::uint8_t>>(ui::testing::onePixelPng());
     return base::Future<Bytes>::ready(bytes);
   }
   std::map<std::string, Bytes> byAddress;
@@ -205,15 +216,26 @@ double secondsSince(gint64 start) {
   return static_cast<double>(g_get_monotonic_time() - start) / G_USEC_PER_SEC;
 }
 
-// The frame in which the panel of 1,000 photos first shows its strips. The read and the link
-// renewals before it run untimed: each round times only the frame drawn once the rows are in.
+struct Surface : bench::WindowSurface {
+  Surface() : WindowSurface(int(kWindow.width), int(kWindow.height)) {}
+};
+
+// The frame in which the panel of 1,000 photos first shows its strips, built, laid out and
+// painted where it changed, as the window does. The read and the frames before it run untimed.
 void BM_PanelFirstFrameOf1000(benchmark::State& state) {
   ImageLoader::install(std::make_shared<ReadyPictures>());
+  Surface s;
   std::int64_t frames = 0;
+  double builtMs = 0, paintedMs = 0;
   for (auto _ : state) {
-    WidgetTester t;
-    t.pumpWidget(host(panel(bigJob)));
-    double frame = 0;
+    // Shaped text outlives render trees: without this the captions would come shaped from the
+    // round before, and the frame would not be a first one.
+    TextLayoutCache::shared().clear();
+    WidgetTester t({.size = kWindow});
+    auto* layout = EngineLayout::of(t.binding());
+    t.pumpWidget(host(panel(captionedJob)));
+    layout->tree().paintChanged(s.cr, Colors::white);
+    double frame = 0, built = 0;
     for (const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC; !loaded(t);) {
       if (g_get_monotonic_time() > deadline) {
         state.SkipWithError("the rows never came");
@@ -229,8 +251,12 @@ void BM_PanelFirstFrameOf1000(benchmark::State& state) {
       ++frames;
       const gint64 start = g_get_monotonic_time();
       t.pump(std::chrono::milliseconds(1));
+      built = secondsSince(start);
+      layout->tree().paintChanged(s.cr, Colors::white);
       frame = secondsSince(start);
     }
+    builtMs += built * 1e3;
+    paintedMs += (frame - built) * 1e3;
     if (!t.exists(find::byKey(ValueKey("job-photos-strip-after")))) {
       state.SkipWithError("the panel showed no strips");
       break;
@@ -240,25 +266,110 @@ void BM_PanelFirstFrameOf1000(benchmark::State& state) {
   // Frames drawn per round, the timed one included.
   state.counters["frames"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  // Where the timed frame's time goes: building and laying out, then painting.
+  state.counters["build_layout_ms"] =
+      benchmark::Counter(builtMs, benchmark::Counter::kAvgIterations);
+  state.counters["paint_ms"] = benchmark::Counter(paintedMs, benchmark::Counter::kAvgIterations);
   ImageLoader::install(nullptr);
 }
 
-// The frame in which a page's plain boxes first show, in place of a loading indicator.
-void BM_PlainBoxesFirstFrameOf1000(benchmark::State& state) {
+// Reads a picture's bytes for Cairo.
+struct PngBytes {
+  const std::vector<std::uint8_t>* bytes;
+  std::size_t at = 0;
+  static cairo_status_t read(void* self, unsigned char* out, unsigned int length) {
+    auto* p = static_cast<PngBytes*>(self);
+    if (p->at + length > p->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, p->bytes->data() + p->at, length);
+    p->at += length;
+    return CAIRO_STATUS_SUCCESS;
+  }
+};
+
+PangoLayout* labelLayout(cairo_t* cr, int weight, double size) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, app::WexloomTheme::kBodyFamily);
+  pango_font_description_set_weight(font, static_cast<PangoWeight>(weight));
+  pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  return layout;
+}
+
+// The same frame drawn directly: the three strips' headings and, of each strip, the tiles in
+// view, each its picture decoded and scaled to cover a rounded 88 × 88 square and its caption on
+// one line, cut with an ellipsis. The captions by stage are at hand, as the panel's rows are.
+void BM_CairoPangoFirstFrameOf1000(benchmark::State& state) {
+  const char* headings[] = {"Other photos", "Before", "After"};
+  std::vector<std::string> captions[3], addresses[3];
+  std::map<std::string, std::vector<std::uint8_t>> pictures;
+  for (int g = 1; g <= kManyPhotos; ++g) {
+    captions[g % 3].push_back("North slope, ridge cap " + std::to_string(g));
+    addresses[g % 3].push_back("https://store.test/" + std::to_string(g));
+    pictures[addresses[g % 3].back()] = ui::testing::onePixelPng();
+  }
+  Surface s;
+  const double side = app::JobPhotoSection::kTileSide, left = 16, top = 120;
+  const int strip = static_cast<int>(side) + 20, heading = 24 + 6;
   for (auto _ : state) {
-    WidgetTester t;
-    auto shown = std::make_shared<base::ValueNotifier<bool>>(false);
-    t.pumpWidget(host(ValueListenableBuilder<bool>(
-        {.valueListenable = shown,
-         .builder = [](BuildContext&, const bool& rows, const Widget&) -> Widget {
-           if (rows) return plainStrips();
-           return Center(SizedBox(
-               {.width = 24, .height = 24, .child = CircularProgressIndicator({.strokeWidth = 2})}));
-         }})));
-    shown->setValue(true);
     const gint64 start = g_get_monotonic_time();
-    t.pump(std::chrono::milliseconds(1));
+    cairo_t* cr = s.cr;
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, top, kWindow.width, 3 * (heading + strip) + 2 * 12);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    PangoLayout* title = labelLayout(cr, 600, 18);
+    PangoLayout* caption = labelLayout(cr, 500, 12);
+    pango_layout_set_width(caption, static_cast<int>(side * PANGO_SCALE));
+    pango_layout_set_ellipsize(caption, PANGO_ELLIPSIZE_END);
+    double y = top;
+    int n = 0;
+    for (int stage = 0; stage < 3; ++stage) {
+      cairo_set_source_rgb(cr, 0.06, 0.09, 0.16);
+      cairo_move_to(cr, left, y);
+      pango_layout_set_text(title, headings[stage], -1);
+      pango_cairo_show_layout(cr, title);
+      y += heading;
+      const auto& names = captions[stage];
+      for (std::size_t i = 0; i < names.size() && left + i * (side + 8) < kWindow.width; ++i) {
+        const double x = left + i * (side + 8);
+        PngBytes png{&pictures[addresses[stage][i]]};
+        cairo_surface_t* picture = cairo_image_surface_create_from_png_stream(PngBytes::read, &png);
+        cairo_save(cr);
+        cairo_new_sub_path(cr);
+        const double r = 8;
+        cairo_arc(cr, x + side - r, y + r, r, -G_PI / 2, 0);
+        cairo_arc(cr, x + side - r, y + side - r, r, 0, G_PI / 2);
+        cairo_arc(cr, x + r, y + side - r, r, G_PI / 2, G_PI);
+        cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+        cairo_close_path(cr);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 0.945, 0.957, 0.973);
+        cairo_paint(cr);
+        const double w = cairo_image_surface_get_width(picture),
+                     h = cairo_image_surface_get_height(picture);
+        const double scale = std::max(side / w, side / h);
+        cairo_translate(cr, x + (side - w * scale) / 2, y + (side - h * scale) / 2);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(picture);
+        cairo_set_source_rgb(cr, 0.06, 0.09, 0.16);
+        cairo_move_to(cr, x, y + side);
+        pango_layout_set_text(caption, names[i].c_str(), -1);
+        pango_cairo_show_layout(cr, caption);
+        ++n;
+      }
+      y += strip + 12;
+    }
+    g_object_unref(title);
+    g_object_unref(caption);
+    cairo_restore(cr);
+    cairo_surface_flush(s.surface);
     state.SetIterationTime(secondsSince(start));
+    state.counters["tiles"] = n;
   }
 }
 
@@ -325,7 +436,7 @@ int main(int argc, char** argv) {
       ->MinWarmUpTime(0.3)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_PlainBoxesFirstFrameOf1000", BM_PlainBoxesFirstFrameOf1000)
+  benchmark::RegisterBenchmark("BM_CairoPangoFirstFrameOf1000", BM_CairoPangoFirstFrameOf1000)
       ->MinWarmUpTime(0.3)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -344,6 +455,6 @@ int main(int argc, char** argv) {
        {"BM_PanelFrameOf1000/min_warmup_time:0.300/real_time",
         "BM_PlainBoxesFrameOf1000/min_warmup_time:0.300/real_time", 1.5}},
       {{"BM_PanelFirstFrameOf1000/min_warmup_time:0.300/manual_time",
-        "BM_PlainBoxesFirstFrameOf1000/min_warmup_time:0.300/manual_time", 1.5}},
+        "BM_CairoPangoFirstFrameOf1000/min_warmup_time:0.300/manual_time", 1.5}},
       5);
 }

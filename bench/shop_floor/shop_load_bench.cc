@@ -1,14 +1,16 @@
 // Shop load of an organization with 1,000 open build orders on 50 BOMs (six operations each) on
-// the local backend, acting as its owner under the row policies: shopLoad against the same rows
-// (the open builds, then their BOMs' operations) read through raw libpq and summed in plain code
-// (goal: at most 1.5 times). Needs the local backend's BALTRUNE_* variables; without them it says
+// the local backend, acting as its owner under the row policies: shopLoad against the same two
+// reads (the open builds, then their BOMs' operations) sent bare through the app's REST client
+// (goal: at most 1.3 times). Needs the local backend's BALTRUNE_* variables; without them it says
 // so and exits.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/shop_floor/shop_floor_service.h"
@@ -74,42 +76,31 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_RawReadsSummed(benchmark::State& state) {
+// The two reads shopLoad sends, through the same client, their rows taken as they come.
+void BM_ClientReadsBare(benchmark::State& state) {
   auto& f = fixture();
-  std::size_t centres = 0;
+  std::size_t operations = 0;
   for (auto _ : state) {
-    PGresult* builds = PQexec(f.member, f.buildsRead.c_str());
-    std::map<long, double> quantityByBom;
-    std::map<long, int> buildsByBom;
-    std::string ids;
-    for (int r = 0; r < PQntuples(builds); ++r) {
-      const long bom = std::atol(PQgetvalue(builds, r, 3));
-      if (quantityByBom.emplace(bom, 0).second)
-        ids += (ids.empty() ? "" : ",") + std::to_string(bom);
-      quantityByBom[bom] += std::atof(PQgetvalue(builds, r, 1));
-      buildsByBom[bom] += 1;
-    }
-    PQclear(builds);
-    const std::string opsRead =
-        "select bom_id, name, work_center, estimated_hours from "
-        "public.assembly_bom_operations where bom_id in (" +
-        ids + ")";
-    PGresult* ops = PQexec(f.member, opsRead.c_str());
-    std::map<std::string, std::pair<double, int>> load;
-    for (int r = 0; r < PQntuples(ops); ++r) {
-      const std::string centre = PQgetvalue(ops, r, 2);
-      auto& line = load[centre.empty() ? PQgetvalue(ops, r, 1) : centre];
-      // The BOM's builds at once: hours times their summed quantity, one count each.
-      const long bom = std::atol(PQgetvalue(ops, r, 0));
-      line.first += std::atof(PQgetvalue(ops, r, 3)) * quantityByBom[bom];
-      line.second += buildsByBom[bom];
-    }
-    PQclear(ops);
-    centres = load.size();
+    auto builds = app::SupaLoom::client()->from("build_orders");
+    builds.select("id, quantity, status, bom_id")
+        .eq("organization_id", f.owner.organizationId)
+        .in("status", {"planned", "in_progress", "draft"});
+    const supabase::Rows rows = bench::wait(builds.listByKeyRanges("id"));
+    std::set<std::int64_t> seen;
+    std::vector<base::Json> boms;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (auto bom = supabase::optionalColumn<std::int64_t>(rows[i], "bom_id");
+          bom && seen.insert(*bom).second)
+        boms.push_back(*bom);
+    auto ops = app::SupaLoom::client()->from("assembly_bom_operations");
+    ops.select("id, bom_id, name, work_center, estimated_hours")
+        .in("bom_id", boms)
+        .order("id", /*ascending=*/true);
+    operations = bench::wait(ops.listAll()).size();
   }
-  if (centres == 0) state.SkipWithError("the raw reads found no load");
+  if (operations != kBoms * kOperations) state.SkipWithError("the bare reads missed operations");
 }
-BENCHMARK(BM_RawReadsSummed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientReadsBare)->Unit(benchmark::kMillisecond);
 
 void BM_ShopLoad(benchmark::State& state) {
   fixture();
@@ -160,5 +151,5 @@ int main(int argc, char** argv) {
                                .baseline = "BM_RawBuildsRead",
                                .goal = 1.5,
                                .note = "the open builds read alone"}},
-                             {{"BM_ShopLoad", "BM_RawReadsSummed", 1.5}}, 5);
+                             {{"BM_ShopLoad", "BM_ClientReadsBare", 1.3}}, 5);
 }

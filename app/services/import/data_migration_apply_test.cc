@@ -54,7 +54,7 @@ TEST_F(DataMigrationApplyTest, StepsUntilNothingRemains) {
   EXPECT_EQ(progress, (std::vector<Progress>{{250, 0, 10}, {259, 1, 0}}));
   ASSERT_EQ(paths_.size(), 2u);
   EXPECT_EQ(paths_[0], "/rest/v1/rpc/apply_import_batch");
-  EXPECT_EQ(bodies_[0], base::Json::parse(R"({"p_batch": "b-1", "p_limit": 250})"));
+  EXPECT_EQ(bodies_[0], base::Json::parse(R"({"p_batch": "b-1", "p_limit": 1000})"));
 }
 
 TEST_F(DataMigrationApplyTest, AStepThatMovesNothingWithRowsLeftIsNoSuccess) {

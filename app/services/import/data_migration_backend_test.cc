@@ -147,24 +147,24 @@ TEST_F(DataMigrationTest, FieldMapAndPreview) {
 }
 
 TEST_F(DataMigrationTest, AppliesInStepsAndAFileUploadedAgainUpdates) {
-  std::string text = customers(600);
+  std::string text = customers(2100);
   text += ",,,5559999\n";  // no id and no name
   const std::string id = upload(MigrationEntity::clients, text);
   std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> progress;
   const auto result = wait(service().apply(
       id, [&](std::int64_t a, std::int64_t f, std::int64_t r) { progress.emplace_back(a, f, r); }));
   EXPECT_TRUE(result.ok) << result.error.value_or("");
-  EXPECT_EQ(std::tie(result.applied, result.failed, result.remaining), std::make_tuple(600, 1, 0));
+  EXPECT_EQ(std::tie(result.applied, result.failed, result.remaining), std::make_tuple(2100, 1, 0));
   EXPECT_EQ(progress, (std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>>{
-                          {250, 0, 351}, {500, 0, 101}, {600, 1, 0}}));
-  EXPECT_EQ(count("clients"), "600");
+                          {1000, 0, 1101}, {2000, 0, 101}, {2100, 1, 0}}));
+  EXPECT_EQ(count("clients"), "2100");
   const Json batch = batchRow(id);
   EXPECT_EQ(batch["status"], "applied");
-  EXPECT_EQ(batch["applied_rows"], 600);
+  EXPECT_EQ(batch["applied_rows"], 2100);
   EXPECT_EQ(batch["failed_rows"], 1);
   const auto failed = wait(service().failedRows(id));
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_EQ(failed[0].rowNumber, 601);
+  EXPECT_EQ(failed[0].rowNumber, 2101);
   EXPECT_EQ(failed[0].status, "failed");
   EXPECT_FALSE(failed[0].problems.empty());
   EXPECT_EQ(*failed[0].value("Phone"), "5559999");
@@ -172,7 +172,7 @@ TEST_F(DataMigrationTest, AppliesInStepsAndAFileUploadedAgainUpdates) {
   // The same customers again, with new phones: the records change, none is added.
   const std::string again = upload(MigrationEntity::clients, customers(600, "777"));
   EXPECT_TRUE(apply(again).ok);
-  EXPECT_EQ(count("clients"), "600");
+  EXPECT_EQ(count("clients"), "2100");
   EXPECT_EQ(value("select phone from public.clients where organization_id = $1::uuid "
                   "and company_name = 'Company 42'",
                   {org_}),
@@ -180,9 +180,9 @@ TEST_F(DataMigrationTest, AppliesInStepsAndAFileUploadedAgainUpdates) {
   // Removing a batch keeps what it brought in, and a later upload still finds it.
   EXPECT_TRUE(wait(service().deleteBatch(again)));
   EXPECT_EQ(batchRow(again), Json());
-  EXPECT_EQ(count("clients"), "600");
+  EXPECT_EQ(count("clients"), "2100");
   EXPECT_TRUE(apply(upload(MigrationEntity::clients, customers(3, "888"))).ok);
-  EXPECT_EQ(count("clients"), "600");
+  EXPECT_EQ(count("clients"), "2100");
 }
 
 // Rows of records that came across before are written together: an old id given twice still
@@ -315,6 +315,14 @@ TEST_F(DataMigrationTest, AnotherOrganizationsBatchIsRefusedEverywhere) {
                ->from("import_rows")
                .insert({{"batch_id", theirs}, {"row_number", 2}, {"raw", Json::object()}})
                .execute()));
+  // Nor under the caller's own organization, as the upload sends its rows.
+  EXPECT_ANY_THROW(wait(SupaLoom::client()
+                            ->from("import_rows")
+                            .insert({{"organization_id", org_},
+                                     {"batch_id", theirs},
+                                     {"row_number", 3},
+                                     {"raw", Json::object()}})
+                            .execute()));
   wait(service().deleteBatch(theirs));
   EXPECT_EQ(value("select status from public.import_rows where batch_id = $1::uuid", {theirs}),
             "pending");

@@ -336,8 +336,10 @@ base::Future<std::optional<std::string>> DataMigrationService::createBatch(
     for (std::size_t start = 0; start < rows.size(); start += kUploadChunk) {
       const std::size_t end = std::min(rows.size(), start + kUploadChunk);
       base::Json chunk = base::Json::array();
+      // With their organization the rows need no lookup of their batch one by one.
       for (std::size_t i = start; i < end; ++i)
-        chunk.push_back({{"batch_id", *batchId},
+        chunk.push_back({{"organization_id", *org},
+                         {"batch_id", *batchId},
                          {"row_number", static_cast<std::int64_t>(i + 1)},
                          {"raw", rawOf(rows[i])}});
       co_await SupaLoom::client()->from("import_rows").insert(std::move(chunk)).execute();

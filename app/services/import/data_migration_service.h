@@ -112,7 +112,7 @@ class DataMigrationService {
  public:
   static constexpr std::size_t kUploadChunk = 500;
   static constexpr int kPreviewRows = 25;
-  static constexpr int kApplyStep = 250;
+  static constexpr int kApplyStep = 1000;
   static constexpr const char* kApplyFailed = "The import could not be run.";
 
   using UploadProgress = std::function<void(std::int64_t sent, std::int64_t total)>;

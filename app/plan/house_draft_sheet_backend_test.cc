@@ -431,10 +431,16 @@ TEST_F(HouseDraftSheetTest, AFailureAfterTheHouseRowKeepsThatHouseAndTheRetryFin
 
 TEST_F(HouseDraftSheetTest, TwoPressesBeforeTheRebuildDraftOnceAndCreateOneHouse) {
   openSheet();
-  answer(R"({"draft":{"name":"Twice"}})");
   notes("Flip the ranch at 12 Oak Lane");
   const std::size_t from = proxy_->seen().size();
+  // The first draft waits in the proxy, so the second press lands while it is out.
+  answer(std::nullopt);
+  holdDrafts(true);
   t_.doubleTap(keyed("house-draft-submit"));
+  t_.pumpUntil([&] { return proxy_->heldCount() >= 1; }, "the first request");
+  holdDrafts(false);
+  answer(R"({"draft":{"name":"Twice"}})");
+  proxy_->releaseHeld();
   t_.pumpUntil([&] { return t_.exists(keyed("house-draft-review")); }, "the draft");
   t_.pumpAndSettle();
   EXPECT_EQ(agentCalls(from), 1u);

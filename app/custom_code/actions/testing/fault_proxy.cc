@@ -108,7 +108,13 @@ void FaultProxy::releaseHeld() {
   auto held = std::move(held_);
   held_.clear();
   for (auto& [msg, r] : held) {
-    forward(msg, r, Step::kForward, /*paused=*/true);
+    // An answer given meanwhile stands in for the backend's, as it would have on arrival.
+    if (auto a = intercept ? intercept(r) : std::nullopt) {
+      soup_server_message_unpause(msg);
+      answer(msg, *a, "application/json");
+    } else {
+      forward(msg, r, Step::kForward, /*paused=*/true);
+    }
     g_object_unref(msg);
   }
 }

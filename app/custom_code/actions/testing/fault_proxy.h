@@ -48,7 +48,8 @@ class FaultProxy {
   Rewrite rewrite;
   const std::vector<ProxyRequest>& seen() const { return seen_; }
   std::size_t heldCount() const { return held_.size(); }
-  // Sends the held requests on to the backend, in the order they came.
+  // Sends the held requests on to the backend, in the order they came; one the intercept answers
+  // by then gets that answer instead.
   void releaseHeld();
 
  private:

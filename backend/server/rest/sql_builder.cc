@@ -476,8 +476,8 @@ std::string SqlBuilder::conflictClause(const Table& t, const Query& query,
 BuiltSql SqlBuilder::mutationResult(Node& root, const std::string& cte,
                                     const std::string& returning, const WriteOptions& o) {
   if (!o.representation) {
-    out_.sql =
-        "WITH _m AS (" + cte + " RETURNING 1) SELECT NULL::text, count(*), NULL, NULL FROM _m";
+    out_.sql = cte;
+    out_.countsAffected = true;
     return std::move(out_);
   }
   out_.sql = "WITH _m AS (" + cte + " RETURNING " + returning +

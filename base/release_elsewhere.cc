@@ -1,5 +1,8 @@
 #include "base/release_elsewhere.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +18,10 @@ struct Releaser {
 
   Releaser() {
     std::thread([this] {
+      // Freeing waits for a core with nothing else to do: woken on the core of the loop that hands
+      // it work, it would otherwise take that core from the loop's next frame.
+      sched_param none{};
+      pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
       for (;;) {
         std::shared_ptr<void> next;
         {

@@ -30,7 +30,7 @@ struct Destroyed {
 
   bool waitFor(std::size_t n) {
     std::unique_lock lock(mutex);
-    return done.wait_for(lock, std::chrono::seconds(10), [&] { return on.size() >= n; });
+    return done.wait_for(lock, std::chrono::seconds(60), [&] { return on.size() >= n; });
   }
 };
 

@@ -271,12 +271,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   auto name = [](const char* b) { return std::string(b) + "/min_time:0.500/real_time"; };
   // A write's time through the server over the same statements' time through libpq.
-  return bench::runAndReport({},
-                             {{name("BM_RestPatch"), name("BM_LibpqPatchTransaction"), 2.0},
-                              {name("BM_RestPatch"), name("BM_LibpqPatch"), 0, false, false,
-                               "the update alone, role and claims set once on the connection",
-                               true},
-                              {name("BM_RestRpc"), name("BM_LibpqRpc"), 2.0},
-                              {name("BM_FunctionSendSms"), name("BM_LibpqSendSms"), 2.0}},
-                             5);
+  return bench::runAndReport(
+      {},
+      {{name("BM_RestPatch"), name("BM_LibpqPatchTransaction"), 2.0},
+       {name("BM_RestPatch"), name("BM_LibpqPatch"), 0, false, false,
+        "the update alone, role and claims set once on the connection", true},
+       {name("BM_RestRpc"), name("BM_LibpqRpc"), 2.0},
+       {name("BM_FunctionSendSms"), name("BM_LibpqSendSms"), 2.0}},
+      5);
 }

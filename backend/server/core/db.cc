@@ -248,7 +248,8 @@ PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql
                             const std::string& path, bool readOnly) {
   try {
     return db
-        .pipeline({callerSettings(caller, method, path, readOnly), {sql, params, true, caller.role}})
+        .pipeline(
+            {callerSettings(caller, method, path, readOnly), {sql, params, true, caller.role}})
         .back();
   } catch (const PgError& e) {
     // A column changed its type under a kept statement: prepared anew, the request can run.

@@ -525,9 +525,10 @@ BuiltSql SqlBuilder::update(const std::string& name, const Query& query, const b
     const Column* col = t.column(c);
     auto v = body.find(c);
     // A NUL would end the parameter's text early; the database refuses it in the body.
-    bool scalar = v == body.end() || (v->is_primitive() && !(v->is_string() &&
-                                      v->get_ref<const std::string&>().find('\0') !=
-                                          std::string::npos));
+    bool scalar =
+        v == body.end() ||
+        (v->is_primitive() &&
+         !(v->is_string() && v->get_ref<const std::string&>().find('\0') != std::string::npos));
     bool textual = col && (col->category == 'S' || col->category == 'N' || col->category == 'D' ||
                            col->category == 'B' || col->category == 'T' || col->type == "uuid");
     return scalar && textual;
@@ -540,8 +541,8 @@ BuiltSql SqlBuilder::update(const std::string& name, const Query& query, const b
       if (v != body.end() && !v->is_null())
         value = v->is_string() ? v->get<std::string>() : v->dump();
       out_.params.push_back(std::move(value));
-      set += (set.empty() ? "" : ", ") + quoteIdent(c) + " = $" +
-             std::to_string(out_.params.size());
+      set +=
+          (set.empty() ? "" : ", ") + quoteIdent(c) + " = $" + std::to_string(out_.params.size());
     }
     cte = "UPDATE " + relation(t) + " " + root.alias + " SET " + set;
   } else {

@@ -2,12 +2,16 @@
 // statements through raw libpq on a connection acting as that member: a PATCH of one row, an rpc
 // call that updates one row, and a text sent through the "send-sms" function (its caller check,
 // the text logged and put in the outbox). Each pair runs back to back in rounds; the ratio is the
-// server's time over libpq's. Needs the local backend's BALTRUNE_* variables (scripts/local-backend
+// server's time over libpq's. The PATCH's goal is against libpq sending the transaction the server
+// sends for it, in one round trip: the member's role and claims, then the update, its count of
+// rows returned; the same update on a connection whose role and claims were set once is printed
+// for information. Needs the local backend's BALTRUNE_* variables (scripts/local-backend
 // start prints them); without them it says so and exits.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +55,7 @@ struct Fixture {
                           .text(0, 0));
     owner = PQconnectdb(env->databaseUrl.c_str());
     member = PQconnectdb(env->databaseUrl.c_str());
+    server = PQconnectdb(env->databaseUrl.c_str());
     const std::string claims =
         base::Json{{"sub", user.id}, {"role", "authenticated"}, {"aal", "aal1"}}.dump();
     const char* p[] = {claims.c_str(), user.id.c_str()};
@@ -60,6 +65,10 @@ struct Fixture {
                          2, nullptr, p, nullptr, nullptr, 0));
     PQclear(PQexec(member, "set role authenticated"));
     prepare(member, "patch", "update public.bench_writes set n = $1::int where id = $2::bigint");
+    prepare(server, "as_member",
+            "select set_config('role', 'authenticated', true), set_config('request.jwt.claims', "
+            "$1, true), set_config('request.jwt.claim.sub', $2, true)");
+    prepare(server, "patch", "update public.bench_writes set n = $1::int where id = $2::bigint");
     prepare(member, "touch", "select public.bench_write_touch($2::bigint, $1::int)");
     prepare(member, "check",
             "select json_build_object('enabled', coalesce(o.sms_enabled, false)) from "
@@ -82,6 +91,7 @@ struct Fixture {
   ~Fixture() {
     PQfinish(owner);
     PQfinish(member);
+    PQfinish(server);
   }
   static void prepare(PGconn* c, const char* name, const std::string& sql) {
     PGresult* r = PQprepare(c, name, sql.c_str(), 0, nullptr);
@@ -117,6 +127,7 @@ struct Fixture {
   std::string organization, row;
   PGconn* owner = nullptr;
   PGconn* member = nullptr;
+  PGconn* server = nullptr;  // acting as the member one transaction at a time, as the server does
 };
 
 Fixture& fixture() {
@@ -157,6 +168,42 @@ void BM_RestPatch(benchmark::State& state) {
 
 void BM_LibpqPatch(benchmark::State& state) {
   timeLibpq(state, "patch");
+}
+
+// The member's role and claims set for one transaction, then the update, in one round trip.
+void BM_LibpqPatchTransaction(benchmark::State& state) {
+  auto& f = fixture();
+  const std::string claims =
+      base::Json{{"sub", f.user.id}, {"role", "authenticated"}, {"aal", "aal1"}}.dump();
+  int n = 0;
+  for (auto _ : state) {
+    const std::string value = std::to_string(++n);
+    const char* asMember[] = {claims.c_str(), f.user.id.c_str()};
+    const char* patch[] = {value.c_str(), f.row.c_str()};
+    PQenterPipelineMode(f.server);
+    PQsendQueryPrepared(f.server, "as_member", 2, asMember, nullptr, nullptr, 0);
+    PQsendQueryPrepared(f.server, "patch", 2, patch, nullptr, nullptr, 0);
+    PQpipelineSync(f.server);
+    bool ok = true;
+    long long updated = 0;
+    for (;;) {
+      PGresult* r = PQgetResult(f.server);
+      if (!r) {
+        if (PQstatus(f.server) != CONNECTION_OK) break;
+        continue;  // the end of one statement's results
+      }
+      const auto status = PQresultStatus(r);
+      if (status == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        break;
+      }
+      if (status == PGRES_COMMAND_OK) updated = std::atoll(PQcmdTuples(r));
+      ok = ok && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK);
+      PQclear(r);
+    }
+    PQexitPipelineMode(f.server);
+    if (!ok || updated != 1) state.SkipWithError("libpq transaction failed");
+  }
 }
 
 void BM_RestRpc(benchmark::State& state) {
@@ -204,6 +251,7 @@ void BM_LibpqSendSms(benchmark::State& state) {
 
 BENCHMARK(BM_RestPatch)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_LibpqPatch)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_LibpqPatchTransaction)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_RestRpc)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_LibpqRpc)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_FunctionSendSms)->UseRealTime()->MinTime(0.5);
@@ -223,9 +271,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   auto name = [](const char* b) { return std::string(b) + "/min_time:0.500/real_time"; };
   // A write's time through the server over the same statements' time through libpq.
-  return bench::runAndReport({},
-                             {{name("BM_RestPatch"), name("BM_LibpqPatch"), 2.0},
-                              {name("BM_RestRpc"), name("BM_LibpqRpc"), 2.0},
-                              {name("BM_FunctionSendSms"), name("BM_LibpqSendSms"), 2.0}},
-                             5);
+  return bench::runAndReport(
+      {},
+      {{name("BM_RestPatch"), name("BM_LibpqPatchTransaction"), 2.0},
+       {name("BM_RestPatch"), name("BM_LibpqPatch"), 0, false, false,
+        "the update alone, role and claims set once on the connection", true},
+       {name("BM_RestRpc"), name("BM_LibpqRpc"), 2.0},
+       {name("BM_FunctionSendSms"), name("BM_LibpqSendSms"), 2.0}},
+      5);
 }

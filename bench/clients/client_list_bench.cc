@@ -3,7 +3,7 @@
 //   directly (goal: at most 1.5 times);
 // - the list's first frame with 50,000 rows against the same with 100 rows, the rows handed over
 //   ready so that only the building counts (goal: at most 1.3 times); the reload that follows the
-//   first frame runs inside the same pump, and freeing the rows it replaces grows with the rows;
+//   first frame runs inside the same pump, and the rows it replaces are freed on another thread;
 // - one pause in typing end to end, the read and the rebuild of the open list, against the bare
 //   query (goal: at most 2 times);
 // - the longest gap between two ticks of a 60 Hz timer on the real main loop while the list's read

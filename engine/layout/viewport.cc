@@ -66,8 +66,8 @@ Size RenderListViewport::performLayout(const BoxConstraints& c) {
   const double padCross = vertical ? padding.horizontal() : padding.vertical();
   const double crossStart = vertical ? padding.left : padding.top;
 
-  if (int(measured_.size()) != itemCount) {
-    measured_.resize(std::max(0, itemCount), -1);
+  if (int(measured_.size()) > itemCount) {
+    measured_.resize(std::max(0, itemCount));
     measuredSum_ = 0;
     measuredCount_ = 0;
     for (double m : measured_)
@@ -93,6 +93,7 @@ Size RenderListViewport::performLayout(const BoxConstraints& c) {
   }
   for (auto [index, extent] : slots) {
     if (index < 0 || index >= itemCount) continue;
+    if (index >= int(measured_.size())) measured_.resize(index + 1, -1);
     double& m = measured_[index];
     if (m >= 0) {
       measuredSum_ -= m;

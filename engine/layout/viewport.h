@@ -68,7 +68,9 @@ class RenderListViewport : public RenderBox {
 
   std::shared_ptr<ScrollController> controller_;
   base::Listenable::ListenerId listener_ = 0;
-  // Per row: its measured extent with its separator, or a negative number when never measured.
+  // Per row up to the last one measured: its measured extent with its separator, or a negative
+  // number when never measured. Rows past its end were never measured, so a long list costs only
+  // the rows seen.
   std::vector<double> measured_;
   double measuredSum_ = 0;
   int measuredCount_ = 0;

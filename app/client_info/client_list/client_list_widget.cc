@@ -24,6 +24,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/job_directions.h"
 #include "base/future.h"
+#include "base/release_elsewhere.h"
 #include "base/run_loop.h"
 #include "base/time.h"
 #include "engine/core/binding.h"
@@ -113,7 +114,10 @@ class ClientListState : public State<ClientListWidget> {
     });
   }
 
-  void dispose() override { model_->dispose(); }
+  void dispose() override {
+    model_->dispose();
+    base::releaseElsewhere(std::make_shared<std::vector<GetClientsRow>>(std::move(rows_)));
+  }
 
   Widget build(BuildContext& context) override {
     const auto& theme = WexloomTheme::of(context);
@@ -290,11 +294,13 @@ class ClientListState : public State<ClientListWidget> {
     std::string search = model_->clientSearchTFTextController->text();
     try {
       auto rows = co_await sharedRows(services_.loadClients(std::move(search)));
-      if (generation != generation_) co_return;
-      // The rows replaced are freed on a later turn of the loop, not in the frame this one asks
-      // for.
-      base::postTask(
-          [replaced = std::make_shared<std::vector<GetClientsRow>>(std::move(rows_))] {});
+      // Rows let go of are freed on another thread: tens of thousands of them would hold up the
+      // loop for as long as the frame takes.
+      if (generation != generation_) {
+        base::releaseElsewhere(std::move(rows));
+        co_return;
+      }
+      base::releaseElsewhere(std::make_shared<std::vector<GetClientsRow>>(std::move(rows_)));
       setState([&] {
         rows_ = std::move(*rows);
         loading_ = false;

@@ -43,9 +43,8 @@ std::optional<Db::Statement> userCheckOf(const Caller& c) {
   if (c.role != "authenticated" || !isUuid(c.subject)) return std::nullopt;
   auto aal = c.claims.find("aal");
   bool checkFactor = aal == c.claims.end() || *aal != "aal2";
-  return Db::Statement{"select app_private.require_live_user($1::uuid, $2::bool)",
-                       {c.subject, checkFactor ? "true" : "false"},
-                       true};
+  return Db::Statement{
+      "select " + userCheckCall(1), {c.subject, checkFactor ? "true" : "false"}, true};
 }
 
 }  // namespace

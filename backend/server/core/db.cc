@@ -182,8 +182,8 @@ bool validGucPart(const std::string& s) {
   return true;
 }
 
-// The caller's settings as one statement; `readOnly` also makes the transaction read-only, in the
-// same statement, so that a read costs the database two statements, not three.
+// The caller's settings as one statement; `readOnly` also makes the transaction read-only, and a
+// deferred user check goes first in it, so that a request costs the database two statements.
 Db::Statement callerSettings(const Caller& caller, const std::string& method,
                              const std::string& path, bool readOnly = false) {
   // The statement for a token is the same on every request but for the method and the path.
@@ -191,7 +191,7 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
   std::string key = caller.token.empty()
                         ? ""
                         : caller.token + '\n' + std::to_string(caller.statementTimeoutMs) +
-                              (readOnly ? "\nr" : "\nw");
+                              (readOnly ? "\nr" : "\nw") + (caller.userCheck ? "c" : "");
   if (!key.empty()) {
     if (auto it = byToken.find(key); it != byToken.end()) {
       Db::Statement st = it->second;
@@ -201,18 +201,23 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
       return st;
     }
   }
-  std::string sql =
-      readOnly ? "SELECT set_config('transaction_read_only', 'on', true), " : "SELECT ";
+  std::string sql = "SELECT ";
+  // The check runs as the server's own role: before the role is set, as the list is evaluated in
+  // order.
+  if (caller.userCheck) sql += userCheckCall(6) + ", ";
+  if (readOnly) sql += "set_config('transaction_read_only', 'on', true), ";
   sql +=
       "set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
       "set_config('request.method', $3, true), set_config('request.path', $4, true), "
       "set_config('request.client_address', $5, true)";
   std::vector<Param> params{caller.role, caller.claims.dump(), method, path, caller.address};
+  if (caller.userCheck)
+    params.insert(params.end(), caller.userCheck->params.begin(), caller.userCheck->params.end());
   // A runaway query (a huge embed) ends with the database's own error instead of holding the
   // worker and the database for minutes.
   if (caller.statementTimeoutMs > 0) {
     params.push_back(std::to_string(caller.statementTimeoutMs));
-    sql += ", set_config('statement_timeout', $6, true)";
+    sql += ", set_config('statement_timeout', $" + std::to_string(params.size()) + ", true)";
   }
   if (caller.claims.is_object()) {
     for (const auto& [k, v] : caller.claims.items()) {
@@ -233,15 +238,19 @@ Db::Statement callerSettings(const Caller& caller, const std::string& method,
 
 }  // namespace
 
+std::string userCheckCall(int first) {
+  return "app_private.require_live_user($" + std::to_string(first) + "::uuid, $" +
+         std::to_string(first + 1) + "::bool)";
+}
+
 PgResult queryInTransaction(Db& db, const Caller& caller, const std::string& sql,
                             const std::vector<Param>& params, const std::string& method,
                             const std::string& path, bool readOnly) {
   try {
-    std::vector<Db::Statement> batch;
-    if (caller.userCheck) batch.push_back(*caller.userCheck);
-    batch.push_back(callerSettings(caller, method, path, readOnly));
-    batch.push_back({sql, params, true, caller.role});
-    return db.pipeline(batch).back();
+    return db
+        .pipeline(
+            {callerSettings(caller, method, path, readOnly), {sql, params, true, caller.role}})
+        .back();
   } catch (const PgError& e) {
     // A column changed its type under a kept statement: prepared anew, the request can run.
     if (e.sqlstate == "0A000" && e.message.find("cached plan") != std::string::npos) {
@@ -263,10 +272,7 @@ void inTransaction(Db& db, const Caller* caller, const std::function<void()>& bo
   try {
     // BEGIN and the caller's settings in one round trip; the block stays open after the sync.
     if (caller) {
-      std::vector<Db::Statement> batch{{"BEGIN", {}}};
-      if (caller->userCheck) batch.push_back(*caller->userCheck);
-      batch.push_back(callerSettings(*caller, method, path));
-      db.pipeline(batch);
+      db.pipeline({{"BEGIN", {}}, callerSettings(*caller, method, path)});
     } else {
       db.exec("BEGIN");
     }

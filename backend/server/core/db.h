@@ -98,10 +98,14 @@ struct Caller {
   // sign-in-free writes to a limit per sender ("" when unknown).
   std::string address;
   // The user's check when authenticate left it to the request's transaction: queryInTransaction
-  // and inTransaction send it first, in the same round trip, and it fails the transaction.
+  // and inTransaction run it first, in the same round trip, and it fails the transaction. Its
+  // parameters are the user and whether the second factor is checked (userCheckCall).
   std::optional<Db::Statement> userCheck;
   bool anonymous() const { return role == "anon"; }
 };
+
+// The user's check as a call in a select list, its two parameters numbered from `first`.
+std::string userCheckCall(int first);
 
 // Runs `body` in one transaction. With a caller, the transaction runs as the caller's role with
 // "request.jwt.claims" (the whole payload), "request.jwt.claim.<name>" (each top-level claim) and

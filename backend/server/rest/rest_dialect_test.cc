@@ -426,6 +426,62 @@ TEST_F(RestDialect, InsertUpsertUpdateDelete) {
   EXPECT_EQ(countRows("rt_customers"), 5);  // the four seeded and Eve
 }
 
+// A PATCH's values are read as their columns read text, whether they go as parameters (JSON
+// scalars) or through the body as a record (an array among them), with the same errors.
+TEST_F(RestDialect, PatchedValuesAreReadAsTheirColumnsReadThem) {
+  struct Case {
+    std::string table;
+    base::Json body;
+    int status;
+    std::string select;
+    base::Json expected;  // the row read back, or the error's code
+  } cases[] = {
+      {"rt_orders", {{"total", 12.345}}, 204, "total", {{"total", 12.35}}},
+      {"rt_orders",
+       {{"total", "7"}, {"status", "paid"}},
+       204,
+       "total,status",
+       {{"total", 7}, {"status", "paid"}}},
+      {"rt_orders",
+       {{"placed_at", "2024-03-01T10:00:00+02:00"}},
+       204,
+       "placed_at",
+       {{"placed_at", "2024-03-01T08:00:00+00:00"}}},
+      {"rt_orders", {{"total", nullptr}}, 204, "total", {{"total", nullptr}}},
+      {"rt_orders", {{"status", "lost"}}, 400, "", "23514"},
+      {"rt_customers",
+       {{"notes", true}, {"tier", "4"}},
+       204,
+       "notes,tier",
+       {{"notes", "true"}, {"tier", 4}}},
+      {"rt_customers", {{"notes", 5}}, 204, "notes", {{"notes", "5"}}},
+      {"rt_customers", {{"tier", 1.5}}, 400, "", "22P02"},
+      {"rt_customers", {{"tier", "x"}}, 400, "", "22P02"},
+      {"rt_customers",
+       {{"tags", base::Json::array({"p", "q"})}, {"tier", 8}},
+       204,
+       "tags,tier",
+       {{"tags", base::Json::array({"p", "q"})}, {"tier", 8}}},
+      {"rt_customers", {{"notes", std::string("a\0b", 3)}}, 400, "", "22P05"},
+  };
+  for (const auto& c : cases) {
+    const std::string filter = c.table == "rt_orders"
+                                   ? "run=eq." + run_ + "&status=neq.draft&customer_id=eq." +
+                                         std::to_string(ids_["Ann"].get<long long>()) +
+                                         "&referrer_id=not.is.null"
+                                   : "run=eq." + run_ + "&name=eq.Ann";
+    auto r = http_->send("PATCH", "/rest/v1/" + c.table + "?" + filter, service(), c.body.dump());
+    ASSERT_EQ(r.status, c.status) << c.body.dump() << " " << r.body;
+    if (c.status != 204) {
+      EXPECT_EQ(r.json()["code"], c.expected) << c.body.dump() << " " << r.body;
+      continue;
+    }
+    auto row = get(c.table + "?select=" + c.select + "&" + filter);
+    ASSERT_EQ(row.json().size(), 1u) << row.body;
+    EXPECT_EQ(row.json()[0], c.expected) << c.body.dump();
+  }
+}
+
 TEST_F(RestDialect, DatabaseErrorsKeepTheirCodes) {
   long long before = countRows("rt_customers");
   struct Case {

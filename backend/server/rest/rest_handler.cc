@@ -302,6 +302,10 @@ Response answerRest(Context& ctx, const Caller& caller) {
   long long rows = 0;
   std::optional<long long> total;
   auto take = [&](const PgResult& r) {
+    if (built.countsAffected) {
+      rows = r.affected();
+      return;
+    }
     if (r.rows() != 1) return;
     if (!r.isNull(0, 0)) body = r.text(0, 0);
     rows = std::atoll(std::string(r.text(0, 1)).c_str());

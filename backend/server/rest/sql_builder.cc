@@ -476,8 +476,8 @@ std::string SqlBuilder::conflictClause(const Table& t, const Query& query,
 BuiltSql SqlBuilder::mutationResult(Node& root, const std::string& cte,
                                     const std::string& returning, const WriteOptions& o) {
   if (!o.representation) {
-    out_.sql =
-        "WITH _m AS (" + cte + " RETURNING 1) SELECT NULL::text, count(*), NULL, NULL FROM _m";
+    out_.sql = cte;
+    out_.countsAffected = true;
     return std::move(out_);
   }
   out_.sql = "WITH _m AS (" + cte + " RETURNING " + returning +
@@ -518,12 +518,41 @@ BuiltSql SqlBuilder::update(const std::string& name, const Query& query, const b
     out_.params.clear();
     return std::move(out_);
   }
-  std::string set;
-  for (const auto& c : cols)
-    set += (set.empty() ? "" : ", ") + quoteIdent(c) + " = _j." + quoteIdent(c);
-  std::string cte = "UPDATE " + relation(t) + " " + root.alias + " SET " + set +
-                    " FROM json_populate_record(NULL::" + relation(t) + ", " + bind(body.dump()) +
-                    "::json) _j WHERE " + where(root);
+  // A JSON scalar for a column that reads its value from text goes as a parameter of the
+  // column's type, as the database would have read it out of the body: it then neither parses the
+  // body again nor builds a whole row of the table for the few columns set.
+  auto readsText = [&](const std::string& c) {
+    const Column* col = t.column(c);
+    auto v = body.find(c);
+    // A NUL would end the parameter's text early; the database refuses it in the body.
+    bool scalar =
+        v == body.end() ||
+        (v->is_primitive() &&
+         !(v->is_string() && v->get_ref<const std::string&>().find('\0') != std::string::npos));
+    bool textual = col && (col->category == 'S' || col->category == 'N' || col->category == 'D' ||
+                           col->category == 'B' || col->category == 'T' || col->type == "uuid");
+    return scalar && textual;
+  };
+  std::string set, cte;
+  if (std::all_of(cols.begin(), cols.end(), readsText)) {
+    for (const auto& c : cols) {
+      auto v = body.find(c);
+      Param value;
+      if (v != body.end() && !v->is_null())
+        value = v->is_string() ? v->get<std::string>() : v->dump();
+      out_.params.push_back(std::move(value));
+      set +=
+          (set.empty() ? "" : ", ") + quoteIdent(c) + " = $" + std::to_string(out_.params.size());
+    }
+    cte = "UPDATE " + relation(t) + " " + root.alias + " SET " + set;
+  } else {
+    for (const auto& c : cols)
+      set += (set.empty() ? "" : ", ") + quoteIdent(c) + " = _j." + quoteIdent(c);
+    cte = "UPDATE " + relation(t) + " " + root.alias + " SET " + set +
+          " FROM json_populate_record(NULL::" + relation(t) + ", " + bind(body.dump()) +
+          "::json) _j";
+  }
+  cte += " WHERE " + where(root);
   // RETURNING names the updated table by its alias here.
   return mutationResult(root, cte, root.alias, o);
 }

@@ -19,6 +19,8 @@ struct BuiltSql {
   // Identifiers the statement quotes that came from the request rather than the catalog: the
   // output keys (aliases) it names.
   std::set<std::string> outputKeys;
+  // The statement is the bare write, which returns no rows: the rows it touched are its count.
+  bool countsAffected = false;
 };
 
 struct Paging {

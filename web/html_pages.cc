@@ -33,9 +33,9 @@ class HtmlPage : public PageSession {
 SessionFactory publicPageSessions() {
   // The backend client is shared by every page: a request counts as a load of the page whose
   // tree is at work as it is sent (its coroutines carry the page across their awaits).
-  http::HttpClient::setRequestObserver([]() -> std::function<void()> {
+  http::HttpClient::setRequestObserver([]() -> http::HttpClient::RequestWatch {
     auto* page = ui::html::HtmlSession::current();
-    return page ? page->beginLoad() : std::function<void()>();
+    return {.over = page ? page->beginLoad() : std::function<void()>()};
   });
   return [](const PageRequest& request) -> std::unique_ptr<PageSession> {
     if (!isPublicPagePath(request.path)) return nullptr;

@@ -13,6 +13,7 @@
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace {
@@ -69,6 +70,17 @@ class InvoiceDetailBackendTest : public testing::OwnerBackendTest {
   std::int64_t invoiceId_ = 0;
   std::unique_ptr<testing::RouterHarness> h_;
 };
+
+// The rounds of reads between opening the screen and its balance showing: a read added in series
+// shows here.
+TEST_F(InvoiceDetailBackendTest, ItsFirstContentTakesEightRoundsOfReads) {
+  h_.reset();
+  http::testing::ClientRounds rounds;
+  h_ = std::make_unique<testing::RouterHarness>("/invoice-detail?invoiceId=" +
+                                                std::to_string(invoiceId_));
+  h_->t.pumpUntil([&] { return shownRow("Balance due") == "$100.00"; }, "the balance");
+  EXPECT_EQ(rounds.rounds(), 8) << rounds.requests() << " requests";
+}
 
 TEST_F(InvoiceDetailBackendTest, APaymentAndAWriteOffComeBackAsTheNewBalance) {
   EXPECT_EQ(shownRow("Terms"), "Net 15");

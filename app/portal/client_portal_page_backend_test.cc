@@ -33,6 +33,7 @@
 #include "engine/widgets/material.h"
 #include "engine/widgets/tabs.h"
 #include "platform/http/testing/local_server.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "platform/intl/intl.h"
 #include "plugins/support/plugin_test_support.h"
 #include "plugins/url_launcher/testing/fake_desktop.h"
@@ -205,6 +206,21 @@ class ClientPortalPageTest : public testing::OwnerBackendTest {
   plugins::testing::FakeUrlLauncher launcher_{hub_};
   std::string token_;
 };
+
+// The rounds of reads between opening a link and the page's first answer: a read added in series
+// shows here.
+TEST_F(ClientPortalPageTest, ItsFirstAnswerTakesSevenRoundsOfReads) {
+  invoice("INV-R1", "120");
+  WidgetTester t;
+  http::testing::ClientRounds rounds;
+  t.clock().setUtcMicros(g_get_real_time());
+  t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                    .localizationsDelegates = AppLocalizations::delegates(),
+                    .home = make<ClientPortalWidget>(token_)}));
+  t.pumpUntil([&] { return !t.exists(key("portal-loading")); }, "the first answer");
+  EXPECT_TRUE(t.exists(text("INV-R1")));
+  EXPECT_EQ(rounds.rounds(), 7) << rounds.requests() << " requests";
+}
 
 TEST_F(ClientPortalPageTest, ARefusedLinkShowsTheBrokenLinkWithNoTabsOrFooter) {
   const std::string unknown = ClientPortalService::newPortalToken(base::secureRandomBytes);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <utility>
 
 namespace http {
 namespace {
@@ -42,9 +43,15 @@ struct Pending {
   std::string body;
   std::string url;
   base::Duration limit{};
+  std::function<void()> answered;
   std::function<void()> over;
 
+  void tellAnswered() {
+    if (answered) std::exchange(answered, nullptr)();
+  }
+
   ~Pending() {
+    tellAnswered();
     if (over) over();
     if (timerSource) g_source_remove(timerSource);
     if (msg) g_signal_handlers_disconnect_by_data(msg, this);
@@ -66,6 +73,7 @@ void complete(Pending& p) {
   soup_message_headers_foreach(soup_message_get_response_headers(p.msg), collectHeader,
                                &r->headers);
   r->body = std::move(p.body);
+  p.tellAnswered();
   p.completer.complete(std::move(r));
 }
 
@@ -114,6 +122,7 @@ std::exception_ptr mapError(const Pending& p, const GError* error) {
 void fail(Pending& p, GError* error) {
   auto e = mapError(p, error);
   g_error_free(error);
+  p.tellAnswered();
   p.completer.completeError(e);
 }
 
@@ -152,6 +161,7 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
   g_bytes_unref(bytes);
   if (p->body.size() > p->maxBody) {
     p->tooLarge = true;
+    p->tellAnswered();
     p->completer.completeError(tooLargeError(*p));
     return;
   }
@@ -383,8 +393,8 @@ HttpClient::RequestObserver& requestObserver() {
 }
 }  // namespace
 
-void HttpClient::setRequestObserver(RequestObserver observer) {
-  requestObserver() = std::move(observer);
+HttpClient::RequestObserver HttpClient::setRequestObserver(RequestObserver observer) {
+  return std::exchange(requestObserver(), std::move(observer));
 }
 
 base::Future<Response> HttpClient::send(Request request) {
@@ -427,7 +437,11 @@ base::Future<Response> HttpClient::send(Request request) {
   p->url = std::move(request.url);
   p->limit = request.timeLimit;
   p->maxBody = request.maxBodyBytes;
-  if (const auto& observer = requestObserver()) p->over = observer();
+  if (const auto& observer = requestObserver()) {
+    RequestWatch watch = observer();
+    p->answered = std::move(watch.answered);
+    p->over = std::move(watch.over);
+  }
   p->headersOnly = request.headersOnly;
   auto future = handOn(p->completer.future());
   // The limit runs on GLib's own clock, not base::Clock: a test's fake clock must not time out

@@ -135,12 +135,19 @@ class HttpClient {
   // Aborts every request in flight; later sends still work.
   void abortAll();
 
-  // Told as each request of any client starts, on the main thread; the function it answers (may
-  // be empty) is called once that request is over (answered, failed, timed out or aborted), after
-  // whoever awaited the answer has had it. A host counts there the requests of the work at hand
-  // (the loads of one browser page). Empty: none is told.
-  using RequestObserver = std::function<std::function<void()>()>;
-  static void setRequestObserver(RequestObserver observer);
+  // Told as each request of any client starts, on the main thread; what it answers is told of the
+  // rest (either may be empty). `answered` is called as the answer comes (or the request fails,
+  // times out or is aborted), before whoever awaits it has it: a request sent by what the answer
+  // resumes starts after it. `over` is called once the request is over, after whoever awaited the
+  // answer has had it: a host counts there the requests of the work at hand (the loads of one
+  // browser page). Empty: none is told.
+  struct RequestWatch {
+    std::function<void()> answered;
+    std::function<void()> over;
+  };
+  using RequestObserver = std::function<RequestWatch()>;
+  // Gives the observer it replaces.
+  static RequestObserver setRequestObserver(RequestObserver observer);
 
   // Clients made afterwards trust the certificate authorities in this PEM file instead of the
   // system's (tests point it at the authority their local servers' certificates come from);

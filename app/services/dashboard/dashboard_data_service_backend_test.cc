@@ -12,6 +12,7 @@
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/testing/organization_backend_test.h"
 #include "base/time.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace {
@@ -79,6 +80,16 @@ class DashboardFiguresBackendTest : public testing::OrganizationBackendTest {
 
   std::int64_t client_ = 0;
 };
+
+// The rounds of reads the key figures wait for before the panel shows them: a read added in series
+// shows here.
+TEST_F(DashboardFiguresBackendTest, TheKeyFiguresTakeFiveRoundsOfReads) {
+  pay(orgId_, invoice(orgId_, "500", "partial"), "20", "Cash");
+  http::testing::ClientRounds rounds;
+  const DashboardKpiData data = load();
+  EXPECT_EQ(data.outstandingInvoices, 1);
+  EXPECT_EQ(rounds.rounds(), 5) << rounds.requests() << " requests";
+}
 
 TEST_F(DashboardFiguresBackendTest, IncomeCountsFromLocalMidnightOnTheFirstWithoutWriteOffs) {
   const ScopedTimeZone zone("America/Chicago");

@@ -8,12 +8,6 @@
 namespace http::testing {
 namespace {
 
-// The https servers alive: clients trust the test authority while there is one.
-int& httpsServers() {
-  static int count = 0;
-  return count;
-}
-
 [[noreturn]] void failed(GError* error) {
   std::string text = error ? error->message : "unknown error";
   if (error) g_error_free(error);
@@ -41,8 +35,7 @@ LocalServer::LocalServer(Handler handler, Scheme scheme)
     g_object_unref(server_);
     failed(error);
   }
-  if (scheme_ == Scheme::https && httpsServers()++ == 0)
-    HttpClient::setTrustedAuthorities(TestAuthority::instance().authorityFile());
+  if (scheme_ == Scheme::https) trust_ = std::make_unique<AuthorityTrust>();
   GSList* uris = soup_server_get_uris(server_);
   port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
@@ -58,7 +51,6 @@ LocalServer::~LocalServer() {
   for (auto* msg : held_) g_object_unref(msg);
   soup_server_disconnect(server_);
   g_object_unref(server_);
-  if (scheme_ == Scheme::https && --httpsServers() == 0) HttpClient::setTrustedAuthorities("");
 }
 
 std::string LocalServer::url(const std::string& path) const {

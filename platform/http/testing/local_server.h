@@ -5,11 +5,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace http::testing {
+
+class AuthorityTrust;
 
 class LocalServer {
  public:
@@ -51,6 +54,7 @@ class LocalServer {
   SoupServer* server_ = nullptr;
   int port_ = 0;
   std::vector<SoupServerMessage*> held_;
+  std::unique_ptr<AuthorityTrust> trust_;
 };
 
 }  // namespace http::testing

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/http/http_client.h"
+
 namespace http::testing {
 namespace {
 
@@ -55,6 +57,11 @@ Cert newCertificate(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* iss
   }
   check(X509_sign(cert.get(), issuerKey, EVP_sha256()) > 0, "not signed");
   return cert;
+}
+
+int& trusting() {
+  static int count = 0;
+  return count;
 }
 
 std::string pemOf(X509* cert, EVP_PKEY* key) {
@@ -101,6 +108,15 @@ TestAuthority::TestAuthority() {
 TestAuthority::~TestAuthority() {
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+AuthorityTrust::AuthorityTrust() {
+  if (trusting()++ == 0)
+    HttpClient::setTrustedAuthorities(TestAuthority::instance().authorityFile());
+}
+
+AuthorityTrust::~AuthorityTrust() {
+  if (--trusting() == 0) HttpClient::setTrustedAuthorities("");
 }
 
 }  // namespace http::testing

@@ -25,4 +25,13 @@ class TestAuthority {
   std::string dir_, authorityFile_, serverPem_;
 };
 
+// While any lives, HTTP clients made trust the test authority (and only it).
+class AuthorityTrust {
+ public:
+  AuthorityTrust();
+  ~AuthorityTrust();
+  AuthorityTrust(const AuthorityTrust&) = delete;
+  AuthorityTrust& operator=(const AuthorityTrust&) = delete;
+};
+
 }  // namespace http::testing

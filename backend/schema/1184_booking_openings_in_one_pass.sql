@@ -12,10 +12,13 @@ as $$
            operator(pg_catalog.=) any (array['cancelled', 'canceled'])
 $$;
 
+-- Planned once per connection: planning each call for its values took a sixth of the call, and
+-- the plan joins no two large sets, so no value makes a kept plan go wrong.
 create or replace function app_private.booking_openings(p_org uuid, p_from date, p_to date,
                                                         p_duration integer)
 returns table (slot_start timestamptz, slot_end timestamptz, technician_id bigint, seats integer)
 language plpgsql stable security definer set search_path = ''
+set plan_cache_mode = force_generic_plan
 as $$
 #variable_conflict use_column
 declare
@@ -91,28 +94,28 @@ begin
     select min(c.slot_start) - buf as lo, max(c.slot_end) + buf as hi from candidates c
   ), busy as (
     -- What can hold time inside some start's window (one that ends before every window counts
-    -- nowhere): its technicians ('{}' when nobody is named).
-    select case when s.per_technician
-                then array(select jt.technician_id from public.job_technicians jt
-                            where jt.job_id = j.id)
-                else '{}'::bigint[] end as techs,
-           j.scheduled_date as busy_from, e.ends as busy_to
-      from span w
-      join public.jobs j
-        on j.organization_id = p_org
-       and j.scheduled_date >= w.lo - longest_job
-       and j.scheduled_date < w.hi
-      cross join lateral (
-        select j.scheduled_date + coalesce(case when j.estimated_hours > 0
-                                                then least(j.estimated_hours * interval '1 hour',
-                                                           interval '1 day') end,
-                                           visit) as ends
-      ) e
-     where not app_private.booking_job_cancelled(j.status)
+    -- nowhere), alike visits together: its technicians ('{}' when nobody is named).
+    select g.techs, g.busy_from,
+           g.busy_from + coalesce(case when g.hours > 0
+                                       then least(g.hours * interval '1 hour', interval '1 day') end,
+                                  visit) as busy_to,
+           g.visits
+      from (select case when s.per_technician
+                        then array(select jt.technician_id from public.job_technicians jt
+                                    where jt.job_id = j.id)
+                        else '{}'::bigint[] end as techs,
+                   j.scheduled_date as busy_from, j.estimated_hours as hours, count(*) as visits
+              from span w
+              join public.jobs j
+                on j.organization_id = p_org
+               and j.scheduled_date >= w.lo - longest_job
+               and j.scheduled_date < w.hi
+             where not app_private.booking_job_cancelled(j.status)
+             group by 2, 3, 1) g
     union all
     select case when r.technician_id is null then '{}'::bigint[]
                 else array[r.technician_id] end,
-           r.slot_start, r.slot_end
+           r.slot_start, r.slot_end, 1
       from span w
       join public.portal_appointment_requests r
         on r.organization_id = p_org
@@ -127,8 +130,7 @@ begin
     -- visits running at once changes only where one begins or ends.
     select k.kind, k.tech, e.at, sum(e.change * b.visits)::integer as change,
            null::timestamptz as slot_start, null::timestamptz as slot_end, null::bigint as technician_id
-      from (select g.techs, g.busy_from, g.busy_to, count(*) as visits
-              from busy g group by g.techs, g.busy_from, g.busy_to) b
+      from busy b
       cross join lateral (
         select 0 as kind, null::bigint as tech where not s.per_technician
         union all
@@ -159,7 +161,9 @@ begin
                                       range between current row and reach following) as most
               from (select st.*, sum(st.change) over (partition by st.kind, st.tech order by st.at
                                                       range unbounded preceding) as level
-                      from steps st) r) p
+                      from steps st) r
+             -- Where the count falls it is no window's highest.
+             where r.change >= 0) p
      where p.slot_start is not null
      group by p.slot_start, p.slot_end, p.technician_id
   ), counted as (

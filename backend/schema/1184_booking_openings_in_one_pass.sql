@@ -113,9 +113,11 @@ begin
              where not app_private.booking_job_cancelled(j.status)
              group by 2, 3, 1) g
     union all
+    -- A request reaches the starts of two days from its beginning and holds no time past them.
     select case when r.technician_id is null then '{}'::bigint[]
                 else array[r.technician_id] end,
-           r.slot_start, r.slot_end, 1
+           r.slot_start,
+           greatest(r.slot_start, least(r.slot_end, r.slot_start + interval '2 days' - buf)), 1
       from span w
       join public.portal_appointment_requests r
         on r.organization_id = p_org

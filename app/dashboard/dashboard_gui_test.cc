@@ -35,10 +35,7 @@ DashboardKpiSources sampleFigures() {
   s.groups = [] { return DashboardKpiSources::Groups{}; };
   s.incomeThisMonth = [] { return base::Future<Money>::ready(*Money::parse("18420.5")); };
   s.outstandingBalance = [] { return base::Future<Money>::ready(*Money::parse("6310.75")); };
-  s.outstandingInvoices = [] {
-    return base::Future<std::vector<InvoicesRow>>::ready(
-        std::vector<InvoicesRow>(9, InvoicesRow(base::Json{})));
-  };
+  s.outstandingInvoices = [] { return base::Future<int>::ready(9); };
   s.jobs = [] {
     return base::Future<std::vector<GetJobsRow>>::ready(
         std::vector<GetJobsRow>(23, GetJobsRow(sqlite::Row({{"status", "Open"}}))));

@@ -42,10 +42,7 @@ struct FakeFigures {
       return base::Future<Money>::ready(next.incomeThisMonth);
     };
     s.outstandingBalance = [this] { return base::Future<Money>::ready(next.outstandingBalance); };
-    s.outstandingInvoices = [this] {
-      return base::Future<std::vector<InvoicesRow>>::ready(
-          std::vector<InvoicesRow>(next.outstandingInvoices, InvoicesRow(base::Json{})));
-    };
+    s.outstandingInvoices = [this] { return base::Future<int>::ready(next.outstandingInvoices); };
     s.jobs = [this] {
       return base::Future<std::vector<GetJobsRow>>::ready(
           std::vector<GetJobsRow>(next.activeJobs, GetJobsRow(sqlite::Row({{"status", "Open"}}))));

@@ -26,7 +26,7 @@ DashboardKpiSources quietFigures() {
   s.groups = [] { return DashboardKpiSources::Groups{}; };
   s.incomeThisMonth = [] { return base::Future<Money>::ready(Money::fromInt(1200)); };
   s.outstandingBalance = [] { return base::Future<Money>::ready(Money::fromInt(300)); };
-  s.outstandingInvoices = [] { return base::Future<std::vector<InvoicesRow>>::ready({}); };
+  s.outstandingInvoices = [] { return base::Future<int>::ready(0); };
   s.jobs = [] { return base::Future<std::vector<GetJobsRow>>::ready({}); };
   s.jobsOfDay = [](std::int64_t, std::int64_t) {
     return base::Future<std::vector<GetJobsCopyRow>>::ready({});

@@ -1,10 +1,10 @@
 // The home screen's money figures through DashboardDataService.loadKpis (the invoice service's
 // three reads over the REST interface, under the owner's row policies) with 2,000 outstanding
-// invoices and 6,000 payments, against one raw libpq read of the same rows acting as the owner:
-// the outstanding invoices, their payments and this month's payments in one round trip, every
-// value read; in one run (goal: at most 2 times), both warmed up first, as the backend's workers
-// plan their statements on first use. Each of the three reads is also timed alone. The local
-// figures answer at once here; the local bench measures them.
+// invoices and 6,000 payments, against one raw libpq read of the same figures' rows acting as the
+// owner: the count of outstanding invoices, their payments and this month's payments in one round
+// trip, every value read; in one run (goal: at most 2 times), both warmed up first, as the
+// backend's workers plan their statements on first use. Each of the three reads is also timed
+// alone. The local figures answer at once here; the local bench measures them.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
@@ -70,9 +70,9 @@ struct Fixture {
     const std::string monthStart =
         base::DateTime::local(now.year(), now.month(), 1).toUtc().toIso8601String();
     const std::string owed = "status in ('sent','overdue','draft','partial')";
-    rawReads = "select * from public.invoices where organization_id = '" + org + "'::uuid and " +
-               owed +
-               " order by due_date desc, id desc; "
+    rawReads = "select count(*) from public.invoices where organization_id = '" + org +
+               "'::uuid and " + owed +
+               "; "
                "select p.invoice_id, p.amount, p.method from public.payments p join "
                "public.invoices i on i.id = p.invoice_id where i.organization_id = '" +
                org + "'::uuid and i." + owed +
@@ -136,13 +136,13 @@ void BM_LoadKpis(benchmark::State& state) {
 BENCHMARK(BM_LoadKpis)->MinWarmUpTime(2)->Unit(benchmark::kMillisecond);
 
 // Where loadKpis' time goes: each of the invoice service's three reads alone.
-void BM_OutstandingInvoices(benchmark::State& state) {
+void BM_OutstandingInvoiceCount(benchmark::State& state) {
   fixture();
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        bench::wait(app::InvoiceService::instance().getOutstandingInvoices()).size());
+        bench::wait(app::InvoiceService::instance().countOutstandingInvoices()));
 }
-BENCHMARK(BM_OutstandingInvoices)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutstandingInvoiceCount)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
 void BM_OutstandingBalance(benchmark::State& state) {
   fixture();

@@ -36,7 +36,7 @@ app::DashboardKpiSources localOnly() {
   s.groups = [] { return app::DashboardKpiSources::Groups{}; };
   s.incomeThisMonth = [] { return base::Future<app::Money>::ready(app::Money()); };
   s.outstandingBalance = [] { return base::Future<app::Money>::ready(app::Money()); };
-  s.outstandingInvoices = [] { return base::Future<std::vector<app::InvoicesRow>>::ready({}); };
+  s.outstandingInvoices = [] { return base::Future<int>::ready(0); };
   return s;
 }
 

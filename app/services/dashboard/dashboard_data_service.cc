@@ -1,6 +1,7 @@
 #include "app/services/dashboard/dashboard_data_service.h"
 
 #include <exception>
+#include <optional>
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/services/foundation/app_state.h"
@@ -30,7 +31,7 @@ DashboardKpiSources withAppDefaults(DashboardKpiSources s) {
   if (!s.outstandingBalance)
     s.outstandingBalance = [] { return InvoiceService::instance().getOutstandingBalance(); };
   if (!s.outstandingInvoices)
-    s.outstandingInvoices = [] { return InvoiceService::instance().getOutstandingInvoices(); };
+    s.outstandingInvoices = [] { return InvoiceService::instance().countOutstandingInvoices(); };
   if (!s.jobs) s.jobs = [] { return SQLiteManager::instance().getJobs(); };
   if (!s.jobsOfDay) {
     s.jobsOfDay = [](std::int64_t start, std::int64_t end) {
@@ -81,13 +82,23 @@ base::Future<DashboardKpiData> DashboardDataService::loadKpis() {
   data.showTodaysJobs = groups.planning;
   data.showLowStock = groups.purchasing;
 
-  // Each figure is written only once it is whole, so a failure leaves it and the later ones at 0.
+  // The three are asked for at once, as one after another took the sum of their times. Each
+  // figure is written only once it is whole and in turn, so a failure leaves it and the later
+  // ones at 0.
+  std::optional<base::Future<Money>> balance;
+  std::optional<base::Future<int>> invoices;
   try {
-    data.incomeThisMonth = co_await s.incomeThisMonth();
-    data.outstandingBalance = co_await s.outstandingBalance();
-    data.outstandingInvoices = static_cast<int>((co_await s.outstandingInvoices()).size());
+    base::Future<Money> income = s.incomeThisMonth();
+    balance = s.outstandingBalance();
+    invoices = s.outstandingInvoices();
+    data.incomeThisMonth = co_await income;
+    data.outstandingBalance = co_await *balance;
+    data.outstandingInvoices = co_await *invoices;
   } catch (...) {
     report("Supabase");
+    // What the later reads answer is of no interest now.
+    if (balance) balance->onComplete([] {});
+    if (invoices) invoices->onComplete([] {});
   }
 
   try {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/backend/sqlite/queries/read.h"
-#include "app/backend/supabase/database/tables/invoices.h"
 #include "app/utils/money.h"
 #include "base/future.h"
 
@@ -41,7 +40,7 @@ struct DashboardKpiSources {
   std::function<Groups()> groups;
   std::function<base::Future<Money>()> incomeThisMonth;
   std::function<base::Future<Money>()> outstandingBalance;
-  std::function<base::Future<std::vector<InvoicesRow>>()> outstandingInvoices;
+  std::function<base::Future<int>()> outstandingInvoices;  // how many
   std::function<base::Future<std::vector<GetJobsRow>>()> jobs;
   // The jobs of [dayStartUs, dayEndUs).
   std::function<base::Future<std::vector<GetJobsCopyRow>>(std::int64_t dayStartUs,
@@ -55,9 +54,10 @@ class DashboardDataService {
   static DashboardDataService& instance();
   explicit DashboardDataService(DashboardKpiSources sources = {});
 
-  // Never fails. The backend figures are read in turn (income, balance, invoices) and then the
-  // local ones (active jobs, today's jobs, low stock); a failure zeroes its figure and every
-  // later one of its group, and is written to the debug console.
+  // Never fails. The backend figures are read at once and taken in turn (income, balance,
+  // invoices), then the local ones are read in turn (active jobs, today's jobs, low stock); a
+  // failure zeroes its figure and every later one of its group, and is written to the debug
+  // console.
   base::Future<DashboardKpiData> loadKpis();
 
   // Exactly "Completed", "Invoiced" and "Cancelled" are finished; any other text is open work.

@@ -178,5 +178,34 @@ TEST_F(DashboardFiguresBackendTest, AMemberOfTwoOrganizationsSeesOnlyTheCurrentO
   EXPECT_EQ(other.outstandingInvoices, 3);
 }
 
+// Against the server whose row cap is a few rows: the figures still take every invoice and
+// payment, however the reads are split.
+class DashboardFiguresPastTheRowCapTest : public DashboardFiguresBackendTest {
+ protected:
+  std::string backendUrl() override {
+    return env_->rowCapUrl.empty() ? env_->url : env_->rowCapUrl;
+  }
+};
+
+TEST_F(DashboardFiguresPastTheRowCapTest, EveryInvoiceAndPaymentIsCounted) {
+  if (env_->rowCapUrl.empty()) GTEST_SKIP() << "no row-cap server";
+  constexpr int kInvoices = 7;
+  Money balance;
+  Money income;
+  for (int i = 0; i < kInvoices; ++i) {
+    const std::int64_t id = invoice(orgId_, std::to_string(100 + i), i % 2 ? "sent" : "partial");
+    pay(orgId_, id, "10", "Cash");
+    pay(orgId_, id, "5", i % 3 ? "Card" : "write off");
+    balance += Money::fromInt(100 + i - 15);
+    income += Money::fromInt(i % 3 ? 15 : 10);
+  }
+  invoice(orgId_, "999", "paid");
+
+  const DashboardKpiData data = load();
+  EXPECT_EQ(data.outstandingInvoices, kInvoices);
+  EXPECT_EQ(data.outstandingBalance, balance);
+  EXPECT_EQ(data.incomeThisMonth, income);
+}
+
 }  // namespace
 }  // namespace app

@@ -48,9 +48,7 @@ DashboardKpiSources sourcesFailingAt(const std::string& failingSource) {
                             : base::Future<Money>::ready(Money::fromInt(250));
   };
   s.outstandingInvoices = [=] {
-    using Rows = std::vector<InvoicesRow>;
-    return fails("invoices") ? failing<Rows>("invoices down")
-                             : base::Future<Rows>::ready(Rows(3, InvoicesRow(base::Json{})));
+    return fails("invoices") ? failing<int>("invoices down") : base::Future<int>::ready(3);
   };
   s.jobs = [=] {
     using Rows = std::vector<GetJobsRow>;

@@ -475,24 +475,58 @@ base::Future<std::vector<InvoicesRow>> InvoiceService::getOutstandingInvoices() 
   co_return out;
 }
 
+base::Future<int> InvoiceService::countOutstandingInvoices() {
+  const auto organization = co_await organizationId();
+  if (!organization) co_return 0;
+  auto q = SupaLoom::client()->from("invoices").select("id");
+  q.eq("organization_id", *organization).in("status", kOutstanding);
+  // Counted by the backend: the rows of one answer stop at its row cap.
+  q.count().limit(1);
+  const supabase::PostgrestResult result = co_await q.executeWithCount();
+  co_return static_cast<int>(result.count.value_or(static_cast<std::int64_t>(result.data.size())));
+}
+
 namespace {
 
-// Adds the balances of a page of invoices read with their payments.
-base::Future<void> addBalances(Money* total, supabase::Rows page) {
-  for (const auto& row : page) {
-    const base::Json invoice = row.toJson();
-    PaymentSums sums;
-    for (const auto& payment : invoice.value("payments", base::Json::array())) {
-      const Money amount = Money::fromJson(payment.value("amount", base::Json())).value_or(Money());
-      const bool writeOff =
-          InvoiceService::isLegacyWriteOffMethod(textOf(payment.value("method", base::Json())));
-      (writeOff ? sums.writeOffs : sums.paid) += amount;
-    }
-    *total += InvoiceService::balanceFrom(
-        Money::fromJson(invoice.value("amount", base::Json())).value_or(Money()), sums.paid,
-        sums.writeOffs);
+constexpr std::int64_t kBalancePage = 300;
+constexpr std::int64_t kIncomePage = 600;
+
+// A money value read in place by Money::fromJson's rules: zero when absent or not money.
+Money moneyIn(const std::optional<supabase::JsonView>& value) {
+  if (!value) return Money();
+  switch (value->kind()) {
+    case supabase::JsonView::Kind::kInteger:
+      return Money::fromInt(value->integer());
+    case supabase::JsonView::Kind::kReal:
+      return Money::fromDouble(value->real());
+    case supabase::JsonView::Kind::kString:
+      return Money::parse(value->string()).value_or(Money());
+    case supabase::JsonView::Kind::kUnsigned:
+      return Money::fromJson(value->toJson()).value_or(Money());
+    default:
+      return Money();
   }
-  co_return;
+}
+
+// The balances of invoices read with their payments, summed; each row is read in place, as a
+// tree per invoice cost more than the reading.
+Money sumOfBalances(const supabase::Rows& invoices) {
+  Money total;
+  for (const auto& invoice : invoices) {
+    PaymentSums sums;
+    if (const auto payments = invoice.find("payments")) {
+      payments->forEachElement([&sums](supabase::JsonView payment) {
+        const auto method = payment.find("method");
+        const bool writeOff = InvoiceService::isLegacyWriteOffMethod(
+            method && method->isString() ? std::optional<std::string>(method->string())
+                                         : std::nullopt);
+        (writeOff ? sums.writeOffs : sums.paid) += moneyIn(payment.find("amount"));
+      });
+    }
+    total +=
+        InvoiceService::balanceFrom(moneyIn(invoice.find("amount")), sums.paid, sums.writeOffs);
+  }
+  return total;
 }
 
 }  // namespace
@@ -502,11 +536,9 @@ base::Future<Money> InvoiceService::getOutstandingBalance() {
   if (!organization) co_return Money();
   auto q = SupaLoom::client()->from("invoices").select("id, amount, payments(amount, method)");
   q.eq("organization_id", *organization).in("status", kOutstanding);
-  Money total;
-  co_await q.forEachPageByKeys({"id"}, [&total](supabase::Rows page) {
-    return addBalances(&total, std::move(page));
-  });
-  co_return total;
+  // Key ranges read at the same time, the first page small: each invoice's payments are gathered
+  // by the backend, and one page after another was most of the figure's time.
+  co_return sumOfBalances(co_await q.listByKeyRanges("id", kBalancePage));
 }
 
 base::Future<Money> InvoiceService::getIncomeThisMonth() {
@@ -518,10 +550,10 @@ base::Future<Money> InvoiceService::getIncomeThisMonth() {
   q.eq("organization_id", *organization)
       .gte("payment_date", monthStart.toUtc().toIso8601String());
   Money income;
-  for (const auto& row : co_await q.listByKeys({"id"})) {
+  for (const auto& row : co_await q.listByKeyRanges("id", kIncomePage)) {
     const PaymentsRow payment(row);
     if (isLegacyWriteOffMethod(payment.method())) continue;
-    income += Money::fromJson(payment.data().value("amount", base::Json())).value_or(Money());
+    income += moneyIn(payment.column("amount"));
   }
   co_return income;
 }

@@ -118,9 +118,10 @@ class InvoiceService {
   base::Future<Money> getBalanceForInvoice(std::int64_t invoiceId);
 
   // The current organization's invoices that still count as owed ("sent", "overdue", "draft",
-  // "partial"), latest due date first; their balances summed; money received (legacy write-offs
-  // left out) since 00:00 local time on the first of this month.
+  // "partial"), latest due date first, and how many they are; their balances summed; money
+  // received (legacy write-offs left out) since 00:00 local time on the first of this month.
   base::Future<std::vector<InvoicesRow>> getOutstandingInvoices();
+  base::Future<int> countOutstandingInvoices();
   base::Future<Money> getOutstandingBalance();
   base::Future<Money> getIncomeThisMonth();
 

@@ -45,6 +45,11 @@ struct Pending {
   base::Duration limit{};
   std::function<void()> answered;
   std::function<void()> over;
+  // A repeatable write, kept (its body in requestBody) to be sent once more.
+  std::optional<Request> again;
+  GBytes* requestBody = nullptr;
+  std::string userAgent;
+  std::weak_ptr<void> client;  // gone: the client was destroyed, nothing is sent again
 
   void tellAnswered() {
     if (answered) std::exchange(answered, nullptr)();
@@ -54,10 +59,14 @@ struct Pending {
     tellAnswered();
     if (over) over();
     if (timerSource) g_source_remove(timerSource);
+    dropMessage();
+    g_clear_pointer(&requestBody, g_bytes_unref);
+    g_clear_object(&cancellable);
+  }
+  void dropMessage() {
     if (msg) g_signal_handlers_disconnect_by_data(msg, this);
     g_clear_object(&stream);
     g_clear_object(&msg);
-    g_clear_object(&cancellable);
   }
 };
 
@@ -126,11 +135,43 @@ void fail(Pending& p, GError* error) {
   p.completer.completeError(e);
 }
 
+// libsoup itself sends these again when a kept connection turns out closed.
+bool resentByLibsoup(Method m) {
+  return m != Method::kPost && m != Method::kPatch;
+}
+
+// The exchange went out on a kept connection that closed before any byte of the answer came.
+bool closedBeforeAnswer(SoupMessage* msg, const GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) || error->domain == G_TLS_ERROR)
+    return false;
+  SoupMessageMetrics* metrics = soup_message_get_metrics(msg);
+  return metrics && soup_message_metrics_get_connect_start(metrics) == 0 &&
+         soup_message_metrics_get_response_start(metrics) == 0;
+}
+
+SoupMessage* makeMessage(const Request& request, GBytes* body, const std::string& userAgent);
+void start(SoupSession* session, std::unique_ptr<Pending> p);
+
+// A failure before any answer: a repeatable write whose kept connection was closed goes once more
+// on a connection of its own; anything else fails.
+void failOrResend(GObject* source, std::unique_ptr<Pending> p, GError* error) {
+  if (!p->again || p->client.expired() || !closedBeforeAnswer(p->msg, error))
+    return fail(*p, error);
+  g_error_free(error);
+  p->dropMessage();
+  p->msg = makeMessage(*p->again, p->requestBody, p->userAgent);
+  p->again.reset();
+  soup_message_add_flags(p->msg, SOUP_MESSAGE_NEW_CONNECTION);
+  p->body.clear();
+  start(SOUP_SESSION(source), std::move(p));
+}
+
 void onFinished(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> p(static_cast<Pending*>(data));
   GError* error = nullptr;
   GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-  if (!bytes) return fail(*p, error);
+  if (!bytes) return failOrResend(source, std::move(p), error);
   gsize size = 0;
   const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   if (raw) p->body.assign(raw, size);
@@ -172,7 +213,7 @@ void onSent(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> p(static_cast<Pending*>(data));
   GError* error = nullptr;
   p->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-  if (!p->stream) return fail(*p, error);
+  if (!p->stream) return failOrResend(source, std::move(p), error);
   if (p->headersOnly) return complete(*p);  // the stream is dropped unread with p
   readNext(p.release());
 }
@@ -360,6 +401,7 @@ void HttpClient::setTrustedAuthorities(const std::string& pemFile) {
 struct HttpClient::Impl {
   SoupSession* session = nullptr;
   std::string userAgent;
+  std::shared_ptr<void> alive = std::make_shared<int>(0);
 };
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
@@ -397,6 +439,49 @@ HttpClient::RequestObserver HttpClient::setRequestObserver(RequestObserver obser
   return std::exchange(requestObserver(), std::move(observer));
 }
 
+namespace {
+
+SoupMessage* makeMessage(const Request& request, GBytes* body, const std::string& userAgent) {
+  GUri* uri =
+      g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+  SoupMessage* msg =
+      soup_message_new_from_uri(std::string(methodName(request.method)).c_str(), uri);
+  g_uri_unref(uri);
+  SoupMessageHeaders* headers = soup_message_get_request_headers(msg);
+  for (const auto& [name, value] : request.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (!soup_message_headers_get_one(headers, "User-Agent") && !userAgent.empty())
+    soup_message_headers_append(headers, "User-Agent", userAgent.c_str());
+  if (body) {
+    soup_message_set_request_body_from_bytes(
+        msg, request.contentType.empty() ? nullptr : request.contentType.c_str(), body);
+  }
+  if (!request.followRedirects) soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+  // libsoup gives a kept connection only to methods it may send twice; here every request may
+  // take one, and a POST or PATCH is sent twice only when it is repeatable (failOrResend). The
+  // metrics tell whether the connection was a kept one and whether any answer came.
+  soup_message_add_flags(
+      msg, static_cast<SoupMessageFlags>(SOUP_MESSAGE_IDEMPOTENT | SOUP_MESSAGE_COLLECT_METRICS));
+  return msg;
+}
+
+void start(SoupSession* session, std::unique_ptr<Pending> owned) {
+  Pending* p = owned.release();
+  g_signal_connect(p->msg, "got-headers", G_CALLBACK(onBodylessHeaders), nullptr);
+  if (p->headersOnly) {
+    soup_session_send_async(session, p->msg, G_PRIORITY_DEFAULT, p->cancellable, onSent, p);
+  } else if (p->maxBody > 0) {
+    // Streamed, so a body past the cap is never held whole.
+    g_signal_connect(p->msg, "got-headers", G_CALLBACK(onGotHeaders), p);
+    soup_session_send_async(session, p->msg, G_PRIORITY_DEFAULT, p->cancellable, onSent, p);
+  } else {
+    soup_session_send_and_read_async(session, p->msg, G_PRIORITY_DEFAULT, p->cancellable,
+                                     onFinished, p);
+  }
+}
+
+}  // namespace
+
 base::Future<Response> HttpClient::send(Request request) {
   GError* error = nullptr;
   GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
@@ -407,34 +492,21 @@ base::Future<Response> HttpClient::send(Request request) {
         InvalidUrlError(text + " (" + redactedUrl(request.url) + ")", request.url)));
   }
   const std::string scheme = lower(g_uri_get_scheme(uri));
-  const std::string method(methodName(request.method));
-  SoupMessage* msg = scheme == "http" || scheme == "https"
-                         ? soup_message_new_from_uri(method.c_str(), uri)
-                         : nullptr;
   g_uri_unref(uri);
-  if (!msg) {
+  if (scheme != "http" && scheme != "https") {
     return base::Future<Response>::failed(std::make_exception_ptr(
         InvalidUrlError("Not an http(s) address (" + redactedUrl(request.url) + ")", request.url)));
   }
-  SoupMessageHeaders* headers = soup_message_get_request_headers(msg);
-  for (const auto& [name, value] : request.headers)
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-  if (!soup_message_headers_get_one(headers, "User-Agent") && !impl_->userAgent.empty())
-    soup_message_headers_append(headers, "User-Agent", impl_->userAgent.c_str());
-  if (!request.body.empty() || !request.contentType.empty()) {
-    GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
-    soup_message_set_request_body_from_bytes(
-        msg, request.contentType.empty() ? nullptr : request.contentType.c_str(), bytes);
-    g_bytes_unref(bytes);
-  }
-  if (!request.followRedirects) soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
-  if (request.idempotent) soup_message_add_flags(msg, SOUP_MESSAGE_IDEMPOTENT);
-  g_signal_connect(msg, "got-headers", G_CALLBACK(onBodylessHeaders), nullptr);
 
-  auto* p = new Pending();
-  p->msg = msg;
+  auto p = std::make_unique<Pending>();
+  if (!request.body.empty() || !request.contentType.empty()) {
+    auto* held = new std::string(std::move(request.body));
+    p->requestBody = g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer s) { delete static_cast<std::string*>(s); }, held);
+    request.body.clear();
+  }
+  p->msg = makeMessage(request, p->requestBody, impl_->userAgent);
   p->cancellable = g_cancellable_new();
-  p->url = std::move(request.url);
   p->limit = request.timeLimit;
   p->maxBody = request.maxBodyBytes;
   if (const auto& observer = requestObserver()) {
@@ -443,22 +515,19 @@ base::Future<Response> HttpClient::send(Request request) {
     p->over = std::move(watch.over);
   }
   p->headersOnly = request.headersOnly;
+  if (request.repeatable && !resentByLibsoup(request.method)) {
+    p->userAgent = impl_->userAgent;
+    p->client = impl_->alive;
+    p->again = request;
+  }
+  p->url = std::move(request.url);
   auto future = handOn(p->completer.future());
   // The limit runs on GLib's own clock, not base::Clock: a test's fake clock must not time out
-  // real network I/O.
+  // real network I/O. It spans a write sent again, too.
   const auto ms = std::max<std::int64_t>(1, request.timeLimit.count() / 1000);
   p->timerSource =
-      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms), onTimeLimit, p, nullptr);
-  if (p->headersOnly) {
-    soup_session_send_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable, onSent, p);
-  } else if (p->maxBody > 0) {
-    // Streamed, so a body past the cap is never held whole.
-    g_signal_connect(msg, "got-headers", G_CALLBACK(onGotHeaders), p);
-    soup_session_send_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable, onSent, p);
-  } else {
-    soup_session_send_and_read_async(impl_->session, msg, G_PRIORITY_DEFAULT, p->cancellable,
-                                     onFinished, p);
-  }
+      g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms), onTimeLimit, p.get(), nullptr);
+  start(impl_->session, std::move(p));
   return future;
 }
 

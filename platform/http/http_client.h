@@ -36,9 +36,13 @@ struct Request {
   // The answer completes with its status and headers; the body is never read (Response::body
   // stays empty). For checking that a page is there.
   bool headersOnly = false;
-  // Sending it twice does what sending it once does (an update to given values): it may then go
-  // on a kept-alive connection. Otherwise a POST or PATCH always opens a connection of its own.
-  bool idempotent = false;
+  // Every request goes out on a kept-alive connection when one is free. A connection the server
+  // closed meanwhile shows only once the request is on it; a POST or PATCH then fails, for the
+  // server may have acted on it, unless it is marked repeatable: sending it twice does what sending
+  // it once does (an upsert on a key, an update of one row to given values). A repeatable one is
+  // sent once more on a new connection when the kept one closed before any byte of the answer.
+  // GET, HEAD, PUT and DELETE are sent again in that case whatever the mark (libsoup does so).
+  bool repeatable = false;
 };
 
 struct Response {

@@ -4,6 +4,9 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -101,18 +104,20 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
   }
 }
 
-// An update marked idempotent goes out on the kept-alive connection a read left; any other opens
-// one of its own.
-TEST_F(HttpClientTest, OnlyAnIdempotentUpdateTakesAKeptAliveConnection) {
-  for (const bool idempotent : {true, false}) {
-    const std::string before = base::runUntil(client_.get(server_.url("/port"))).body;
-    Request update;
-    update.method = Method::kPatch;
-    update.url = server_.url("/port");
-    update.body = "{}";
-    update.contentType = "application/json";
-    update.idempotent = idempotent;
-    EXPECT_EQ(base::runUntil(client_.send(update)).body == before, idempotent) << idempotent;
+// Writes go out on the kept-alive connection a read left, marked repeatable or not.
+TEST_F(HttpClientTest, EveryMethodTakesAKeptAliveConnection) {
+  for (const Method method : {Method::kPost, Method::kPatch, Method::kPut, Method::kDelete}) {
+    for (const bool repeatable : {false, true}) {
+      const std::string before = base::runUntil(client_.get(server_.url("/port"))).body;
+      Request write;
+      write.method = method;
+      write.url = server_.url("/port");
+      write.body = "{}";
+      write.contentType = "application/json";
+      write.repeatable = repeatable;
+      EXPECT_EQ(base::runUntil(client_.send(write)).body, before)
+          << methodName(method) << " repeatable " << repeatable;
+    }
   }
 }
 
@@ -194,71 +199,116 @@ TEST_F(HttpClientTest, TextDecodedByCharset) {
   }
 }
 
-// Answers every request "204 No Content" as the backend does after a write (no length, the
-// connection kept open), naming the connection the request came on.
-class NoContentServer {
+// A server over bare sockets, each connection served on a thread of its own with blocking reads.
+// The script says what becomes of each request of a connection; every answer names the
+// connection. It counts the connections it accepted and the requests it read whole.
+class ScriptedServer {
  public:
-  NoContentServer() : service_(g_threaded_socket_service_new(4)) {
+  enum class Step {
+    kNoContent,          // "204 No Content" without a length, the connection kept, as the backend
+    kOk,                 // "200 OK" with a body of its length, the connection kept
+    kCloseUnread,        // closed as the request comes, before reading it
+    kCloseAfterReading,  // read whole, then closed without an answer
+  };
+  // The step for the n-th request of a connection, counted from 1.
+  using Script = std::function<Step(int request)>;
+
+  explicit ScriptedServer(Script script)
+      : script_(std::move(script)), service_(g_threaded_socket_service_new(4)) {
     port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
-    g_signal_connect(service_, "run", G_CALLBACK(&NoContentServer::serve), this);
+    g_signal_connect(service_, "run", G_CALLBACK(&ScriptedServer::serve), this);
     g_socket_service_start(service_);
   }
-  ~NoContentServer() {
+  // Ends the connections still open and waits for their threads, which use the script.
+  ~ScriptedServer() {
     g_socket_service_stop(service_);
     g_socket_listener_close(G_SOCKET_LISTENER(service_));
+    {
+      std::unique_lock lock(mutex_);
+      for (GSocket* socket : open_) g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+      ended_.wait(lock, [this] { return open_.empty(); });
+    }
     g_object_unref(service_);
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int connections() const { return connections_; }
+  int requestsRead() const { return requestsRead_; }
 
  private:
-  // On a thread of the service's own, with blocking reads.
   static gboolean serve(GThreadedSocketService*, GSocketConnection* connection, GObject*,
-                        gpointer self) {
-    const std::string id = std::to_string(++static_cast<NoContentServer*>(self)->connections_);
+                        gpointer data) {
+    auto* self = static_cast<ScriptedServer*>(data);
+    const std::string id = std::to_string(++self->connections_);
+    GSocket* socket = g_socket_connection_get_socket(connection);
+    {
+      std::lock_guard lock(self->mutex_);
+      self->open_.push_back(socket);
+    }
     GDataInputStream* in =
         g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
     g_data_input_stream_set_newline_type(in, G_DATA_STREAM_NEWLINE_TYPE_CR_LF);
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-    for (bool open = true; open;) {
-      std::size_t length = 0;
-      for (;;) {
-        char* line = g_data_input_stream_read_line(in, nullptr, nullptr, nullptr);
-        if (!line) {
-          open = false;
-          break;
-        }
-        const std::string text(line);
-        g_free(line);
-        if (text.empty()) break;
-        if (g_ascii_strncasecmp(text.c_str(), "content-length:", 15) == 0)
-          length = std::stoul(text.substr(15));
+    for (int n = 1;; ++n) {
+      const Step step = self->script_(n);
+      if (step == Step::kCloseUnread) {
+        // Closed with the request unread in the socket: the client sees its connection reset.
+        g_socket_condition_wait(socket, G_IO_IN, nullptr, nullptr);
+        break;
       }
-      if (!open) break;
-      std::string body(length, '\0');
-      gsize read = 0;
-      g_input_stream_read_all(G_INPUT_STREAM(in), body.data(), length, &read, nullptr, nullptr);
-      const std::string answer = "HTTP/1.1 204 No Content\r\nX-Connection: " + id + "\r\n\r\n";
+      if (!readRequest(in)) break;
+      ++self->requestsRead_;
+      if (step == Step::kCloseAfterReading) break;
+      const std::string answer =
+          step == Step::kOk
+              ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Connection: " + id + "\r\n\r\nok"
+              : "HTTP/1.1 204 No Content\r\nX-Connection: " + id + "\r\n\r\n";
       g_output_stream_write_all(out, answer.data(), answer.size(), nullptr, nullptr, nullptr);
     }
+    g_socket_close(socket, nullptr);
     g_object_unref(in);
+    std::lock_guard lock(self->mutex_);
+    std::erase(self->open_, socket);
+    self->ended_.notify_all();
     return TRUE;
   }
 
+  // The head and the body of its length; false when the connection ended first.
+  static bool readRequest(GDataInputStream* in) {
+    std::size_t length = 0;
+    for (;;) {
+      char* line = g_data_input_stream_read_line(in, nullptr, nullptr, nullptr);
+      if (!line) return false;
+      const std::string text(line);
+      g_free(line);
+      if (text.empty()) break;
+      if (g_ascii_strncasecmp(text.c_str(), "content-length:", 15) == 0)
+        length = std::stoul(text.substr(15));
+    }
+    std::string body(length, '\0');
+    gsize read = 0;
+    g_input_stream_read_all(G_INPUT_STREAM(in), body.data(), length, &read, nullptr, nullptr);
+    return read == length;
+  }
+
+  Script script_;
   GSocketService* service_;
   guint16 port_ = 0;
   std::atomic<int> connections_{0};
+  std::atomic<int> requestsRead_{0};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::vector<GSocket*> open_;
 };
 
 // Writes and reads answered without content go on one connection: none is closed after its answer.
 TEST(HttpClientKeepAlive, AnswersWithoutContentKeepTheirConnection) {
-  NoContentServer server;
+  ScriptedServer server([](int) { return ScriptedServer::Step::kNoContent; });
   HttpClient client;
   Request update;
   update.method = Method::kPatch;
   update.url = server.url();
   update.body = "{}";
   update.contentType = "application/json";
-  update.idempotent = true;
   std::vector<std::string> connections;
   for (int i = 0; i < 3; ++i) {
     const Response written = base::runUntil(client.send(update));
@@ -268,6 +318,51 @@ TEST(HttpClientKeepAlive, AnswersWithoutContentKeepTheirConnection) {
         base::runUntil(client.get(server.url())).header("X-Connection").value_or(""));
   }
   EXPECT_EQ(connections, std::vector<std::string>(6, "1"));
+}
+
+// The server closes the kept connection a read left as the write that follows comes on it, having
+// read the write or not. A write that is not repeatable fails and is never sent again (the server
+// may have acted on it); a repeatable one goes once more on a connection of its own.
+TEST(HttpClientKeepAlive, AWriteOnAClosedConnectionIsSentAgainOnlyWhenRepeatable) {
+  using Step = ScriptedServer::Step;
+  struct Case {
+    Method method;
+    bool repeatable;
+    Step second;  // what the server does with the write on the kept connection
+    bool answered;
+    int connections;
+    int writesRead;
+  };
+  const std::vector<Case> cases = {
+      {Method::kPost, false, Step::kCloseAfterReading, false, 1, 1},
+      {Method::kPost, false, Step::kCloseUnread, false, 1, 0},
+      {Method::kPatch, false, Step::kCloseAfterReading, false, 1, 1},
+      {Method::kPost, true, Step::kCloseUnread, true, 2, 1},
+      {Method::kPatch, true, Step::kCloseUnread, true, 2, 1},
+      {Method::kPost, true, Step::kCloseAfterReading, true, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(methodName(c.method)) + (c.repeatable ? " repeatable" : "") +
+                 (c.second == Step::kCloseUnread ? ", closed unread" : ", closed after reading"));
+    ScriptedServer server([&c](int request) { return request == 1 ? Step::kOk : c.second; });
+    HttpClient client;
+    EXPECT_EQ(base::runUntil(client.get(server.url())).body, "ok");
+    Request write;
+    write.method = c.method;
+    write.url = server.url();
+    write.body = "{\"a\":1}";
+    write.contentType = "application/json";
+    write.repeatable = c.repeatable;
+    if (c.answered) {
+      const Response res = base::runUntil(client.send(write));
+      EXPECT_EQ(res.body, "ok");
+      EXPECT_EQ(res.header("X-Connection"), "2");
+    } else {
+      EXPECT_THROW(base::runUntil(client.send(write)), HttpError);
+    }
+    EXPECT_EQ(server.connections(), c.connections);
+    EXPECT_EQ(server.requestsRead() - 1, c.writesRead);
+  }
 }
 
 TEST(HttpClientErrors, FailuresWithoutAnAnswerAreTyped) {

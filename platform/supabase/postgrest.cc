@@ -439,6 +439,7 @@ RestRequest PostgrestQuery::build(Shape shape) const {
   }
   if (kind_ != Kind::kSelect && kind_ != Kind::kRpc)
     prefer.push_back(readBack_ ? "return=representation" : "return=minimal");
+  r.repeatable = repeatable();
   switch (count_) {
     case CountOption::kNone:
       break;
@@ -462,6 +463,34 @@ RestRequest PostgrestQuery::build(Shape shape) const {
   return r;
 }
 
+bool PostgrestQuery::repeatable() const {
+  switch (kind_) {
+    case Kind::kSelect:
+      return true;
+    case Kind::kUpsert:
+      // Merged, the second sending writes the same values over the row the first one left. One
+      // that ignores duplicates would read back nothing the second time.
+      return !ignoreDuplicates_;
+    case Kind::kUpdate: {
+      // Given values on the one row a key names. Any other filter can be a condition the first
+      // sending made false: the second would answer that no row matched.
+      int filters = 0;
+      bool byId = false;
+      for (const auto& [key, value] : query_) {
+        if (key == "select") continue;
+        ++filters;
+        byId = key == "id" && value.starts_with("eq.");
+      }
+      return filters == 1 && byId;
+    }
+    case Kind::kInsert:
+    case Kind::kDelete:
+    case Kind::kRpc:
+      return false;
+  }
+  return false;
+}
+
 base::Future<http::Response> PostgrestQuery::fetch(PostgrestQuery q, Shape shape) {
   // The body goes straight to text: a write of many rows is not copied on the way.
   std::optional<Json> body = std::move(q.body_);
@@ -476,8 +505,7 @@ base::Future<http::Response> PostgrestQuery::fetch(PostgrestQuery q, Shape shape
     request.contentType = "application/json";
   }
   request.maxBodyBytes = kMaxAnswerBytes;
-  // An update sets given values on the rows its filters pick: sent again, it changes nothing more.
-  request.idempotent = rest.method == http::Method::kPatch;
+  request.repeatable = rest.repeatable;
   auto core = q.core_;
   http::Response response = co_await core->send(std::move(request));
   if (!response.ok())

@@ -70,6 +70,8 @@ struct RestRequest {
   std::vector<std::pair<std::string, std::string>> query;  // not yet encoded
   http::Headers headers;
   std::optional<base::Json> body;
+  // Sent twice it does what it does once (see http::Request::repeatable).
+  bool repeatable = false;
 
   std::string target() const;  // path + "?" + the encoded query
 };
@@ -173,6 +175,7 @@ class PostgrestQuery {
  private:
   enum class Kind { kSelect, kInsert, kUpsert, kUpdate, kDelete, kRpc };
   void setParam(const std::string& key, const std::string& value);
+  bool repeatable() const;
   PostgrestQuery& filter(const std::string& column, const std::string& rendered);
 
   static base::Future<PostgrestResult> run(PostgrestQuery q, Shape shape);

@@ -273,6 +273,58 @@ TEST(PostgrestBuild, RequestsOnTheWire) {
   }
 }
 
+// Only a write that does the same when sent twice may go again after its connection closed.
+TEST(PostgrestBuild, RepeatableWrites) {
+  auto client = offlineClient();
+  struct Case {
+    std::string name;
+    std::function<PostgrestQuery(SupabaseClient&)> make;
+    bool repeatable;
+  };
+  const std::vector<Case> cases = {
+      {"a read", [](auto& c) { return c.from("jobs").select().eq("status", "open"); }, true},
+      {"an upsert merging on its key",
+       [](auto& c) {
+         return c.from("jobs").upsert(Json{{"job_id", "J1"}}, "job_id").select();
+       },
+       true},
+      {"an upsert ignoring duplicates reads back nothing the second time",
+       [](auto& c) {
+         return c.from("jobs").upsert(Json{{"job_id", "J1"}}, "job_id", true);
+       },
+       false},
+      {"an insert",
+       [](auto& c) {
+         return c.from("jobs").insert(Json{{"job_id", "J1"}});
+       },
+       false},
+      {"an update of one row by id, read back",
+       [](auto& c) {
+         return c.from("jobs").update(Json{{"title", "A"}}).eq("id", 5).select("id");
+       },
+       true},
+      {"an update by id on a condition",
+       [](auto& c) {
+         return c.from("jobs").update(Json{{"status", "sent"}}).eq("id", 5).eq("status", "draft");
+       },
+       false},
+      {"an update by another filter",
+       [](auto& c) {
+         return c.from("jobs").update(Json{{"title", "A"}}).eq("job_id", "J1");
+       },
+       false},
+      {"an update of ids in a list",
+       [](auto& c) {
+         return c.from("jobs").update(Json{{"title", "A"}}).in("id", {1, 2});
+       },
+       false},
+      {"a delete", [](auto& c) { return c.from("jobs").deleteRows().eq("id", 5); }, false},
+      {"a remote procedure", [](auto& c) { return c.rpcQuery("save_estimate", Json::object()); },
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.make(*client).build().repeatable, c.repeatable) << c.name;
+}
+
 TEST(PostgrestBuild, LogicalTreesQuoteValuesSoTheyCannotRegroup) {
   auto client = offlineClient();
   using C = Condition;

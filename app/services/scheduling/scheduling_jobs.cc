@@ -76,8 +76,11 @@ base::Future<void> SchedulingService::removeAllAssignments(std::int64_t jobId) {
   SyncContext ctx = co_await contextOf(hooks_);
   const base::Json rows =
       co_await ctx.client->from("job_technicians").select("id").eq("job_id", jobId).execute();
-  for (const auto& row : rows)
-    co_await ctx.client->from("job_technicians").deleteRows().eq("id", row["id"]).execute();
+  // The rows read go in one request: a delete each cost a round trip each.
+  std::vector<base::Json> ids;
+  for (const auto& row : rows) ids.push_back(row["id"]);
+  if (ids.empty()) co_return;
+  co_await ctx.client->from("job_technicians").deleteRows().in("id", ids).execute();
 }
 
 base::Future<void> SchedulingService::replaceTechnicianAssignment(std::int64_t jobId,

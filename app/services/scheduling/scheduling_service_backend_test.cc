@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@
 #include "app/services/sync/job_auto_sync_service.h"
 #include "app/utils/local_datetime.h"
 #include "base/debug_log.h"
+#include "platform/http/http_client.h"
 
 namespace app {
 namespace {
@@ -292,7 +294,15 @@ TEST_F(SchedulingJobsTest, ReplacingLeavesExactlyTheNewAssignment) {
         {std::to_string(job)});
   };
 
+  // The two old rows go in one delete: the read, the delete and the insert.
+  int requests = 0;
+  http::HttpClient::setRequestObserver([&requests] {
+    ++requests;
+    return std::function<void()>();
+  });
   wait(svc->replaceTechnicianAssignment(job, bob));
+  http::HttpClient::setRequestObserver({});
+  EXPECT_EQ(requests, 3);
   Json rows = assignments();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["technician_id"], std::to_string(bob));

@@ -289,22 +289,24 @@ TEST_F(BomDesignerTest, TheLineAndOperationDialogsStoreANumberAsTypedOrRefuseItU
     EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)), std::vector<std::string>{})
         << form->name;
 
-  // A line of quantity 0 is no line.
-  line.open();
-  t_.enterText(keyed("component-qty"), "0");
-  t_.tap(keyed("component-add"));
-  t_.pumpAndSettle();
-  EXPECT_TRUE(t_.exists(find::text("Zero is not allowed.")));
-  EXPECT_TRUE(t_.exists(keyed("component-add")));
-
-  // No name: said under the name, the dialog stays, nothing stored.
-  operation.open();
-  t_.enterText(keyed("operation-name"), "  ");
-  t_.tap(keyed("operation-save"));
-  t_.pumpAndSettle();
-  EXPECT_TRUE(t_.exists(find::text("This field is required.")));
-  EXPECT_TRUE(t_.exists(keyed("operation-save")));
-  EXPECT_EQ(operations(bom), "");
+  // A line of quantity 0 is no line; an operation with no name says so. Each dialog stays open
+  // and nothing is stored.
+  struct Walk {
+    const ui::testing::SweepScreen* form;
+    const char *field, *typed, *button, *reason;
+  };
+  for (const Walk& w : {Walk{&line, "component-qty", "0", "component-add", "Zero is not allowed."},
+                        Walk{&operation, "operation-name", "  ", "operation-save",
+                             "This field is required."}}) {
+    SCOPED_TRACE(w.form->name);
+    w.form->open();
+    t_.enterText(keyed(w.field), w.typed);
+    t_.tap(keyed(w.button));
+    t_.pumpAndSettle();
+    EXPECT_TRUE(t_.exists(find::text(w.reason)));
+    EXPECT_TRUE(t_.exists(keyed(w.button)));
+    EXPECT_FALSE(w.form->saved(w.form->fields.front()));
+  }
 }
 
 TEST_F(BomDesignerTest, ReleaseFreezesTheTabsWithdrawAndBump) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <vector>
 
 #include "app/models/two_product_ops.h"
 #include "app/plan/house_homeowner_sheet.h"
@@ -164,6 +166,18 @@ std::string amountText(double amount) {
   return buffer;
 }
 
+// Cancel (answers nothing) and the prompt's own button.
+std::vector<Widget> promptActions(BuildContext& dialog, const char* label,
+                                  std::function<void()> onPressed) {
+  BuildContext* d = &dialog;
+  return {TextButton({.key = ValueKey("house-prompt-cancel"),
+                      .onPressed = [d] { Navigator::pop(*d); },
+                      .child = Text("Cancel")}),
+          TextButton({.key = ValueKey("house-prompt-save"),
+                      .onPressed = std::move(onPressed),
+                      .child = Text(label)})};
+}
+
 }  // namespace
 
 base::Future<std::optional<double>> HousePlanScreenState::promptMoney(
@@ -194,12 +208,7 @@ base::Future<std::optional<double>> HousePlanScreenState::promptMoney(
                                              .refusedText = "Enter an amount like 1250.50."},
                                    .autofocus = true,
                                    .onSubmitted = [save](const std::string&) { save(); }})}),
-             .actions = {TextButton({.key = ValueKey("house-prompt-cancel"),
-                                     .onPressed = [d] { Navigator::pop(*d); },
-                                     .child = Text("Cancel")}),
-                         TextButton({.key = ValueKey("house-prompt-save"),
-                                     .onPressed = save,
-                                     .child = Text("Save")})},
+             .actions = promptActions(*d, "Save", save),
              .width = 360});
       }});
   co_return answer;
@@ -219,12 +228,7 @@ base::Future<std::optional<std::string>> HousePlanScreenState::prompt(std::strin
                                    .decoration = {.hintText = hint},
                                    .autofocus = true,
                                    .onSubmitted = [add](const std::string&) { add(); }}),
-             .actions = {TextButton({.key = ValueKey("house-prompt-cancel"),
-                                     .onPressed = [d] { Navigator::pop(*d); },
-                                     .child = Text("Cancel")}),
-                         TextButton({.key = ValueKey("house-prompt-save"),
-                                     .onPressed = add,
-                                     .child = Text("Add")})},
+             .actions = promptActions(*d, "Add", add),
              .width = 360});
       }});
   co_return answer;

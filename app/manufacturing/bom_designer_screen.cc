@@ -31,8 +31,10 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/reorderable.h"
 #include "engine/widgets/scaffold.h"
@@ -72,13 +74,6 @@ const IconData kTune{0xe429};
 const IconData kTimer{0xe425};
 const IconData kInfo{0xe88f};
 
-std::optional<int> readWhole(const std::string& text) {
-  const std::string t = trimText(text);
-  int value = 0;
-  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (t.empty() || error != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return value;
-}
 std::optional<std::string> noneWhenEmpty(const std::string& text) {
   std::string t = trimText(text);
   if (t.empty()) return std::nullopt;
@@ -159,7 +154,13 @@ struct ComponentDraft {
   std::vector<PartsRow> results;
   bool searching = false;
   std::uint64_t searchesStarted = 0;
+  GlobalKey<FormState> numbers;
 };
+
+// A line's quantity: a line of nothing is no line.
+const NumberRules kLineQtyRules{.kind = NumberKind::quantity, .zero = false, .required = true};
+const NumberRules kLeadDaysRules{.kind = NumberKind::integer, .required = true};
+const NumberRules kOperationHoursRules{.kind = NumberKind::hours, .required = true};
 
 class ComponentDialog : public StatefulWidget {
  public:
@@ -211,16 +212,20 @@ class ComponentDialogState : public State<ComponentDialog> {
     body.push_back(TextField({.key = ValueKey("component-description"),
                               .controller = d.description,
                               .decoration = {.labelText = "Description"}}));
-    body.push_back(Row({.spacing = 8,
-                        .children = {Expanded({.child = TextField({.key = ValueKey("component-qty"),
-                                                                   .controller = d.qty,
-                                                                   .decoration = {.labelText = "Qty"}})}),
-                                     Expanded({.child = TextField({.key = ValueKey("component-unit"),
-                                                                   .controller = d.unit,
-                                                                   .decoration = {.labelText = "Unit"}})}),
-                                     Expanded({.child = TextField({.key = ValueKey("component-lead"),
-                                                                   .controller = d.lead,
-                                                                   .decoration = {.labelText = "Lead (days)"}})})}}));
+    body.push_back(Form({.key = d.numbers,
+                         .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                                       .spacing = 8,
+                                       .children = {Expanded({.child = NumberFormField({.key = ValueKey("component-qty"),
+                                                                                        .controller = d.qty,
+                                                                                        .decoration = {.labelText = "Qty"},
+                                                                                        .rules = kLineQtyRules})}),
+                                                    Expanded({.child = TextField({.key = ValueKey("component-unit"),
+                                                                                  .controller = d.unit,
+                                                                                  .decoration = {.labelText = "Unit"}})}),
+                                                    Expanded({.child = NumberFormField({.key = ValueKey("component-lead"),
+                                                                                        .controller = d.lead,
+                                                                                        .decoration = {.labelText = "Lead (days)"},
+                                                                                        .rules = kLeadDaysRules})})}})}));
     std::vector<DropdownMenuItem<std::int64_t>> items{{0, Text("None — part only")}};
     std::set<std::int64_t> listed;
     for (const auto& bom : widget().boms) {
@@ -289,7 +294,12 @@ class ComponentDialogState : public State<ComponentDialog> {
                                 .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                 .child = Text("Cancel")}),
                     FilledButton({.key = ValueKey("component-add"),
-                                  .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                  .onPressed =
+                                      [ctx, draft] {
+                                        auto* form = draft->numbers.currentState();
+                                        if (!form || !form->validateAndSave()) return;
+                                        Navigator::pop(*ctx, true);
+                                      },
                                   .child = Text("Add")})},
         .maxContentHeightFactor = 0.55,
     });
@@ -447,6 +457,7 @@ struct OperationDraft {
                                          hours = TextEditingController::create("1"),
                                          center = TextEditingController::create();
   bool gate = false;
+  GlobalKey<FormState> form;
 };
 
 // ---- The designer.
@@ -762,22 +773,25 @@ Task<bool> showOperationDialog(std::shared_ptr<OperationDraft> draft,
         return StatefulBuilder({.builder = [draft, adding](BuildContext& c, const StateSetter& set) {
           std::vector<Widget> body;
           if (adding) body.push_back(Text("Shop step for this Make assembly (not for Buy components)."));
-          body.push_back(TextField({.key = ValueKey("operation-name"),
-                                    .controller = draft->name,
-                                    .decoration = {.labelText = "Operation name *",
-                                                   .hintText = adding ? "e.g. Fabrication, Assembly, Testing" : ""},
-                                    .autofocus = true}));
+          body.push_back(TextFormField({.key = ValueKey("operation-name"),
+                                        .controller = draft->name,
+                                        .decoration = {.labelText = "Operation name *",
+                                                       .hintText = adding ? "e.g. Fabrication, Assembly, Testing" : ""},
+                                        .autofocus = true,
+                                        .required = true}));
           body.push_back(TextField(
               {.key = ValueKey("operation-description"),
                .controller = draft->description,
                .decoration = adding ? InputDecoration{.labelText = "Description (optional)"}
                                     : InputDecoration{.labelText = "Instructions (optional)",
                                                       .hintText = "e.g. assemble with belt tensioned"}}));
-          body.push_back(Row({.spacing = 8,
-                              .children = {Expanded({.child = TextField({.key = ValueKey("operation-hours"),
-                                                                         .controller = draft->hours,
-                                                                         .decoration = {.labelText = "Est. hours",
-                                                                                        .suffixText = "h"}})}),
+          body.push_back(Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                              .spacing = 8,
+                              .children = {Expanded({.child = NumberFormField({.key = ValueKey("operation-hours"),
+                                                                               .controller = draft->hours,
+                                                                               .decoration = {.labelText = "Est. hours",
+                                                                                              .suffixText = "h"},
+                                                                               .rules = kOperationHoursRules})}),
                                            Expanded({.child = TextField({.key = ValueKey("operation-center"),
                                                                          .controller = draft->center,
                                                                          .decoration = {.labelText = "Work center",
@@ -790,17 +804,19 @@ Task<bool> showOperationDialog(std::shared_ptr<OperationDraft> draft,
           BuildContext* ctx = &c;
           return AlertDialog({
               .title = Text(adding ? "Add Operation" : "Edit Operation"),
-              .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                 .mainAxisSize = MainAxisSize::min,
-                                 .spacing = 8,
-                                 .children = std::move(body)}),
+              .content = Form({.key = draft->form,
+                               .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                .mainAxisSize = MainAxisSize::min,
+                                                .spacing = 8,
+                                                .children = std::move(body)})}),
               .actions = {TextButton({.key = ValueKey("operation-cancel"),
                                       .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                       .child = Text("Cancel")}),
                           FilledButton({.key = ValueKey("operation-save"),
                                         .onPressed =
                                             [ctx, draft] {
-                                              if (trimText(draft->name->text()).empty()) return;
+                                              auto* form = draft->form.currentState();
+                                              if (!form || !form->validateAndSave()) return;
                                               Navigator::pop(*ctx, true);
                                             },
                                         .child = Text(adding ? "Add" : "Save")})},
@@ -983,7 +999,7 @@ Task<bool> confirm(std::string title, std::string text, std::string yes,
         NewBomLine line{.sequence = nextBomSequence(sequences),
                         .partId = draft->partId,
                         .unit = noneWhenEmpty(draft->unit->text()).value_or("ea"),
-                        .leadTimeDays = readWhole(draft->lead->text()).value_or(0),
+                        .leadTimeDays = static_cast<int>(readNumber(draft->lead->text(), NumberKind::integer).value_or(0)),
                         .componentBomId = draft->nestedBomId,
                         .isPhantom = draft->phantom,
                         .isOptional = draft->optional,
@@ -993,7 +1009,7 @@ Task<bool> confirm(std::string title, std::string text, std::string yes,
                         .includeInQbom = draft->qbom};
         added = co_await write("Could not add the component: ", BuildOrderService::instance().addLine(
               bomId, noneWhenEmpty(draft->description->text()), noneWhenEmpty(draft->number->text()),
-              parseTypedNumber(draft->qty->text()).value_or(1), std::move(line)));
+              readNumber(draft->qty->text(), NumberKind::quantity).value_or(1), std::move(line)));
       }
     }
     if (!mounted()) co_return;
@@ -1036,7 +1052,7 @@ Task<bool> confirm(std::string title, std::string text, std::string yes,
         const bool gate = draft->gate;
         added = co_await write("Could not add the operation: ", BuildOrderService::instance().addOperation(
               bomId, trimText(draft->name->text()), noneWhenEmpty(draft->description->text()),
-              parseTypedNumber(draft->hours->text()).value_or(1), nextBomSequence(sequences),
+              readNumber(draft->hours->text(), NumberKind::hours).value_or(1), nextBomSequence(sequences),
               noneWhenEmpty(draft->center->text()), gate, gate));
       }
     }
@@ -1058,7 +1074,7 @@ Task<bool> confirm(std::string title, std::string text, std::string yes,
     base::Json fields = {
         {"name", trimText(draft->name->text())},
         {"description", description ? base::Json(*description) : base::Json(nullptr)},
-        {"estimated_hours", parseTypedNumber(draft->hours->text()).value_or(op.estimatedHours)},
+        {"estimated_hours", readNumber(draft->hours->text(), NumberKind::hours).value_or(op.estimatedHours)},
         {"work_center", center ? base::Json(*center) : base::Json(nullptr)},
         {"is_quality_gate", draft->gate},
         {"requires_quality_signoff", draft->gate}};

@@ -18,6 +18,7 @@
 #include "app/wexloom/nav/router_test_support.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/material.h"
@@ -198,7 +199,7 @@ TEST_F(BomDesignerTest, OperationsAreAddedEditedAndRenumbered) {
   EXPECT_TRUE(t_.exists(find::text("Make FG: FR-1 — stocked when build completes")));
   operationsTab();
   addOperation("Cut", "2.04");
-  addOperation("Weld", "x");  // unreadable hours count as 1
+  addOperation("Weld", "1");
   EXPECT_EQ(operations(bom), "10 Cut 2.04; 20 Weld 1");
   EXPECT_TRUE(t_.exists(find::textContaining("2.0h")));
   // Editing only the name keeps the exact hours.
@@ -223,6 +224,89 @@ TEST_F(BomDesignerTest, OperationsAreAddedEditedAndRenumbered) {
   t_.drag(find::icon(0xe25d).last(), Offset(0, -400));
   const std::string renumbered = "10 Sand 0.5; 20 Weld 1; 30 Paint 1";
   t_.pumpUntil([&] { return operations(bom) == renumbered; }, renumbered);
+}
+
+// Letters, a minus or a line of nothing are refused under their field and the dialog stays open;
+// an operation with no name says so. Nothing is stored then.
+TEST_F(BomDesignerTest, TheLineAndOperationDialogsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  const auto make = newPart("FR-2", "Frame", "make");
+  const auto bom = newBom("Frame", std::to_string(make));
+  const auto stored = [&](const std::string& statement) -> std::optional<ui::testing::SavedNumber> {
+    const std::string v = rows(statement, bom);
+    if (v.empty()) return std::nullopt;
+    return ui::testing::SavedNumber{std::stod(v)};
+  };
+  const auto fresh = [&] {
+    sql("delete from public.assembly_bom_lines where bom_id = $1::bigint", {std::to_string(bom)});
+    sql("delete from public.assembly_bom_operations where bom_id = $1::bigint",
+        {std::to_string(bom)});
+    open(bom);
+  };
+  const auto savedOnce = [](const std::string& button, std::function<bool()> stored) {
+    return [button, stored](WidgetTester& t) {
+      t.tap(keyed(button));
+      t.pumpAndSettle();
+      if (!t.exists(keyed(button))) t.pumpUntil(stored, "the write");
+    };
+  };
+  const ui::testing::SweepScreen line{
+      .name = "Add Component",
+      .fields = {"Qty", "Lead (days)"},
+      .open = [&]() -> WidgetTester& {
+        fresh();
+        t_.tap(keyed("bom-add-component"));
+        t_.pumpUntil([&] { return t_.exists(keyed("component-add")); }, "the dialog");
+        t_.enterText(keyed("component-part-number"), "BOLT-1");
+        return t_;
+      },
+      .save = savedOnce("component-add",
+                        [&] { return !rows("select id::text from public.assembly_bom_lines "
+                                           "where bom_id = $1::bigint", bom).empty(); }),
+      .saved = [&](const std::string& label) {
+        return stored(label == "Qty" ? "select quantity::text from public.assembly_bom_lines "
+                                       "where bom_id = $1::bigint"
+                                     : "select lead_time_days::text from "
+                                       "public.assembly_bom_lines where bom_id = $1::bigint");
+      }};
+  const ui::testing::SweepScreen operation{
+      .name = "Add Operation",
+      .fields = {"Est. hours"},
+      .open = [&]() -> WidgetTester& {
+        fresh();
+        operationsTab();
+        t_.tap(keyed("bom-add-operation"));
+        t_.pumpAndSettle();
+        t_.enterText(keyed("operation-name"), "Weld");
+        return t_;
+      },
+      .save = savedOnce("operation-save",
+                        [&] { return !operations(bom).empty(); }),
+      .saved = [&](const std::string&) {
+        return stored("select estimated_hours::text from public.assembly_bom_operations where "
+                      "bom_id = $1::bigint");
+      }};
+  for (const auto* form : {&line, &operation})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)), std::vector<std::string>{})
+        << form->name;
+
+  // A line of quantity 0 is no line; an operation with no name says so. Each dialog stays open
+  // and nothing is stored.
+  struct Walk {
+    const ui::testing::SweepScreen* form;
+    const char *field, *typed, *button, *reason;
+  };
+  for (const Walk& w : {Walk{&line, "component-qty", "0", "component-add", "Zero is not allowed."},
+                        Walk{&operation, "operation-name", "  ", "operation-save",
+                             "This field is required."}}) {
+    SCOPED_TRACE(w.form->name);
+    w.form->open();
+    t_.enterText(keyed(w.field), w.typed);
+    t_.tap(keyed(w.button));
+    t_.pumpAndSettle();
+    EXPECT_TRUE(t_.exists(find::text(w.reason)));
+    EXPECT_TRUE(t_.exists(keyed(w.button)));
+    EXPECT_FALSE(w.form->saved(w.form->fields.front()));
+  }
 }
 
 TEST_F(BomDesignerTest, ReleaseFreezesTheTabsWithdrawAndBump) {

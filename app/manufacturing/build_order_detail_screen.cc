@@ -30,8 +30,10 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -886,19 +888,27 @@ class DetailState : public State<BuildOrderDetailScreen> {
       } else if (value == "complete") {
         auto hours = TextEditingController::create(
             phase.estimatedHours ? oneDecimal(*phase.estimatedHours) : "");
+        auto form = std::make_shared<GlobalKey<FormState>>();
         const auto answer = co_await showDialog<bool>(
-            context(), {.builder = [hours](BuildContext& c) {
+            context(), {.builder = [hours, form](BuildContext& c) {
               BuildContext* ctx = &c;
               return AlertDialog(
                   {.title = Text("Complete phase"),
-                   .content = TextField({.key = ValueKey("phase-hours"),
-                                         .controller = hours,
-                                         .decoration = bordered("Actual hours")}),
+                   .content = Form({.key = *form,
+                                    .child = NumberFormField({.key = ValueKey("phase-hours"),
+                                                              .controller = hours,
+                                                              .decoration = bordered("Actual hours"),
+                                                              .rules = {.kind = NumberKind::hours}})}),
                    .actions = {TextButton({.key = ValueKey("phase-hours-cancel"),
                                            .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                            .child = Text("Cancel")}),
                                FilledButton({.key = ValueKey("phase-hours-complete"),
-                                             .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                             .onPressed =
+                                                 [ctx, form] {
+                                                   auto* state = form->currentState();
+                                                   if (!state || !state->validateAndSave()) return;
+                                                   Navigator::pop(*ctx, true);
+                                                 },
                                              .child = Text("Complete")})}});
             }});
         if (!mounted()) co_return;
@@ -907,7 +917,7 @@ class DetailState : public State<BuildOrderDetailScreen> {
           end();
           co_return;
         }
-        refused = co_await services_.completePhase(phase.id, parseTypedNumber(hours->text()));
+        refused = co_await services_.completePhase(phase.id, readNumber(hours->text(), NumberKind::hours));
         if (!refused && mounted()) {
           const BuildOrder after = co_await services_.getBuildOrder(phase.buildOrderId);
           done = after.fgPostedAt             ? "Phase complete \u00b7 FG posted to inventory"

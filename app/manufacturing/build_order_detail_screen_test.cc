@@ -422,10 +422,21 @@ TEST(BuildOrderDetailPhases, RefusalsShowAsTheyAreAndCancelCompletesNothing) {
   EXPECT_TRUE(h.shows("Quality sign-off is required before completing this gate."));
   h.waitOutSnackBar();
 
+  // Letters or a minus stay in the field with the reason under it and complete nothing; a blank
+  // field completes without hours.
   h.fakes.phaseRefusal.reset();
   h.retest();
   h.menu("phase-menu-2", "Mark complete");
-  h.type("phase-hours", "abc");
+  const std::size_t before = h.fakes.calls.size();
+  for (const auto& [typed, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"abc", "Enter a number."}, {"-1", "Negative numbers are not allowed."}}) {
+    h.type("phase-hours", typed);
+    h.tapKey("phase-hours-complete");
+    EXPECT_TRUE(h.shows(reason)) << typed;
+    EXPECT_EQ(h.field("phase-hours"), typed);
+    EXPECT_EQ(h.fakes.calls.size(), before) << typed;
+  }
+  h.type("phase-hours", "");
   h.tapKey("phase-hours-complete");
   EXPECT_EQ(h.fakes.calls.back(), "complete 2 none");
   EXPECT_TRUE(h.shows("Phase complete \u00b7 FG posted to inventory"));

@@ -27,8 +27,10 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -348,9 +350,15 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
       }
     }
     form.push_back(label("Quantity to Build"));
-    form.push_back(TextField({.key = ValueKey("release-quantity"),
+    form.push_back(Form({.key = quantityForm_,
+                         .child = NumberFormField(
+                             {.key = ValueKey("release-quantity"),
                               .controller = quantity_,
-                              .decoration = filled("1", theme)}));
+                              .decoration = filled("1", theme),
+                              .rules = {.kind = NumberKind::quantity,
+                                        .zero = false,
+                                        .required = true,
+                                        .refusedText = "Enter a valid quantity."}})}));
     form.push_back(label("Required By"));
     form.push_back(dateBox(context, "release-required", Icons::calendar_today,
                            dayText(requiredDate_), "Tap to change", [this] { _pickRequired(); }));
@@ -492,11 +500,10 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
       snack(context(), "Select an assembly BOM first.");
       co_return;
     }
-    const auto quantity = releaseQuantity(quantity_->text());
-    if (!quantity) {
-      snack(context(), "Enter a valid quantity.");
-      co_return;
-    }
+    auto* form = quantityForm_.currentState();
+    if (!form || !form->validateAndSave()) co_return;
+    const auto quantity = readNumber(quantity_->text(), NumberKind::quantity);
+    if (!quantity) co_return;
     setState([&] { releasing_ = true; });
     const std::string notes = trimmedText(notes_->text());
     std::optional<std::string> failure;
@@ -521,6 +528,7 @@ class ReleaseBuildOrderState : public State<ReleaseBuildOrderScreen> {
 
   BuildOrderScreenServices services_;
   std::shared_ptr<TextEditingController> quantity_, notes_;
+  GlobalKey<FormState> quantityForm_;
   std::vector<AssemblyBom> boms_;
   std::optional<AssemblyBom> selected_;
   std::vector<BomLine> options_;

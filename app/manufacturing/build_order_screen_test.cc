@@ -283,11 +283,12 @@ TEST(ReleaseBuildOrderScreen, OneReleaseAtATimeAndARefusalKeepsTheForm) {
   h.waitOutSnackBar();
 
   h.show("/build-orders/new?bomId=8");
-  for (const char* bad : {"0", "-2", "abc"}) {
+  // Said under the field, which keeps what was typed.
+  for (const char* bad : {"0", "-2", "abc", ""}) {
     h.t.enterText(byKey(ValueKey("release-quantity")), bad);
     h.tapKey("release-submit");
-    EXPECT_EQ(h.t.snackBarText(), "Enter a valid quantity.") << bad;
-    h.waitOutSnackBar();
+    EXPECT_TRUE(h.shows("Enter a valid quantity.")) << bad;
+    EXPECT_EQ(h.field("release-quantity"), bad);
   }
   EXPECT_TRUE(h.fakes.releases.empty());
 

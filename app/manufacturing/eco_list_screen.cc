@@ -20,6 +20,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
 #include "engine/widgets/pickers.h"
@@ -196,10 +197,11 @@ class NewEngineeringChangeDialogState : public State<NewEngineeringChangeDialog>
   Widget build(BuildContext& context) override {
     BuildContext* ctx = &context;
     std::vector<Widget> body;
-    body.push_back(TextField({.key = ValueKey("eco-title"),
-                              .controller = title_,
-                              .decoration = {.labelText = "Title"},
-                              .autofocus = true}));
+    body.push_back(TextFormField({.key = ValueKey("eco-title"),
+                                  .controller = title_,
+                                  .decoration = {.labelText = "Title"},
+                                  .autofocus = true,
+                                  .required = true}));
     body.push_back(SegmentedButton(
         {.key = ValueKey("eco-target"),
          .segments = {{"bom", "Assembly"}, {"part", "Part"}, {"machine", "Machine"}},
@@ -245,15 +247,21 @@ class NewEngineeringChangeDialogState : public State<NewEngineeringChangeDialog>
                               .minLines = 1}));
     return AlertDialog({
         .title = Text("New engineering change"),
-        .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                           .mainAxisSize = MainAxisSize::min,
-                           .spacing = 12,
-                           .children = std::move(body)}),
+        .content = Form({.key = form_,
+                         .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                          .mainAxisSize = MainAxisSize::min,
+                                          .spacing = 12,
+                                          .children = std::move(body)})}),
         .actions = {TextButton({.key = ValueKey("eco-cancel"),
                                 .onPressed = [ctx] { Navigator::pop(*ctx); },
                                 .child = Text("Cancel")}),
                     FilledButton({.key = ValueKey("eco-create"),
-                                  .onPressed = [this, ctx] { Navigator::pop(*ctx, draft()); },
+                                  .onPressed =
+                                      [this, ctx] {
+                                        auto* form = form_.currentState();
+                                        if (!form || !form->validateAndSave()) return;
+                                        Navigator::pop(*ctx, draft());
+                                      },
                                   .child = Text("Create")})},
         .width = 420,
         .maxContentHeightFactor = 0.6,
@@ -271,6 +279,7 @@ class NewEngineeringChangeDialogState : public State<NewEngineeringChangeDialog>
   EcoTargetType target_ = EcoTargetType::bom;
   std::optional<AssemblyBom> bom_;
   std::optional<PartsRow> part_;
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> NewEngineeringChangeDialog::createState() const {

@@ -64,12 +64,14 @@ TEST_F(EcoScreensTest, TheDialogRefusesIncompleteTargetsAndCreatesWhatItNames) {
   h.go("/engineering-changes");
   until(h, find::text("No ECOs yet."));
 
-  // A blank title closes the dialog and creates nothing, without a word.
+  // A blank title is said under it; the dialog stays and nothing is created.
   openDialog(h);
   h.type("eco-title", "   ");
   h.tapKey("eco-create");
+  EXPECT_TRUE(h.t.exists(keyed("eco-title")));
+  EXPECT_TRUE(h.t.exists(find::text("This field is required.")));
+  h.tapKey("eco-cancel");
   EXPECT_FALSE(h.t.exists(keyed("eco-title")));
-  EXPECT_FALSE(h.t.exists(find::byKind("SnackBar")));
 
   struct Refusal {
     const char* target;

@@ -18,7 +18,9 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/sheets.h"
 #include "engine/widgets/snack_bar.h"
@@ -187,7 +189,7 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
     out.allowCustomerSupplied = allowCustomer_;
     out.disclaimer = trimmedOrNone(disclaimer_->text());
     out.prepChargeMode = prepMode_;
-    out.prepChargeAmount = parseTypedNumber(amount_->text());
+    out.prepChargeAmount = readNumber(amount_->text(), NumberKind::money);
     out.supplyChoice = HostSupplyChoice::ask;
     out.bomId = widget().vehicle.bomId;
     out.bomName = widget().vehicle.bomName;
@@ -290,10 +292,12 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
            .isExpanded = true}));
       if (prepMode_ == HostPrepChargeMode::fixed)
         out.push_back(
-            TextField({.key = ValueKey("host-vehicle-amount"),
+            Form({.key = amountForm_,
+                  .child = NumberFormField(
+                      {.key = ValueKey("host-vehicle-amount"),
                        .controller = amount_,
                        .decoration = {.labelText = "Prep charge amount", .prefixText = "$ "},
-                       .inputFormatters = {formatters::allow("0-9.")}}));
+                       .rules = {.kind = NumberKind::money}})}));
       const HostVehiclePolicy& policy = widget().policy;
       if (prepMode_ == HostPrepChargeMode::inherit &&
           policy.prepChargeMode != HostPrepChargeMode::none) {
@@ -318,6 +322,8 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
 
   // A refused write keeps the sheet open with what was entered, for another try.
   Task<> _save() {
+    // The amount field stands only for a fixed charge.
+    if (auto* form = amountForm_.currentState(); form && !form->validateAndSave()) co_return;
     setState([&] { saving_ = true; });
     try {
       co_await widget().save(collect());
@@ -336,6 +342,7 @@ class HostVehicleEditorSheetState : public State<HostVehicleEditorSheet> {
   HostVehicleKind kind_ = HostVehicleKind::any;
   HostPrepChargeMode prepMode_ = HostPrepChargeMode::inherit;
   std::shared_ptr<TextEditingController> minimum_, disclaimer_, amount_;
+  GlobalKey<FormState> amountForm_;
   std::vector<BrandDraft> brands_;
   int nextSerial_ = 0;
 };

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
@@ -158,6 +160,32 @@ TEST(HostVehicleBomSectionTest, ARefusedWriteKeepsTheSheetAndSaysWhy) {
   ASSERT_EQ(h.written.size(), 1u);
   EXPECT_EQ(h.written[0]["host_vehicle_brands"][0]["brand"], "Mack");
   EXPECT_EQ(h.changed, 1);
+}
+
+// The prep charge once took only digits and points: "-250" became 250 and letters vanished.
+TEST(HostVehicleBomSectionTest, ThePrepChargeIsStoredAsTypedOrRefusedUnderItself) {
+  std::unique_ptr<Harness> h;
+  const ui::testing::SweepScreen sheet{
+      .name = "host vehicle sheet",
+      .fields = {"Prep charge amount"},
+      .open = [&]() -> WidgetTester& {
+        h.reset();  // one tester at a time
+        h = std::make_unique<Harness>();
+        AssemblyBom b = bom();
+        b.includeHostVehicle = true;
+        b.hostPrepChargeMode = "fixed";
+        h->show(b);
+        h->open();
+        return h->t;
+      },
+      .save = [&](WidgetTester&) { h->save(); },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (h->written.empty()) return std::nullopt;
+        const base::Json& amount = h->written.back()["host_prep_charge_amount"];
+        if (amount.is_null()) return ui::testing::SavedNumber{};
+        return ui::testing::SavedNumber{amount.get<double>()};
+      }};
+  EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(sheet)), std::vector<std::string>{});
 }
 
 }  // namespace

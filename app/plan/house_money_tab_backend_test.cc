@@ -219,15 +219,23 @@ TEST_F(HouseMoneyTabTest, RehabCardTickDeleteAndTheBudgetPrompt) {
   EXPECT_EQ(houseColumn(h.id, "rehab_budget"), "1250.5");
   EXPECT_EQ(textOf("house-money-rehab"), "$1250.50");
 
-  // A text without digits changes nothing; an empty field clears the cap and with it the fourth
-  // figure.
+  // Letters or a minus are refused under the field and the dialog stays, holding them; an empty
+  // field clears the cap and with it the fourth figure.
   tap("house-budget-card");
-  type("house-prompt-field", "abc");
-  from = mark();
-  tap("house-prompt-save");
-  EXPECT_FALSE(shows("Rehab budget"));
-  EXPECT_EQ(requests(from, "PATCH", "houses"), 0u);
-  tap("house-budget-card");
+  for (const std::string typed : {"abc", "-500"}) {
+    SCOPED_TRACE(typed);
+    type("house-prompt-field", typed);
+    from = mark();
+    tap("house-prompt-save");
+    EXPECT_TRUE(shows("Enter an amount like 1250.50."));
+    EXPECT_TRUE(shows("Rehab budget")) << "the dialog stays open";
+    EXPECT_EQ(t_.props<EditableTextProps>(
+                    find::descendant(keyed("house-prompt-field"), find::byKind("EditableText")))
+                  .text,
+              typed);
+    EXPECT_EQ(requests(from, "PATCH", "houses"), 0u);
+  }
+  EXPECT_EQ(houseColumn(h.id, "rehab_budget"), "1250.5");
   type("house-prompt-field", "");
   tapAndReload("house-prompt-save");
   EXPECT_EQ(houseColumn(h.id, "rehab_budget"), "");

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <vector>
 
 #include "app/models/two_product_ops.h"
 #include "app/plan/house_homeowner_sheet.h"
@@ -19,6 +21,8 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -162,59 +166,52 @@ std::string amountText(double amount) {
   return buffer;
 }
 
-// Whether the text keeps anything a number is read from once other characters are dropped.
-bool holdsNumberCharacters(const std::string& text) {
-  for (const char c : text)
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-') return true;
-  return false;
+// Cancel (answers nothing) and the prompt's own button.
+std::vector<Widget> promptActions(BuildContext& dialog, const char* label,
+                                  std::function<void()> onPressed) {
+  BuildContext* d = &dialog;
+  return {TextButton({.key = ValueKey("house-prompt-cancel"),
+                      .onPressed = [d] { Navigator::pop(*d); },
+                      .child = Text("Cancel")}),
+          TextButton({.key = ValueKey("house-prompt-save"),
+                      .onPressed = std::move(onPressed),
+                      .child = Text(label)})};
 }
 
 }  // namespace
 
 base::Future<std::optional<double>> HousePlanScreenState::promptMoney(
     std::string title, std::optional<double> current) {
-  struct Form {
+  struct MoneyDraft {
     std::shared_ptr<TextEditingController> field;
-    std::optional<std::string> error;
+    GlobalKey<FormState> form;
   };
-  auto form = std::make_shared<Form>(
-      Form{TextEditingController::create(current ? amountText(*current) : ""), std::nullopt});
-  // The dialog answers the amount, or an empty optional for "no amount" (nothing left to read).
-  const auto answer = co_await showDialog<std::optional<double>>(
-      context(), {.builder = [form, title](BuildContext&) -> Widget {
-        return StatefulBuilder({.builder = [form, title](BuildContext& c, const StateSetter& set) {
-          BuildContext* d = &c;
-          const auto save = [form, d, set] {
-            const std::string text = form->field->text();
-            if (text.empty()) {
-              Navigator::pop(*d, std::optional<double>(0.0));
-              return;
-            }
-            const auto value = ZivoZoreEngine::parseMoney(text);
-            if (!value && holdsNumberCharacters(text)) {
-              set([&] { form->error = "Enter an amount like 1250.50."; });
-              return;
-            }
-            Navigator::pop(*d, value);
-          };
-          return AlertDialog(
-              {.title = Text(title),
-               .content = TextField({.key = ValueKey("house-prompt-field"),
-                                     .controller = form->field,
-                                     .decoration = {.errorText = form->error, .prefixText = "$"},
-                                     .autofocus = true,
-                                     .keyboardType = TextInputType::decimal,
-                                     .onSubmitted = [save](const std::string&) { save(); }}),
-               .actions = {TextButton({.key = ValueKey("house-prompt-cancel"),
-                                       .onPressed = [d] { Navigator::pop(*d); },
-                                       .child = Text("Cancel")}),
-                           TextButton({.key = ValueKey("house-prompt-save"),
-                                       .onPressed = save,
-                                       .child = Text("Save")})},
-               .width = 360});
-        }});
+  auto draft = std::make_shared<MoneyDraft>(
+      MoneyDraft{TextEditingController::create(current ? amountText(*current) : ""), {}});
+  // An empty field answers 0, which the callers store as no amount.
+  const auto answer = co_await showDialog<double>(
+      context(), {.builder = [draft, title](BuildContext& c) -> Widget {
+        BuildContext* d = &c;
+        const auto save = [draft, d] {
+          auto* form = draft->form.currentState();
+          if (!form || !form->validateAndSave()) return;
+          Navigator::pop(*d, readNumber(draft->field->text(), NumberKind::money).value_or(0.0));
+        };
+        return AlertDialog(
+            {.title = Text(title),
+             .content = Form({.key = draft->form,
+                              .child = NumberFormField(
+                                  {.key = ValueKey("house-prompt-field"),
+                                   .controller = draft->field,
+                                   .decoration = {.prefixText = "$"},
+                                   .rules = {.kind = NumberKind::money,
+                                             .refusedText = "Enter an amount like 1250.50."},
+                                   .autofocus = true,
+                                   .onSubmitted = [save](const std::string&) { save(); }})}),
+             .actions = promptActions(*d, "Save", save),
+             .width = 360});
       }});
-  co_return answer ? *answer : std::nullopt;
+  co_return answer;
 }
 
 base::Future<std::optional<std::string>> HousePlanScreenState::prompt(std::string title,
@@ -231,12 +228,7 @@ base::Future<std::optional<std::string>> HousePlanScreenState::prompt(std::strin
                                    .decoration = {.hintText = hint},
                                    .autofocus = true,
                                    .onSubmitted = [add](const std::string&) { add(); }}),
-             .actions = {TextButton({.key = ValueKey("house-prompt-cancel"),
-                                     .onPressed = [d] { Navigator::pop(*d); },
-                                     .child = Text("Cancel")}),
-                         TextButton({.key = ValueKey("house-prompt-save"),
-                                     .onPressed = add,
-                                     .child = Text("Add")})},
+             .actions = promptActions(*d, "Add", add),
              .width = 360});
       }});
   co_return answer;

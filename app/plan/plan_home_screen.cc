@@ -25,6 +25,7 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/fab.h"
 #include "engine/widgets/ink_well.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -109,11 +110,13 @@ IconData flagIcon(const std::string& kind) {
   return kFlag;
 }
 
-// Text that keeps number characters but reads as no number ("1.2.3"): refused, not read as none.
+// Anything but blank or an amount ("abc", "-5", "1.2.3") is refused, never read as none.
 bool refusedAmount(const std::string& text) {
-  if (ZivoZoreEngine::parseMoney(text)) return false;
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+  return numberProblem(text, {.kind = NumberKind::money}, EngineLocalizations::forLocale({"en", ""}))
+      .has_value();
+}
+std::optional<double> amountOf(const std::string& text) {
+  return readNumber(text, NumberKind::money);
 }
 
 class PlanHomeScreenState : public State<PlanHomeScreen> {
@@ -497,14 +500,14 @@ class NewHouseSheetState : public State<NewHouseSheet> {
       h.builder.lotNumber = trimText(in_.lot->text());
       h.builder.block = trimText(in_.block->text());
       h.builder.planName = trimText(in_.planName->text());
-      h.builder.contractPrice = ZivoZoreEngine::parseMoney(in_.contract->text());
+      h.builder.contractPrice = amountOf(in_.contract->text());
       h.builder.warrantyMonths = 12;
       h.name = planNewHouseName(in_.name->text(), in_.community->text(), in_.lot->text());
       h.street = in_.street->text();
       h.city = in_.city->text();
       h.state = in_.state->text();
       h.zip = in_.zip->text();
-      h.rehabBudget = ZivoZoreEngine::parseMoney(in_.budget->text());
+      h.rehabBudget = amountOf(in_.budget->text());
       if (homeowner_) h.clientId = homeowner_->clientId;
       try {
         created = co_await HousePlanService::instance().createHouse(std::move(h));

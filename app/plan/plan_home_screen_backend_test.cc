@@ -271,12 +271,14 @@ TEST_F(PlanHomeScreenTest, TheNewHouseSheetTakesTheHomeownerAndRefusesABadAmount
   picture("new-house-sheet");
 
   type("new-house-community", "Aspen Ridge");
-  type("new-house-budget", "1.2.3");
   const std::size_t from = mark();
-  tap("new-house-save");
-  EXPECT_EQ(label("new-house-error"), "Enter an amount like 1250.50.");
+  for (const std::string typed : {"1.2.3", "abc", "-500"}) {
+    type("new-house-budget", typed);
+    tap("new-house-save");
+    EXPECT_EQ(label("new-house-error"), "Enter an amount like 1250.50.") << typed;
+    EXPECT_EQ(input("new-house-budget"), typed);
+  }
   EXPECT_EQ(requests(from, "POST", "houses"), 0u);
-  EXPECT_EQ(input("new-house-budget"), "1.2.3");
   EXPECT_EQ(input("new-house-community"), "Aspen Ridge");
 
   // Switching to a flip hides the community but keeps and saves it.

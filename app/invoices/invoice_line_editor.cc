@@ -136,7 +136,7 @@ std::vector<DocumentLineInput> InvoiceLineEditor::linesToSave() const {
 Money invoiceSubtotal(bool useLineItems, const InvoiceLineEditor& lines,
                       const std::string& amountText) {
   if (useLineItems) return lines.subtotal();
-  return parseLineNumber(amountText).value_or(Money());
+  return readPrice(amountText).value_or(Money());
 }
 
 std::vector<TaxableLineHint> invoiceTaxableHints(bool useLineItems,

@@ -5,6 +5,7 @@
 
 #include "app/services/identity/organization_location_service.h"
 #include "app/utils/line_numbers.h"
+#include "engine/widgets/number_field.h"
 
 namespace app {
 namespace {
@@ -189,8 +190,17 @@ void InvoiceTaxTerms::onProfileChosen(std::optional<std::int64_t> profileId) {
   if (const TaxProfile* profile = selectedTaxProfile()) selectProfile(*profile);
 }
 
+namespace {
+// The custom rate as its field reads it ("8.25" or "8.25%").
+std::optional<Money> customPercent(const std::string& text) {
+  const auto percent = ui::readNumber(text, ui::NumberKind::percent);
+  if (!percent) return std::nullopt;
+  return Money::fromDouble(*percent);
+}
+}  // namespace
+
 std::optional<std::string> InvoiceTaxTerms::customRateError() const {
-  const auto percent = parseLineNumber(taxRateController->text());
+  const auto percent = customPercent(taxRateController->text());
   if (percent && *percent > Money::fromInt(kMaxCustomRatePercent)) return kRateTooHigh;
   return std::nullopt;
 }
@@ -199,7 +209,7 @@ Money InvoiceTaxTerms::taxRate() const {
   if (const TaxProfile* profile = selectedTaxProfile(); profile && !profile->rates.empty())
     return profile->combinedRate();
   if (customRateError()) return Money();
-  const Money percent = parseLineNumber(taxRateController->text()).value_or(Money());
+  const Money percent = customPercent(taxRateController->text()).value_or(Money());
   return *Money::divide(percent, kHundred, Money::kPlaces);
 }
 

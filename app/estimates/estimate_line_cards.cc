@@ -404,7 +404,12 @@ base::Future<std::optional<LaborLineEntry>> showAddLaborDialog(BuildContext& con
                                                                Money hourlyRate) {
   auto texts = co_await showLaborDialog(
       context, {.fields = {{.key = "labor-description", .label = "Description", .initial = "Labor"},
-                           {.key = "labor-hours", .label = "Hours", .initial = "1"}},
+                           {.key = "labor-hours",
+                            .label = "Hours",
+                            .initial = "1",
+                            .number = NumberRules{.kind = NumberKind::hours,
+                                                  .zero = false,
+                                                  .required = true}}},
                 .note = "Rate: $" + hourlyRate.toString(2) + "/hr"});
   if (!texts) co_return std::nullopt;
   co_return LaborLineEntry{(*texts)[1], (*texts)[0]};

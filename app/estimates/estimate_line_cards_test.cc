@@ -249,14 +249,22 @@ TEST_F(EstimateLineCardsTest, AddLaborDialogAndRemoval) {
   t.pumpAndSettle();
   EXPECT_EQ(editor->lines().size(), 1u);
 
+  // "two" hours used to be added as 1 hour without a word; the dialog stays open until they read.
   t.tap(byKey("estimate-add-labor"));
   t.pumpAndSettle();
-  t.enterText(byKey("labor-hours"), "abc");
+  t.enterText(byKey("labor-hours"), "two");
   t.enterText(byKey("labor-description"), "  ");
   t.tap(byKey("labor-add"));
   t.pumpAndSettle();
+  EXPECT_EQ(editor->lines().size(), 1u);
+  EXPECT_EQ(t.props<EditableTextProps>(byKey("labor-hours")).decoration.errorText,
+            "Enter a number.");
+  EXPECT_EQ(field(t, byKey("labor-hours")), "two");
+  t.enterText(byKey("labor-hours"), "2");
+  t.tap(byKey("labor-add"));
+  t.pumpAndSettle();
   ASSERT_EQ(editor->lines().size(), 2u);
-  EXPECT_EQ(field(t, inLine(1, "line-qty")), "1");
+  EXPECT_EQ(field(t, inLine(1, "line-qty")), "2");
   EXPECT_EQ(field(t, inLine(1, "line-description")), "Labor");
   EXPECT_EQ(field(t, inLine(1, "line-price")), "95.00");
   EXPECT_TRUE(t.exists(inLine(0, "line-remove")));

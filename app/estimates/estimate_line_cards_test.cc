@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/testing/widget_tester.h"
@@ -252,14 +253,17 @@ TEST_F(EstimateLineCardsTest, AddLaborDialogAndRemoval) {
   // "two" hours used to be added as 1 hour without a word; the dialog stays open until they read.
   t.tap(byKey("estimate-add-labor"));
   t.pumpAndSettle();
-  t.enterText(byKey("labor-hours"), "two");
   t.enterText(byKey("labor-description"), "  ");
-  t.tap(byKey("labor-add"));
-  t.pumpAndSettle();
-  EXPECT_EQ(editor->lines().size(), 1u);
-  EXPECT_EQ(t.props<EditableTextProps>(byKey("labor-hours")).decoration.errorText,
-            "Enter a number.");
-  EXPECT_EQ(field(t, byKey("labor-hours")), "two");
+  for (const auto& [typed, why] : std::vector<std::pair<std::string, std::string>>{
+           {"two", "Enter a number."}, {"0", "Zero is not allowed."}, {"", "This field is required."}}) {
+    t.enterText(byKey("labor-hours"), typed);
+    t.tap(byKey("labor-add"));
+    t.pumpAndSettle();
+    EXPECT_EQ(editor->lines().size(), 1u) << typed;
+    const auto& hours = t.props<EditableTextProps>(byKey("labor-hours"));
+    EXPECT_EQ(hours.decoration.errorText, why);
+    EXPECT_EQ(hours.text, typed);
+  }
   t.enterText(byKey("labor-hours"), "2");
   t.tap(byKey("labor-add"));
   t.pumpAndSettle();

@@ -14,6 +14,7 @@
 #include "app/invoices/invoice_tax_terms.h"
 #include "app/services/documents/document_navigation.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/line_numbers.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -507,7 +508,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     }
     Money amount = subtotal();
     if (!useLineItems_) {
-      const auto parsed = readPrice(amountController_->text());
+      const auto parsed = fieldNumber(amountController_->text(), NumberKind::money);
       if (!parsed) {
         showSnack(kEnterAValidAmount);
         co_return;

@@ -4,7 +4,7 @@
 #include "app/utils/line_item_units.h"
 #include "app/utils/line_numbers.h"
 #include "app/utils/unicode_text.h"
-#include "engine/widgets/number_field.h"
+#include "app/utils/field_numbers.h"
 
 namespace app {
 namespace {
@@ -22,12 +22,6 @@ std::string plainDecimal(Money value) {
 }
 
 }  // namespace
-
-std::optional<Money> readPrice(const std::string& text) {
-  if (auto plain = parseLineNumber(text)) return plain;
-  if (auto money = ui::readNumber(text, ui::NumberKind::money)) return Money::fromDouble(*money);
-  return std::nullopt;
-}
 
 std::string formatLoadedQuantity(Money quantity) {
   return formatLineQuantity(quantity, 2);
@@ -72,7 +66,7 @@ std::shared_ptr<InvoiceLineDraft> InvoiceLineDraft::labor(const std::string& des
   draft->descriptionController->setText(text.empty() ? "Labor" : text);
   draft->quantityController->setText(
       plainDecimal(parseLineNumber(hours).value_or(Money::fromInt(1))));
-  draft->unitPriceController->setText(readPrice(rate).value_or(defaultRate).toString(2));
+  draft->unitPriceController->setText(fieldNumber(rate, ui::NumberKind::money).value_or(defaultRate).toString(2));
   draft->unit = "hours";
   return draft;
 }
@@ -87,14 +81,14 @@ std::shared_ptr<InvoiceLineDraft> InvoiceLineDraft::fromQuickAdd(const ServiceIt
 }
 
 Money InvoiceLineDraft::lineTotal() const {
-  return parsedOrZero(quantityController) * readPrice(unitPriceController->text()).value_or(Money());
+  return parsedOrZero(quantityController) * fieldNumber(unitPriceController->text(), ui::NumberKind::money).value_or(Money());
 }
 
 std::optional<DocumentLineInput> InvoiceLineDraft::toInput() const {
   DocumentLineInput input;
   input.description = trimText(descriptionController->text());
   input.quantity = parsedOrZero(quantityController);
-  input.unitPrice = readPrice(unitPriceController->text()).value_or(Money());
+  input.unitPrice = fieldNumber(unitPriceController->text(), ui::NumberKind::money).value_or(Money());
   if (input.description.empty() || input.quantity <= Money()) return std::nullopt;
   input.partId = partId;
   input.listPrice = listPrice;

@@ -56,8 +56,6 @@ class InvoiceLineDraft {
 
 using InvoiceLines = std::vector<std::shared_ptr<InvoiceLineDraft>>;
 
-// An amount as its money field reads it: "1250.5", "$1,250.50"; none when it is no amount.
-std::optional<Money> readPrice(const std::string& text);
 // A loaded quantity: whole without decimals ("3"), otherwise two decimals ("1.50").
 std::string formatLoadedQuantity(Money quantity);
 // The quantity field's label for a unit: "Hours", "Qty (ea)", "Sq ft", "Lin ft", else "Qty".

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/services/identity/organization_location_service.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/line_numbers.h"
-#include "engine/widgets/number_field.h"
 
 namespace app {
 namespace {
@@ -190,17 +190,8 @@ void InvoiceTaxTerms::onProfileChosen(std::optional<std::int64_t> profileId) {
   if (const TaxProfile* profile = selectedTaxProfile()) selectProfile(*profile);
 }
 
-namespace {
-// The custom rate as its field reads it ("8.25" or "8.25%").
-std::optional<Money> customPercent(const std::string& text) {
-  const auto percent = ui::readNumber(text, ui::NumberKind::percent);
-  if (!percent) return std::nullopt;
-  return Money::fromDouble(*percent);
-}
-}  // namespace
-
 std::optional<std::string> InvoiceTaxTerms::customRateError() const {
-  const auto percent = customPercent(taxRateController->text());
+  const auto percent = fieldNumber(taxRateController->text(), ui::NumberKind::percent);
   if (percent && *percent > Money::fromInt(kMaxCustomRatePercent)) return kRateTooHigh;
   return std::nullopt;
 }
@@ -209,7 +200,7 @@ Money InvoiceTaxTerms::taxRate() const {
   if (const TaxProfile* profile = selectedTaxProfile(); profile && !profile->rates.empty())
     return profile->combinedRate();
   if (customRateError()) return Money();
-  const Money percent = customPercent(taxRateController->text()).value_or(Money());
+  const Money percent = fieldNumber(taxRateController->text(), ui::NumberKind::percent).value_or(Money());
   return *Money::divide(percent, kHundred, Money::kPlaces);
 }
 

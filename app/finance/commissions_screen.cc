@@ -12,6 +12,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/form_dialog.h"
 #include "app/widgets/snack_message.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
@@ -79,12 +80,6 @@ struct EntryDraft {
   std::shared_ptr<TextEditingController> amount = TextEditingController::create();
   GlobalKey<FormState> form;
 };
-
-// The dialog closes with yes only when its fields hold what they take; otherwise each says why.
-void closeIfValid(BuildContext& dialog, const GlobalKey<FormState>& form) {
-  if (auto* state = form.currentState(); state && !state->validate()) return;
-  Navigator::pop(dialog, true);
-}
 
 NumberKind rateKind(CommissionBasis basis) {
   return basis == CommissionBasis::flatPerJob ? NumberKind::money : NumberKind::percent;

@@ -336,22 +336,20 @@ TEST(CommissionsScreenTest, TheFinanceFormsStoreANumberAsTypedOrRefuseItUnderIts
     h->choose("plan-basis", basis);
     return h->t;
   };
-  const auto upserted = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
-    if (h->fakes.upserts.empty()) return std::nullopt;
-    return ui::testing::SavedNumber{h->fakes.upserts.front().rate};
+  // A plan of the basis at that index of the drop-down, its rate field so labelled.
+  const auto planForm = [&](std::string name, std::string rate, std::string basis) {
+    return ui::testing::SweepScreen{
+        .name = std::move(name),
+        .fields = {std::move(rate)},
+        .open = [&, basis]() -> WidgetTester& { return planDialog(basis.c_str()); },
+        .save = [&](WidgetTester&) { h->tapKey("plan-save"); },
+        .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+          if (h->fakes.upserts.empty()) return std::nullopt;
+          return ui::testing::SavedNumber{h->fakes.upserts.front().rate};
+        }};
   };
-  const ui::testing::SweepScreen percentPlan{
-      .name = "percent plan",
-      .fields = {"Percent (e.g. 8)"},
-      .open = [&]() -> WidgetTester& { return planDialog("0"); },
-      .save = [&](WidgetTester&) { h->tapKey("plan-save"); },
-      .saved = upserted};
-  const ui::testing::SweepScreen flatPlan{
-      .name = "flat plan",
-      .fields = {"Dollars per job"},
-      .open = [&]() -> WidgetTester& { return planDialog("2"); },
-      .save = [&](WidgetTester&) { h->tapKey("plan-save"); },
-      .saved = upserted};
+  const auto percentPlan = planForm("percent plan", "Percent (e.g. 8)", "0");
+  const auto flatPlan = planForm("flat plan", "Dollars per job", "2");
   const ui::testing::SweepScreen record{
       .name = "record commission",
       .fields = {"Job revenue or profit ($)"},

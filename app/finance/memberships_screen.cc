@@ -16,6 +16,7 @@
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/widgets/basic.h"
@@ -380,13 +381,9 @@ class MembershipsState : public State<MembershipsScreen> {
                                          .onPressed = [d] { Navigator::pop(*d, false); },
                                          .child = Text("Cancel")}),
                              FilledButton({.key = ValueKey("plan-save"),
-                                           .onPressed =
-                                               [d, valid = form->form] {
-                                                 // Stays open while a field says why it cannot.
-                                                 auto* state = valid.currentState();
-                                                 if (state && !state->validate()) return;
-                                                 Navigator::pop(*d, true);
-                                               },
+                                           .onPressed = [d, valid = form->form] {
+                                             closeIfValid(*d, valid);
+                                           },
                                            .child = Text("Save")})},
                  .width = 460});
           }});

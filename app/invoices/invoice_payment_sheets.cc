@@ -9,6 +9,7 @@
 #include "app/utils/text_format.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -55,11 +56,6 @@ Widget sheetBody(BuildContext& context, const GlobalKey<FormState>& form,
                                     .spacing = 12,
                                     .children = std::move(children)}),
                })});
-}
-
-void closeIfValid(BuildContext& context, const GlobalKey<FormState>& form) {
-  if (auto* state = form.currentState(); state && !state->validate()) return;
-  Navigator::pop(context, true);
 }
 
 // An amount above 0, with the sheet's own text for anything else.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/navigator.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
@@ -61,12 +62,8 @@ base::Future<std::optional<std::vector<std::string>>> showLaborDialog(BuildConte
                                                .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                                .child = Text("Cancel")}),
                                    FilledButton({.key = ValueKey("labor-add"),
-                                                 .onPressed =
-                                                     [ctx, form] {
-                                                       auto* state = form.currentState();
-                                                       if (state && !state->validate()) return;
-                                                       Navigator::pop(*ctx, true);
-                                                     },
+                                                 .onPressed = [ctx,
+                                                               form] { closeIfValid(*ctx, form); },
                                                  .child = Text("Add")})},
                        .width = options.width});
                 }}))

@@ -18,6 +18,7 @@
 #include "app/services/parts/parts_pricing.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/local_datetime.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -33,6 +34,7 @@
 #include "engine/router/router.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/progress.h"
@@ -337,7 +339,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
   }
 
   void _depositAmountTyped(const std::string& text) {
-    const auto parsed = Money::parse(trimmedText(text));
+    const auto parsed = fieldNumber(text, NumberKind::money);
     setState([&] { depositAmount_ = parsed ? parsed->toDouble() : 0; });
   }
 
@@ -465,6 +467,7 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
       showSnack(kEstimateNotLoaded);
       co_return;
     }
+    if (!form_.currentState() || !form_.currentState()->validate()) co_return;
     if (!clientId_ || *clientId_ < 1) {
       showSnack(kSelectClientFirst);
       co_await _pickClient();
@@ -749,17 +752,21 @@ class CreateEstimateState : public State<CreateEstimateWidget> {
     }));
 
     const double keyboard = MediaQuery::of(context).viewInsets.bottom;
-    return SingleChildScrollView({
-        .key = ValueKey("estimate-form"),
-        .padding = EdgeInsets::fromLTRB(16, 8, 16, 24 + keyboard),
-        .child = Center(
-            ConstrainedBox({.constraints = BoxConstraints{.maxWidth = 760},
-                            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                             .children = std::move(children)})})),
+    return Form({
+        .key = form_,
+        .child = SingleChildScrollView({
+            .key = ValueKey("estimate-form"),
+            .padding = EdgeInsets::fromLTRB(16, 8, 16, 24 + keyboard),
+            .child = Center(ConstrainedBox(
+                {.constraints = BoxConstraints{.maxWidth = 760},
+                 .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                  .children = std::move(children)})})),
+        }),
     });
   }
 
   CreateEstimateServices services_;
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> titleController_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> descriptionController_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> notesController_ = TextEditingController::create();

@@ -18,6 +18,7 @@
 #include "app/wexloom/nav/router_test_support.h"
 #include "base/debug_log.h"
 #include "engine/router/router.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -318,6 +319,49 @@ TEST(CreateEstimateWidgetTest, TheOpeningLineTakesTheOrganizationsRateUnlessChan
   EXPECT_EQ(h.field(h.lineField(0, "line-description")), "Labor - Diagnostics");
   EXPECT_EQ(h.field(h.lineField(0, "line-price")), "95.00");
   EXPECT_FALSE(h.t.exists(byKey(ValueKey("estimate-line-1"))));
+}
+
+// The estimate editor's number fields, each given "ten", "-1", "0" and nothing.
+TEST(CreateEstimateWidgetTest, TheEstimateFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  std::unique_ptr<EditorHarness> h;
+  const auto fresh = [&]() -> WidgetTester& {
+    h.reset();
+    h = std::make_unique<EditorHarness>();
+    h->open("/create-estimate?clientId=3");
+    return h->t;
+  };
+  const auto save = [&](WidgetTester&) { h->save(); };
+  using ui::testing::SavedNumber;
+  // The opening line is labour: "Labor", 1 hour at the organization's rate.
+  const ui::testing::SweepScreen line{
+      .name = "estimate line",
+      .fields = {"Hours", "Rate / hr"},
+      .open = fresh,
+      .save = save,
+      .saved = [&](const std::string& label) -> std::optional<SavedNumber> {
+        if (h->fakes.saves.empty()) return std::nullopt;
+        const auto& item = h->fakes.saves.front().items.at(0);
+        return SavedNumber{(label == "Hours" ? item.quantity : item.unitPrice).toDouble()};
+      }};
+  const ui::testing::SweepScreen deposit{
+      .name = "estimate deposit",
+      .fields = {"Amount due up front"},
+      .open =
+          [&]() -> WidgetTester& {
+            WidgetTester& t = fresh();
+            h->tapKey("deposit-type-amount");
+            return t;
+          },
+      .save = save,
+      .saved = [&](const std::string&) -> std::optional<SavedNumber> {
+        if (h->fakes.saves.empty()) return std::nullopt;
+        EXPECT_EQ(h->fakes.saves.front().depositType, "amount");
+        return SavedNumber{h->fakes.saves.front().depositAmount};
+      }};
+  for (const auto* form : {&line, &deposit})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 TEST(CreateEstimateWidgetTest, APassedValidUntilOpensThePickerOnToday) {

@@ -19,6 +19,7 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/slider.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
 #include "engine/widgets/toggles.h"
@@ -111,10 +112,11 @@ Widget EstimateDepositBox(EstimateDepositBoxProps p) {
                                                      .textAlign = TextAlign::right})})}}));
     } else if (p.type == "amount") {
       children.push_back(
-          TextField({.key = ValueKey("deposit-amount"),
-                     .controller = p.amountController,
-                     .decoration = {.labelText = "Amount due up front", .prefixText = "$"},
-                     .onChanged = p.onAmount}));
+          NumberFormField({.key = ValueKey("deposit-amount"),
+                           .controller = p.amountController,
+                           .decoration = {.labelText = "Amount due up front", .prefixText = "$"},
+                           .rules = {.kind = NumberKind::money, .required = true},
+                           .onChanged = p.onAmount}));
     }
     if (p.splitText)
       children.push_back(

@@ -17,6 +17,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/tabs.h"
@@ -116,35 +117,46 @@ class EstimateLineCardState : public State<EstimateLineCard> {
                                                 .children = std::move(tiles)})})}));
     }
 
+    // A line without a description is not stored; one with a description is quoted as typed, so
+    // it needs a quantity above 0 and a price (below 0 for a credit).
+    const bool named = line.hasDescription();
     rows.push_back(Row(
         {.spacing = 12,
          .children = {
-             Expanded(
-                 {.child = TextField({.key = key("line-qty"),
-                                      .controller = line.qtyController,
-                                      .decoration = {.labelText = isLabor ? "Hours" : "Qty"},
-                                      .onChanged = [this](const std::string&) { _changed(); }})}),
-             Expanded({.child = TextField(
+             Expanded({.child = NumberFormField(
+                           {.key = key("line-qty"),
+                            .controller = line.qtyController,
+                            .decoration = {.labelText = isLabor ? "Hours" : "Qty"},
+                            .rules = {.kind = isLabor ? NumberKind::hours : NumberKind::quantity,
+                                      .zero = !named,
+                                      .required = named},
+                            .onChanged = [this](const std::string&) { _changed(); }})}),
+             Expanded({.child = NumberFormField(
                            {.key = key("line-price"),
                             .controller = line.unitPriceController,
                             .decoration = {.labelText = isLabor ? "Rate / hr" : "Unit price",
                                            .prefixText = "$ "},
+                            .rules = {.kind = NumberKind::money, .negative = true, .required = named},
                             .onChanged = [this](const std::string&) { _priceTyped(); }})}),
          }}));
 
     if (isPart && p.canEditMarkup) {
+      // A blank cost is no cost on file; a blank markup is the default one; a markup below 0
+      // charges the cost.
       rows.push_back(Row(
           {.spacing = 12,
            .children = {
-               Expanded({.child = TextField(
+               Expanded({.child = NumberFormField(
                              {.key = key("line-cost"),
                               .controller = line.costController,
                               .decoration = {.labelText = "Cost", .prefixText = "$ "},
+                              .rules = {.kind = NumberKind::money},
                               .onChanged = [this](const std::string&) { _costOrMarkupTyped(); }})}),
-               Expanded({.child = TextField(
+               Expanded({.child = NumberFormField(
                              {.key = key("line-markup"),
                               .controller = line.markupController,
                               .decoration = {.labelText = "Markup %", .suffixText = "%"},
+                              .rules = {.kind = NumberKind::percent, .negative = true},
                               .onChanged = [this](const std::string&) { _costOrMarkupTyped(); }})}),
            }}));
       rows.push_back(Text(_markupNote(), {.key = key("line-markup-note"),
@@ -404,7 +416,12 @@ base::Future<std::optional<LaborLineEntry>> showAddLaborDialog(BuildContext& con
                                                                Money hourlyRate) {
   auto texts = co_await showLaborDialog(
       context, {.fields = {{.key = "labor-description", .label = "Description", .initial = "Labor"},
-                           {.key = "labor-hours", .label = "Hours", .initial = "1"}},
+                           {.key = "labor-hours",
+                            .label = "Hours",
+                            .initial = "1",
+                            .number = NumberRules{.kind = NumberKind::hours,
+                                                  .zero = false,
+                                                  .required = true}}},
                 .note = "Rate: $" + hourlyRate.toString(2) + "/hr"});
   if (!texts) co_return std::nullopt;
   co_return LaborLineEntry{(*texts)[1], (*texts)[0]};

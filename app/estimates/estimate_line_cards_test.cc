@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/testing/widget_tester.h"
@@ -249,14 +250,25 @@ TEST_F(EstimateLineCardsTest, AddLaborDialogAndRemoval) {
   t.pumpAndSettle();
   EXPECT_EQ(editor->lines().size(), 1u);
 
+  // "two" hours used to be added as 1 hour without a word; the dialog stays open until they read.
   t.tap(byKey("estimate-add-labor"));
   t.pumpAndSettle();
-  t.enterText(byKey("labor-hours"), "abc");
   t.enterText(byKey("labor-description"), "  ");
+  for (const auto& [typed, why] : std::vector<std::pair<std::string, std::string>>{
+           {"two", "Enter a number."}, {"0", "Zero is not allowed."}, {"", "This field is required."}}) {
+    t.enterText(byKey("labor-hours"), typed);
+    t.tap(byKey("labor-add"));
+    t.pumpAndSettle();
+    EXPECT_EQ(editor->lines().size(), 1u) << typed;
+    const auto& hours = t.props<EditableTextProps>(byKey("labor-hours"));
+    EXPECT_EQ(hours.decoration.errorText, why);
+    EXPECT_EQ(hours.text, typed);
+  }
+  t.enterText(byKey("labor-hours"), "2");
   t.tap(byKey("labor-add"));
   t.pumpAndSettle();
   ASSERT_EQ(editor->lines().size(), 2u);
-  EXPECT_EQ(field(t, inLine(1, "line-qty")), "1");
+  EXPECT_EQ(field(t, inLine(1, "line-qty")), "2");
   EXPECT_EQ(field(t, inLine(1, "line-description")), "Labor");
   EXPECT_EQ(field(t, inLine(1, "line-price")), "95.00");
   EXPECT_TRUE(t.exists(inLine(0, "line-remove")));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/services/parts/parts_pricing.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/unicode_text.h"
 
 namespace app {
@@ -93,13 +94,13 @@ Money EstimateLineDraft::quantity() const {
   return parsedOr(qtyController, Money::fromInt(1));
 }
 Money EstimateLineDraft::unitPrice() const {
-  return parsedOr(unitPriceController, Money());
+  return fieldNumber(unitPriceController->text(), ui::NumberKind::money).value_or(Money());
 }
 Money EstimateLineDraft::cost() const {
-  return parsedOr(costController, Money());
+  return fieldNumber(costController->text(), ui::NumberKind::money).value_or(Money());
 }
 Money EstimateLineDraft::markupPercent() const {
-  return parsedOr(markupController, Money());
+  return fieldNumber(markupController->text(), ui::NumberKind::percent).value_or(Money());
 }
 
 void EstimateLineDraft::setCostAndMarkup(std::optional<Money> cost, std::optional<Money> markup) {

@@ -8,6 +8,7 @@
 #include "app/services/documents/document_navigation.h"
 #include "app/services/pricebook/pricebook_service.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/local_datetime.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -20,7 +21,9 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/layout_builder.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -127,29 +130,40 @@ class AddLineItemDialogState : public State<AddLineItemDialog> {
       children.push_back(Divider({.height = 16}));
       children.push_back(Text("Or enter manually:", {.style = label}));
     }
-    children.push_back(TextField({.key = ValueKey("tiered-line-description"),
-                                  .controller = description_,
-                                  .decoration = {.labelText = "Description *"},
-                                  .autofocus = items.empty()}));
+    children.push_back(TextFormField({.key = ValueKey("tiered-line-description"),
+                                      .controller = description_,
+                                      .decoration = {.labelText = "Description *"},
+                                      .autofocus = items.empty(),
+                                      .required = true}));
+    // The line is quoted as typed: a quantity above 0 and a price (below 0 for a credit).
     children.push_back(Row(
         {.spacing = 12,
-         .children = {Expanded({.child = TextField({.key = ValueKey("tiered-line-qty"),
-                                                    .controller = quantity_,
-                                                    .decoration = {.labelText = "Qty"}})}),
+         .children = {Expanded({.child = NumberFormField(
+                                    {.key = ValueKey("tiered-line-qty"),
+                                     .controller = quantity_,
+                                     .decoration = {.labelText = "Qty"},
+                                     .rules = {.kind = NumberKind::quantity,
+                                               .zero = false,
+                                               .required = true}})}),
                       Expanded({.flex = 2,
-                                .child = TextField({.key = ValueKey("tiered-line-price"),
-                                                    .controller = price_,
-                                                    .decoration = {.labelText = "Unit price",
-                                                                   .prefixText = "$ "}})})}}));
+                                .child = NumberFormField(
+                                    {.key = ValueKey("tiered-line-price"),
+                                     .controller = price_,
+                                     .decoration = {.labelText = "Unit price", .prefixText = "$ "},
+                                     .rules = {.kind = NumberKind::money,
+                                               .negative = true,
+                                               .required = true}})})}}));
     return AlertDialog({
         .key = ValueKey("tiered-line-dialog"),
         .title = Text("Add line item"),
-        .content = SizedBox({.width = 380,
-                             .child = SingleChildScrollView(
-                                 {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                   .mainAxisSize = MainAxisSize::min,
-                                                   .spacing = 8,
-                                                   .children = std::move(children)})})}),
+        .content = SizedBox(
+            {.width = 380,
+             .child = Form({.key = form_,
+                            .child = SingleChildScrollView(
+                                {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                  .mainAxisSize = MainAxisSize::min,
+                                                  .spacing = 8,
+                                                  .children = std::move(children)})})})}),
         .actions = {TextButton({.key = ValueKey("tiered-line-cancel"),
                                 .onPressed = [ctx] { Navigator::pop(*ctx); },
                                 .child = Text("Cancel")}),
@@ -173,15 +187,18 @@ class AddLineItemDialogState : public State<AddLineItemDialog> {
   }
 
   void _add(BuildContext& context) {
+    // The dialog stays open while a field says why it cannot be added.
+    if (!form_.currentState() || !form_.currentState()->validate()) return;
     const std::string description = trimText(description_->text());
     if (description.empty()) return;
     DocumentLineInput line;
     line.description = description;
-    line.quantity = Money::parse(quantity_->text()).value_or(Money::fromInt(1));
-    line.unitPrice = Money::parse(price_->text()).value_or(Money());
+    line.quantity = fieldNumber(quantity_->text(), NumberKind::quantity).value_or(Money::fromInt(1));
+    line.unitPrice = fieldNumber(price_->text(), NumberKind::money).value_or(Money());
     Navigator::pop(context, line);
   }
 
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> description_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> quantity_ = TextEditingController::create("1");
   std::shared_ptr<TextEditingController> price_ = TextEditingController::create();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/text_field.h"
 
 namespace app {
 namespace {
@@ -84,6 +86,10 @@ struct TieredHarness : testing::RouterHarness {
     tapKey("tiered-line-add");
   }
   std::string text(const std::string& key) { return t.props<RawTextProps>(byKey(ValueKey(key))).text; }
+  std::optional<std::string> errorUnder(const std::string& key) {
+    return t.props<EditableTextProps>(descendant(byKey(ValueKey(key)), byKind("EditableText")))
+        .decoration.errorText;
+  }
   std::vector<std::string> descriptions(const TierItems& items) {
     std::vector<std::string> out;
     for (const auto& l : items.lines) out.push_back(l.description);
@@ -121,24 +127,39 @@ TEST(TieredEstimateScreenTest, NineHundredPixelsSetTheColumnsSideBySideNarrowerT
   }
 }
 
-TEST(TieredEstimateScreenTest, TheAddLineDialogTakesTrimmedTextsAndFallsBackOnBadNumbers) {
+// A blank description used to leave the dialog without a word, and "abc" or nothing in the
+// quantity or the price to add a line of 1 × $0.00.
+TEST(TieredEstimateScreenTest, TheAddLineDialogRefusesUnderItsFieldsWhatItCannotAdd) {
   TieredHarness h;
   h.openEditor();
-  // Blank description: the dialog stays open and adds nothing.
   h.tapKey("tiered-add-good");
-  h.type("tiered-line-description", "   ");
+  for (const auto& [description, qty, price] :
+       std::vector<std::array<const char*, 3>>{{"   ", "abc", "x1"}, {"Tune-up", "0", ""}}) {
+    h.type("tiered-line-description", description);
+    h.type("tiered-line-qty", qty);
+    h.type("tiered-line-price", price);
+    h.tapKey("tiered-line-add");
+    EXPECT_TRUE(h.hasKey("tiered-line-dialog"));
+    EXPECT_EQ(h.field("tiered-line-qty"), qty);
+  }
+  EXPECT_EQ(h.errorUnder("tiered-line-description"), std::nullopt);
+  EXPECT_EQ(h.errorUnder("tiered-line-qty"), "Zero is not allowed.");
+  EXPECT_EQ(h.errorUnder("tiered-line-price"), "This field is required.");
+  h.type("tiered-line-description", "  ");
   h.tapKey("tiered-line-add");
-  EXPECT_TRUE(h.hasKey("tiered-line-dialog"));
+  EXPECT_EQ(h.errorUnder("tiered-line-description"), "This field is required.");
   h.tapKey("tiered-line-cancel");
   EXPECT_FALSE(h.hasKey("tiered-line-dialog"));
   EXPECT_TRUE(h.hasKey("tiered-empty-good"));
+}
 
+TEST(TieredEstimateScreenTest, TheAddLineDialogTakesTrimmedTextsAndNumbersAsTyped) {
+  TieredHarness h;
+  h.openEditor();
   struct Case {
     const char *qty, *price, *shown, *amount;
   } cases[] = {
-      {"", "", "1.0 × $0.00", "$0.00"},
-      {"abc", "x1", "1.0 × $0.00", "$0.00"},
-      {"2", "12.5", "2.0 × $12.50", "$25.00"},
+      {"2", "$12.50", "2.0 × $12.50", "$25.00"},
       {"1.5", "10", "1.5 × $10.00", "$15.00"},
   };
   int line = 0;
@@ -165,8 +186,8 @@ TEST(TieredEstimateScreenTest, TheAddLineDialogTakesTrimmedTextsAndFallsBackOnBa
   EXPECT_EQ(h.text("tiered-total-better"), "$299.00");
   // The close button removes the line at once.
   h.tapKey("tiered-line-good-0-remove");
-  EXPECT_EQ(h.text("tiered-total-good"), "$40.00");
-  EXPECT_FALSE(h.hasKey("tiered-line-good-3"));
+  EXPECT_EQ(h.text("tiered-total-good"), "$15.00");
+  EXPECT_FALSE(h.hasKey("tiered-line-good-1"));
 }
 
 TEST(TieredEstimateScreenTest, WithoutAPricebookOnlyManualEntryIsOffered) {

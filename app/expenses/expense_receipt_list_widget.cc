@@ -7,6 +7,7 @@
 #include "app/expenses/expense_report.h"
 #include "app/inventory/barcode_scanner_screen.h"
 #include "app/services/identity/auth_service.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/money.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom/wexloom_layout.h"
@@ -21,7 +22,9 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -42,6 +45,7 @@ namespace {
 const IconData kPlaylist{0xe03b}, kCamera{0xe3af}, kUpload{0xe2c6}, kBarcode{0xe71c},
     kImage{0xe3f4}, kClose{0xe5cd}, kMore{0xe5d4}, kEvent{0xe878};
 constexpr Color kAccentGreen = Color(0xFF4B986C);
+constexpr const char* kInvalidAmount = "Enter a valid amount.";
 
 const std::pair<const char*, const char*> kCategories[] = {
     {"materials", "Materials"}, {"fuel", "Fuel"},       {"tools", "Tools"},
@@ -439,9 +443,13 @@ class ExpenseScreenState : public State<ExpenseReceiptListWidget> {
         {.crossAxisAlignment = CrossAxisAlignment::stretch,
          .spacing = 12,
          .children = {
-             TextField({.key = ValueKey("expense-amount"),
-                        .controller = amount_,
-                        .decoration = {.labelText = "Amount", .prefixText = "$ "}}),
+             NumberFormField({.key = ValueKey("expense-amount"),
+                              .controller = amount_,
+                              .decoration = {.labelText = "Amount", .prefixText = "$ "},
+                              .rules = {.kind = NumberKind::money,
+                                        .zero = false,
+                                        .required = true,
+                                        .refusedText = kInvalidAmount}}),
              TextField({.key = ValueKey("expense-merchant"),
                         .controller = merchant_,
                         .decoration = {.labelText = "Merchant"}}),
@@ -508,9 +516,11 @@ class ExpenseScreenState : public State<ExpenseReceiptListWidget> {
       for (const auto* group : closed) rows.push_back(closedReportCard(theme, *group));
       for (const auto* receipt : loose) rows.push_back(looseCard(*receipt));
     }
-    return ListView({.key = ValueKey("expense-list"),
-                     .padding = EdgeInsets::fromLTRB(16, 16, 16, scrollBottomInset(context)),
-                     .children = std::move(rows)});
+    return Form({.key = form_,
+                 .child = ListView(
+                     {.key = ValueKey("expense-list"),
+                      .padding = EdgeInsets::fromLTRB(16, 16, 16, scrollBottomInset(context)),
+                      .children = std::move(rows)})});
   }
 
   void notice(const std::string& text) {
@@ -591,9 +601,10 @@ class ExpenseScreenState : public State<ExpenseReceiptListWidget> {
   }
 
   Task<> _submit() {
-    const auto amount = Money::parse(trimmedText(amount_->text()));
+    if (!form_.currentState() || !form_.currentState()->validate()) co_return;
+    const auto amount = fieldNumber(amount_->text(), NumberKind::money);
     if (!amount || *amount <= Money()) {
-      notice("Enter a valid amount.");
+      notice(kInvalidAmount);
       co_return;
     }
     const auto g = grouped();
@@ -707,6 +718,7 @@ class ExpenseScreenState : public State<ExpenseReceiptListWidget> {
   bool loading_ = true, saving_ = false;
   std::optional<std::string> loadError_;
   std::vector<base::Json> receipts_, reports_, jobs_;
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> amount_ = TextEditingController::create(),
                                          merchant_ = TextEditingController::create(),
                                          notes_ = TextEditingController::create(),

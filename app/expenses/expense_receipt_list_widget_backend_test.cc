@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/text.h"
@@ -72,6 +75,10 @@ class ExpenseScreenTest : public testing::OwnerBackendTest {
     for (Element* e : t_.findAll(descendant(byKey(ValueKey(key)), byKind("Text"))))
       out += static_cast<RenderElement*>(e)->propsAs<RawTextProps>()->text;
     return out;
+  }
+  std::optional<std::string> errorUnder(const char* key) {
+    return t_.props<EditableTextProps>(descendant(byKey(ValueKey(key)), byKind("EditableText")))
+        .decoration.errorText;
   }
   Json receipts() {
     return Json::parse(value(
@@ -146,7 +153,9 @@ TEST_F(ExpenseScreenTest, ATripWithPhotosOfAnEarlierDayIsFiledAndSubmitted) {
 TEST_F(ExpenseScreenTest, LooseReceiptsAndWhoMayReviewThem) {
   open();
   type("expense-amount", "0");
-  EXPECT_EQ(noticeAfter("expense-save"), "Enter a valid amount.");
+  tapKey("expense-save");
+  EXPECT_EQ(errorUnder("expense-amount"), "Enter a valid amount.");
+  EXPECT_EQ(receipts().size(), 0u);
   type("expense-amount", "40");
   EXPECT_EQ(noticeAfter("expense-save"), "Expense auto-approved (under the limit).");
   type("expense-amount", "120");
@@ -171,6 +180,42 @@ TEST_F(ExpenseScreenTest, LooseReceiptsAndWhoMayReviewThem) {
   t_.pumpAndSettle();
   EXPECT_TRUE(t_.exists(byKey(ValueKey("expense-receipt-" + owner))));
   EXPECT_FALSE(t_.exists(byKey(ValueKey("expense-receipt-menu-" + owner))));
+}
+
+// The expense forms' number fields, each given "ten", "-1", "0" and nothing.
+TEST_F(ExpenseScreenTest, TheExpenseFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  std::size_t before = 0;
+  int opened = 0;
+  open();
+  const ui::testing::SweepScreen receipt{
+      .name = "new expense",
+      .fields = {"Amount"},
+      .open =
+          [&]() -> WidgetTester& {
+            before = receipts().size();
+            // A screen of its own each case, nothing typed yet.
+            t_.pumpWidget(App({.home = make<ExpenseReceiptListWidget>(
+                                   hooks(), Key(ValueKey("sweep-" + std::to_string(++opened))))}));
+            t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("expense-list"))); }, "the load");
+            t_.pumpAndSettle();
+            return t_;
+          },
+      .save =
+          [&](WidgetTester&) {
+            tapKey("expense-save");
+            t_.pumpUntil(
+                [&] { return !t_.snackBarText().empty() || errorUnder("expense-amount"); },
+                "the save or its refusal");
+            t_.pump(std::chrono::seconds(10));
+            t_.pumpAndSettle();
+          },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        const Json stored = receipts();
+        if (stored.size() == before) return std::nullopt;
+        return ui::testing::SavedNumber{stored.back()["amount"].get<double>()};
+      }};
+  EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(receipt)),
+            std::vector<std::string>{});
 }
 
 TEST_F(ExpenseScreenTest, AProjectTakesItsJobAndATripDropsIt) {

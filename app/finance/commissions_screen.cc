@@ -7,10 +7,12 @@
 
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/money.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/form_dialog.h"
 #include "app/widgets/snack_message.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
@@ -20,8 +22,10 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -67,13 +71,19 @@ struct PlanDraft {
   std::shared_ptr<TextEditingController> rate = TextEditingController::create();
   CommissionBasis basis = CommissionBasis::percentRevenue;
   bool active = true;
+  GlobalKey<FormState> form;
 };
 
 struct EntryDraft {
   std::string userId;
   CommissionPlan plan;
   std::shared_ptr<TextEditingController> amount = TextEditingController::create();
+  GlobalKey<FormState> form;
 };
+
+NumberKind rateKind(CommissionBasis basis) {
+  return basis == CommissionBasis::flatPerJob ? NumberKind::money : NumberKind::percent;
+}
 
 Widget dialogButton(const char* key, const char* text, std::function<void()> onPressed) {
   return TextButton({.key = ValueKey(key), .onPressed = std::move(onPressed), .child = Text(text)});
@@ -379,44 +389,47 @@ class CommissionsState : public State<CommissionsScreen> {
                 for (CommissionBasis b : kCommissionBases)
                   bases.push_back({b, Text(CommissionBasisX::label(b))});
                 const bool flat = draft->basis == CommissionBasis::flatPerJob;
+                std::vector<Widget> fields{
+                    TextFormField({.key = ValueKey("plan-name"),
+                                   .controller = draft->name,
+                                   .decoration = {.labelText = "Plan name"},
+                                   .required = true}),
+                    DropdownButton<CommissionBasis>(
+                        {.key = ValueKey("plan-basis"),
+                         .value = draft->basis,
+                         .items = std::move(bases),
+                         .onChanged =
+                             [draft, setInner](std::optional<CommissionBasis> b) {
+                               if (b) setInner([&] { draft->basis = *b; });
+                             },
+                         .decoration = {.labelText = "How it is earned"},
+                         .isExpanded = true}),
+                    NumberFormField(
+                        {.key = ValueKey("plan-rate"),
+                         .controller = draft->rate,
+                         .decoration = {.labelText = flat ? "Dollars per job" : "Percent (e.g. 8)"},
+                         .rules = {.kind = rateKind(draft->basis), .required = true}}),
+                    Row({.children = {Expanded({.child = Text("Active")}),
+                                      Switch({.key = ValueKey("plan-active"),
+                                              .value = draft->active,
+                                              .onChanged =
+                                                  [draft, setInner](bool on) {
+                                                    setInner([&] { draft->active = on; });
+                                                  }})}})};
                 return AlertDialog({
                     .title = Text(editing ? "Edit plan" : "New plan"),
-                    .content =
-                        Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                .mainAxisSize = MainAxisSize::min,
-                                .spacing = 12,
-                                .children =
-                                    {TextField({.key = ValueKey("plan-name"),
-                                                .controller = draft->name,
-                                                .decoration = {.labelText = "Plan name"}}),
-                                     DropdownButton<CommissionBasis>(
-                                         {.key = ValueKey("plan-basis"),
-                                          .value = draft->basis,
-                                          .items = std::move(bases),
-                                          .onChanged =
-                                              [draft, setInner](std::optional<CommissionBasis> b) {
-                                                if (b) setInner([&] { draft->basis = *b; });
-                                              },
-                                          .decoration = {.labelText = "How it is earned"},
-                                          .isExpanded = true}),
-                                     TextField(
-                                         {.key = ValueKey("plan-rate"),
-                                          .controller = draft->rate,
-                                          .decoration = {.labelText = flat ? "Dollars per job"
-                                                                           : "Percent (e.g. 8)"}}),
-                                     Row({.children = {Expanded({.child = Text("Active")}),
-                                                       Switch({.key = ValueKey("plan-active"),
-                                                               .value = draft->active,
-                                                               .onChanged =
-                                                                   [draft, setInner](bool on) {
-                                                                     setInner([&] {
-                                                                       draft->active = on;
-                                                                     });
-                                                                   }})}})}}),
+                    .content = Form({.key = draft->form,
+                                     .child = Column({.crossAxisAlignment =
+                                                          CrossAxisAlignment::stretch,
+                                                      .mainAxisSize = MainAxisSize::min,
+                                                      .spacing = 12,
+                                                      .children = std::move(fields)})}),
                     .actions = {dialogButton("plan-cancel", "Cancel",
                                              [dialog] { Navigator::pop(*dialog, false); }),
                                 dialogButton("plan-save", "Save",
-                                             [dialog] { Navigator::pop(*dialog, true); })},
+                                             [dialog, form = draft->form] {
+                                               closeIfValid(*dialog, form);
+                                             })},
                 });
               }});
         }});
@@ -424,7 +437,8 @@ class CommissionsState : public State<CommissionsScreen> {
     const std::string name = trimText(draft->name->text());
     if (name.empty()) co_return;
     const std::optional<std::int64_t> id = plan ? std::optional(plan->id) : std::nullopt;
-    const double rate = numberFromText(draft->rate->text());
+    const double rate =
+        fieldNumber(draft->rate->text(), rateKind(draft->basis)).value_or(Money()).toDouble();
     const CommissionBasis basis = draft->basis;
     const bool active = draft->active;
     co_await _write(
@@ -504,26 +518,31 @@ class CommissionsState : public State<CommissionsScreen> {
               fields.push_back(Text("A flat spiff pays the plan amount per job.",
                                     {.key = ValueKey("record-flat-note")}));
             else
-              fields.push_back(TextField(
+              fields.push_back(NumberFormField(
                   {.key = ValueKey("record-amount"),
                    .controller = draft->amount,
                    .decoration = {.labelText = "Job revenue or profit ($)",
-                                  .helperText = "The amount the percent is figured on."}}));
+                                  .helperText = "The amount the percent is figured on."},
+                   .rules = {.kind = NumberKind::money, .required = true}}));
             return AlertDialog({
                 .title = Text("Record commission"),
-                .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                   .mainAxisSize = MainAxisSize::min,
-                                   .spacing = 12,
-                                   .children = std::move(fields)}),
+                .content = Form({.key = draft->form,
+                                 .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                  .mainAxisSize = MainAxisSize::min,
+                                                  .spacing = 12,
+                                                  .children = std::move(fields)})}),
                 .actions = {dialogButton("record-cancel", "Cancel",
                                          [dialog] { Navigator::pop(*dialog, false); }),
                             dialogButton("record-submit", "Record",
-                                         [dialog] { Navigator::pop(*dialog, true); })},
+                                         [dialog, form = draft->form] {
+                                           closeIfValid(*dialog, form);
+                                         })},
             });
           }});
         }});
     if (!record.value_or(false) || !mounted()) co_return;
-    const std::int64_t basisCents = centsFromDollarText(draft->amount->text());
+    const std::int64_t basisCents =
+        fieldNumber(draft->amount->text(), NumberKind::money).value_or(Money()).toCents();
     const base::DateTime month = month_;
     co_await _write("Could not record commission: ", [this, draft, basisCents, month] {
       return services_.addEntry(draft->userId, draft->plan, basisCents, month);

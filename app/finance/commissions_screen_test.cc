@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "app/wexloom/nav/router_test_support.h"
 #include "base/testing/scoped_time_zone.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/toggles.h"
@@ -134,6 +136,10 @@ struct CommissionsHarness : testing::RouterHarness {
     return t.props<EditableTextProps>(descendant(byKey(ValueKey(key)), byKind("EditableText")))
         .decoration.labelText;
   }
+  std::optional<std::string> errorUnder(const std::string& key) {
+    return t.props<EditableTextProps>(descendant(byKey(ValueKey(key)), byKind("EditableText")))
+        .decoration.errorText;
+  }
   void plansTab() {
     t.tap(find::text("Plans"));
     settle();
@@ -181,7 +187,7 @@ TEST(CommissionsScreenTest, WithoutPlansTheRecordButtonIsOffAndMonthsStepAcrossT
   EXPECT_TRUE(h.has("commissions-no-plans"));
 }
 
-TEST(CommissionsScreenTest, ThePlanDialogSavesNewAndEditedPlansAndABlankNameSavesNothing) {
+TEST(CommissionsScreenTest, ThePlanDialogSavesNewAndEditedPlansAndABlankNameIsRefused) {
   CommissionsHarness h;
   h.plansTab();
   h.tapKey("commissions-new-plan");
@@ -214,11 +220,15 @@ TEST(CommissionsScreenTest, ThePlanDialogSavesNewAndEditedPlansAndABlankNameSave
   EXPECT_FALSE(h.fakes.upserts[1].active);
   EXPECT_EQ(h.text("commission-plan-line-100"), "% of revenue · 7.50% · inactive");
 
+  // A blank name used to close the dialog without a word.
   h.tapKey("commissions-new-plan");
   h.type("plan-name", "   ");
+  h.type("plan-rate", "8");
   h.tapKey("plan-save");
-  EXPECT_FALSE(h.has("plan-save")) << "the dialog closes";
+  EXPECT_TRUE(h.has("plan-save")) << "the dialog stays";
+  EXPECT_EQ(h.errorUnder("plan-name"), "This field is required.");
   EXPECT_EQ(h.fakes.upserts.size(), 2u) << "and nothing is saved";
+  h.tapKey("plan-cancel");
 
   h.tapKey("commission-plan-menu-100");
   h.t.tap(text("Delete"));
@@ -312,6 +322,56 @@ TEST(CommissionsScreenTest, RecordingCommissionUsesTheMonthShownAndTheChosenPlan
   EXPECT_EQ(h.fakes.added[0].planId, 1);
   EXPECT_EQ(h.fakes.added[0].basisCents, 12346);
   EXPECT_EQ(h.fakes.added[0].month, "2025-12-01") << "the month shown, not this one";
+}
+
+// The finance forms' number fields, each given "ten", "-1", "0" and nothing.
+TEST(CommissionsScreenTest, TheFinanceFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  std::unique_ptr<CommissionsHarness> h;
+  const auto planDialog = [&](const char* basis) -> WidgetTester& {
+    h.reset();
+    h = std::make_unique<CommissionsHarness>();
+    h->plansTab();
+    h->tapKey("commissions-new-plan");
+    h->type("plan-name", "Standard");
+    h->choose("plan-basis", basis);
+    return h->t;
+  };
+  // A plan of the basis at that index of the drop-down, its rate field so labelled.
+  const auto planForm = [&](std::string name, std::string rate, std::string basis) {
+    return ui::testing::SweepScreen{
+        .name = std::move(name),
+        .fields = {std::move(rate)},
+        .open = [&, basis]() -> WidgetTester& { return planDialog(basis.c_str()); },
+        .save = [&](WidgetTester&) { h->tapKey("plan-save"); },
+        .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+          if (h->fakes.upserts.empty()) return std::nullopt;
+          return ui::testing::SavedNumber{h->fakes.upserts.front().rate};
+        }};
+  };
+  const auto percentPlan = planForm("percent plan", "Percent (e.g. 8)", "0");
+  const auto flatPlan = planForm("flat plan", "Dollars per job", "2");
+  const ui::testing::SweepScreen record{
+      .name = "record commission",
+      .fields = {"Job revenue or profit ($)"},
+      .open =
+          [&]() -> WidgetTester& {
+            h.reset();
+            h = std::make_unique<CommissionsHarness>([](Fakes& f) {
+              f.techs = {{"u-ann", "Ann Lee"}};
+              f.plans = {{.id = 1, .name = "Standard", .rate = 8}};
+            });
+            h->tapKey("commissions-record");
+            return h->t;
+          },
+      .save = [&](WidgetTester&) { h->tapKey("record-submit"); },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (h->fakes.added.empty()) return std::nullopt;
+        return ui::testing::SavedNumber{h->fakes.added.front().basisCents / 100.0};
+      }};
+  for (const auto* form : {&percentPlan, &flatPlan, &record})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 TEST(CommissionsScreenTest, RecordingWithoutLinkedTechniciansSaysSo) {

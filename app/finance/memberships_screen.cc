@@ -9,12 +9,14 @@
 #include "app/backend/supabase/database/tables/clients.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/memberships/membership_service.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/money.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/widgets/basic.h"
@@ -23,7 +25,9 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/page_view.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -62,24 +66,6 @@ std::string discountText(double percent) {
   return text;
 }
 
-std::optional<double> readReal(const std::string& text) {
-  const auto value = Money::parse(trimmedText(text));
-  if (!value) return std::nullopt;
-  return value->toDouble();
-}
-
-std::int64_t readWhole(const std::string& text) {
-  const std::string t = trimmedText(text);
-  if (t.empty()) return 0;
-  std::size_t used = 0;
-  try {
-    const long long n = std::stoll(t, &used);
-    return used == t.size() ? n : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 struct PlanForm {
   std::shared_ptr<TextEditingController> name = TextEditingController::create(),
                                          price = TextEditingController::create(),
@@ -88,6 +74,7 @@ struct PlanForm {
                                          benefits = TextEditingController::create();
   BillingInterval interval = BillingInterval::monthly;
   bool active = true;
+  GlobalKey<FormState> form;
 };
 
 class MembershipsState : public State<MembershipsScreen> {
@@ -328,22 +315,36 @@ class MembershipsState : public State<MembershipsScreen> {
             BuildContext* d = &dialog;
             const auto field = [](const char* key, const char* label,
                                   const std::shared_ptr<TextEditingController>& c, int lines = 1) {
-              return TextField({.key = ValueKey(key),
-                                .controller = c,
-                                .decoration = {.labelText = label},
-                                .maxLines = lines});
+              return TextFormField({.key = ValueKey(key),
+                                    .controller = c,
+                                    .decoration = {.labelText = label},
+                                    .maxLines = lines});
+            };
+            // Blank discount and visits are saved as 0; the price must be given.
+            const auto number = [](const char* key, const char* label,
+                                   const std::shared_ptr<TextEditingController>& c,
+                                   NumberRules rules) {
+              return NumberFormField({.key = ValueKey(key),
+                                      .controller = c,
+                                      .decoration = {.labelText = label},
+                                      .rules = std::move(rules)});
             };
             return AlertDialog(
                 {.title = Text(title),
-                 .content = Column(
+                 .content = Form({.key = form->form, .child = Column(
                      {.crossAxisAlignment = CrossAxisAlignment::stretch,
                       .mainAxisSize = MainAxisSize::min,
                       .spacing = 12,
                       .children =
-                          {field("plan-name", "Plan name", form->name),
+                          {TextFormField({.key = ValueKey("plan-name"),
+                                          .controller = form->name,
+                                          .decoration = {.labelText = "Plan name"},
+                                          .required = true}),
                            Row({.spacing = 12,
                                 .children =
-                                    {Expanded({.child = field("plan-price", "Price", form->price)}),
+                                    {Expanded({.child = number("plan-price", "Price", form->price,
+                                                               {.kind = NumberKind::money,
+                                                                .required = true})}),
                                      Expanded({.child = DropdownButton<std::string>(
                                                    {.key = ValueKey("plan-billing"),
                                                     .value = BillingIntervalX::wire(form->interval),
@@ -360,11 +361,14 @@ class MembershipsState : public State<MembershipsScreen> {
                                                     .decoration = {.labelText = "Billing"},
                                                     .isExpanded = true})})}}),
                            Row({.spacing = 12,
-                                .children = {Expanded({.child = field("plan-discount",
-                                                                      "Member discount %",
-                                                                      form->discount)}),
-                                             Expanded({.child = field("plan-visits", "Visits / yr",
-                                                                      form->visits)})}}),
+                                .children = {Expanded({.child = number(
+                                                           "plan-discount", "Member discount %",
+                                                           form->discount,
+                                                           {.kind = NumberKind::percent})}),
+                                             Expanded({.child = number(
+                                                           "plan-visits", "Visits / yr",
+                                                           form->visits,
+                                                           {.kind = NumberKind::integer})})}}),
                            field("plan-benefits", "Benefits (shown to staff)", form->benefits, 2),
                            Row({.children = {Expanded({.child = Text("Active")}),
                                              Switch({.key = ValueKey("plan-active"),
@@ -372,12 +376,14 @@ class MembershipsState : public State<MembershipsScreen> {
                                                      .onChanged =
                                                          [form, set](bool on) {
                                                            set([&] { form->active = on; });
-                                                         }})}})}}),
+                                                         }})}})}})}),
                  .actions = {TextButton({.key = ValueKey("plan-cancel"),
                                          .onPressed = [d] { Navigator::pop(*d, false); },
                                          .child = Text("Cancel")}),
                              FilledButton({.key = ValueKey("plan-save"),
-                                           .onPressed = [d] { Navigator::pop(*d, true); },
+                                           .onPressed = [d, valid = form->form] {
+                                             closeIfValid(*d, valid);
+                                           },
                                            .child = Text("Save")})},
                  .width = 460});
           }});
@@ -387,10 +393,13 @@ class MembershipsState : public State<MembershipsScreen> {
     co_await MembershipService::instance().upsertPlan(
         {.id = plan ? std::optional(plan->id) : std::nullopt,
          .name = form->name->text(),
-         .priceCents = typedDollarsToCents(form->price->text()),
+         .priceCents =
+             fieldNumber(form->price->text(), NumberKind::money).value_or(Money()).toCents(),
          .billingInterval = form->interval,
-         .memberDiscountPercent = readReal(form->discount->text()).value_or(0),
-         .includedVisits = readWhole(form->visits->text()),
+         .memberDiscountPercent =
+             fieldNumber(form->discount->text(), NumberKind::percent).value_or(Money()).toDouble(),
+         .includedVisits = static_cast<std::int64_t>(
+             readNumber(form->visits->text(), NumberKind::integer).value_or(0)),
          .benefits = form->benefits->text(),
          .isActive = form->active});
     co_await _load();

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/services/testing/owner_backend_test.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
@@ -55,6 +58,45 @@ class MembershipsScreenTest : public testing::OwnerBackendTest {
     t_.pumpUntil(done, entry);
     loaded();
   }
+  std::optional<std::string> errorUnder(const char* key) {
+    return t_.props<EditableTextProps>(descendant(byKey(ValueKey(key)), byKind("EditableText")))
+        .decoration.errorText;
+  }
+  // The plan dialog afresh, named, on a screen of its own.
+  void newPlan(const std::string& name) {
+    t_.pumpWidget(App({.home = make<MembershipsScreen>(Key(ValueKey("plans-" + name)))}));
+    loaded();
+    t_.tap(text("Plans"));
+    t_.pumpAndSettle();
+    tapKey("plans-new");
+    type("plan-name", name);
+  }
+  // The stored plan of that name, none when there is none.
+  std::optional<Json> plan(const std::string& name) {
+    const auto rows = sql("select price_cents::float8 as price_cents, member_discount_percent, "
+                          "included_visits::float8 as included_visits from public.membership_plans "
+                          "where organization_id = $1::uuid and name = $2",
+                          {org_, name});
+    if (rows.empty()) return std::nullopt;
+    return rows.at(0);
+  }
+  static double number(const Json& v) {
+    return v.is_string() ? std::stod(v.get<std::string>()) : v.get<double>();
+  }
+  // Saves; a closed dialog has stored the plan of that name once this returns.
+  void saveAndWait(const std::string& name) {
+    tapKey("plan-save");
+    t_.pumpUntil([&] { return !t_.exists(byKey(ValueKey("plan-save"))) || errorShown(); },
+                 "the save or its refusal");
+    if (!t_.exists(byKey(ValueKey("plan-save"))))
+      t_.pumpUntil([&] { return plan(name).has_value(); }, "the stored plan");
+    loaded();
+  }
+  bool errorShown() {
+    for (const char* key : {"plan-name", "plan-price", "plan-discount", "plan-visits"})
+      if (errorUnder(key)) return true;
+    return false;
+  }
   Json membership() {
     return Json::parse(value(
         "select to_jsonb(m)::text from public.client_memberships m where organization_id = "
@@ -64,6 +106,69 @@ class MembershipsScreenTest : public testing::OwnerBackendTest {
 
   WidgetTester t_;
 };
+
+// The membership plan's number fields: the price given "ten", "-1", "0" and nothing; the
+// discount and the visits, saved as 0 when blank, refuse what they cannot read.
+TEST_F(MembershipsScreenTest, ThePlanDialogStoresANumberAsTypedOrRefusesItUnderItsField) {
+  int made = 0;
+  std::string name;
+  const ui::testing::SweepScreen planForm{
+      .name = "membership plan",
+      .fields = {"Price"},
+      .open =
+          [&]() -> WidgetTester& {
+            name = "Plan " + std::to_string(++made);
+            newPlan(name);
+            return t_;
+          },
+      .save = [&](WidgetTester&) { saveAndWait(name); },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        const auto row = plan(name);
+        if (!row) return std::nullopt;
+        return ui::testing::SavedNumber{number((*row)["price_cents"]) / 100};
+      }};
+  EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(planForm)),
+            std::vector<std::string>{});
+
+  struct Case {
+    const char* key;
+    const char* typed;
+    std::optional<std::string> why;
+    double saved;
+  };
+  for (const Case& c : {Case{"plan-discount", "ten", "Enter a number.", 0},
+                        Case{"plan-discount", "-1", "Negative numbers are not allowed.", 0},
+                        Case{"plan-discount", "", std::nullopt, 0},
+                        Case{"plan-discount", "12.5", std::nullopt, 12.5},
+                        Case{"plan-visits", "two", "Enter a number.", 0},
+                        Case{"plan-visits", "2.5", "Enter a whole number.", 0},
+                        Case{"plan-visits", "", std::nullopt, 0},
+                        Case{"plan-visits", "3", std::nullopt, 3}}) {
+    SCOPED_TRACE(std::string(c.key) + " \"" + c.typed + "\"");
+    name = "Plan " + std::to_string(++made);
+    newPlan(name);
+    type("plan-price", "25");
+    type(c.key, c.typed);
+    saveAndWait(name);
+    const auto row = plan(name);
+    if (c.why) {
+      EXPECT_EQ(errorUnder(c.key), c.why);
+      EXPECT_FALSE(row);
+      continue;
+    }
+    ASSERT_TRUE(row);
+    const char* column =
+        std::string(c.key) == "plan-discount" ? "member_discount_percent" : "included_visits";
+    EXPECT_EQ(number((*row)[column]), c.saved);
+  }
+
+  // A plan without a name used to close the dialog and save nothing without a word.
+  newPlan("   ");
+  type("plan-price", "25");
+  saveAndWait("   ");
+  EXPECT_EQ(errorUnder("plan-name"), "This field is required.");
+  EXPECT_TRUE(t_.exists(byKey(ValueKey("plan-save"))));
+}
 
 TEST_F(MembershipsScreenTest, APlanAnEnrolmentAndTheMembersMenu) {
   open();

@@ -14,6 +14,7 @@
 #include "app/invoices/invoice_tax_terms.h"
 #include "app/services/documents/document_navigation.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/line_numbers.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -32,6 +33,7 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -506,7 +508,7 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
     }
     Money amount = subtotal();
     if (!useLineItems_) {
-      const auto parsed = parseLineNumber(amountController_->text());
+      const auto parsed = fieldNumber(amountController_->text(), NumberKind::money);
       if (!parsed) {
         showSnack(kEnterAValidAmount);
         co_return;
@@ -753,15 +755,15 @@ class CreateInvoiceState : public State<CreateInvoiceWidget> {
   }
 
   Widget amountField(BuildContext& context) {
-    return TextFormField(
-        {.key = ValueKey("invoice-amount"),
-         .controller = amountController_,
-         .decoration = _dec(context, "Amount", "$ "),
-         .validator = [this](const std::string& text) -> std::optional<std::string> {
-           if (useLineItems_ || parseLineNumber(text)) return std::nullopt;
-           return "Enter a valid amount";
-         },
-         .onChanged = [this](const std::string&) { setState([] {}); }});
+    // Shown only while line items are off, when it is the invoice's amount.
+    return NumberFormField({.key = ValueKey("invoice-amount"),
+                            .controller = amountController_,
+                            .decoration = _dec(context, "Amount", "$ "),
+                            .rules = {.kind = NumberKind::money,
+                                      .negative = true,
+                                      .required = true,
+                                      .refusedText = "Enter a valid amount"},
+                            .onChanged = [this](const std::string&) { setState([] {}); }});
   }
 
   Widget saveButton(BuildContext& context) {

@@ -15,6 +15,7 @@
 #include "app/invoices/create_invoice_services.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "base/debug_log.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/widgets/segmented_button.h"
 
 namespace app {
@@ -179,6 +180,10 @@ struct EditorHarness : testing::RouterHarness {
   ~EditorHarness() { CreateInvoiceServices::setForTesting(std::nullopt); }
 
   void save() { tapKey("invoice-save"); }
+  std::optional<std::string> errorUnder(const char* key) {
+    return t.props<EditableTextProps>(descendant(byKey(ValueKey(key)), byKind("EditableText")))
+        .decoration.errorText;
+  }
   bool saveEnabled() { return enabled("invoice-save"); }
   static Finder lineField(int line, const char* key) {
     return descendant(byKey(ValueKey("invoice-line-" + std::to_string(line))),
@@ -269,21 +274,99 @@ TEST(CreateInvoiceWidgetTest, ALumpSumThatIsNoNumberSendsNothing) {
   EXPECT_TRUE(h.fakes.saves.empty());
 }
 
-TEST(CreateInvoiceWidgetTest, ACustomRateAboveAHundredPercentSendsNothing) {
+// "two" % used to be saved as no tax at all.
+TEST(CreateInvoiceWidgetTest, ACustomRateThatIsNoPercentSendsNothingAndSaysSoUnderTheField) {
   EditorHarness h;
   h.open("/create-invoice?clientId=3");
   h.toggleLineItems();
   h.type("invoice-amount", "100");
   h.tapKey("tax-enabled");
-  h.type("tax-rate", "150");
+  for (const auto& [typed, why] : std::vector<std::pair<std::string, std::string>>{
+           {"two", "Enter a number."},
+           {"150", "Enter a rate from 0 to 100"},
+           {"-5", "Negative numbers are not allowed."},
+           {"", "This field is required."}}) {
+    h.type("tax-rate", typed);
+    h.save();
+    EXPECT_EQ(h.errorUnder("tax-rate"), why) << typed;
+    EXPECT_EQ(h.field("tax-rate"), typed);
+    EXPECT_TRUE(h.fakes.saves.empty()) << typed;
+  }
+  h.type("tax-rate", "8.25%");
   h.save();
-  EXPECT_EQ(h.t.snackBarText(), "Enter a rate from 0 to 100");
-  EXPECT_TRUE(h.fakes.saves.empty());
-  h.waitOutSnackBar();
+  ASSERT_EQ(h.fakes.saves.size(), 1u);
+  EXPECT_DOUBLE_EQ(h.fakes.saves.front().taxRate, 0.0825);
+  h.fakes.saves.clear();
+  h.open("/create-invoice?clientId=3");
+  h.toggleLineItems();
+  h.type("invoice-amount", "100");
+  h.tapKey("tax-enabled");
   h.type("tax-rate", "100");
   h.save();
   ASSERT_EQ(h.fakes.saves.size(), 1u);
   EXPECT_EQ(h.fakes.saves.front().taxAmount, 100.0);
+}
+
+// The invoice editor's number fields, each given "ten", "-1", "0" and nothing.
+TEST(CreateInvoiceWidgetTest, TheInvoiceFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  std::unique_ptr<EditorHarness> h;
+  const auto fresh = [&](bool lines) -> WidgetTester& {
+    h.reset();
+    h = std::make_unique<EditorHarness>();
+    h->open("/create-invoice?clientId=3");
+    if (!lines) h->toggleLineItems();
+    return h->t;
+  };
+  const auto save = [&](WidgetTester&) { h->save(); };
+  const auto sent = [&]() -> const InvoiceSaveRequest* {
+    return h->fakes.saves.empty() ? nullptr : &h->fakes.saves.front();
+  };
+  using ui::testing::SavedNumber;
+  const ui::testing::SweepScreen lumpSum{
+      .name = "lump-sum invoice",
+      .fields = {"Amount"},
+      .open = [&]() -> WidgetTester& { return fresh(false); },
+      .save = save,
+      .saved = [&](const std::string&) -> std::optional<SavedNumber> {
+        if (!sent()) return std::nullopt;
+        return SavedNumber{sent()->amount};
+      }};
+  const ui::testing::SweepScreen line{
+      .name = "invoice line",
+      .fields = {"Qty", "Unit Price"},
+      .open =
+          [&]() -> WidgetTester& {
+            WidgetTester& t = fresh(true);
+            h->type(h->lineField(0, "line-description"), "Service call");
+            h->type(h->lineField(0, "line-qty"), "1");
+            h->type(h->lineField(0, "line-price"), "50");
+            return t;
+          },
+      .save = save,
+      .saved = [&](const std::string& label) -> std::optional<SavedNumber> {
+        if (!sent() || sent()->lines.empty()) return std::nullopt;
+        const auto& l = sent()->lines.front();
+        return SavedNumber{(label == "Qty" ? l.quantity : l.unitPrice).toDouble()};
+      }};
+  const ui::testing::SweepScreen tax{
+      .name = "invoice tax",
+      .fields = {"Combined rate"},
+      .open =
+          [&]() -> WidgetTester& {
+            WidgetTester& t = fresh(false);
+            h->type("invoice-amount", "100");
+            h->tapKey("tax-enabled");
+            return t;
+          },
+      .save = save,
+      .saved = [&](const std::string&) -> std::optional<SavedNumber> {
+        if (!sent()) return std::nullopt;
+        return SavedNumber{sent()->taxRate * 100};
+      }};
+  for (const auto* form : {&lumpSum, &line, &tax})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 TEST(CreateInvoiceWidgetTest, QuickAddAddsSeveralLinesAndTheBlankOneIsNotSent) {

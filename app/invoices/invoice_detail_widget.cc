@@ -576,7 +576,7 @@ class InvoiceDetailState : public State<InvoiceDetailWidget> {
     if (!input) co_return;
     const auto amount = parsePositiveAmount(input->amount);
     if (!amount) {
-      snack("Enter a valid payment amount.");
+      snack(kInvalidPaymentAmount);
       co_return;
     }
     setBusy(true);
@@ -598,7 +598,7 @@ class InvoiceDetailState : public State<InvoiceDetailWidget> {
     if (!input) co_return;
     const auto amount = parsePositiveAmount(input->amount);
     if (!amount) {
-      snack("Enter a valid write-off amount.");
+      snack(kInvalidWriteOffAmount);
       co_return;
     }
     const std::string reason = writeOffReason(*input);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/invoices/invoice_detail_services.h"
+#include "app/invoices/invoice_payment_sheets.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/wexloom/nav/router_test_support.h"
@@ -431,18 +432,36 @@ TEST(InvoiceDetailWidgetTest, AMissingInvoiceAndAFailedLoad) {
 
 // ---- recording payments
 
-TEST(InvoiceDetailWidgetTest, AnAmountThatIsNotAboveZeroIsRefusedAndNothingIsSaved) {
-  for (const char* typed : {"0", "-5", "abc", "", "  ", "1e400"}) {
-    SCOPED_TRACE(typed);
-    DetailHarness h;
-    h.openInvoice();
-    h.openPaymentSheet();
-    EXPECT_EQ(h.field("payment-amount"), "100.00");
-    h.type("payment-amount", typed);
-    h.tapKey("payment-save");
-    EXPECT_EQ(h.t.snackBarText(), "Enter a valid payment amount.");
-    EXPECT_TRUE(h.books.recorded.empty());
-    EXPECT_EQ(h.books.loads, 1);
+// The sheet used to close on such an amount, taking what was typed with it.
+TEST(InvoiceDetailWidgetTest, AnAmountThatIsNotAboveZeroIsRefusedInItsSheetAndNothingIsSaved) {
+  struct Sheet {
+    const char* field;
+    const char* save;
+    const char* why;
+  };
+  for (const Sheet& sheet : {Sheet{"payment-amount", "payment-save", kInvalidPaymentAmount},
+                             Sheet{"write-off-amount", "write-off-confirm", kInvalidWriteOffAmount}}) {
+    for (const char* typed : {"0", "-5", "abc", "ten", "", "  ", "1e400"}) {
+      SCOPED_TRACE(std::string(sheet.field) + " " + typed);
+      DetailHarness h;
+      h.openInvoice();
+      if (std::string(sheet.field) == "payment-amount") {
+        h.openPaymentSheet();
+      } else {
+        h.openWriteOffSheet();
+      }
+      EXPECT_EQ(h.field(sheet.field), "100.00");
+      h.type(sheet.field, typed);
+      h.tapKey(sheet.save);
+      EXPECT_EQ(h.t.props<EditableTextProps>(
+                     descendant(byKey(ValueKey(sheet.field)), byKind("EditableText")))
+                    .decoration.errorText,
+                sheet.why);
+      EXPECT_EQ(h.field(sheet.field), typed);
+      EXPECT_TRUE(h.books.recorded.empty());
+      EXPECT_TRUE(h.books.writtenOff.empty());
+      EXPECT_EQ(h.books.loads, 1);
+    }
   }
 }
 
@@ -554,7 +573,8 @@ TEST(InvoiceDetailWidgetTest, WriteOffsTakeTheReasonAndAreRefusedAboveTheBalance
       {"other, not described", "12.5", "Other", " ", "$12.50 written off (Other).", "Other"},
       {"more than a cent over", "100.02", "Bad Debt", nullptr,
        "Write-off failed: Invalid argument(s): ", std::nullopt},
-      {"not a number", "ten", "Bad Debt", nullptr, "Enter a valid write-off amount.", std::nullopt},
+      {"money as written", "$12.50", "Bad Debt", nullptr, "$12.50 written off (Bad Debt).",
+       "Bad Debt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

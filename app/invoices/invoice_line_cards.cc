@@ -7,6 +7,7 @@
 #include "app/services/settings/organization_settings_service.h"
 #include "app/utils/line_item_units.h"
 #include "app/utils/line_numbers.h"
+#include "app/utils/unicode_text.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/labor_dialog.h"
@@ -19,6 +20,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/sheets.h"
 #include "engine/widgets/text.h"
@@ -138,17 +140,25 @@ class InvoiceLineCardState : public State<InvoiceLineCard> {
                           {.key = key("line-unit"), .style = grey(theme, theme.bodySmall())}));
     }
 
+    // A line with no description is left out at the save; one with a description is billed as
+    // typed, so it needs a quantity above 0 and a price (below 0 for a credit).
+    const bool named = !trimText(draft.descriptionController->text()).empty();
     std::vector<Widget> fields = {
-        Expanded({.child = TextField({.key = key("line-qty"),
-                                      .controller = draft.quantityController,
-                                      .decoration = {.labelText = quantityLabelForUnit(unit)},
-                                      .onChanged = [this](const std::string&) { _changed(); }})}),
+        Expanded({.child = NumberFormField(
+                      {.key = key("line-qty"),
+                       .controller = draft.quantityController,
+                       .decoration = {.labelText = quantityLabelForUnit(unit)},
+                       .rules = {.kind = unit == "hours" ? NumberKind::hours : NumberKind::quantity,
+                                 .zero = !named,
+                                 .required = named},
+                       .onChanged = [this](const std::string&) { _changed(); }})}),
         Text("×"),
         Expanded({.flex = 2,
-                  .child = TextField(
+                  .child = NumberFormField(
                       {.key = key("line-price"),
                        .controller = draft.unitPriceController,
                        .decoration = {.labelText = unitPriceLabelForUnit(unit), .prefixText = "$ "},
+                       .rules = {.kind = NumberKind::money, .negative = true, .required = named},
                        .onChanged = [this](const std::string&) { _changed(); }})}),
         Text(currency(draft.lineTotal()), {.key = key("line-total"),
                                            .style = theme.bodyMedium().merge(TextStyle{
@@ -469,11 +479,17 @@ base::Future<std::optional<InvoiceLaborEntry>> showInvoiceLaborDialog(BuildConte
                             .initial = "Labor",
                             .hint = "e.g. A/C system flush",
                             .autofocus = true},
-                           {.key = "labor-hours", .label = "Hours (or qty)", .initial = "1"},
+                           {.key = "labor-hours",
+                            .label = "Hours (or qty)",
+                            .initial = "1",
+                            .number = NumberRules{.kind = NumberKind::hours,
+                                                  .zero = false,
+                                                  .required = true}},
                            {.key = "labor-rate",
                             .label = "Rate / price",
                             .initial = defaultRate.toString(2),
-                            .prefix = "$ "}},
+                            .prefix = "$ ",
+                            .number = NumberRules{.kind = NumberKind::money, .required = true}}},
                 .width = 380});
   if (!texts) co_return std::nullopt;
   co_return InvoiceLaborEntry{(*texts)[0], (*texts)[1], (*texts)[2]};

@@ -209,11 +209,19 @@ TEST_F(InvoiceLineCardsTest, QuickAddAddsSeveralLinesAndLabourAddsOne) {
   t.tap(byKey("invoice-add-labor"));
   t.pumpAndSettle();
   EXPECT_EQ(field(t, byKey("labor-rate")), "95.00");
-  t.enterText(byKey("labor-hours"), "abc");
+  // "two" hours used to be added as 1 hour without a word.
+  t.enterText(byKey("labor-hours"), "two");
+  t.tap(byKey("labor-add"));
+  t.pumpAndSettle();
+  EXPECT_EQ(editor->lines().size(), 4u);
+  EXPECT_EQ(t.props<EditableTextProps>(byKey("labor-hours")).decoration.errorText,
+            "Enter a number.");
+  EXPECT_EQ(field(t, byKey("labor-hours")), "two");
+  t.enterText(byKey("labor-hours"), "2");
   t.tap(byKey("labor-add"));
   t.pumpAndSettle();
   ASSERT_EQ(editor->lines().size(), 5u);
-  EXPECT_EQ(field(t, inLine(4, "line-qty")), "1.0");
+  EXPECT_EQ(field(t, inLine(4, "line-qty")), "2.0");
   EXPECT_EQ(field(t, inLine(4, "line-description")), "Labor");
   EXPECT_TRUE(labelled(t, inLine(4, "line-qty"), "Hours"));
 

@@ -4,6 +4,7 @@
 #include "app/utils/line_item_units.h"
 #include "app/utils/line_numbers.h"
 #include "app/utils/unicode_text.h"
+#include "app/utils/field_numbers.h"
 
 namespace app {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 Money parsedOrZero(const std::shared_ptr<ui::TextEditingController>& controller) {
   return parseLineNumber(controller->text()).value_or(Money());
 }
+
 
 // A number as its shortest text, always with a decimal point: 2 → "2.0", 2.5 → "2.5".
 std::string plainDecimal(Money value) {
@@ -64,7 +66,7 @@ std::shared_ptr<InvoiceLineDraft> InvoiceLineDraft::labor(const std::string& des
   draft->descriptionController->setText(text.empty() ? "Labor" : text);
   draft->quantityController->setText(
       plainDecimal(parseLineNumber(hours).value_or(Money::fromInt(1))));
-  draft->unitPriceController->setText(parseLineNumber(rate).value_or(defaultRate).toString(2));
+  draft->unitPriceController->setText(fieldNumber(rate, ui::NumberKind::money).value_or(defaultRate).toString(2));
   draft->unit = "hours";
   return draft;
 }
@@ -79,14 +81,14 @@ std::shared_ptr<InvoiceLineDraft> InvoiceLineDraft::fromQuickAdd(const ServiceIt
 }
 
 Money InvoiceLineDraft::lineTotal() const {
-  return parsedOrZero(quantityController) * parsedOrZero(unitPriceController);
+  return parsedOrZero(quantityController) * fieldNumber(unitPriceController->text(), ui::NumberKind::money).value_or(Money());
 }
 
 std::optional<DocumentLineInput> InvoiceLineDraft::toInput() const {
   DocumentLineInput input;
   input.description = trimText(descriptionController->text());
   input.quantity = parsedOrZero(quantityController);
-  input.unitPrice = parsedOrZero(unitPriceController);
+  input.unitPrice = fieldNumber(unitPriceController->text(), ui::NumberKind::money).value_or(Money());
   if (input.description.empty() || input.quantity <= Money()) return std::nullopt;
   input.partId = partId;
   input.listPrice = listPrice;

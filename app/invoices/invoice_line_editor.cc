@@ -5,6 +5,7 @@
 
 #include "app/backend/sqlite/part_search.h"
 #include "app/services/parts/part_label.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/line_numbers.h"
 #include "app/utils/unicode_text.h"
 
@@ -136,7 +137,7 @@ std::vector<DocumentLineInput> InvoiceLineEditor::linesToSave() const {
 Money invoiceSubtotal(bool useLineItems, const InvoiceLineEditor& lines,
                       const std::string& amountText) {
   if (useLineItems) return lines.subtotal();
-  return parseLineNumber(amountText).value_or(Money());
+  return fieldNumber(amountText, ui::NumberKind::money).value_or(Money());
 }
 
 std::vector<TaxableLineHint> invoiceTaxableHints(bool useLineItems,

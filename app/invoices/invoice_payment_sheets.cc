@@ -1,9 +1,7 @@
 #include "app/invoices/invoice_payment_sheets.h"
 #include "app/invoices/invoice_detail_look.h"
 
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "app/utils/text_format.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -20,6 +19,8 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -43,14 +44,23 @@ std::vector<DropdownMenuItem<std::string>> choices(const auto& texts) {
 
 const BorderRadius kFieldOutline = BorderRadius::circular(8);
 
-Widget sheetBody(BuildContext& context, std::vector<Widget> children) {
-  return SingleChildScrollView({
-      .padding = EdgeInsets::fromLTRB(20, 16, 20, modalBottomInset(context) + 20),
-      .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                       .mainAxisSize = MainAxisSize::min,
-                       .spacing = 12,
-                       .children = std::move(children)}),
-  });
+// A sheet closes with its save only when its amount reads: otherwise the amount says why under
+// itself and everything typed stays.
+Widget sheetBody(BuildContext& context, const GlobalKey<FormState>& form,
+                 std::vector<Widget> children) {
+  return Form({.key = form,
+               .child = SingleChildScrollView({
+                   .padding = EdgeInsets::fromLTRB(20, 16, 20, modalBottomInset(context) + 20),
+                   .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                    .mainAxisSize = MainAxisSize::min,
+                                    .spacing = 12,
+                                    .children = std::move(children)}),
+               })});
+}
+
+// An amount above 0, with the sheet's own text for anything else.
+NumberRules positiveAmount(const char* refused) {
+  return {.kind = NumberKind::money, .zero = false, .required = true, .refusedText = refused};
 }
 
 // ---- record payment
@@ -59,6 +69,7 @@ struct PaymentFields {
   std::shared_ptr<TextEditingController> amount, checkNumber, reference, notes;
   std::string method = "Cash";
   base::DateTime received = base::DateTime::now();
+  GlobalKey<FormState> form;
 
   RecordPaymentInput input() const {
     return {.amount = amount->text(),
@@ -95,13 +106,14 @@ class RecordPaymentSheetState : public State<RecordPaymentSheet> {
                  Text("Balance: $" + twoDecimals(widget().balance),
                       {.key = ValueKey("payment-balance"),
                        .style = theme.bodyMedium().merge({.color = theme.secondaryText()})})}}));
-    children.push_back(TextField({.key = ValueKey("payment-amount"),
-                                  .controller = f.amount,
-                                  .decoration = {.labelText = "Amount received",
-                                                 .prefixText = "$ ",
-                                                 .borderRadius = kFieldOutline,
-                                                 .focusedBorderColor = theme.primary()},
-                                  .autofocus = true}));
+    children.push_back(NumberFormField({.key = ValueKey("payment-amount"),
+                                        .controller = f.amount,
+                                        .decoration = {.labelText = "Amount received",
+                                                       .prefixText = "$ ",
+                                                       .borderRadius = kFieldOutline,
+                                                       .focusedBorderColor = theme.primary()},
+                                        .rules = positiveAmount(kInvalidPaymentAmount),
+                                        .autofocus = true}));
     children.push_back(DropdownButton<std::string>({
         .key = ValueKey("payment-method"),
         .value = f.method,
@@ -145,11 +157,11 @@ class RecordPaymentSheetState : public State<RecordPaymentSheet> {
     children.push_back(SizedBox({
         .height = 48,
         .child = FilledButton({.key = ValueKey("payment-save"),
-                               .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                               .onPressed = [ctx, form = f.form] { closeIfValid(*ctx, form); },
                                .style = {.borderRadius = BorderRadius::circular(12)},
                                .child = Center(Text("Save Payment"))}),
     }));
-    return sheetBody(context, std::move(children));
+    return sheetBody(context, f.form, std::move(children));
   }
 
  private:
@@ -173,6 +185,7 @@ std::shared_ptr<StateBase> RecordPaymentSheet::createState() const {
 struct WriteOffFields {
   std::shared_ptr<TextEditingController> amount, description;
   std::string reason = "Bad Debt";
+  GlobalKey<FormState> form;
 };
 
 Widget writeOffSheet(BuildContext& context, const std::shared_ptr<WriteOffFields>& fields,
@@ -195,13 +208,14 @@ Widget writeOffSheet(BuildContext& context, const std::shared_ptr<WriteOffFields
                     {.style = theme.bodySmall()}),
   }));
   children.push_back(
-      TextField({.key = ValueKey("write-off-amount"),
-                 .controller = fields->amount,
-                 .decoration = {.labelText = "Amount to write off",
-                                .helperText = "Remaining balance: $" + twoDecimals(balance),
-                                .prefixText = "$ ",
-                                .borderRadius = kFieldOutline,
-                                .focusedBorderColor = theme.primary()}}));
+      NumberFormField({.key = ValueKey("write-off-amount"),
+                       .controller = fields->amount,
+                       .decoration = {.labelText = "Amount to write off",
+                                      .helperText = "Remaining balance: $" + twoDecimals(balance),
+                                      .prefixText = "$ ",
+                                      .borderRadius = kFieldOutline,
+                                      .focusedBorderColor = theme.primary()},
+                       .rules = positiveAmount(kInvalidWriteOffAmount)}));
   children.push_back(DropdownButton<std::string>({
       .key = ValueKey("write-off-reason"),
       .value = fields->reason,
@@ -235,7 +249,7 @@ Widget writeOffSheet(BuildContext& context, const std::shared_ptr<WriteOffFields
                          {.height = 48,
                           .child = FilledButton(
                               {.key = ValueKey("write-off-confirm"),
-                               .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                               .onPressed = [ctx, form = fields->form] { closeIfValid(*ctx, form); },
                                .style = {.backgroundColor = [](const WidgetStates&)
                                              -> std::optional<Color> { return kWriteOffOrange; },
                                          .foregroundColor = [](const WidgetStates&)
@@ -243,18 +257,14 @@ Widget writeOffSheet(BuildContext& context, const std::shared_ptr<WriteOffFields
                                          .borderRadius = BorderRadius::circular(12)},
                                .child = Center(Text("Confirm Write-Off"))})})})},
   }));
-  return sheetBody(context, std::move(children));
+  return sheetBody(context, fields->form, std::move(children));
 }
 
 }  // namespace
 
 std::optional<double> parsePositiveAmount(const std::string& text) {
-  const std::string t = trimmedText(text);
-  if (t.empty()) return std::nullopt;
-  double value = 0;
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, value);
-  if (ec != std::errc() || p != end || !std::isfinite(value) || value <= 0) return std::nullopt;
+  const auto value = readNumber(text, NumberKind::money);
+  if (!value || *value <= 0) return std::nullopt;
   return value;
 }
 

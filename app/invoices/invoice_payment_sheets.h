@@ -20,6 +20,9 @@ inline constexpr const char* kWriteOffReasons[] = {"Bad Debt",         "Settleme
                                                    "Customer Dispute", "Discount / Goodwill",
                                                    "Billing Error",    "Other"};
 
+inline constexpr const char* kInvalidPaymentAmount = "Enter a valid payment amount.";
+inline constexpr const char* kInvalidWriteOffAmount = "Enter a valid write-off amount.";
+
 struct RecordPaymentInput {
   std::string amount;  // as typed
   std::string method = "Cash";
@@ -35,7 +38,7 @@ struct WriteOffInput {
   std::string description;
 };
 
-// A finite number above zero from the trimmed text, else none.
+// An amount above zero as the sheets' amount fields read it ("$1,250.50" too), else none.
 std::optional<double> parsePositiveAmount(const std::string& text);
 // The notes stored with a payment: the check number or the reference for the methods that have
 // one, ahead of the typed notes; none when nothing is left.

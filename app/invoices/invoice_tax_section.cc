@@ -12,6 +12,7 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/segmented_button.h"
 #include "engine/widgets/text.h"
@@ -123,12 +124,18 @@ std::vector<Widget> situsAndRateRows(const InvoiceTaxSectionProps& p, BuildConte
 
   const TaxProfile* selected = tax.selectedTaxProfile();
   if (!tax.selectedTaxProfileId) {
-    rows.push_back(TextField({.key = key("tax-rate"),
-                              .controller = tax.taxRateController,
-                              .decoration = {.labelText = "Combined rate",
-                                             .errorText = tax.customRateError(),
-                                             .suffixText = "%"},
-                              .onChanged = [notify](const std::string&) { notify(); }}));
+    rows.push_back(NumberFormField(
+        {.key = key("tax-rate"),
+         .controller = tax.taxRateController,
+         .decoration = {.labelText = "Combined rate", .suffixText = "%"},
+         .rules = {.kind = NumberKind::percent,
+                   .required = true,
+                   .check = [](double percent) -> std::optional<std::string> {
+                     if (percent > InvoiceTaxTerms::kMaxCustomRatePercent)
+                       return std::string(InvoiceTaxTerms::kRateTooHigh);
+                     return std::nullopt;
+                   }},
+         .onChanged = [notify](const std::string&) { notify(); }}));
   } else if (selected) {
     std::vector<Widget> details = {
         Text(taxabilityLabel(*selected) + " · " + situsLabel(selected->locationBasis),

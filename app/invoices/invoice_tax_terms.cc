@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/services/identity/organization_location_service.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/line_numbers.h"
 
 namespace app {
@@ -190,7 +191,7 @@ void InvoiceTaxTerms::onProfileChosen(std::optional<std::int64_t> profileId) {
 }
 
 std::optional<std::string> InvoiceTaxTerms::customRateError() const {
-  const auto percent = parseLineNumber(taxRateController->text());
+  const auto percent = fieldNumber(taxRateController->text(), ui::NumberKind::percent);
   if (percent && *percent > Money::fromInt(kMaxCustomRatePercent)) return kRateTooHigh;
   return std::nullopt;
 }
@@ -199,7 +200,7 @@ Money InvoiceTaxTerms::taxRate() const {
   if (const TaxProfile* profile = selectedTaxProfile(); profile && !profile->rates.empty())
     return profile->combinedRate();
   if (customRateError()) return Money();
-  const Money percent = parseLineNumber(taxRateController->text()).value_or(Money());
+  const Money percent = fieldNumber(taxRateController->text(), ui::NumberKind::percent).value_or(Money());
   return *Money::divide(percent, kHundred, Money::kPlaces);
 }
 

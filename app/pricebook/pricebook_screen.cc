@@ -1,7 +1,6 @@
 #include "app/pricebook/pricebook_screen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 #include "app/models/service_item.h"
 #include "app/models/trade_type.h"
 #include "app/services/pricebook/pricebook_service.h"
+#include "app/utils/field_numbers.h"
 #include "app/utils/money.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -27,7 +27,9 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -48,22 +50,11 @@ const Color kDeleteRed(0xfff44336);
 
 std::string currency(Money amount) { return intl::formatCurrency(amount.toString(), "USD"); }
 
-// Plain decimal notation with blanks around it; anything else (exponents too) is no number.
+// A number as the dialog's fields read it ("1250.5", "$1,250.50", "40%"); anything else
+// (exponents too) is no number.
 std::optional<Money> parseNumber(const std::string& text) {
-  const std::string t = trimmedText(text);
-  std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
-  bool digits = false, point = false;
-  for (; i < t.size(); ++i) {
-    if (std::isdigit(static_cast<unsigned char>(t[i]))) {
-      digits = true;
-    } else if (t[i] == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digits) return std::nullopt;
-  return Money::parse(t[0] == '+' ? t.substr(1) : t);
+  if (auto money = fieldNumber(text, NumberKind::money)) return money;
+  return fieldNumber(text, NumberKind::percent);
 }
 
 std::string twoPlaces(const std::optional<Money>& value) {
@@ -231,27 +222,31 @@ class ItemDialogState : public State<ItemDialog> {
            .noValue = Text("None — enter cost manually")});
     }
 
+    // Blank charge and cost are saved as 0, the others as none.
     auto number = [&](const char* key, std::shared_ptr<TextEditingController> c,
-                      InputDecoration d, bool readOnly = false,
+                      InputDecoration d, NumberRules rules, bool readOnly = false,
                       std::function<void(const std::string&)> changed = {}) {
       d.borderRadius = outline;
-      return TextField({.key = ValueKey(key),
-                        .controller = std::move(c),
-                        .decoration = std::move(d),
-                        .readOnly = readOnly,
-                        .onChanged = changed ? std::move(changed)
-                                             : [this](const std::string&) { setState([] {}); }});
+      return NumberFormField({.key = ValueKey(key),
+                              .controller = std::move(c),
+                              .decoration = std::move(d),
+                              .rules = std::move(rules),
+                              .readOnly = readOnly,
+                              .onChanged = changed ? std::move(changed)
+                                                   : [this](const std::string&) { setState([] {}); }});
     };
+    const NumberRules money{.kind = NumberKind::money};
 
     std::vector<Widget> chargeRow{Expanded({.child = number(
         "item-charge", charge_,
         {.labelText = perHour ? "Shop rate ($/hr)" : "Charge price ($)",
          .helperText = "What the customer pays",
          .prefixText = "$ "},
-        fromMargin_)})};
+        // A discount item charges below 0.
+        {.kind = NumberKind::money, .negative = true}, fromMargin_)})};
     if (perHour)
-      chargeRow.push_back(Expanded(
-          {.child = number("item-hours", hours_, {.labelText = "Book hrs"})}));
+      chargeRow.push_back(Expanded({.child = number("item-hours", hours_, {.labelText = "Book hrs"},
+                                                    {.kind = NumberKind::hours})}));
 
     std::vector<Widget> content{
         TextField({.key = ValueKey("item-name"),
@@ -292,13 +287,13 @@ class ItemDialogState : public State<ItemDialog> {
                                                     {.labelText = "Material cost ($)",
                                                      .helperText = "Internal / OEM — not on invoice",
                                                      .prefixText = "$ "},
-                                                    false,
+                                                    money, false,
                                                     [this](const std::string&) { _recalculate(); })}),
                           Expanded({.child = number("item-margin", margin_,
                                                     {.labelText = "Margin %",
                                                      .helperText = "e.g. 40",
                                                      .suffixText = "%"},
-                                                    false,
+                                                    {.kind = NumberKind::percent}, false,
                                                     [this](const std::string&) { _recalculate(); })})}}),
         switchRow("item-from-margin", "Set charge from margin",
                   "Charge = cost ÷ (1 − margin%). Turn off to type price.", fromMargin_,
@@ -317,7 +312,8 @@ class ItemDialogState : public State<ItemDialog> {
         number("item-list", list_,
                {.labelText = "List price ($) — optional",
                 .helperText = "MSRP / catalog; often above your charge",
-                .prefixText = "$ "}),
+                .prefixText = "$ "},
+               money),
         switchRow("item-show-list", "Show list & discount on invoice",
                   "When list is higher than charge, print list struck + % off", showList_,
                   [this](bool on) { setState([&] { showList_ = on; }); }, theme),
@@ -351,10 +347,11 @@ class ItemDialogState : public State<ItemDialog> {
     BuildContext* ctx = &context;
     return AlertDialog({
         .title = Text(widget().item ? "Edit service item" : "New service item"),
-        .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                           .mainAxisSize = MainAxisSize::min,
-                           .spacing = 12,
-                           .children = std::move(content)}),
+        .content = Form({.key = form_,
+                          .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                           .mainAxisSize = MainAxisSize::min,
+                                           .spacing = 12,
+                                           .children = std::move(content)})}),
         .actions = {TextButton({.key = ValueKey("item-cancel"),
                                 .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                 .child = Text("Cancel")}),
@@ -442,6 +439,7 @@ class ItemDialogState : public State<ItemDialog> {
           SnackBar({.content = Text("Name is required."), .duration = std::chrono::seconds(4)})));
       co_return;
     }
+    if (!form_.currentState() || !form_.currentState()->validate()) co_return;
     const Money charge = parseNumber(charge_->text()).value_or(Money());
     const auto hours = parseNumber(hours_->text());
     const Money cost = parseNumber(cost_->text()).value_or(Money());
@@ -497,6 +495,7 @@ class ItemDialogState : public State<ItemDialog> {
                                          cost_ = TextEditingController::create(),
                                          margin_ = TextEditingController::create(),
                                          list_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
   ServiceUnitType unitType_ = ServiceUnitType::flat;
   std::optional<std::int64_t> partId_;
   bool showList_ = false;

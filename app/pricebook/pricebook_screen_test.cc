@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/services/pricebook/pricebook_service.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/text.h"
@@ -130,6 +132,10 @@ class PricebookScreenTest : public ::testing::Test {
   static void dismissSnack(WidgetTester& t) {
     t.pump(std::chrono::seconds(10));
     t.pumpAndSettle();
+  }
+  static std::optional<std::string> errorUnder(WidgetTester& t, const std::string& key) {
+    return t.props<EditableTextProps>(find::descendant(byKey(key), find::byKind("EditableText")))
+        .decoration.errorText;
   }
   static std::string field(WidgetTester& t, const std::string& key) {
     return t.props<EditableTextProps>(byKey(key)).text;
@@ -392,12 +398,19 @@ TEST_F(PricebookScreenTest, SavingNeedsANameAndAFailureKeepsTheTypedValues) {
   t.enterText(byKey("item-list"), " 15 ");
   t.tap(byKey("item-show-list"));
   t.pump();
+  // A charge that is no number used to be saved as 0.
+  t.tap(byKey("item-save"));
+  t.pumpAndSettle();
+  EXPECT_EQ(errorUnder(t, "item-charge"), "Enter a number.");
+  EXPECT_EQ(field(t, "item-charge"), "about ten");
+  EXPECT_TRUE(service_.created.empty());
+  t.enterText(byKey("item-charge"), "$1,250.50");
   t.tap(byKey("item-save"));
   t.pumpAndSettle();
   EXPECT_EQ(snackText(t), "Save failed: backend down");
   EXPECT_TRUE(t.exists(find::text("New service item")));
   EXPECT_EQ(field(t, "item-name"), "  Gutter guard ");
-  EXPECT_EQ(field(t, "item-charge"), "about ten");
+  EXPECT_EQ(field(t, "item-charge"), "$1,250.50");
   EXPECT_EQ(field(t, "item-list"), " 15 ");
   EXPECT_TRUE(switchOn(t, "item-show-list"));
   EXPECT_TRUE(t.exists(find::text("Save")));  // enabled again, not "Saving…"
@@ -412,13 +425,78 @@ TEST_F(PricebookScreenTest, SavingNeedsANameAndAFailureKeepsTheTypedValues) {
   EXPECT_EQ(saved.name, "Gutter guard");
   EXPECT_EQ(saved.category, "General");
   EXPECT_FALSE(saved.description);
-  EXPECT_EQ(saved.basePrice, Money());  // text that is no number
+  EXPECT_EQ(saved.basePrice, m("1250.50"));
   EXPECT_EQ(saved.materialCost, m("4.5"));
   EXPECT_EQ(saved.listPrice, m("15"));
   EXPECT_FALSE(saved.marginPercent);
   EXPECT_FALSE(saved.laborHours);
   EXPECT_TRUE(saved.showListOnInvoice);
   EXPECT_TRUE(t.exists(find::text("Gutter guard")));  // reloaded
+}
+
+// The pricebook's number fields, each given "ten", "-1", "0" and nothing.
+TEST_F(PricebookScreenTest, ThePricebookFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  std::unique_ptr<WidgetTester> t;
+  const auto newItem = [&]() -> WidgetTester& {
+    service_.created.clear();
+    t.reset();
+    t = std::make_unique<WidgetTester>();
+    open(*t);
+    t->tap(byKey("pricebook-new"));
+    t->pumpAndSettle();
+    t->enterText(byKey("item-name"), "Drain clean");
+    choose(*t, "item-pricing", "Per hour (shop rate × hours)");
+    return *t;
+  };
+  const ui::testing::SweepScreen item{
+      .name = "service item",
+      .fields = {"Book hrs", "Margin %", "List price ($) — optional"},
+      .open = newItem,
+      .save =
+          [](WidgetTester& shown) {
+            shown.tap(byKey("item-save"));
+            shown.pumpAndSettle();
+          },
+      .saved = [&](const std::string& label) -> std::optional<ui::testing::SavedNumber> {
+        if (service_.created.empty()) return std::nullopt;
+        const NewServiceItem& n = service_.created.back();
+        const std::optional<Money> v = label == "Book hrs"   ? n.laborHours
+                                       : label == "Margin %" ? n.marginPercent
+                                                             : n.listPrice;
+        return ui::testing::SavedNumber{v ? std::optional(v->toDouble()) : std::nullopt};
+      }};
+  EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(item)),
+            std::vector<std::string>{});
+
+  // The charge and the cost are saved as 0 when blank; a charge below 0 is a discount.
+  struct Case {
+    const char* key;
+    const char* typed;
+    std::optional<std::string> why;
+    Money saved;
+  };
+  for (const Case& c : {Case{"item-charge", "ten", "Enter a number.", {}},
+                        Case{"item-charge", "-1", std::nullopt, m("-1")},
+                        Case{"item-charge", "", std::nullopt, Money()},
+                        Case{"item-cost", "ten", "Enter a number.", {}},
+                        Case{"item-cost", "-1", "Negative numbers are not allowed.", {}},
+                        Case{"item-cost", "0", std::nullopt, Money()},
+                        Case{"item-cost", "", std::nullopt, Money()}}) {
+    SCOPED_TRACE(std::string(c.key) + " \"" + c.typed + "\"");
+    WidgetTester& shown = newItem();
+    shown.enterText(byKey(c.key), c.typed);
+    shown.tap(byKey("item-save"));
+    shown.pumpAndSettle();
+    if (c.why) {
+      EXPECT_EQ(errorUnder(shown, c.key), c.why);
+      EXPECT_EQ(field(shown, c.key), c.typed);
+      EXPECT_TRUE(service_.created.empty());
+      continue;
+    }
+    ASSERT_EQ(service_.created.size(), 1u);
+    const NewServiceItem& n = service_.created.back();
+    EXPECT_EQ(std::string(c.key) == "item-charge" ? n.basePrice : n.materialCost, c.saved);
+  }
 }
 
 TEST_F(PricebookScreenTest, EditingStartsFromTheItemAndEmptiedFieldsRemoveValues) {

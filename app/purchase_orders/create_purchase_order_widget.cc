@@ -23,6 +23,8 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -188,6 +190,7 @@ class CreatePurchaseOrderState : public State<CreatePurchaseOrderWidget> {
       showErrorSnack(context(), kSelectSupplier);
       co_return;
     }
+    if (!form_.currentState() || !form_.currentState()->validateAndSave()) co_return;
     std::vector<PurchaseOrderLineFields> fields;
     for (const auto& line : lines_) fields.push_back(line->fields());
     auto kept = keptPurchaseOrderLines(fields);
@@ -313,14 +316,24 @@ class CreatePurchaseOrderState : public State<CreatePurchaseOrderWidget> {
     if (!line->results.empty()) children.push_back(resultsList(context, line));
     children.push_back(TextField({.key = ValueKey("purchase-order-description"),
                                   .controller = line->description,
-                                  .decoration = dec(context, "Description")}));
+                                  .decoration = dec(context, "Description"),
+                                  .onChanged = [this](const std::string&) { setState(); }}));
+    // A line with nothing to order is left out at the save; one that names something needs a
+    // quantity it can order.
+    const bool named = !purchaseOrderLineDescription(line->partNumber->text(),
+                                                     line->description->text())
+                            .empty();
     std::vector<Widget> row{
-        Expanded({.child = TextField({.key = ValueKey("purchase-order-qty"),
-                                      .controller = line->quantity,
-                                      .decoration = dec(context, "Qty")})}),
-        Expanded({.child = TextField({.key = ValueKey("purchase-order-unit-price"),
-                                      .controller = line->unitPrice,
-                                      .decoration = dec(context, "Unit Price", {}, "$ ")})}),
+        Expanded({.child = NumberFormField({.key = ValueKey("purchase-order-qty"),
+                                            .controller = line->quantity,
+                                            .decoration = dec(context, "Qty"),
+                                            .rules = {.kind = NumberKind::quantity,
+                                                      .zero = !named,
+                                                      .required = named}})}),
+        Expanded({.child = NumberFormField({.key = ValueKey("purchase-order-unit-price"),
+                                            .controller = line->unitPrice,
+                                            .decoration = dec(context, "Unit Price", {}, "$ "),
+                                            .rules = {.kind = NumberKind::money}})}),
     };
     if (lines_.size() > 1) {
       row.push_back(IconButton({.key = ValueKey("purchase-order-remove-line"),
@@ -382,10 +395,12 @@ class CreatePurchaseOrderState : public State<CreatePurchaseOrderWidget> {
                                   .textInputAction = TextInputAction::newline}));
     children.push_back(SizedBox({.height = 20}));
     children.push_back(saveButton(context));
-    return purchaseOrderColumn("purchase-order-form", std::move(children));
+    return Form({.key = form_,
+                 .child = purchaseOrderColumn("purchase-order-form", std::move(children))});
   }
 
   PurchaseOrderServices services_;
+  GlobalKey<FormState> form_;
   std::vector<std::shared_ptr<LineDraft>> lines_;
   int nextLineId_ = 0;
   std::shared_ptr<TextEditingController> notes_ = TextEditingController::create();

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/purchase_orders/purchase_order_services.h"
 #include "app/wexloom/nav/router_test_support.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/widgets/dropdown.h"
 
 namespace app {
@@ -91,6 +93,10 @@ struct EditorHarness : testing::RouterHarness {
     settle();
   }
   void save() { tapKey("purchase-order-save"); }
+  std::optional<std::string> errorUnder(int line, const char* key) {
+    return t.props<EditableTextProps>(descendant(lineField(line, key), byKind("EditableText")))
+        .decoration.errorText;
+  }
   int removeButtons() {
     return static_cast<int>(t.findAll(byKey(ValueKey("purchase-order-remove-line"))).size());
   }
@@ -117,11 +123,9 @@ TEST(CreatePurchaseOrderWidgetTest, SavesTheKeptLinesForTheFirstSupplierAndOpens
 
   h.fillLine(0, "ABC-1", "Bracket", " 2 ", "10.50");
   h.tapKey("purchase-order-add-line");
-  h.fillLine(1, "", "Shop rags", "abc", "1");  // not a number: dropped
+  h.fillLine(1, "", "", "4", "1");  // no description: dropped
   h.tapKey("purchase-order-add-line");
-  h.fillLine(2, "", "", "4", "1");  // no description: dropped
-  h.tapKey("purchase-order-add-line");
-  h.fillLine(3, "ABC-1", "abc-1 bracket", "1", "");
+  h.fillLine(2, "ABC-1", "abc-1 bracket", "1", "");
   h.type("purchase-order-notes", "  ");
   h.save();
 
@@ -133,17 +137,18 @@ TEST(CreatePurchaseOrderWidgetTest, SavesTheKeptLinesForTheFirstSupplierAndOpens
   std::vector<std::string> lines;
   for (const auto& line : sent.lines) {
     lines.push_back(line.description + " " + std::to_string(line.quantity) + " @ " +
-                    std::to_string(line.unitPrice) + (line.partId ? " part" : ""));
+                    (line.unitPrice ? std::to_string(*line.unitPrice) : "no price") +
+                    (line.partId ? " part" : ""));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"ABC-1 — Bracket 2.000000 @ 10.500000",
-                                             "abc-1 bracket 1.000000 @ 0.000000"}));
+                                             "abc-1 bracket 1.000000 @ no price"}));
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/purchase-order-detail?purchaseOrderId=77"});
 }
 
 TEST(CreatePurchaseOrderWidgetTest, NoKeptLineIsRefusedAndAFailedSaveKeepsTheForm) {
   EditorHarness h;
   h.openEditor();
-  h.fillLine(0, "", "Gasket", "0", "3");
+  h.fillLine(0, "", "", "2", "3");
   h.save();
   EXPECT_EQ(h.t.snackBarText(), "Add at least one line item");
   EXPECT_TRUE(h.fakes.creates.empty());
@@ -168,6 +173,60 @@ TEST(CreatePurchaseOrderWidgetTest, NoKeptLineIsRefusedAndAFailedSaveKeepsTheFor
   ASSERT_EQ(h.fakes.creates.size(), 2u);
   EXPECT_EQ(h.fakes.creates[1].notes, "Rush, \"dock 2\" 🚚");
   EXPECT_EQ(h.stack(), std::vector<std::string>{"/purchase-order-detail?purchaseOrderId=77"});
+}
+
+// A line's quantity or price that was no number, or a quantity of 0, used to drop the line or
+// store 0 without a word.
+TEST(CreatePurchaseOrderWidgetTest, ANumberALineCannotOrderIsRefusedUnderItsField) {
+  EditorHarness h;
+  h.openEditor();
+  h.fillLine(0, "", "Shop rags", "abc", "two");
+  h.tapKey("purchase-order-add-line");
+  h.fillLine(1, "", "Gasket", "0", "1");
+  h.save();
+  EXPECT_EQ(h.errorUnder(0, "purchase-order-qty"), "Enter a number.");
+  EXPECT_EQ(h.errorUnder(0, "purchase-order-unit-price"), "Enter a number.");
+  EXPECT_EQ(h.errorUnder(1, "purchase-order-qty"), "Zero is not allowed.");
+  EXPECT_EQ(h.field(EditorHarness::lineField(0, "purchase-order-qty")), "abc");
+  EXPECT_TRUE(h.fakes.creates.empty());
+  EXPECT_EQ(h.stack().back(), "/create-purchase-order");
+
+  h.fillLine(0, "", "Shop rags", "12", "$1,250.50");
+  h.fillLine(1, "", "Gasket", "3", "");
+  h.save();
+  ASSERT_EQ(h.fakes.creates.size(), 1u);
+  const auto& lines = h.fakes.creates[0].lines;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].quantity, 12);
+  EXPECT_EQ(lines[0].unitPrice, 1250.5);
+  EXPECT_EQ(lines[1].unitPrice, std::nullopt);
+}
+
+// The purchasing forms, each number field given "ten", "-1", "0" and nothing.
+TEST(CreatePurchaseOrderWidgetTest, ThePurchasingFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  std::unique_ptr<EditorHarness> editor;
+  const ui::testing::SweepScreen order{
+      .name = "new purchase order",
+      .fields = {"Qty", "Unit Price"},
+      .open =
+          [&]() -> WidgetTester& {
+            editor.reset();
+            editor = std::make_unique<EditorHarness>();
+            editor->openEditor();
+            editor->fillLine(0, "", "Gasket", "2", "3");
+            return editor->t;
+          },
+      .save = [&](WidgetTester&) { editor->save(); },
+      .saved = [&](const std::string& label) -> std::optional<ui::testing::SavedNumber> {
+        if (editor->fakes.creates.empty()) return std::nullopt;
+        const auto& line = editor->fakes.creates.at(0).lines.at(0);
+        if (label == "Qty") return ui::testing::SavedNumber{line.quantity};
+        return ui::testing::SavedNumber{line.unitPrice};
+      }};
+  for (const auto* form : {&order})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 TEST(CreatePurchaseOrderWidgetTest, AChosenPartFillsTheLineAndBringsItsPreferredSupplier) {

@@ -3,15 +3,11 @@
 #include "app/utils/line_numbers.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
+#include "engine/widgets/number_field.h"
 
 namespace app {
 
 namespace {
-
-double numberOr0(const std::string& text) {
-  const auto parsed = parseLineNumber(trimmedText(text));
-  return parsed ? parsed->toDouble() : 0;
-}
 
 std::string nonEmptyOr(const std::optional<std::string>& text) { return text ? *text : ""; }
 
@@ -33,8 +29,8 @@ std::vector<PurchaseOrderLineInput> keptPurchaseOrderLines(
   for (const auto& line : lines) {
     PurchaseOrderLineInput input{
         .description = purchaseOrderLineDescription(line.partNumber, line.description),
-        .quantity = numberOr0(line.quantity),
-        .unitPrice = numberOr0(line.unitPrice),
+        .quantity = ui::readNumber(line.quantity, ui::NumberKind::quantity).value_or(0),
+        .unitPrice = ui::readNumber(line.unitPrice, ui::NumberKind::money),
         .partId = line.partId};
     if (input.description.empty() || !(input.quantity > 0)) continue;
     kept.push_back(std::move(input));

@@ -29,8 +29,9 @@ struct PurchaseOrderLineFields {
   std::string unitPrice;
   std::optional<std::int64_t> partId;
 };
-// The lines worth ordering, in their order: a description and a quantity above 0. Text that is
-// no number counts as 0.
+// The lines worth ordering, in their order: a description and a quantity above 0. Numbers are
+// read as their fields read them; a quantity that is no number counts as 0, a price that is none
+// or no number is no price.
 std::vector<PurchaseOrderLineInput> keptPurchaseOrderLines(
     const std::vector<PurchaseOrderLineFields>& lines);
 

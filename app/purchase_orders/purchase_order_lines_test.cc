@@ -33,12 +33,17 @@ TEST(PurchaseOrderLinesTest, ASaveKeepsLinesWithADescriptionAndAQuantityAboveZer
     const char* unitPrice;
     bool kept;
     double savedQuantity;
-    double savedPrice;
+    std::optional<double> savedPrice;
   } cases[] = {
-      {"1", "", true, 1, 0},     {" 2.5 ", "10.50", true, 2.5, 10.5},
-      {"0", "4", false, 0, 0},   {"-1", "4", false, 0, 0},
-      {"", "4", false, 0, 0},    {"abc", "4", false, 0, 0},
-      {"1e400", "4", false, 0, 0}, {"3", "abc", true, 3, 0},
+      {"1", "", true, 1, std::nullopt},
+      {" 2.5 ", "10.50", true, 2.5, 10.5},
+      {"2", "$1,250.50", true, 2, 1250.5},
+      {"0", "4", false, 0, 0},
+      {"-1", "4", false, 0, 0},
+      {"", "4", false, 0, 0},
+      {"abc", "4", false, 0, 0},
+      {"1e400", "4", false, 0, 0},
+      {"3", "abc", true, 3, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.quantity) + " @ " + c.unitPrice);

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/l10n/app_localizations.h"
 #include "app/services/documents/document_navigation.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/text_format.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/confirm_dialog.h"
@@ -204,16 +206,17 @@ class SupplierFormState : public State<SupplierFormWidget> {
 
  private:
   Widget field(const char* label, const std::shared_ptr<TextEditingController>& controller,
-               int lines = 1,
-               std::function<std::optional<std::string>(const std::string&)> validator = {}) {
+               int lines = 1, FieldCheck validator = {},
+               TextInputType keyboard = TextInputType::text) {
     return TextFormField({.key = ValueKey(label),
                           .controller = controller,
                           .decoration = {.labelText = label},
                           .maxLines = lines,
+                          .keyboardType = keyboard,
                           .validator = std::move(validator)});
   }
 
-  Widget body(BuildContext&) {
+  Widget body(BuildContext& context) {
     if (loading_) return Center(CircularProgressIndicator());
     if (loadError_)
       return loadFailure("Could not load the supplier: ", *loadError_, [this] { _load(); });
@@ -221,6 +224,9 @@ class SupplierFormState : public State<SupplierFormWidget> {
       if (trimmedText(text).empty()) return std::string("Required");
       return std::nullopt;
     };
+    // What a purchase order prints for the supplier must be an address one can use.
+    const auto* strings = Localizations::of<AppLocalizations>(context);
+    const bool spanish = strings && strings->isSpanish();
     return SingleChildScrollView({
         .key = ValueKey("supplier-form"),
         .padding = EdgeInsets::all(16),
@@ -235,8 +241,11 @@ class SupplierFormState : public State<SupplierFormWidget> {
                      Row({.spacing = 8,
                           .children = {Expanded({.flex = 2, .child = field("City", city_)}),
                                        Expanded({.child = field("State", state_)}),
-                                       Expanded({.child = field("ZIP", zip_)})}}),
-                     field("Phone", phone_), field("Email", email_), field("Notes", notes_, 3),
+                                       Expanded({.child = field("ZIP", zip_, 1, postalCodeCheck(spanish),
+                                                                TextInputType::number)})}}),
+                     field("Phone", phone_, 1, phoneCheck(spanish), TextInputType::phone),
+                     field("Email", email_, 1, emailCheck(spanish), TextInputType::email),
+                     field("Notes", notes_, 3),
                      FilledButton({.key = ValueKey("save-supplier"),
                                    .onPressed = saving_
                                                     ? std::function<void()>()

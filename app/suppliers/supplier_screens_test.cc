@@ -94,6 +94,13 @@ class SupplierScreensTest : public ::testing::Test {
         .text;
   }
 
+  static std::optional<std::string> errorUnder(WidgetTester& t, const char* key) {
+    return t
+        .props<EditableTextProps>(
+            find::descendant(find::byKey(ValueKey(key)), find::byKind("EditableText")))
+        .decoration.errorText;
+  }
+
   std::vector<base::Json> rows_ = {
       {{"id", 7},
        {"supplier_name", "Zenith"},
@@ -192,6 +199,44 @@ TEST_F(SupplierScreensTest, ANewSupplierNeedsANameAndIsSavedAsPrepared) {
   ASSERT_EQ(created_.size(), 1u);
   EXPECT_EQ(created_[0],
             (SupplierValues{.name = "Acme Tool Supply", .state = "TX", .zip = "02134"}));
+  EXPECT_EQ(closed_, 1);
+}
+
+// A ZIP "ABCDE", a phone "call me" and an e-mail without a domain ending used to be stored and
+// printed on purchase orders.
+TEST_F(SupplierScreensTest, AnAddressNoOneCouldUseIsRefusedUnderItsFields) {
+  WidgetTester t;
+  openForm(t, std::nullopt);
+  t.enterText(find::byKey(ValueKey("Supplier Name *")), "Acme");
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* why;
+    const char* good;
+  };
+  const std::vector<Case> cases = {
+      {"ZIP", "ABCDE", "Enter a valid ZIP code.", "12345-6789"},
+      {"Phone", "call me", "Enter a valid phone number.", "(555) 010-2030"},
+      {"Email", "orders@acme", "Please enter a valid email address.", "orders@acme.test"},
+  };
+  for (const auto& c : cases) t.enterText(find::byKey(ValueKey(c.field)), c.typed);
+  save(t);
+  t.pumpAndSettle();
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorUnder(t, c.field), c.why) << c.field;
+    EXPECT_EQ(fieldText(t, c.field), c.typed) << c.field;
+  }
+  EXPECT_TRUE(created_.empty());
+  EXPECT_EQ(closed_, 0);
+
+  for (const auto& c : cases) t.enterText(find::byKey(ValueKey(c.field)), c.good);
+  save(t);
+  t.pumpAndSettle();
+  ASSERT_EQ(created_.size(), 1u);
+  EXPECT_EQ(created_[0], (SupplierValues{.name = "Acme",
+                                         .zip = "12345-6789",
+                                         .phone = "(555) 010-2030",
+                                         .email = "orders@acme.test"}));
   EXPECT_EQ(closed_, 1);
 }
 

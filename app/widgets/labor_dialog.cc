@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/navigator.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
 
@@ -20,20 +22,29 @@ base::Future<std::optional<std::vector<std::string>>> showLaborDialog(BuildConte
   std::vector<std::shared_ptr<TextEditingController>> controllers;
   for (const auto& field : options.fields)
     controllers.push_back(TextEditingController::create(field.initial));
+  GlobalKey<FormState> form;
   const bool added =
       (co_await showDialog<bool>(
            context,
            {.builder =
-                [options, controllers](BuildContext& c) {
+                [options, controllers, form](BuildContext& c) {
                   BuildContext* ctx = &c;
                   std::vector<Widget> children;
                   for (std::size_t i = 0; i < options.fields.size(); ++i) {
                     const auto& f = options.fields[i];
+                    const InputDecoration decoration{
+                        .labelText = f.label, .hintText = f.hint, .prefixText = f.prefix};
+                    if (f.number) {
+                      children.push_back(NumberFormField({.key = ValueKey(f.key),
+                                                          .controller = controllers[i],
+                                                          .decoration = decoration,
+                                                          .rules = *f.number,
+                                                          .autofocus = f.autofocus}));
+                      continue;
+                    }
                     children.push_back(TextField({.key = ValueKey(f.key),
                                                   .controller = controllers[i],
-                                                  .decoration = {.labelText = f.label,
-                                                                 .hintText = f.hint,
-                                                                 .prefixText = f.prefix},
+                                                  .decoration = decoration,
                                                   .autofocus = f.autofocus}));
                   }
                   if (!options.note.empty())
@@ -41,15 +52,18 @@ base::Future<std::optional<std::vector<std::string>>> showLaborDialog(BuildConte
                         Text(options.note, {.style = WexloomTheme::of(c).bodySmall()}));
                   return AlertDialog(
                       {.title = Text("Add labor"),
-                       .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                          .mainAxisSize = MainAxisSize::min,
-                                          .spacing = 12,
-                                          .children = std::move(children)}),
+                       .content = Form(
+                           {.key = form,
+                            .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                             .mainAxisSize = MainAxisSize::min,
+                                             .spacing = 12,
+                                             .children = std::move(children)})}),
                        .actions = {TextButton({.key = ValueKey("labor-cancel"),
                                                .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                                .child = Text("Cancel")}),
                                    FilledButton({.key = ValueKey("labor-add"),
-                                                 .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                                 .onPressed = [ctx,
+                                                               form] { closeIfValid(*ctx, form); },
                                                  .child = Text("Add")})},
                        .width = options.width});
                 }}))

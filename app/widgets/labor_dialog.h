@@ -8,6 +8,7 @@
 
 #include "base/future.h"
 #include "engine/core/widget.h"
+#include "engine/widgets/number_field.h"
 
 namespace app {
 
@@ -18,6 +19,8 @@ struct LaborDialogField {
   std::string hint;
   std::string prefix;
   bool autofocus = false;
+  // A number field: what it takes; "Add" keeps the dialog open while it cannot be read.
+  std::optional<ui::NumberRules> number;
 };
 
 struct LaborDialogOptions {
@@ -27,7 +30,8 @@ struct LaborDialogOptions {
 };
 
 // The fields' texts in their order on "Add" (keyed "labor-add"), none on "Cancel"
-// ("labor-cancel") or when dismissed.
+// ("labor-cancel") or when dismissed. "Add" does nothing but show the reasons while a number field
+// refuses what it holds.
 base::Future<std::optional<std::vector<std::string>>> showLaborDialog(ui::BuildContext& context,
                                                                       LaborDialogOptions options);
 

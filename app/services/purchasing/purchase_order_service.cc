@@ -23,7 +23,7 @@ base::Json itemsJson(const std::vector<PurchaseOrderLineInput>& lines) {
   for (const auto& line : lines) {
     base::Json item = {{"description", line.description},
                        {"quantity", line.quantity},
-                       {"unit_price", line.unitPrice}};
+                       {"unit_price", line.unitPrice ? base::Json(*line.unitPrice) : base::Json()}};
     if (line.partId) item["part_id"] = *line.partId;
     items.push_back(std::move(item));
   }
@@ -46,8 +46,9 @@ base::Future<PurchaseOrdersRow> PurchaseOrderService::createPurchaseOrder(
     std::optional<std::int64_t> supplierId, std::optional<base::DateTime> expectedDelivery) {
   // JSON writes NaN and infinity as null, which would store a line without its figure.
   for (const auto& line : lines)
-    if (!std::isfinite(line.quantity) || !std::isfinite(line.unitPrice) ||
-        !std::isfinite(line.quantity * line.unitPrice))
+    if (!std::isfinite(line.quantity) ||
+        (line.unitPrice && (!std::isfinite(*line.unitPrice) ||
+                            !std::isfinite(line.quantity * *line.unitPrice))))
       throw std::invalid_argument(kBadFigure);
   const std::string org = co_await purchasingOrganization();
   base::Json day = nullptr;

@@ -20,7 +20,7 @@ namespace app {
 struct PurchaseOrderLineInput {
   std::string description;
   double quantity = 0;
-  double unitPrice = 0;
+  std::optional<double> unitPrice;  // none: no price yet
   std::optional<std::int64_t> partId;
 };
 

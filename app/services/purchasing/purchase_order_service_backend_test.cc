@@ -146,6 +146,19 @@ TEST_F(PurchaseOrderServiceBackendTest, ListsAreEmptyWithoutAnOrganization) {
   EXPECT_TRUE(wait(service().getSuppliers()).empty());
 }
 
+// A line whose price is not known yet is stored without one, not at $0.
+TEST_F(PurchaseOrderServiceBackendTest, ALineWithoutAPriceIsStoredWithoutOne) {
+  const auto order = wait(service().createPurchaseOrder(
+      {{.description = "price to come", .quantity = 2}, {.description = "bolts", .quantity = 4,
+                                                         .unitPrice = 0.5}},
+      std::nullopt, newSupplier(org_, "Harbor Parts")));
+  EXPECT_DOUBLE_EQ(order.totalAmount(), 2.0);
+  EXPECT_EQ(value("select coalesce(unit_price::text, 'null') from public.purchase_order_items "
+                  "where purchase_order_id = $1 and description = 'price to come'",
+                  {std::to_string(order.id())}),
+            "null");
+}
+
 TEST_F(PurchaseOrderServiceBackendTest, CreatesADraftWithItsLinesTotalAndDay) {
   const std::int64_t supplierId = newSupplier(org_, "Harbor Parts");
   const std::int64_t part = newPart(org_, "ABC-1");

@@ -440,12 +440,23 @@ TEST_F(QuoteDetailTest, OpeningANewEngineeringRequestMarksItReviewing) {
   EXPECT_TRUE(shows("Request not found."));
 }
 
-TEST_F(QuoteDetailTest, ThePriceFieldTakesDigitsAndAPointAndTheBoxShowsTheExactTotal) {
+// Letters and a minus sign used to vanish from the price as they were typed; they stay now and
+// the save refuses them under the field.
+TEST_F(QuoteDetailTest, ThePriceFieldKeepsWhatWasTypedAndTheBoxShowsTheExactTotal) {
   service_.detail = request({{"per_unit_amount", 1250}});
   openDetail();
   EXPECT_EQ(field("quote-detail-per-machine"), "1250.00");
-  type("quote-detail-per-machine", "9a9,.999");
-  EXPECT_EQ(field("quote-detail-per-machine"), "99.999");
+  for (const char* typed : {"9a9,.999", "-5"}) {
+    type("quote-detail-per-machine", typed);
+    tap("quote-detail-save");
+    EXPECT_EQ(field("quote-detail-per-machine"), typed);
+    EXPECT_EQ(snack(), "Enter a valid per-machine amount.");
+    EXPECT_TRUE(t_.exists(find::descendant(key("quote-detail-per-machine"),
+                                           find::text("Enter a valid per-machine amount."))));
+    EXPECT_EQ(service_.detail->perUnitAmount, 1250.0) << typed;
+    waitOutSnackBar();
+  }
+  type("quote-detail-per-machine", "99.999");
   EXPECT_TRUE(totalShows("$300.00"));
   EXPECT_TRUE(totalShows("3 × $100.00"));
   type("quote-detail-per-machine", "");

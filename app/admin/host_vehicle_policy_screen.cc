@@ -16,6 +16,8 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -76,12 +78,14 @@ class HostVehiclePolicyScreenState : public State<HostVehiclePolicyScreen> {
   }
 
   Task<> _save() {
+    // An amount that cannot be read is refused under its field rather than stored as none.
+    if (form_.currentState() && !form_.currentState()->validate()) co_return;
     setState([&] { saving_ = true; });
     const std::string disclaimer = trimmedText(disclaimer_->text());
     HostVehiclePolicy policy{
         .disclaimer = disclaimer.empty() ? std::nullopt : std::optional(disclaimer),
         .prepChargeMode = mode_,
-        .prepChargeAmount = parseTypedNumber(amount_->text()),
+        .prepChargeAmount = readNumber(amount_->text(), NumberKind::money),
         .allowCustomerSupplied = allowCustomer_};
     std::string message = "Chassis / tractor defaults saved.";
     try {
@@ -141,10 +145,10 @@ class HostVehiclePolicyScreenState : public State<HostVehiclePolicyScreen> {
                                      .isExpanded = true}));
     if (mode_ == HostPrepChargeMode::fixed)
       children.push_back(
-          TextField({.key = ValueKey("host-policy-amount"),
-                     .controller = amount_,
-                     .decoration = {.labelText = "Default prep amount", .prefixText = "$ "},
-                     .inputFormatters = {formatters::allow("0-9.")}}));
+          NumberFormField({.key = ValueKey("host-policy-amount"),
+                           .controller = amount_,
+                           .decoration = {.labelText = "Default prep amount", .prefixText = "$ "},
+                           .rules = {.kind = NumberKind::money}}));
     children.push_back(SwitchListTile(
         {.key = ValueKey("host-policy-customer"),
          .value = allowCustomer_,
@@ -162,11 +166,14 @@ class HostVehiclePolicyScreenState : public State<HostVehiclePolicyScreen> {
       if (!spaced.empty()) spaced.push_back(SizedBox({.height = 12}));
       spaced.push_back(std::move(child));
     }
-    return ListView({.padding = EdgeInsets::all(16), .children = std::move(spaced)});
+    return Form({.key = form_,
+                 .child = ListView({.padding = EdgeInsets::all(16),
+                                    .children = std::move(spaced)})});
   }
 
   HostVehiclePolicyActions actions_;
   std::shared_ptr<TextEditingController> disclaimer_, amount_;
+  GlobalKey<FormState> form_;
   HostPrepChargeMode mode_ = HostPrepChargeMode::none;
   bool allowCustomer_ = true, loading_ = true, saving_ = false;
 };

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "app/services/identity/auth_service.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/text_field.h"
@@ -109,7 +111,9 @@ TEST(HostVehiclePolicyScreenTest, StoredValuesLoadAndSaveAsTheFormHoldsThem) {
   }
 }
 
-TEST(HostVehiclePolicyScreenTest, BlankAndUnreadableTextSaveAsNoneAndARefusalIsShown) {
+// A lone "." used to be stored as no amount, and letters never reached the field; both are
+// refused under it now, the form keeping what was typed.
+TEST(HostVehiclePolicyScreenTest, BlankSavesAsNoneUnreadableIsRefusedAndARefusalIsShown) {
   Harness h("admin");
   h.stored = {std::nullopt, HostPrepChargeMode::fixed, std::nullopt, true};
   h.t.pumpWidget(
@@ -126,6 +130,12 @@ TEST(HostVehiclePolicyScreenTest, BlankAndUnreadableTextSaveAsNoneAndARefusalIsS
   h.t.enterText(byKey(ValueKey("host-policy-disclaimer")), "   ");
   h.t.enterText(byKey(ValueKey("host-policy-amount")), ".");
   h.save();
+  EXPECT_TRUE(h.saved.empty());
+  EXPECT_TRUE(h.t.exists(text("Enter a number.")));
+  EXPECT_EQ(h.field("host-policy-amount"), ".");
+
+  h.t.enterText(byKey(ValueKey("host-policy-amount")), "");
+  h.save();
   ASSERT_EQ(h.saved.size(), 1u);
   EXPECT_EQ(h.saved[0].disclaimer, std::nullopt);
   EXPECT_EQ(h.saved[0].prepChargeAmount, std::nullopt);
@@ -133,10 +143,49 @@ TEST(HostVehiclePolicyScreenTest, BlankAndUnreadableTextSaveAsNoneAndARefusalIsS
   h.t.pump(std::chrono::seconds(5));
   h.t.pumpAndSettle();
   h.refuse = true;
+  h.t.enterText(byKey(ValueKey("host-policy-amount")), "12.5");
   h.save();
   EXPECT_EQ(h.t.snackBarText(), "permission denied");
-  EXPECT_EQ(h.field("host-policy-amount"), ".");  // the form keeps what was typed
+  EXPECT_EQ(h.field("host-policy-amount"), "12.5");  // the form keeps what was typed
   EXPECT_TRUE(h.t.exists(text("Save defaults")));
+}
+
+// The admin area's number fields, swept: each stores what was typed or refuses it under itself.
+TEST(HostVehiclePolicyScreenTest, TheAdminFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  std::unique_ptr<Harness> h;
+  const ui::testing::SweepScreen policy{
+      .name = "host vehicle defaults",
+      .fields = {"Default prep amount"},
+      .open =
+          [&]() -> WidgetTester& {
+        h.reset();
+        h = std::make_unique<Harness>("admin");
+        h->stored = {std::nullopt, HostPrepChargeMode::fixed, std::nullopt, true};
+        h->t.pumpWidget(App({.home = make<HostVehiclePolicyScreen>(
+                                 HostVehiclePolicyActions{
+                                     .load =
+                                         [&] {
+                                           return base::Future<HostVehiclePolicy>::ready(
+                                               h->stored);
+                                         },
+                                     .save = [&](HostVehiclePolicy p)
+                                         -> base::Future<HostVehiclePolicy> {
+                                       h->saved.push_back(p);
+                                       co_return p;
+                                     }},
+                                 ValueKey("swept"))}));
+        h->t.pumpAndSettle();
+        return h->t;
+      },
+      .save = [&](WidgetTester&) { h->save(); },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (h->saved.empty()) return std::nullopt;
+        return ui::testing::SavedNumber{h->saved.back().prepChargeAmount};
+      }};
+  for (const auto* form : {&policy})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 }  // namespace

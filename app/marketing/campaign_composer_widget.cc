@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/clients/client_multi_picker.h"
-#include "app/marketing/marketing_settings_screen.h"
 #include "app/services/marketing/email_campaign_service.h"
 #include "app/services/marketing/service_catalog_service.h"
 #include "app/utils/unicode_text.h"
@@ -17,6 +16,8 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/chip.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -95,13 +96,21 @@ class CampaignComposerState : public State<CampaignComposerWidget> {
     if (trimText(name_->text()).empty() || trimText(subject_->text()).empty() ||
         trimText(message_->text()).empty())
       return false;
-    return !automated_ || MarketingSettingsForm::wholeNumber(minDays_->text()).has_value();
+    return true;
+  }
+
+  // Days typed that cannot be read are refused under their field, never dropped from the filter.
+  bool daysValid() { return form_.currentState() && form_.currentState()->validate(); }
+
+  static std::optional<std::int64_t> days(const std::string& text) {
+    const auto n = readNumber(text, NumberKind::integer);
+    return n ? std::optional(static_cast<std::int64_t>(*n)) : std::nullopt;
   }
 
   CampaignSegmentFilter currentFilter() const {
     CampaignSegmentFilter f;
-    f.minDaysSinceJob = MarketingSettingsForm::wholeNumber(minDays_->text());
-    f.maxDaysSinceJob = MarketingSettingsForm::wholeNumber(maxDays_->text());
+    f.minDaysSinceJob = days(minDays_->text());
+    f.maxDaysSinceJob = days(maxDays_->text());
     if (std::string c = trimText(city_->text()); !c.empty()) f.city = c;
     if (std::string s = trimText(state_->text()); !s.empty()) f.state = s;
     f.requireEmail = true;
@@ -182,13 +191,27 @@ class CampaignComposerState : public State<CampaignComposerWidget> {
     for (auto& row : audienceRows(small)) children.push_back(std::move(row));
     children.push_back(heading("Narrow it down further"));
     children.push_back(Text("Optional. Leave blank to keep everyone above.", {.style = small}));
-    children.push_back(Row(
-        {.spacing = 12,
-         .children = {Expanded({.child = field("composer-min-days", minDays_,
-                                               "Min days since last job", narrowing)}),
-                      Expanded({.child = field("composer-max-days", maxDays_,
-                                               "Max days since last job", narrowing, !automated_,
-                                               automated_ ? "Not used for automations" : "")})}}));
+    auto dayField = [&](const char* key, std::shared_ptr<TextEditingController> c,
+                        const char* label, bool on, bool required, const char* helper) {
+      return NumberFormField(
+          {.key = ValueKey(key),
+           .controller = std::move(c),
+           .decoration = {.labelText = label, .helperText = helper},
+           .rules = {.kind = NumberKind::integer, .required = required},
+           .enabled = on,
+           .onChanged = narrowing});
+    };
+    children.push_back(Form(
+        {.key = form_,
+         .child = Row({.spacing = 12,
+                       .children = {Expanded({.child = dayField("composer-min-days", minDays_,
+                                                                "Min days since last job", true,
+                                                                automated_, "")}),
+                                    Expanded({.child = dayField(
+                                                  "composer-max-days", maxDays_,
+                                                  "Max days since last job", !automated_, false,
+                                                  automated_ ? "Not used for automations"
+                                                             : "")})}})}));
     children.push_back(
         Row({.spacing = 12,
              .children = {Expanded({.child = field("composer-city", city_, "City (optional)",
@@ -446,6 +469,7 @@ class CampaignComposerState : public State<CampaignComposerWidget> {
   }
 
   Task<> _count() {
+    if (!daysValid()) co_return;
     setState([&] {
       counting_ = true;
       clearFigure();
@@ -463,7 +487,7 @@ class CampaignComposerState : public State<CampaignComposerWidget> {
   }
 
   Task<> _save(bool send) {
-    if (saving_ || !canSave()) co_return;
+    if (saving_ || !canSave() || !daysValid()) co_return;
     setState([&] { saving_ = true; });
     const CampaignSegmentFilter filter = currentFilter();
     const std::string name = trimText(name_->text()), subject = trimText(subject_->text()),
@@ -515,6 +539,7 @@ class CampaignComposerState : public State<CampaignComposerWidget> {
                                          maxDays_ = TextEditingController::create(),
                                          city_ = TextEditingController::create(),
                                          state_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
   bool automated_ = false, wasAutomated_ = false, saving_ = false, loading_ = false,
        counting_ = false;
   std::optional<std::string> loadError_;

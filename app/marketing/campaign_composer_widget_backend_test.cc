@@ -9,6 +9,7 @@
 
 #include "app/marketing/marketing_screen_test.h"
 #include "app/services/marketing/service_catalog_service.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/widgets/chip.h"
 
 namespace app {
@@ -86,9 +87,10 @@ TEST_F(CampaignComposerTest, TemplatesFillTheFormAndAutomationNeedsItsDays) {
   EXPECT_FALSE(editable(t, "composer-max-days"));
   EXPECT_TRUE(t.exists(find::text("Not used for automations")));
   type(t, "composer-min-days", "soon");
-  EXPECT_FALSE(enabled(t, "composer-save"));
+  tap(t, "composer-save");
+  EXPECT_TRUE(t.exists(find::text("Enter a number.")));
+  EXPECT_EQ(stored().size(), 0u);
   type(t, "composer-min-days", " 120 ");
-  EXPECT_TRUE(enabled(t, "composer-save"));
 
   type(t, "composer-name", "Lapsed");
   tap(t, "template-seasonal");
@@ -106,6 +108,88 @@ TEST_F(CampaignComposerTest, TemplatesFillTheFormAndAutomationNeedsItsDays) {
   EXPECT_EQ(rows[0]["name"], "Lapsed");
   EXPECT_EQ(rows[0]["trigger"], "days_since_last_job");
   EXPECT_EQ(rows[0]["days"], 120);
+}
+
+// Letters in a day count used to drop the filter and a minus sign went through; both are refused
+// under the field now, which keeps what was typed, and nothing is stored.
+TEST_F(CampaignComposerTest, TheDayCountsStoreAsTypedOrRefuseUnderTheirField) {
+  const auto mowing =
+      wait(ServiceCatalogService::instance().create("Mowing", "recurring", {}, {}, "Fresh cuts."));
+  ASSERT_TRUE(mowing);
+  WidgetTester t({.size = {900, 1800}});
+  // Filled in once the services are in, so that no load is left behind when it is shown again.
+  const auto openFilled = [&] {
+    // A refused composer is still open: closed first, so that its push is not left waiting.
+    if (router_ && router_->canPop()) {
+      router_->pop();
+      t.pumpAndSettle();
+    }
+    open(t, "/campaigns/new");
+    const std::string chip = "composer-service-" + std::to_string(*mowing);
+    t.pumpUntil([&] { return t.exists(keyed(chip)); }, "the services");
+    fill(t);
+  };
+  const auto refused = [&] {
+    for (const char* text : {"Enter a number.", "Negative numbers are not allowed.",
+                             "This field is required."})
+      if (t.exists(find::text(text))) return true;
+    return false;
+  };
+  struct Walk {
+    const char* field;
+    const char* typed;
+    const char* error;
+  };
+  for (const Walk& w : {Walk{"composer-min-days", "ten", "Enter a number."},
+                        Walk{"composer-max-days", "sixty days", "Enter a number."},
+                        Walk{"composer-min-days", "30.5", "Enter a whole number."},
+                        Walk{"composer-min-days", "-30", "Negative numbers are not allowed."},
+                        Walk{"composer-max-days", "-1", "Negative numbers are not allowed."}}) {
+    openFilled();
+    type(t, w.field, w.typed);
+    tap(t, "composer-save");
+    EXPECT_TRUE(t.exists(find::text(w.error))) << w.field << " " << w.typed;
+    EXPECT_EQ(text(t, w.field), w.typed);
+    EXPECT_EQ(stored().size(), 0u) << w.field << " " << w.typed;
+  }
+
+  const auto days = [](const Json& filter, const char* key) -> std::optional<double> {
+    const Json v = filter.value(key, Json());
+    return v.is_number() ? std::optional(v.get<double>()) : std::nullopt;
+  };
+  const auto sweep = [&](bool automated) {
+    return ui::testing::SweepScreen{
+        .name = automated ? "automated campaign" : "one-time campaign",
+        .fields = automated ? std::vector<std::string>{"Min days since last job"}
+                            : std::vector<std::string>{"Min days since last job",
+                                                       "Max days since last job"},
+        .open =
+            [&, automated]() -> WidgetTester& {
+          sql("delete from public.marketing_campaigns where organization_id = $1::uuid", {org_});
+          openFilled();
+          if (automated) tap(t, "composer-automated");
+          return t;
+        },
+        .save =
+            [&](WidgetTester& t) {
+              tap(t, "composer-save");
+              t.pumpUntil([&] { return refused() || t.exists(find::text("start page")); },
+                          "the save or its refusal");
+              t.pumpAndSettle();
+            },
+        .saved = [&](const std::string& label) -> std::optional<ui::testing::SavedNumber> {
+          const Json rows = stored();
+          if (rows.empty()) return std::nullopt;
+          const Json& filter = rows[0]["filter"];
+          return ui::testing::SavedNumber{
+              label == "Min days since last job" ? days(filter, "min_days_since_job")
+                                                 : days(filter, "max_days_since_job")};
+        }};
+  };
+  for (bool automated : {false, true})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(sweep(automated))),
+              std::vector<std::string>{})
+        << automated;
 }
 
 TEST_F(CampaignComposerTest, AServiceMovesTheAudienceAndTheReachIsCounted) {

@@ -14,6 +14,8 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
@@ -112,11 +114,11 @@ class PostcardDesignerState : public State<PostcardDesignerWidget> {
         Text("Same segmentation as email campaigns — leave blank for everyone with a mailing "
              "address on file.",
              {.style = small}),
-        TextField({.key = ValueKey("postcard-min-days"),
-                   .controller = minDays_,
-                   .decoration = {.labelText = "Min days since last job"},
-                   .keyboardType = TextInputType::number,
-                   .onChanged = clearsCount}),
+        NumberFormField({.key = ValueKey("postcard-min-days"),
+                         .controller = minDays_,
+                         .decoration = {.labelText = "Min days since last job"},
+                         .rules = {.kind = NumberKind::integer},
+                         .onChanged = clearsCount}),
         Row({.spacing = 12,
              .children = {Expanded({.child = field("postcard-city", city_,
                                                    {.labelText = "City (optional)"}, 1,
@@ -139,9 +141,10 @@ class PostcardDesignerState : public State<PostcardDesignerWidget> {
     return SingleChildScrollView(
         {.key = ValueKey("postcard-designer"),
          .padding = EdgeInsets::all(16),
-         .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                          .spacing = 12,
-                          .children = std::move(children)})});
+         .child = Form({.key = form_,
+                        .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                         .spacing = 12,
+                                         .children = std::move(children)})})});
   }
 
  private:
@@ -161,7 +164,11 @@ class PostcardDesignerState : public State<PostcardDesignerWidget> {
         SnackBar({.key = ValueKey("postcard-snack"), .content = Text(text)})));
   }
 
+  // A day count that cannot be read is refused under its field, never dropped from the filter.
+  bool daysValid() { return form_.currentState() && form_.currentState()->validate(); }
+
   Task<> _preview() {
+    if (!daysValid()) co_return;
     setState([&] { busy_ = true; });
     const auto found = co_await EmailCampaignService::instance().previewSegment(filter());
     if (!mounted()) co_return;
@@ -172,6 +179,7 @@ class PostcardDesignerState : public State<PostcardDesignerWidget> {
   }
 
   Task<> _exportDesign() {
+    if (!daysValid()) co_return;
     setState([&] { busy_ = true; });
     std::exception_ptr failure;
     try {
@@ -206,6 +214,7 @@ class PostcardDesignerState : public State<PostcardDesignerWidget> {
   }
 
   Task<> _exportList() {
+    if (!daysValid()) co_return;
     setState([&] { busy_ = true; });
     std::exception_ptr failure;
     try {
@@ -227,6 +236,7 @@ class PostcardDesignerState : public State<PostcardDesignerWidget> {
   std::shared_ptr<TextEditingController> body_ = std::make_shared<TextEditingController>();
   std::shared_ptr<TextEditingController> promo_ = std::make_shared<TextEditingController>();
   std::shared_ptr<TextEditingController> qr_ = std::make_shared<TextEditingController>();
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> minDays_ = std::make_shared<TextEditingController>();
   std::shared_ptr<TextEditingController> city_ = std::make_shared<TextEditingController>();
   std::shared_ptr<TextEditingController> state_ = std::make_shared<TextEditingController>();

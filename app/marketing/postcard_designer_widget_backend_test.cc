@@ -66,6 +66,16 @@ TEST_F(PostcardDesignerTest, PreviewCountsAndAnyFilterEditClearsIt) {
   type(t, "postcard-state", "AZ");
   EXPECT_TRUE(t.exists(find::text("Preview matches")));
   picture(t, "postcard-designer-light");
+  // Letters in the day count used to drop it from the filter; they and a minus sign are refused.
+  type(t, "postcard-state", "");
+  for (const auto& [typed, said] : {std::pair{"ten", "Enter a number."},
+                                    std::pair{"-30", "Negative numbers are not allowed."}}) {
+    type(t, "postcard-min-days", typed);
+    tap(t, "postcard-preview");
+    EXPECT_TRUE(t.exists(find::text(said))) << typed;
+    EXPECT_TRUE(t.exists(find::text("Preview matches"))) << typed;
+    EXPECT_EQ(text(t, "postcard-min-days"), typed);
+  }
   open(t, Brightness::dark);
   picture(t, "postcard-designer-dark");
 }

@@ -21,6 +21,8 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -89,11 +91,11 @@ class ServiceEditorState : public State<ServiceEditor> {
                                                 .controller = group_,
                                                 .decoration = {.labelText = "Group (optional)",
                                                                .hintText = "Winter"}})}),
-                  Expanded({.child = TextField(
+                  Expanded({.child = NumberFormField(
                                 {.key = ValueKey("service-price"),
                                  .controller = price_,
                                  .decoration = {.labelText = "Usual price", .prefixText = "$"},
-                                 .inputFormatters = {formatters::allow("0-9.")}})})}}),
+                                 .rules = {.kind = NumberKind::money}})})}}),
         SegmentedButton({.key = ValueKey("service-cadence"),
                          .segments = {{.value = "recurring", .label = "Repeating"},
                                       {.value = "one_time", .label = "One-off"},
@@ -126,18 +128,21 @@ class ServiceEditorState : public State<ServiceEditor> {
                            .child = Text(saving_ ? "Saving…" : "Save")})}));
     return SingleChildScrollView(
         {.padding = EdgeInsets::fromLTRB(16, 0, 16, 24),
-         .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                          .mainAxisSize = MainAxisSize::min,
-                          .spacing = 12,
-                          .children = std::move(children)})});
+         .child = Form({.key = form_,
+                        .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                         .mainAxisSize = MainAxisSize::min,
+                                         .spacing = 12,
+                                         .children = std::move(children)})})});
   }
 
  private:
   Task<> _save() {
     const std::string name = trimText(name_->text());
     if (name.empty() || saving_) co_return;
+    // A price that cannot be read stays in its field with the reason, the sheet open.
+    if (!form_.currentState() || !form_.currentState()->validate()) co_return;
     setState([&] { saving_ = true; });
-    const std::optional<double> price = parseTypedNumber(price_->text());
+    const std::optional<double> price = readNumber(price_->text(), NumberKind::money);
     const std::string group = trimText(group_->text());
     const std::string pitch = trimText(pitch_->text());
     std::optional<std::string> error;
@@ -167,6 +172,7 @@ class ServiceEditorState : public State<ServiceEditor> {
                                          group_ = TextEditingController::create(),
                                          price_ = TextEditingController::create(),
                                          pitch_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
   std::string cadence_ = "either";
   bool active_ = true, saving_ = false;
 };

@@ -17,6 +17,7 @@
 #include "engine/render_html/test_page.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
@@ -264,7 +265,9 @@ TEST_F(QuoteFormTest, TheTicksAndTheQuantityThatIsSentEvenWhenHidden) {
   EXPECT_TRUE(ticked("quote-engineering")) << "ticking not-designed ticks both";
 
   type("quote-quantity", "4x");
-  EXPECT_EQ(field("quote-quantity"), "4") << "digits only";
+  EXPECT_EQ(field("quote-quantity"), "4x") << "kept as typed";
+  EXPECT_TRUE(shows("Enter how many machines you need quoted."));
+  type("quote-quantity", "4");
   tap("quote-engineering");
   EXPECT_FALSE(t_.exists(key("quote-quantity")));
   fill(" Ann ", " A frame ");
@@ -312,6 +315,9 @@ TEST_F(QuoteFormTest, RefusedInputAndAFailedSubmissionKeepTheForm) {
       {"too long", std::string(11000, 'x'), "1",
        "The project description can be at most 10,000 characters."},
       {"12 digits", "A frame", "123456789012", "The machine quantity can be at most 1,000,000."},
+      {"letters", "A frame", "ten", "Enter how many machines you need quoted."},
+      {"a minus sign", "A frame", "-3", "Enter how many machines you need quoted."},
+      {"zero", "A frame", "0", "Enter how many machines you need quoted."},
   };
   type("quote-name", "Ann");
   for (const auto& c : cases) {
@@ -320,6 +326,7 @@ TEST_F(QuoteFormTest, RefusedInputAndAFailedSubmissionKeepTheForm) {
     type("quote-quantity", c.quantity);
     tap("quote-submit");
     EXPECT_EQ(snack(), c.notice);
+    EXPECT_EQ(field("quote-quantity"), c.quantity) << "kept as typed";
     waitOutSnackBar();
   }
   EXPECT_TRUE(service_.submitted.empty()) << "nothing was sent";
@@ -440,12 +447,23 @@ TEST_F(QuoteDetailTest, OpeningANewEngineeringRequestMarksItReviewing) {
   EXPECT_TRUE(shows("Request not found."));
 }
 
-TEST_F(QuoteDetailTest, ThePriceFieldTakesDigitsAndAPointAndTheBoxShowsTheExactTotal) {
+// Letters and a minus sign used to vanish from the price as they were typed; they stay now and
+// the save refuses them under the field.
+TEST_F(QuoteDetailTest, ThePriceFieldKeepsWhatWasTypedAndTheBoxShowsTheExactTotal) {
   service_.detail = request({{"per_unit_amount", 1250}});
   openDetail();
   EXPECT_EQ(field("quote-detail-per-machine"), "1250.00");
-  type("quote-detail-per-machine", "9a9,.999");
-  EXPECT_EQ(field("quote-detail-per-machine"), "99.999");
+  for (const char* typed : {"9a9,.999", "-5"}) {
+    type("quote-detail-per-machine", typed);
+    tap("quote-detail-save");
+    EXPECT_EQ(field("quote-detail-per-machine"), typed);
+    EXPECT_EQ(snack(), "Enter a valid per-machine amount.");
+    EXPECT_TRUE(t_.exists(find::descendant(key("quote-detail-per-machine"),
+                                           find::text("Enter a valid per-machine amount."))));
+    EXPECT_EQ(service_.detail->perUnitAmount, 1250.0) << typed;
+    waitOutSnackBar();
+  }
+  type("quote-detail-per-machine", "99.999");
   EXPECT_TRUE(totalShows("$300.00"));
   EXPECT_TRUE(totalShows("3 × $100.00"));
   type("quote-detail-per-machine", "");
@@ -453,6 +471,56 @@ TEST_F(QuoteDetailTest, ThePriceFieldTakesDigitsAndAPointAndTheBoxShowsTheExactT
   EXPECT_TRUE(totalShows("Enter per-machine amount"));
   tap("quote-detail-save");
   EXPECT_EQ(snack(), "Enter a valid per-machine amount.");
+}
+
+// The portal's number fields, swept: each sends what was typed or refuses it under itself.
+TEST_F(QuoteDetailTest, ThePortalFormsSendANumberAsTypedOrRefuseItUnderItsField) {
+  const ui::testing::SweepScreen quoteForm{
+      .name = "quote request form",
+      .fields = {"How many machines? *"},
+      .open =
+          [&]() -> WidgetTester& {
+        service_.submitted.clear();
+        service_.config = published();
+        open([this] { return make<QuotePortalWidget>("acme", &service_); });
+        type("quote-name", "Ann");
+        type("quote-description", "A frame");
+        return t_;
+      },
+      .save =
+          [&](WidgetTester& t) {
+            tap("quote-submit");
+            t.pump(std::chrono::seconds(5));
+            t.pumpAndSettle();
+          },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (service_.submitted.empty()) return std::nullopt;
+        return ui::testing::SavedNumber{
+            static_cast<double>(service_.submitted.back().machineQuantity)};
+      }};
+  const ui::testing::SweepScreen detail{
+      .name = "quote request detail",
+      .fields = {"Per-machine quote *"},
+      .open =
+          [&]() -> WidgetTester& {
+        service_.detail = request();
+        openDetail();
+        return t_;
+      },
+      .save =
+          [&](WidgetTester& t) {
+            tap("quote-detail-save");
+            t.pump(std::chrono::seconds(5));
+            t.pumpAndSettle();
+          },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (!service_.detail->perUnitAmount) return std::nullopt;
+        return ui::testing::SavedNumber{service_.detail->perUnitAmount};
+      }};
+  for (const auto* form : {&quoteForm, &detail})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 TEST_F(QuoteDetailTest, AnEstimateNeedsASavedPriceAndASyncedClient) {

@@ -14,6 +14,8 @@
 #include "engine/core/task.h"
 #include "engine/core/text_input.h"
 #include "engine/router/router.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/progress.h"
@@ -187,12 +189,21 @@ class QuotePortalState : public State<QuotePortalWidget> {
                                          .title = Text("Send to engineering for quote"),
                                          .controlAffinity = ListTileControlAffinity::leading}));
     if (needsEngineering_) {
-      children.push_back(field(
-          "quote-quantity", quantity_,
-          {.labelText = "How many machines? *",
-           .helperText =
-               "Engineering will quote per machine, then multiply by this quantity for the total."},
-          1, {formatters::digitsOnly()}));
+      children.push_back(NumberFormField(
+          {.key = ValueKey("quote-quantity"),
+           .controller = quantity_,
+           .decoration = {.labelText = "How many machines? *",
+                          .helperText = "Engineering will quote per machine, then multiply by "
+                                        "this quantity for the total."},
+           .rules = {.kind = NumberKind::integer,
+                     .zero = false,
+                     .required = true,
+                     .refusedText = "Enter how many machines you need quoted.",
+                     .check = [](double n) -> std::optional<std::string> {
+                       if (n > QuotePortalService::kMaxMachines)
+                         return "The machine quantity can be at most 1,000,000.";
+                       return std::nullopt;
+                     }}}));
     }
     children.push_back(field("quote-description", description_,
                              {.labelText = "Project description *",
@@ -204,7 +215,7 @@ class QuotePortalState : public State<QuotePortalWidget> {
                       {.key = ValueKey("quote-submit"),
                        .onPressed = submitting_ ? std::function<void()>() : [this] { _submit(); },
                        .child = Text(submitting_ ? "Submitting…" : "Submit quote request")})}));
-    return quoteFormPage(context, 640, std::move(children));
+    return Form({.key = form_, .child = quoteFormPage(context, 640, std::move(children))});
   }
 
   void notice(const std::string& text) { showQuoteNotice(context(), text); }
@@ -234,8 +245,11 @@ class QuotePortalState : public State<QuotePortalWidget> {
       notice("The project description can be at most 10,000 characters.");
       co_return;
     }
+    // The quantity field says under itself what it refuses; the notices below say it too.
+    const bool quantityValid = !form_.currentState() || form_.currentState()->validate();
     const std::int64_t quantity = quantityFrom(quantity_->text());
-    if (needsEngineering_ && quantity < 1) {
+    if (needsEngineering_ &&
+        (quantity < 1 || (!quantityValid && quantity <= QuotePortalService::kMaxMachines))) {
       notice("Enter how many machines you need quoted.");
       co_return;
     }
@@ -270,6 +284,7 @@ class QuotePortalState : public State<QuotePortalWidget> {
   std::optional<std::int64_t> submittedQuantity_;
   std::optional<std::string> message_;
   bool notDesigned_ = true, needsEngineering_ = true;
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> name_, email_, phone_, company_, item_, quantity_,
       description_;
 };

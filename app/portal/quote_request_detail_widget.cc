@@ -17,6 +17,8 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -112,11 +114,13 @@ class QuoteRequestDetailState : public State<QuoteRequestDetailWidget> {
                  quantity + ".",
              {.style = theme.bodyMedium()}));
     children.push_back(
-        TextField({.key = ValueKey("quote-detail-per-machine"),
-                   .controller = perMachine_,
-                   .decoration = {.labelText = "Per-machine quote *", .prefixText = "$ "},
-                   .inputFormatters = {formatters::allow("0123456789.")},
-                   .onChanged = [this](const std::string&) { setState([] {}); }}));
+        NumberFormField({.key = ValueKey("quote-detail-per-machine"),
+                         .controller = perMachine_,
+                         .decoration = {.labelText = "Per-machine quote *", .prefixText = "$ "},
+                         .rules = {.kind = NumberKind::money,
+                                   .required = true,
+                                   .refusedText = "Enter a valid per-machine amount."},
+                         .onChanged = [this](const std::string&) { setState([] {}); }}));
     children.push_back(Container(
         {.key = ValueKey("quote-detail-total"),
          .padding = EdgeInsets::all(12),
@@ -158,7 +162,7 @@ class QuoteRequestDetailState : public State<QuoteRequestDetailWidget> {
                       .onPressed = [this, estimateId] { openEstimate(estimateId); },
                       .child = Text("Open linked estimate #" + std::to_string(estimateId))}));
     }
-    return quoteFormPage(context, 760, std::move(children), 10);
+    return Form({.key = form_, .child = quoteFormPage(context, 760, std::move(children), 10)});
   }
 
   void openEstimate(std::int64_t estimateId) {
@@ -206,8 +210,9 @@ class QuoteRequestDetailState : public State<QuoteRequestDetailWidget> {
   }
 
   Task<> _save() {
-    const auto amount = previewAmount();
-    if (!amount || *amount < 0) {
+    const bool valid = form_.currentState() && form_.currentState()->validate();
+    const auto amount = readNumber(perMachine_->text(), NumberKind::money);
+    if (!valid || !amount || *amount < 0) {
       notice("Enter a valid per-machine amount.");
       co_return;
     }
@@ -270,6 +275,7 @@ class QuoteRequestDetailState : public State<QuoteRequestDetailWidget> {
   std::optional<QuoteRequest> request_;
   bool loading_ = true, busy_ = false;
   std::optional<std::string> error_;
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> perMachine_, notes_;
 };
 

@@ -119,7 +119,8 @@ class CrmOpsReportFiguresTest : public CrmOpsReportBackendTest {
         "($1::uuid, 'new', 1000, 25), ($1::uuid, ' ', 500.125, null), ($1::uuid, E'\\t', null, 40), "
         "($1::uuid, 'won', 4000, 100), ($1::uuid, 'Won ', 0.1234567895, 33.3), "
         "($1::uuid, 'lost', 1500.125, 0), ($1::uuid, 'open', 12345678901234, 12.5), "
-        "($1::uuid, 'hold', 0.30000000000000004, 99.99)",
+        "($1::uuid, 'hold', 0.30000000000000004, 99.99), ($1::uuid, 'Won ', 0.000000005, 50), "
+        "($1::uuid, 'Won ', 0.000000005, 50)",
         {org});
     sql("insert into public.invoices (organization_id, amount, status, due_date) values "
         "($1::uuid, 500, 'sent', current_date - 45), ($1::uuid, null, 'sent', current_date - 5), "
@@ -128,7 +129,8 @@ class CrmOpsReportFiguresTest : public CrmOpsReportBackendTest {
         "($1::uuid, 33.3, 'sent', current_date - 30), ($1::uuid, 0.1, 'sent', current_date - 31), "
         "($1::uuid, 1234567.123456789, 'partial', current_date - 61), "
         "($1::uuid, 7, 'overdue', current_date - 91 + interval '23 hours 59 minutes'), "
-        "($1::uuid, 900, 'paid', current_date - 45), ($1::uuid, 80, 'draft', current_date - 45)",
+        "($1::uuid, 900, 'paid', current_date - 45), ($1::uuid, 80, 'draft', current_date - 45), "
+        "($1::uuid, 5e-10, 'sent', current_date - 40), ($1::uuid, 5e-10, 'sent', current_date - 40)",
         {org});
     sql("insert into public.payments (organization_id, invoice_id, amount) select $1::uuid, i.id, p.a "
         "from public.invoices i, (values (0.05::float8), (0.05), (null)) p(a) "

@@ -54,22 +54,34 @@ begin
            order by b.total desc, b.first_id), '[]')
     into pipeline from b;
 
-  with i as (
-    select i.id, coalesce(case when i.amount in ('NaN', 'Infinity', '-Infinity') then 0
-                         else pg_catalog.round(i.amount::text::numeric, 9) end, 0) as amount,
-           pg_catalog.to_char(i.due_date, 'YYYY-MM-DD') as due
-      from public.invoices i
-     where i.organization_id = p_organization_id and i.status in ('sent', 'overdue', 'partial')
-  ), paid as (
-    select p.invoice_id, sum(coalesce(case when p.amount in ('NaN', 'Infinity', '-Infinity') then 0
-                             else pg_catalog.round(p.amount::text::numeric, 9) end, 0)) as amount
-      from public.payments p
-     where p.organization_id = p_organization_id and p.invoice_id in (select i.id from i)
+  -- A payment counts against its invoice only when the invoice is open; the join says so. Each
+  -- amount's text is read once (offset 0 keeps the planner from repeating it).
+  with paid as (
+    select p.invoice_id,
+           sum(case when pg_catalog.scale(p.n) > 9 then pg_catalog.round(p.n, 9) else p.n end)
+             as amount
+      from (select p.invoice_id,
+                   case when p.amount in ('NaN', 'Infinity', '-Infinity') then 0
+                        else p.amount::text::numeric end as n
+              from public.payments p
+             where p.organization_id = p_organization_id and p.invoice_id is not null
+            offset 0) p
      group by p.invoice_id
   ), o as (
-    select i.amount - coalesce(paid.amount, 0) as open,
-           coalesce(p_today - i.due::date, 0) as days
-      from i left join paid on paid.invoice_id = i.id
+    select coalesce(case when pg_catalog.scale(i.n) > 9 then pg_catalog.round(i.n, 9) else i.n end,
+                    0) - coalesce(paid.amount, 0) as open,
+           coalesce(p_today - case when i.due_date >= '0001-01-01 00:00:00+00'
+                                   then i.due_date::date
+                                   else pg_catalog.to_char(i.due_date, 'YYYY-MM-DD')::date end,
+                    0) as days
+      from (select i.id, i.due_date,
+                   case when i.amount in ('NaN', 'Infinity', '-Infinity') then 0
+                        else i.amount::text::numeric end as n
+              from public.invoices i
+             where i.organization_id = p_organization_id
+               and i.status in ('sent', 'overdue', 'partial')
+            offset 0) i
+      left join paid on paid.invoice_id = i.id
   ), banded as (
     select o.open, case when o.days > 90 then 4 when o.days > 60 then 3 when o.days > 30 then 2
                         when o.days > 0 then 1 else 0 end as band
@@ -107,8 +119,11 @@ begin
   -- between; other punches change nothing.
   with p as (
     select p.id, p.technician_id as tech, p.punched_at,
-           case when pg_catalog.strpos(pg_catalog.translate(p.punch_type, 'OUTIN', 'outin'), 'out') > 0 then 'out'
-                when pg_catalog.strpos(pg_catalog.translate(p.punch_type, 'OUTIN', 'outin'), 'in') > 0 then 'in'
+           case p.punch_type when 'clock_out' then 'out' when 'clock_in' then 'in' else
+             case when pg_catalog.strpos(pg_catalog.translate(p.punch_type, 'OUTIN', 'outin'), 'out') > 0
+                  then 'out'
+                  when pg_catalog.strpos(pg_catalog.translate(p.punch_type, 'OUTIN', 'outin'), 'in') > 0
+                  then 'in' end
            end as kind
       from public.time_card_punches p
      where p.organization_id = p_organization_id and p.punched_at >= p_since
@@ -120,16 +135,16 @@ begin
       from p where p.kind is not null
     window w as (partition by p.tech order by p.punched_at, p.id)
   ), worked as (
+    -- Whole minutes, truncated: a double holds these seconds to far better than a microsecond.
     select k.tech, k.punched_at, k.id,
-           ((extract(epoch from k.punched_at) - extract(epoch from k.before_at)) * 1000000)::bigint
-             / 60000000 as minutes
+           pg_catalog.trunc(pg_catalog.date_part('epoch', k.punched_at - k.before_at) / 60)
+             as minutes
       from k where k.kind = 'out' and k.before_kind = 'in'
   )
   select pg_catalog.jsonb_agg(pg_catalog.jsonb_build_array(h.tech, h.hours))
     into hours
     from (select worked.tech,
-                 sum(worked.minutes::double precision / 60::double precision
-                     order by worked.punched_at, worked.id) as hours
+                 sum(worked.minutes / 60 order by worked.punched_at, worked.id) as hours
             from worked where worked.minutes > 0 and worked.minutes < 1440
            group by worked.tech) h;
 
@@ -142,17 +157,16 @@ begin
        where j.organization_id = p_organization_id and j.created_at >= p_since
     ), s as (
       select s.technician_id as tech, j.batch, s.id,
-             coalesce(s.duration_minutes::bigint,
-                      ((extract(epoch from s.end_time) - extract(epoch from s.start_time))
-                        * 1000000)::bigint / 60000000) as minutes
+             coalesce(s.duration_minutes::double precision,
+                      pg_catalog.trunc(pg_catalog.date_part('epoch', s.end_time - s.start_time) / 60))
+               as minutes
         from public.job_sessions s join j on j.id = s.job_id
        where s.organization_id = p_organization_id and s.technician_id is not null
     )
     select pg_catalog.jsonb_agg(pg_catalog.jsonb_build_array(h.tech, h.hours))
       into hours
       from (select s.tech,
-                   sum(s.minutes::double precision / 60::double precision order by s.batch, s.id)
-                     as hours
+                   sum(s.minutes / 60 order by s.batch, s.id) as hours
               from s where s.minutes > 0 group by s.tech) h;
   end if;
 

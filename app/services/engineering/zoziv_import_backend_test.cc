@@ -205,28 +205,62 @@ TEST_F(ZozivImportBackendTest, NothingRunsWithoutOrganizationOrRows) {
   EXPECT_EQ(proxy_->seen().size(), seen);
 }
 
+// Item-master rows go a chunk to a call; a failure names its row and keeps the rows before it,
+// whether the database refuses one row (a number too long for its index: the row alone is undone)
+// or a whole call is refused on the way (its first row is named).
 TEST_F(ZozivImportBackendTest, AFailureAtARowKeepsTheRowsBeforeIt) {
-  int inserts = 0;
-  proxy_->policy = [&](const testing::ProxyRequest& r) {
-    if (r.method == "POST" && r.target.starts_with("/rest/v1/parts") && ++inserts == 40)
-      return testing::FaultProxy::Step::kRefuse;
-    return testing::FaultProxy::Step::kForward;
+  std::string tooLong;
+  for (unsigned i = 0, x = 7; i < 3000; ++i, x = x * 1103515245u + 12345u)
+    tooLong += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[(x >> 16) % 62];
+  struct Case {
+    const char* name;
+    int refusedRow;   // the row whose number is too long, or 0
+    int refusedCall;  // the call refused on the way, or 0
+    std::vector<std::string> said;  // parts of the message, in order
+    int written;
   };
-  std::string csv = "part_number,description\n";
-  for (int i = 1; i <= 50; ++i) csv += "P-" + std::to_string(i) + ",Row " + std::to_string(i) + "\n";
-  try {
-    run(csv, ZozivImportKind::parts);
-    ADD_FAILURE() << "the refused insert did not fail the import";
-  } catch (const std::exception& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("Row 40: ")) << e.what();
+  const std::vector<Case> cases = {
+      {"a row the database refuses", 540, 0,
+       {"Row 540: PostgrestException(message: index row size ", ", code: 54000, details: ",
+        ", hint: Values larger than 1/3 of a buffer page cannot be indexed."},
+       539},
+      {"a call refused on the way", 0, 2, {"Row 501: "}, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("delete from public.parts where organization_id = $1::uuid", {org_});
+    int calls = 0;
+    proxy_->policy = [&](const testing::ProxyRequest& r) {
+      if (r.method == "POST" && r.target.starts_with("/rest/v1/rpc/import_legacy_parts") &&
+          ++calls == c.refusedCall)
+        return testing::FaultProxy::Step::kRefuse;
+      return testing::FaultProxy::Step::kForward;
+    };
+    std::string csv = "part_number,description\n";
+    for (int i = 1; i <= 600; ++i)
+      csv += (i == c.refusedRow ? tooLong : "P-" + std::to_string(i)) + ",Row " +
+             std::to_string(i) + "\n";
+    try {
+      run(csv, ZozivImportKind::parts);
+      ADD_FAILURE() << "the refusal did not fail the import";
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      std::size_t at = 0;
+      for (const std::string& part : c.said) {
+        at = what.find(part, at);
+        EXPECT_NE(at, std::string::npos) << part << " in " << what;
+        if (at == std::string::npos) break;
+      }
+      EXPECT_TRUE(what.starts_with(c.said.front())) << what;
+    }
+    EXPECT_EQ(value("select count(*)::text from public.parts where organization_id = $1::uuid",
+                    {org_}),
+              std::to_string(c.written));
+    EXPECT_EQ(value("select coalesce(max(substr(part_number, 3)::int), 0)::text from public.parts "
+                    "where organization_id = $1::uuid",
+                    {org_}),
+              std::to_string(c.written));
   }
-  EXPECT_EQ(value("select count(*)::text from public.parts where organization_id = $1::uuid",
-                  {org_}),
-            "39");
-  EXPECT_EQ(value("select count(*)::text from public.parts where organization_id = $1::uuid "
-                  "and part_number = 'P-40'",
-                  {org_}),
-            "0");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "app/services/engineering/zoziv_import_service.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -14,6 +13,7 @@
 #include "app/services/inventory/inventory_service.h"
 #include "app/utils/unicode_text.h"
 #include "base/time.h"
+#include "platform/supabase/errors.h"
 
 namespace app {
 
@@ -123,38 +123,6 @@ base::Future<double> stockOnHand(const std::string& org, std::int64_t partId) {
   co_return total;
 }
 
-// The organization's parts with those numbers (one each: numbers are unique in an organization),
-// read in chunks of bound values a few at a time.
-struct PartIndex {
-  std::unordered_map<std::string, std::int64_t> ids;
-};
-
-base::Future<PartIndex> partsByNumber(const std::string& org, std::vector<std::string> numbers) {
-  constexpr std::size_t kChunk = 150, kInFlight = 4;
-  PartIndex index;
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  for (std::size_t next = 0; next < numbers.size();) {
-    std::vector<base::Future<supabase::Rows>> reads;
-    for (std::size_t n = 0; n < kInFlight && next < numbers.size(); ++n) {
-      const std::size_t end = std::min(numbers.size(), next + kChunk);
-      std::vector<Json> chunk(numbers.begin() + next, numbers.begin() + end);
-      auto query = SupaLoom::client()->from("parts");
-      query.select("id, part_number").eq("organization_id", org).in("part_number", chunk);
-      reads.push_back(query.listByKeys({"id"}));
-      next = end;
-    }
-    for (auto& read : reads)
-      for (const supabase::Row& row : co_await std::move(read)) {
-        const auto id = row.find("id");
-        const auto number = row.find("part_number");
-        if (!id || !id->isInteger() || !number || !number->isString()) continue;
-        index.ids[std::string(number->string())] = id->integer();
-      }
-  }
-  co_return index;
-}
-
 class Importer {
  public:
   Importer(std::string org, std::optional<std::string> userId)
@@ -166,66 +134,37 @@ class Importer {
   base::Future<ZozivImportResult> parts(const Rows& rows) {
     ZozivImportResult result;
     std::optional<std::int64_t> warehouse;
-    // One read for the whole file instead of one a row; parts made below join the index.
-    std::vector<std::string> numbers;
-    for (const ZozivCsvRow& row : rows)
-      if (const auto n = pick(row, kPartNumberKeys)) numbers.push_back(*n);
-    PartIndex known = co_await partsByNumber(org_, std::move(numbers));
+    std::vector<PartRow> chunk;
+    std::size_t number = 0;
     for (const ZozivCsvRow& row : rows) {
-      ++rowNumber;
-      const auto number = pick(row, kPartNumberKeys);
-      if (!number) {
+      ++number;
+      const auto partNumber = pick(row, kPartNumberKeys);
+      if (!partNumber) {
         ++result.skipped;
         continue;
       }
       const auto cost = numberAt(row, {"unit_cost", "cost", "std_cost", "standard_cost", "average_cost"});
-      const auto quantity = numberAt(row, {"quantity", "qty", "qty_on_hand", "on_hand", "stock"});
-      Json values = Json::object();
+      PartRow part{.row = number,
+                   .number = *partNumber,
+                   .values = Json::object(),
+                   .quantity = numberAt(row, {"quantity", "qty", "qty_on_hand", "on_hand", "stock"}),
+                   .cost = cost && *cost >= 0 ? cost : std::nullopt};
       if (const auto d = pick(row, {"description", "desc", "name", "item_description"}))
-        values["description"] = *d;
-      if (cost && *cost >= 0)
+        part.values["description"] = *d;
+      if (part.cost)
         for (const char* column : {"last_purchase_cost", "standard_cost", "average_cost"})
-          values[column] = *cost;
+          part.values[column] = *part.cost;
       if (const auto m = pick(row, {"costing_method", "cost_method"}))
         if (const std::string method = costingMethod(*m); !method.empty())
-          values["costing_method"] = method;
-      values["updated_at"] = base::DateTime::nowUtc().toIso8601String();
-
-      std::optional<std::int64_t> partId;
-      if (const auto it = known.ids.find(*number); it != known.ids.end()) partId = it->second;
-      const bool existed = partId.has_value();
-      if (existed) {
-        auto query = SupaLoom::client()->from("parts");
-        query.update(values).eq("id", *partId).eq("organization_id", org_);
-        co_await query.execute();
-        ++result.updated;
-      } else {
-        values["organization_id"] = org_;
-        values["part_number"] = *number;
-        values["quantity"] = 0;  // the receipt below brings the stock
-        partId = co_await insertedId("parts", values);
-        known.ids[*number] = *partId;
-        ++result.created;
-      }
-      // Stock moves through the ledger, so lots, moves and cost layers agree with the total.
-      if (!quantity) continue;
-      const double change = *quantity - (existed ? co_await stockOnHand(org_, *partId) : 0);
-      if (std::lround(change) == 0) continue;
-      if (!warehouse) warehouse = co_await firstWarehouse(org_);
-      auto& inventory = InventoryService::instance();
-      std::optional<std::string> refusal;
-      if (change > 0) {
-        refusal = co_await inventory.receiveInventory(
-            *warehouse, *partId, change,
-            {.notes = "Imported from ZOZIV / Access", .sourceType = kSource,
-             .unitCost = cost && *cost >= 0 ? cost : std::nullopt});
-      } else {
-        refusal = (co_await inventory.issueInventory(*warehouse, "Imported from ZOZIV / Access",
-                                                     *partId, std::nullopt, -change))
-                      .error;
-      }
-      if (refusal) throw std::runtime_error(*number + ": " + *refusal);
+          part.values["costing_method"] = method;
+      chunk.push_back(std::move(part));
+      // A stock move waits for its part and comes before the next row is written.
+      if (chunk.size() < kPartsPerCall && !chunk.back().quantity) continue;
+      co_await writeParts(chunk, result);
+      if (chunk.back().quantity) co_await moveStock(chunk.back(), warehouse);
+      chunk.clear();
     }
+    if (!chunk.empty()) co_await writeParts(chunk, result);
     co_return result;
   }
 
@@ -405,6 +344,65 @@ class Importer {
   }
 
  private:
+  static constexpr std::size_t kPartsPerCall = 500;
+
+  struct PartRow {
+    std::size_t row = 0;
+    std::string number;
+    Json values;
+    std::optional<double> quantity;
+    std::optional<double> cost;
+    std::int64_t id = 0;
+    bool existed = false;
+  };
+
+  // One call writes the chunk; the first row the database refuses fails the import there, the
+  // rows before it written.
+  base::Future<void> writeParts(std::vector<PartRow>& chunk, ZozivImportResult& result) {
+    Json list = Json::array();
+    for (const PartRow& part : chunk)
+      list.push_back({{"row", part.row}, {"part_number", part.number}, {"values", part.values}});
+    rowNumber = chunk.front().row;
+    const Json answer = co_await SupaLoom::client()->rpc(
+        "import_legacy_parts", {{"p_organization_id", org_}, {"p_rows", std::move(list)}});
+    const Json& ids = answer.at("ids");
+    const Json& created = answer.at("created");
+    for (std::size_t i = 0; i < ids.size() && i < chunk.size(); ++i) {
+      chunk[i].id = ids.at(i).get<std::int64_t>();
+      chunk[i].existed = !created.at(i).get<bool>();
+      ++(chunk[i].existed ? result.updated : result.created);
+    }
+    const Json& failure = answer.at("failure");
+    if (failure.is_null()) co_return;
+    const auto text = [&](const char* key) {
+      const auto it = failure.find(key);
+      return it != failure.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    rowNumber = failure.at("row").get<std::size_t>();
+    throw supabase::PostgrestException(400, text("code"), text("message"), text("details"),
+                                       text("hint"));
+  }
+
+  // Stock moves through the ledger, so lots, moves and cost layers agree with the total.
+  base::Future<void> moveStock(const PartRow& part, std::optional<std::int64_t>& warehouse) {
+    rowNumber = part.row;
+    const double change = *part.quantity - (part.existed ? co_await stockOnHand(org_, part.id) : 0);
+    if (std::lround(change) == 0) co_return;
+    if (!warehouse) warehouse = co_await firstWarehouse(org_);
+    auto& inventory = InventoryService::instance();
+    std::optional<std::string> refusal;
+    if (change > 0) {
+      refusal = co_await inventory.receiveInventory(
+          *warehouse, part.id, change,
+          {.notes = "Imported from ZOZIV / Access", .sourceType = kSource, .unitCost = part.cost});
+    } else {
+      refusal = (co_await inventory.issueInventory(*warehouse, "Imported from ZOZIV / Access",
+                                                   part.id, std::nullopt, -change))
+                    .error;
+    }
+    if (refusal) throw std::runtime_error(part.number + ": " + *refusal);
+  }
+
   std::string org_;
   std::optional<std::string> userId_;
 };

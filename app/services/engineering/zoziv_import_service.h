@@ -26,8 +26,9 @@ class ZozivImportService {
  public:
   static ZozivImportService& instance();
 
-  // Runs one row at a time; a backend failure ends the import at its row and reaches the
-  // caller, the rows before it staying written. Without a separator it is read from the text
+  // Runs row by row (item-master rows reach the backend a chunk to a call, each row on its own
+  // there); a backend failure ends the import at its row and reaches the caller, the rows before
+  // it staying written. Without a separator it is read from the text
   // (ZozivCsv::parse).
   base::Future<ZozivImportResult> importCsv(std::string text, ZozivImportKind kind,
                                             std::optional<char> separator = std::nullopt);

@@ -2,23 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <exception>
+#include <iterator>
 #include <optional>
-#include <set>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
-#include "app/services/reports/report_reads.h"
 #include "app/utils/failure_text.h"
-#include "base/async.h"
 #include "base/debug_log.h"
-#include "platform/supabase/postgrest.h"
 
 namespace app {
 namespace {
 
-using supabase::JsonView;
-using supabase::PostgrestQuery;
 using supabase::Row;
 using supabase::Rows;
 
@@ -68,100 +65,56 @@ std::int64_t localDayNumber(int year, int month, int day) {
   return era * 146097 + doe - 719468;
 }
 
-template <typename T>
-base::Future<T> settled(base::Future<T> read, std::exception_ptr& failure) {
-  try {
-    co_return co_await read;
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
+// A figure the call answers as text or as a number.
+std::optional<double> numberIn(const base::Json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (!value.is_string()) return std::nullopt;
+  const std::string text = value.get<std::string>();
+  double out = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return out;
+}
+
+int countIn(const base::Json& object, const char* key) {
+  return static_cast<int>(object.at(key).get<std::int64_t>());
+}
+
+Money moneyIn(const base::Json& object, const char* key) {
+  return Money::fromJson(object.at(key)).value_or(Money());
+}
+
+// The report from the figures the backend summed, in the order it gives them.
+CrmOpsReport reportFrom(const base::Json& figures, double capacity) {
+  CrmOpsReport report;
+  for (const base::Json& b : figures.at("pipeline"))
+    report.pipeline.push_back({.status = b.at("status").get<std::string>(),
+                               .count = countIn(b, "count"),
+                               .totalValue = moneyIn(b, "total"),
+                               .weightedValue = moneyIn(b, "weighted")});
+  // One day in each band, youngest first.
+  constexpr std::int64_t kBandDays[] = {0, 1, 31, 61, 91};
+  const base::Json& aging = figures.at("aging");
+  for (std::size_t i = 0; i < std::size(kBandDays); ++i)
+    report.arAging.push_back({.label = std::string(crmAgingLabel(kBandDays[i])),
+                              .amount = moneyIn(aging.at(i), "amount"),
+                              .count = countIn(aging.at(i), "count")});
+  const base::Json& sms = figures.at("sms");
+  report.sms.outbound = countIn(sms, "outbound");
+  report.sms.inbound = countIn(sms, "inbound");
+  report.sms.failed = countIn(sms, "failed");
+  for (const base::Json& t : sms.at("types"))
+    report.sms.byMessageType.emplace_back(t.at(0).get<std::string>(),
+                                          static_cast<int>(t.at(1).get<std::int64_t>()));
+  report.sms.campaignsSent = countIn(sms, "campaigns_sent");
+  report.sms.campaignsFailed = countIn(sms, "campaigns_failed");
+  for (const base::Json& t : figures.at("technicians")) {
+    const auto id = t.at("id").get<std::int64_t>();
+    std::string name = "Tech #" + std::to_string(id);
+    if (t.at("known").get<bool>()) name = t.at("name").is_string() ? t.at("name").get<std::string>() : "Tech";
+    report.techUtilization.push_back({name, numberIn(t.at("hours")).value_or(0), capacity});
   }
-  co_return T{};
-}
-
-struct Period {
-  std::string organization;
-  std::string start;  // UTC ISO-8601
-};
-
-PostgrestQuery from(const char* table, const char* columns, const std::string& org) {
-  return SupaLoom::client()->from(table).select(columns).eq("organization_id", org);
-}
-
-base::Future<std::vector<PipelineBucket>> pipelineSection(Period p) {
-  co_return crmPipeline(co_await from("quote_requests", "id, status, deal_value, probability", p.organization)
-                            .listByKeyRanges("id"));
-}
-
-base::Future<std::vector<ArBucket>> agingSection(Period p, base::DateTime now) {
-  const Rows invoices = co_await from("invoices", "id, amount, status, due_date", p.organization)
-                            .in("status", {"sent", "overdue", "partial"})
-                            .listByKeyRanges("id");
-  std::set<std::int64_t> ids;
-  for (const Row& row : invoices)
-    if (auto id = integerAt(row, "id")) ids.insert(*id);
-  Rows payments;
-  if (!ids.empty()) {
-    const std::string org = p.organization;
-    payments = co_await readRowsByIds(std::move(ids), "invoice_id", [org] {
-      return from("payments", "id, invoice_id, amount", org);
-    });
-  }
-  co_return crmArAging(invoices, payments, now);
-}
-
-base::Future<SmsMarketingStats> messagesSection(Period p) {
-  auto messagesRead = from("sms_messages", "id, direction, message_type, status", p.organization)
-                          .gte("created_at", p.start)
-                          .listByKeyRanges("id");
-  auto campaignsRead = from("marketing_campaigns", "id, status", p.organization)
-                           .gte("created_at", p.start)
-                           .listByKeyRanges("id");
-  std::exception_ptr failure;
-  const Rows messages = co_await settled(std::move(messagesRead), failure);
-  const Rows campaigns = co_await settled(std::move(campaignsRead), failure);
-  if (failure) std::rethrow_exception(failure);
-  co_return crmSmsMarketing(messages, campaigns);
-}
-
-base::Future<std::vector<TechUtilization>> utilizationSection(Period p, base::DateTime periodStart,
-                                                               base::DateTime now) {
-  const Rows punches =
-      co_await from("time_card_punches", "id, technician_id, punch_type, punched_at", p.organization)
-          .gte("punched_at", p.start)
-          .listByKeys({"punched_at", "id"});
-  std::map<std::int64_t, double> hours = crmPunchHours(punches);
-  if (hours.empty()) {
-    const Rows jobs = co_await from("jobs", "id", p.organization).gte("created_at", p.start).listByKeyRanges("id");
-    std::set<std::int64_t> jobIds;
-    for (const Row& row : jobs)
-      if (auto id = integerAt(row, "id")) jobIds.insert(*id);
-    if (!jobIds.empty()) {
-      const std::string org = p.organization;
-      const Rows sessions = co_await readRowsByIds(std::move(jobIds), "job_id", [org] {
-        return from("job_sessions", "id, technician_id, start_time, end_time, duration_minutes", org);
-      });
-      hours = crmSessionHours(sessions);
-    }
-  }
-  std::vector<TechUtilization> out;
-  if (hours.empty()) co_return out;
-  std::set<std::int64_t> techIds;
-  for (const auto& [id, h] : hours) techIds.insert(id);
-  const std::string org = p.organization;
-  const Rows techs = co_await readRowsByIds(techIds, "id", [org] {
-    return from("technicians", "id, full_name", org);
-  });
-  std::map<std::int64_t, std::string> names;
-  for (const Row& row : techs)
-    if (auto id = integerAt(row, "id")) names[*id] = std::string(textAt(row, "full_name").value_or("Tech"));
-  const double capacity = crmCapacityHours(periodStart, now);
-  for (const auto& [id, h] : hours) {
-    const auto it = names.find(id);
-    out.push_back({it != names.end() ? it->second : "Tech #" + std::to_string(id), h, capacity});
-  }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const TechUtilization& a, const TechUtilization& b) { return a.hours > b.hours; });
-  co_return out;
+  return report;
 }
 
 }  // namespace
@@ -306,25 +259,24 @@ CrmOpsReportService& CrmOpsReportService::instance() {
 base::Future<CrmOpsReport> CrmOpsReportService::load() { return load(base::DateTime::now()); }
 
 base::Future<CrmOpsReport> CrmOpsReportService::load(base::DateTime now) {
-  CrmOpsReport report;
   const auto org = AuthService::instance().currentOrganizationId();
-  if (!org) co_return report;
+  if (!org) co_return CrmOpsReport{};
   const base::DateTime periodStart = now.subtract(std::chrono::hours(24 * kPeriodDays));
-  const Period p{*org, periodStart.toUtc().toIso8601String()};
-  auto pipelineRead = pipelineSection(p);
-  auto agingRead = agingSection(p, now);
-  auto messagesRead = messagesSection(p);
-  auto utilizationRead = utilizationSection(p, periodStart, now);
+  const base::DateTime local = now.toLocal();
+  char today[16];
+  std::snprintf(today, sizeof today, "%04d-%02d-%02d", local.year(), local.month(), local.day());
   std::exception_ptr failure;
-  report.pipeline = co_await settled(std::move(pipelineRead), failure);
-  report.arAging = co_await settled(std::move(agingRead), failure);
-  report.sms = co_await settled(std::move(messagesRead), failure);
-  report.techUtilization = co_await settled(std::move(utilizationRead), failure);
-  if (failure) {
-    base::debugConsole("CrmOpsReportService.load: " + failureText(failure));
-    std::rethrow_exception(failure);
+  try {
+    const base::Json figures = co_await SupaLoom::client()->rpc(
+        "crm_ops_report_figures", {{"p_organization_id", *org},
+                                   {"p_since", periodStart.toUtc().toIso8601String()},
+                                   {"p_today", today}});
+    co_return reportFrom(figures, crmCapacityHours(periodStart, now));
+  } catch (...) {
+    failure = std::current_exception();
   }
-  co_return report;
+  base::debugConsole("CrmOpsReportService.load: " + failureText(failure));
+  std::rethrow_exception(failure);
 }
 
 }  // namespace app

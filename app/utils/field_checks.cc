@@ -70,12 +70,35 @@ std::optional<std::string> phoneProblem(std::string_view text, bool spanish) {
                              : "Enter a valid phone number.");
 }
 
+std::optional<std::string> postalCodeProblem(std::string_view text, bool spanish) {
+  const std::string_view t = blanksTrimmed(text);
+  if (t.empty()) return std::nullopt;
+  bool ok = t.size() >= 3 && t.size() <= 10, digit = false, joined = true;
+  for (char c : t) {
+    const bool alnum = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
+    if (alnum) {
+      joined = false;
+    } else if ((c == ' ' || c == '-') && !joined) {
+      joined = true;  // one joint between two groups
+    } else {
+      ok = false;
+    }
+  }
+  if (ok && digit && !joined) return std::nullopt;
+  return std::string(spanish ? "Ingresa un código postal válido." : "Enter a valid ZIP code.");
+}
+
 FieldCheck emailCheck(bool spanish) {
   return [spanish](const std::string& text) { return emailProblem(text, spanish); };
 }
 
 FieldCheck phoneCheck(bool spanish) {
   return [spanish](const std::string& text) { return phoneProblem(text, spanish); };
+}
+
+FieldCheck postalCodeCheck(bool spanish) {
+  return [spanish](const std::string& text) { return postalCodeProblem(text, spanish); };
 }
 
 }  // namespace app

@@ -1,4 +1,4 @@
-// The e-mail and phone checks of form fields.
+// The e-mail, phone and postal-code checks of form fields.
 #include "app/utils/field_checks.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +61,32 @@ TEST(FieldChecks, PhonesNeedSevenToFifteenDigitsAndOnlyPhonePunctuation) {
   }
   EXPECT_EQ(phoneProblem("phone", false), "Enter a valid phone number.");
   EXPECT_EQ(phoneCheck(true)("phone"), "Ingresa un número de teléfono válido.");
+}
+
+TEST(FieldChecks, PostalCodesAreLettersAndDigitsInGroupsWithADigitAmongThem) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"02134", true},
+      {" 12345-6789 ", true},
+      {"K1A 0B6", true},
+      {"SW1A 1AA", true},
+      {"ABCDE", false},  // no digit: no postal code at all
+      {"12", false},
+      {"12345678901", false},
+      {"12345--6789", false},
+      {"12345-", false},
+      {"#12345", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(!postalCodeProblem(c.text, false).has_value(), c.ok);
+  }
+  EXPECT_EQ(postalCodeProblem("ABCDE", false), "Enter a valid ZIP code.");
+  EXPECT_EQ(postalCodeCheck(true)("ABCDE"), "Ingresa un código postal válido.");
 }
 
 }  // namespace

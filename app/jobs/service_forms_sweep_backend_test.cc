@@ -1,0 +1,254 @@
+// The service area's forms against the local backend, each number field given "ten", "-1", "0"
+// and nothing: what a field allows is stored as typed, anything else is refused under the field
+// with nothing stored.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/jobs/change_orders_screen.h"
+#include "app/jobs/recurring/recurring_job_editor_screen.h"
+#include "app/l10n/app_localizations.h"
+#include "app/widgets/add_job_materials_sheet.h"
+#include "app/widgets/job_cards_backend_fixture.h"
+#include "app/widgets/service_agreements_card.h"
+#include "app/widgets/trade_settings_screen.h"
+#include "engine/core/navigator.h"
+#include "engine/testing/form_sweep.h"
+#include "engine/widgets/buttons.h"
+#include "engine/widgets/text_field.h"
+
+namespace app {
+namespace {
+
+using namespace ui;
+using find::byKey;
+using ui::testing::SavedNumber;
+using ui::testing::SweepScreen;
+
+class ServiceFormsSweepTest : public testing::JobCardsBackendTest {
+ protected:
+  void show(Widget home) {
+    t_.pumpWidget(App({
+        .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+        .localizationsDelegates = AppLocalizations::delegates(),
+        .home = std::move(home),
+    }));
+    t_.pumpAndSettle();
+  }
+  void tap(const std::string& key) {
+    t_.ensureVisible(byKey(ValueKey(key)));
+    t_.tap(byKey(ValueKey(key)));
+    t_.pumpAndSettle();
+  }
+  bool errorUnder(const std::string& label) {
+    for (Element* e : t_.findAll(find::byKind("EditableText"))) {
+      const auto* p = static_cast<RenderElement*>(e)->propsAs<EditableTextProps>();
+      if (p->decoration.labelText == label && p->decoration.errorText) return true;
+    }
+    return false;
+  }
+  // Presses a save and lets whatever it started settle: a refusal, a write, its message.
+  void press(const std::string& key, const std::string& label, std::function<bool()> done) {
+    tap(key);
+    t_.pumpUntil([&] { return errorUnder(label) || done() || !t_.snackBarText().empty(); },
+                 "the save of " + label);
+    t_.pumpAndSettle();
+  }
+  // The column as the backend holds it, when the query finds a row.
+  std::optional<SavedNumber> stored(const std::string& query,
+                                    const std::vector<std::string>& params) {
+    const base::Json rows = sql(query, params);
+    if (rows.empty()) return std::nullopt;
+    const base::Json& v = rows.at(0).at("v");
+    return SavedNumber{v.is_null() ? std::nullopt
+                                   : std::optional<double>(std::stod(v.get<std::string>()))};
+  }
+  std::int64_t backendClient() {
+    return std::stoll(sqlValue("insert into public.clients (organization_id, client_id, "
+                               "first_name) values ($1::uuid, 'C-SWEEP', 'Dana') returning id::text",
+                               {org_}));
+  }
+
+  ui::WidgetTester t_{{.size = {900, 2400}}};
+};
+
+TEST_F(ServiceFormsSweepTest, TheServiceFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  const std::int64_t client = backendClient();
+  const std::int64_t job = backendJob("JOB-SWEEP");
+
+  // Add materials: a part on the device that the backend knows, on a job only on the device.
+  const std::string part = sqlValue(
+      "insert into public.parts (organization_id, part_id, part_number, price, quantity, "
+      "is_active) values ($1::uuid, 'SW-PART', 'SW-PART', 12.5, 50, true) returning id::text",
+      {org_});
+  db_.db()
+      .rawInsert("INSERT INTO local_parts (id, part_id, part_number, description, price, quantity, "
+                 "organization_id, synced) VALUES (?, 'SW-PART', 'SW-PART', 'Sweep part', 12.5, "
+                 "50, ?, 1)",
+                 {sqlite::Value(std::stoll(part)), sqlite::Value(org_)})
+        .get();
+  const auto line = [&](const char* column) -> std::optional<SavedNumber> {
+    const auto rows =
+        db_.db().rawQuery(std::string("SELECT ") + column + " AS v FROM local_job_parts").get();
+    if (rows.empty()) return std::nullopt;
+    return SavedNumber{rows[0]["v"].isNull() ? std::nullopt
+                                             : std::optional<double>(rows[0]["v"].asReal())};
+  };
+  const SweepScreen materials{
+      .name = "add materials",
+      .fields = {"Qty", "Unit price"},
+      .open =
+          [&]() -> WidgetTester& {
+            db_.db().rawDelete("DELETE FROM local_job_parts").get();
+            show(Scaffold({.body = Builder({.builder = [](BuildContext& context) {
+                             BuildContext* c = &context;
+                             return TextButton(
+                                 {.key = ValueKey("open-sheet"),
+                                  .onPressed =
+                                      [c] {
+                                        base::unawaited(AddJobMaterialsSheet::show(*c, "JOB-LOCAL"));
+                                      },
+                                  .child = Text("Add materials")});
+                           }})}));
+            tap("open-sheet");
+            t_.pumpUntil([&] { return t_.exists(find::text("SW-PART")); }, "the part");
+            t_.tap(find::text("SW-PART"));
+            t_.pumpAndSettle();
+            return t_;
+          },
+      .save =
+          [&](WidgetTester&) {
+            press("add-materials-save", "Qty", [&] { return errorUnder("Unit price") ||
+                                                            !t_.exists(find::text("Add Materials")); });
+          },
+      .saved = [&](const std::string& label) {
+        return line(label == "Qty" ? "quantity" : "price_at_time");
+      }};
+
+  // The recurring schedule editor for the client, a schedule of its own each case.
+  int made = 0;
+  std::string title;
+  const SweepScreen recurring{
+      .name = "recurring job editor",
+      .fields = {"Estimated labour hours (optional)"},
+      .open =
+          [&]() -> WidgetTester& {
+            title = "Sweep " + std::to_string(++made);
+            // Opened over a page, as the schedules list opens it: a save closes it.
+            show(Scaffold({.body = Builder({.builder = [client](BuildContext& context) {
+                             BuildContext* c = &context;
+                             return TextButton(
+                                 {.key = ValueKey("open-editor"),
+                                  .onPressed =
+                                      [c, client] {
+                                        base::unawaited(Navigator::push<bool>(
+                                            *c, PageRoute([client](BuildContext&) -> Widget {
+                                              return std::make_shared<RecurringJobEditorScreen>(
+                                                  std::nullopt, client);
+                                            })));
+                                      },
+                                  .child = Text("New schedule")});
+                           }})}));
+            tap("open-editor");
+            t_.enterText(byKey(ValueKey("recurring-title")), title);
+            return t_;
+          },
+      .save =
+          [&](WidgetTester&) {
+            press("recurring-save", "Estimated labour hours (optional)",
+                  [&] { return !t_.exists(byKey(ValueKey("recurring-editor"))); });
+          },
+      .saved = [&](const std::string&) {
+        return stored("select estimated_hours::text as v from public.job_recurrences where "
+                      "organization_id = $1::uuid and title = $2",
+                      {org_, title});
+      }};
+
+  // Job ID numbering: the stored width and next number are changed only by a save.
+  const SweepScreen numbering{
+      .name = "trade settings",
+      .fields = {"Digits", "Next number"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("update public.organizations set job_id_pad_length = 7, job_id_next_number = 777 "
+                "where id = $1::uuid",
+                {org_});
+            show(TradeSettingsScreen());
+            t_.pumpUntil([&] { return !t_.exists(byKey(ValueKey("trade-settings-loading"))); },
+                         "the settings");
+            t_.pumpAndSettle();
+            return t_;
+          },
+      .save = [&](WidgetTester&) { press("trade-settings-save-ids", "Digits", [&] {
+                                     return errorUnder("Next number");
+                                   }); },
+      .saved = [&](const std::string& label) -> std::optional<SavedNumber> {
+        const bool digits = label == "Digits";
+        const auto now = stored(std::string("select ") +
+                                    (digits ? "job_id_pad_length" : "job_id_next_number") +
+                                    "::text as v from public.organizations where id = $1::uuid",
+                                {org_});
+        if (now && now->value == (digits ? 7.0 : 777.0)) return std::nullopt;
+        return now;
+      }};
+
+  // A new service agreement from the client's card.
+  const auto agreement = [&] {
+    return stored("select estimated_hours::text as v from public.service_agreements where "
+                  "organization_id = $1::uuid",
+                  {org_});
+  };
+  const SweepScreen agreements{
+      .name = "service agreement",
+      .fields = {"Estimated hours"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("delete from public.service_agreements where organization_id = $1::uuid", {org_});
+            show(Scaffold({.body = SingleChildScrollView(
+                               {.child = make<ServiceAgreementsCard>(client)})}));
+            t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("agreements-header"))); },
+                         "the card");
+            tap("agreements-header");
+            tap("agreements-add");
+            return t_;
+          },
+      .save = [&](WidgetTester&) { press("agreement-dialog-save", "Estimated hours", [&] {
+                                     return agreement().has_value();
+                                   }); },
+      .saved = [&](const std::string&) { return agreement(); }};
+
+  // A new change order of the backend job.
+  const auto change = [&] {
+    return stored("select cost_impact::text as v from public.change_orders where job_id = $1",
+                  {std::to_string(job)});
+  };
+  const SweepScreen changeOrder{
+      .name = "change order",
+      .fields = {"Cost impact ($)"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("delete from public.change_orders where job_id = $1", {std::to_string(job)});
+            show(std::make_shared<ChangeOrdersScreen>(job, client));
+            t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("change-orders-add"))); },
+                         "the change orders");
+            tap("change-orders-add");
+            t_.enterText(byKey(ValueKey("change-order-description")), "Move the vent");
+            return t_;
+          },
+      .save = [&](WidgetTester&) { press("change-order-create", "Cost impact ($)", [&] {
+                                     return change().has_value();
+                                   }); },
+      .saved = [&](const std::string&) { return change(); }};
+
+  for (const auto* form : {&materials, &recurring, &numbering, &agreements, &changeOrder})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
+}
+
+}  // namespace
+}  // namespace app

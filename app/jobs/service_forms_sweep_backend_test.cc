@@ -12,7 +12,9 @@
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/recurring/recurring_job_editor_screen.h"
 #include "app/l10n/app_localizations.h"
+#include "app/mileage/mileage_log_widget.h"
 #include "app/widgets/add_job_materials_sheet.h"
+#include "app/widgets/job_addon_requests_card.h"
 #include "app/widgets/job_cards_backend_fixture.h"
 #include "app/widgets/service_agreements_card.h"
 #include "app/widgets/trade_settings_screen.h"
@@ -31,8 +33,10 @@ using ui::testing::SweepScreen;
 
 class ServiceFormsSweepTest : public testing::JobCardsBackendTest {
  protected:
+  // Each case in an app of its own: no message or page of the one before is left over.
   void show(Widget home) {
     t_.pumpWidget(App({
+        .key = ValueKey("case-" + std::to_string(++shown_)),
         .theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
         .localizationsDelegates = AppLocalizations::delegates(),
         .home = std::move(home),
@@ -51,11 +55,10 @@ class ServiceFormsSweepTest : public testing::JobCardsBackendTest {
     }
     return false;
   }
-  // Presses a save and lets whatever it started settle: a refusal, a write, its message.
+  // Presses a save and lets whatever it started settle: a refusal or what `done` waits for.
   void press(const std::string& key, const std::string& label, std::function<bool()> done) {
     tap(key);
-    t_.pumpUntil([&] { return errorUnder(label) || done() || !t_.snackBarText().empty(); },
-                 "the save of " + label);
+    t_.pumpUntil([&] { return errorUnder(label) || done(); }, "the save of " + label);
     t_.pumpAndSettle();
   }
   // The column as the backend holds it, when the query finds a row.
@@ -73,6 +76,7 @@ class ServiceFormsSweepTest : public testing::JobCardsBackendTest {
                                {org_}));
   }
 
+  int shown_ = 0;
   ui::WidgetTester t_{{.size = {900, 2400}}};
 };
 
@@ -184,7 +188,8 @@ TEST_F(ServiceFormsSweepTest, TheServiceFormsStoreANumberAsTypedOrRefuseItUnderI
             return t_;
           },
       .save = [&](WidgetTester&) { press("trade-settings-save-ids", "Digits", [&] {
-                                     return errorUnder("Next number");
+                                     return errorUnder("Next number") ||
+                                            !t_.snackBarText().empty();
                                    }); },
       .saved = [&](const std::string& label) -> std::optional<SavedNumber> {
         const bool digits = label == "Digits";
@@ -244,7 +249,70 @@ TEST_F(ServiceFormsSweepTest, TheServiceFormsStoreANumberAsTypedOrRefuseItUnderI
                                    }); },
       .saved = [&](const std::string&) { return change(); }};
 
-  for (const auto* form : {&materials, &recurring, &numbering, &agreements, &changeOrder})
+  // The price of a customer's add-on request on the job, quoted without a text message.
+  const std::string addon = sqlValue(
+      "insert into public.job_addon_requests (organization_id, job_id, client_id, request_text) "
+      "values ($1::uuid, $2::bigint, $3::bigint, 'Trim the hedge') returning id::text",
+      {org_, std::to_string(job), std::to_string(client)});
+  const SweepScreen addonPrice{
+      .name = "add-on price",
+      .fields = {"Price"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("update public.job_addon_requests set status = 'new', price = null where id = "
+                "$1::bigint",
+                {addon});
+            show(Scaffold({.body = SingleChildScrollView({.child = make<JobAddonRequestsCardWidget>(
+                               "JOB-SWEEP", false, Key(),
+                               JobAddonRequestsCardServices{
+                                   .backendJobId = [job](std::string) {
+                                     return base::Future<std::optional<std::int64_t>>::ready(job);
+                                   }})})}));
+            t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("addon-price-" + addon))); },
+                         "the request");
+            tap("addon-price-" + addon);
+            tap("addon-send");
+            return t_;
+          },
+      // A stored price is told by "Price saved.".
+      .save = [&](WidgetTester&) { press("addon-save", "Price", [&] {
+                                     return !t_.snackBarText().empty();
+                                   }); },
+      .saved = [&](const std::string&) {
+        return stored("select price::text as v from public.job_addon_requests where id = "
+                      "$1::bigint and status = 'quoted'",
+                      {addon});
+      }};
+
+  // A trip typed into the travel log; the organization's rate fills the rate field.
+  sql("update public.organizations set default_mileage_rate = 0.7 where id = $1::uuid", {org_});
+  const auto trip = [&](const char* column) {
+    return stored(std::string("select ") + column +
+                      "::text as v from public.mileage_logs where organization_id = $1::uuid",
+                  {org_});
+  };
+  const SweepScreen travel{
+      .name = "travel log",
+      .fields = {"Distance (mi)", "Rate per mi ($)"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("delete from public.mileage_logs where organization_id = $1::uuid", {org_});
+            show(make<MileageLogWidget>());
+            t_.pumpUntil([&] { return !t_.exists(byKey(ValueKey("mileage-loading"))); },
+                         "the travel log");
+            t_.enterText(byKey(ValueKey("mileage-quantity")), "12");
+            return t_;
+          },
+      .save = [&](WidgetTester&) { press("mileage-log", "Distance (mi)", [&] {
+                                     return errorUnder("Rate per mi ($)") ||
+                                            trip("miles").has_value();
+                                   }); },
+      .saved = [&](const std::string& label) {
+        return trip(label == "Distance (mi)" ? "miles" : "rate_per_mile");
+      }};
+
+  for (const auto* form : {&materials, &recurring, &numbering, &agreements, &changeOrder,
+                           &addonPrice, &travel})
     EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
               std::vector<std::string>{})
         << form->name;

@@ -274,28 +274,14 @@ class TradeSettingsState : public State<TradeSettings> {
         Form({.key = idNumbers_,
               .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
                             .spacing = 12,
-                            .children = {Expanded({.child = NumberFormField(
-                                                       {.key = ValueKey("trade-settings-digits"),
-                                                        .controller = digits_,
-                                                        .decoration = {.labelText = "Digits",
-                                                                       .hintText = "3",
-                                                                       .helperText = "Zero-pad width"},
-                                                        .rules = padLengthRules(),
-                                                        .enabled = idsEnabled,
-                                                        .onChanged = [this](const std::string&) {
-                                                          refreshPreview();
-                                                        }})}),
-                                         Expanded({.child = NumberFormField(
-                                                       {.key = ValueKey("trade-settings-next"),
-                                                        .controller = next_,
-                                                        .decoration = {.labelText = "Next number",
-                                                                       .hintText = "1",
-                                                                       .helperText = "Minimum sequence"},
-                                                        .rules = nextNumberRules(),
-                                                        .enabled = idsEnabled,
-                                                        .onChanged = [this](const std::string&) {
-                                                          refreshPreview();
-                                                        }})})}})}),
+                            .children = {Expanded({.child = idNumberField(
+                                                       "trade-settings-digits", digits_, "Digits",
+                                                       "3", "Zero-pad width", padLengthRules(),
+                                                       idsEnabled)}),
+                                         Expanded({.child = idNumberField(
+                                                       "trade-settings-next", next_, "Next number",
+                                                       "1", "Minimum sequence", nextNumberRules(),
+                                                       idsEnabled)})}})}),
         Row({.children = {Text("Preview: "),
                           Text(preview_, {.key = ValueKey("trade-settings-preview"),
                                           .style = theme.bodyMedium().merge(
@@ -369,6 +355,17 @@ class TradeSettingsState : public State<TradeSettings> {
                                                         .tooltip = "Edit name and steps",
                                                         .child = Icon(kEdit)})}}),
               .onTap = [this, i] { editPick(i); }})});
+  }
+
+  Widget idNumberField(const char* key, const std::shared_ptr<TextEditingController>& controller,
+                       const char* label, const char* hint, const char* helper, NumberRules rules,
+                       bool enabled) {
+    return NumberFormField({.key = ValueKey(key),
+                            .controller = controller,
+                            .decoration = {.labelText = label, .hintText = hint, .helperText = helper},
+                            .rules = std::move(rules),
+                            .enabled = enabled,
+                            .onChanged = [this](const std::string&) { refreshPreview(); }});
   }
 
   JobIdSettings typedSettings(bool forSave) const {

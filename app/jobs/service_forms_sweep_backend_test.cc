@@ -12,7 +12,10 @@
 #include "app/jobs/change_orders_screen.h"
 #include "app/jobs/recurring/recurring_job_editor_screen.h"
 #include "app/l10n/app_localizations.h"
+#include "app/maintenance/fleet_expense_dialog.h"
+#include "app/maintenance/fleet_vehicles_tab.h"
 #include "app/mileage/mileage_log_widget.h"
+#include "app/services/fleet/fleet_vehicle_service.h"
 #include "app/widgets/add_job_materials_sheet.h"
 #include "app/widgets/job_addon_requests_card.h"
 #include "app/widgets/job_cards_backend_fixture.h"
@@ -22,6 +25,7 @@
 #include "engine/testing/form_sweep.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/text_field.h"
+#include "platform/supabase/testing/backend_env.h"
 
 namespace app {
 namespace {
@@ -311,11 +315,85 @@ TEST_F(ServiceFormsSweepTest, TheServiceFormsStoreANumberAsTypedOrRefuseItUnderI
         return trip(label == "Distance (mi)" ? "miles" : "rate_per_mile");
       }};
 
+  // A fleet vehicle's meter reading and an expense of it, the receipt picked by the test.
+  const std::string truck = sqlValue(
+      "insert into public.fleet_vehicles (organization_id, mileage) values ($1::uuid, 900) "
+      "returning id::text",
+      {org_});
+  const FleetVehiclesRow truckRow =
+      *supabase::testing::wait(FleetVehicleService::instance().getById(std::stoll(truck)));
+  const auto opener = [&](std::function<base::Future<void>(BuildContext&)> open) {
+    show(Scaffold({.body = Builder({.builder = [open](BuildContext& context) {
+                     BuildContext* c = &context;
+                     return TextButton({.key = ValueKey("open-dialog"),
+                                        .onPressed = [open, c] { base::unawaited(open(*c)); },
+                                        .child = Text("Open")});
+                   }})}));
+    tap("open-dialog");
+  };
+  const auto reading = [&]() -> std::optional<SavedNumber> {
+    return stored("select mileage::text as v from public.fleet_vehicles where id = $1::bigint "
+                  "and last_meter_recorded_at is not null",
+                  {truck});
+  };
+  const SweepScreen meter{
+      .name = "meter reading",
+      .fields = {"Mileage (required)"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("update public.fleet_vehicles set mileage = 900, last_meter_recorded_at = null "
+                "where id = $1::bigint",
+                {truck});
+            opener([truckRow](BuildContext& c) { return showFleetMeterReadingDialog(c, truckRow); });
+            t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("meter-save"))); }, "the dialog");
+            return t_;
+          },
+      // Done once it says so: the dialog's work goes on past the write.
+      .save = [&](WidgetTester&) { press("meter-save", "Mileage (required)", [&] {
+                                     return !t_.snackBarText().empty();
+                                   }); },
+      .saved = [&](const std::string&) { return reading(); }};
+
+  fleetReceiptPickerForTesting() = [] {
+    return base::Future<std::optional<std::string>>::ready(std::string("\xff\xd8 a receipt"));
+  };
+  const auto spent = [&](const char* column) {
+    return stored(std::string("select ") + column +
+                      "::text as v from public.fleet_expenses where fleet_vehicle_id = $1::bigint",
+                  {truck});
+  };
+  const SweepScreen fleetExpense{
+      .name = "fleet expense",
+      .fields = {"Amount", "Mileage (required)"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("delete from public.fleet_expenses where fleet_vehicle_id = $1::bigint", {truck});
+            opener([truckRow](BuildContext& c) -> base::Future<void> {
+              co_await showFleetExpenseDialog(c, {}, truckRow, std::nullopt);
+            });
+            t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("fleet-expense-save"))); },
+                         "the dialog");
+            t_.enterText(byKey(ValueKey("fleet-expense-amount")), "42.10");
+            tap("fleet-expense-receipt");
+            t_.pumpUntil([&] { return t_.exists(find::text("Receipt photo attached")); },
+                         "the receipt");
+            return t_;
+          },
+      .save = [&](WidgetTester&) { press("fleet-expense-save", "Amount", [&] {
+                                     return errorUnder("Mileage (required)") ||
+                                            !t_.exists(byKey(ValueKey("fleet-expense-save"))) ||
+                                            !t_.snackBarText().empty();
+                                   }); },
+      .saved = [&](const std::string& label) {
+        return spent(label == "Amount" ? "amount" : "mileage");
+      }};
+
   for (const auto* form : {&materials, &recurring, &numbering, &agreements, &changeOrder,
-                           &addonPrice, &travel})
+                           &addonPrice, &travel, &meter, &fleetExpense})
     EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
               std::vector<std::string>{})
         << form->name;
+  fleetReceiptPickerForTesting() = nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/booking/booking_availability_service.h"
 #include "app/services/foundation/app_logger.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/booking_slot_picker.h"
@@ -198,7 +199,8 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
   Widget field(const std::string& key, const std::shared_ptr<TextEditingController>& controller,
                const std::string& label, std::string hint = {},
                std::function<std::optional<std::string>(const std::string&)> validator = {},
-               int lines = 1, std::vector<TextInputFormatter> formatters = {}) {
+               int lines = 1, std::vector<TextInputFormatter> formatters = {},
+               TextInputType keyboard = TextInputType::text) {
     return Padding(
         {.padding = EdgeInsets::fromLTRB(0, 0, 0, 12),
          .child = TextFormField({.key = ValueKey(key),
@@ -207,6 +209,7 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
                                  .maxLines = lines,
                                  .minLines = lines > 1 ? std::optional<int>(lines) : std::nullopt,
                                  .inputFormatters = std::move(formatters),
+                                 .keyboardType = keyboard,
                                  .validator = std::move(validator)})});
   }
 
@@ -289,8 +292,16 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
     children.push_back(heading(theme, "Your contact information"));
     children.push_back(field("online-booking-name", name_, "Full name *", {}, required, 1,
                              {formatters::capitalizeWords()}));
-    children.push_back(field("online-booking-phone", phone_, "Phone number *", {}, required));
-    children.push_back(field("online-booking-email", email_, "Email address"));
+    // A number or address no one could answer on is refused under its field.
+    children.push_back(field(
+        "online-booking-phone", phone_, "Phone number *", {},
+        [](const std::string& value) {
+          if (auto missing = required(value)) return missing;
+          return phoneProblem(value, false);
+        },
+        1, {}, TextInputType::phone));
+    children.push_back(field("online-booking-email", email_, "Email address", {}, emailCheck(false),
+                             1, {}, TextInputType::email));
     children.push_back(field("online-booking-address", address_, "Service address *",
                              "Where do you need the work done?", required));
     children.push_back(field("online-booking-notes", notes_, "Additional notes (optional)",

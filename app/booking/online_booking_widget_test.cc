@@ -235,6 +235,29 @@ TEST_F(OnlineBookingTest, WhatIsCheckedBeforeSending) {
   EXPECT_TRUE(booked_.empty());
 }
 
+// "call me" for a phone and an e-mail without its domain ending used to be sent as typed.
+TEST_F(OnlineBookingTest, APhoneOrEmailNoOneCouldAnswerIsRefusedUnderItsField) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* message;
+  };
+  for (const Case& c : {Case{"online-booking-phone", "call me", "Enter a valid phone number."},
+                        Case{"online-booking-email", "ann@example", "Please enter a valid email address."}}) {
+    SCOPED_TRACE(c.field);
+    open();
+    fillContact();
+    tap("online-booking-service-0");
+    tap("online-booking-date");
+    type(c.field, c.typed);
+    tap("online-booking-submit");
+    EXPECT_TRUE(t_.exists(find::descendant(find::byKey(ValueKey(c.field)), find::text(c.message))));
+    EXPECT_EQ(ui_.fieldText(c.field), c.typed);
+    EXPECT_TRUE(submitted_.empty());
+    EXPECT_TRUE(booked_.empty());
+  }
+}
+
 TEST_F(OnlineBookingTest, APreferredDayRequestSendsWhatWasTyped) {
   open();
   tap("online-booking-service-0");

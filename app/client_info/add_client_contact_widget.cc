@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/services/clients/client_service.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/future.h"
@@ -17,6 +18,7 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -56,7 +58,7 @@ class AddClientContactState : public State<AddClientContactWidget> {
                           .automaticallyImplyLeading = false}),
         .body = SingleChildScrollView({
             .padding = EdgeInsets::all(16),
-            .child = Column({
+            .child = Form({.key = form_, .child = Column({
                 .crossAxisAlignment = CrossAxisAlignment::stretch,
                 .spacing = 16,
                 .children =
@@ -75,10 +77,12 @@ class AddClientContactState : public State<AddClientContactWidget> {
                            "Enter contact's address", a.clientContactAddressTextField,
                            {formatters::capitalizeWords()}),
                      field("add-contact-email", email_, "Email (Optional)",
-                           "Enter contact's email", a.clientContactEmailTextField, {}),
+                           "Enter contact's email", a.clientContactEmailTextField, {}, false,
+                           TextInputType::email, emailCheck(false)),
                      field("add-contact-phone", phone_, "Phone Number (Optional)",
                            "Enter contact's phone number", a.clientContactPhoneNumberTextField,
-                           {formatters::mask(kPhonePattern)}, /*reformatOnEnter=*/true),
+                           {formatters::mask(kPhonePattern)}, /*reformatOnEnter=*/true,
+                           TextInputType::phone, phoneCheck(false)),
                      SizedBox({.width = std::numeric_limits<double>::infinity(),
                                .child = FilledButton({
                                    .key = ValueKey("add-contact-submit"),
@@ -90,7 +94,7 @@ class AddClientContactState : public State<AddClientContactWidget> {
                                                                 .child = CircularProgressIndicator()})
                                                     : Text("Add Client Contact"),
                                })})},
-            }),
+            })}),
         }),
     });
   }
@@ -104,17 +108,20 @@ class AddClientContactState : public State<AddClientContactWidget> {
   // pattern again.
   Widget field(const char* key, const Field& f, const char* label, const char* hint,
                const std::optional<std::string>& routeValue,
-               std::vector<TextInputFormatter> formats, bool reformatOnEnter = false) {
+               std::vector<TextInputFormatter> formats, bool reformatOnEnter = false,
+               TextInputType keyboard = TextInputType::text, FieldCheck check = {}) {
     auto controller = f.controller;
     std::vector<TextInputFormatter> again = reformatOnEnter ? formats
                                                             : std::vector<TextInputFormatter>{};
-    return TextField({.key = ValueKey(key),
+    return TextFormField({.key = ValueKey(key),
                       .controller = controller,
                       .focusNode = f.focus,
                       .decoration = {.labelText = label,
                                      .hintText = hint,
                                      .borderRadius = BorderRadius::circular(8)},
                       .inputFormatters = formats,
+                      .keyboardType = keyboard,
+                      .validator = std::move(check),
                       .onSubmitted = [controller, routeValue, again](const std::string&) {
                         if (!routeValue) return;
                         TextEditingValue next{*routeValue, TextSelection::collapsed(
@@ -140,6 +147,8 @@ class AddClientContactState : public State<AddClientContactWidget> {
       snack("Name is required.");
       co_return;
     }
+    // An e-mail or phone no one could use stays on the screen with its reason.
+    if (!form_.currentState() || !form_.currentState()->validate()) co_return;
     setState([&] { saving_ = true; });
     try {
       co_await service().saveContact(*client, name, trimmedText(email_.controller->text()),
@@ -155,6 +164,7 @@ class AddClientContactState : public State<AddClientContactWidget> {
   }
 
   Field name_, address_, email_, phone_;
+  GlobalKey<FormState> form_;
   bool saving_ = false;
 };
 

@@ -477,6 +477,34 @@ TEST_F(ClientInfoTest, AddContactScreenChecksFormatsRestoresRouteValuesAndCloses
   EXPECT_TRUE(t.exists(find::text("Home page")));
 }
 
+// Used to be saved as typed: an e-mail without its domain ending, a phone cut short.
+TEST_F(ClientInfoTest, AddContactScreenRefusesAWrongEmailOrPhoneUnderItsFieldAndStays) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* shown;  // after the phone's pattern
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"add-contact-email", "lee@example", "lee@example", "Please enter a valid email address."},
+           {"add-contact-phone", "555", "(555", "Enter a valid phone number."}}) {
+    SCOPED_TRACE(c.field);
+    service_.calls.clear();
+    WidgetTester t;
+    openAbove(t, [this] {
+      return make<AddClientContactWidget>(AddClientContactArgs{.clientContactID = 8}, &service_);
+    });
+    t.enterText(byKey("add-contact-name"), "Lee");
+    t.enterText(byKey(c.field), c.typed);
+    t.tap(byKey("add-contact-submit"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::descendant(byKey(c.field), find::text(c.message))));
+    EXPECT_EQ(fieldText(t, c.field), c.shown);
+    EXPECT_TRUE(service_.calls.empty()) << "nothing saved";
+    EXPECT_TRUE(t.exists(find::text("Add Client Contact")));
+  }
+}
+
 TEST_F(ClientInfoTest, AddContactSavesOnceWhileBusyAndAFailureKeepsWhatWasTyped) {
   WidgetTester t;
   openAbove(t, [this] {

@@ -7,6 +7,7 @@
 #include "app/services/clients/client_location_service.h"
 #include "app/services/clients/pin_drop.h"
 #include "base/future.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/text_format.h"
 #include "app/widgets/brand.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -19,6 +20,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/snack_bar.h"
@@ -68,10 +70,11 @@ class PlaceEditorDialogState : public State<PlaceEditorDialog> {
     BuildContext* ctx = &context;
     const auto& theme = Theme::of(context);
     auto input = [](const char* key, const char* label, std::shared_ptr<TextEditingController> c,
-                    std::string hint = "") {
-      return TextField({.key = ValueKey(key),
-                        .controller = std::move(c),
-                        .decoration = {.labelText = label, .hintText = std::move(hint)}});
+                    std::string hint = "", FieldCheck check = {}) {
+      return TextFormField({.key = ValueKey(key),
+                            .controller = std::move(c),
+                            .decoration = {.labelText = label, .hintText = std::move(hint)},
+                            .validator = std::move(check)});
     };
     auto toggle = [](const char* key, const char* title, const char* subtitle, bool value,
                      std::function<void()> flip) {
@@ -101,7 +104,8 @@ class PlaceEditorDialogState : public State<PlaceEditorDialog> {
         Row({.spacing = 8,
              .children = {Expanded({.flex = 3, .child = input("place-city", "City", city_)}),
                           Expanded({.child = input("place-state", "State", state_)}),
-                          Expanded({.child = input("place-zip", "ZIP", zip_)})}}));
+                          Expanded({.child = input("place-zip", "ZIP", zip_, "",
+                                                   postalCodeCheck(false))})}}));
     children.push_back(
         input("place-note", "Where to find them", note_, "Highway, mile marker, gate, landmark"));
     if (widget().options.allowJobOnly) {
@@ -126,12 +130,13 @@ class PlaceEditorDialogState : public State<PlaceEditorDialog> {
 
     return AlertDialog({
         .title = Text(widget().options.existing ? "Edit place" : "Add a place"),
-        .content = ScrollableDialogContent({.child = Column({
+        .content = ScrollableDialogContent({.child = Form({.key = form_,
+                                                          .child = Column({
                                                 .crossAxisAlignment = CrossAxisAlignment::stretch,
                                                 .mainAxisSize = MainAxisSize::min,
                                                 .spacing = 8,
                                                 .children = std::move(children),
-                                            }),
+                                            })}),
                                             .width = 420,
                                             .maxHeightFactor = 0.62}),
         .actions = {TextButton({.key = ValueKey("place-cancel"),
@@ -188,6 +193,8 @@ class PlaceEditorDialogState : public State<PlaceEditorDialog> {
   }
 
   Task<> save() {
+    // A ZIP no one could mail to stays in the open dialog with its reason.
+    if (!form_.currentState() || !form_.currentState()->validate()) co_return;
     std::optional<PinDrop> pin = pin_;
     const std::string text = trimmedText(pinText_->text());
     if (!text.empty() && !pin) {
@@ -237,6 +244,7 @@ class PlaceEditorDialogState : public State<PlaceEditorDialog> {
   std::shared_ptr<TextEditingController> name_, pinText_, street_, unit_, city_, state_, zip_,
       note_;
   std::optional<PinDrop> pin_;
+  GlobalKey<FormState> form_;
   std::optional<std::string> pinStatus_, error_;
   bool reading_ = false, jobOnly_ = false, usual_ = false;
   int readings_ = 0;

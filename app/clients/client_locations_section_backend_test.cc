@@ -113,6 +113,35 @@ TEST_F(ClientLocationsSectionBackendTest, AddEditMakeUsualAndRemove) {
             "true");
 }
 
+// Letters for a ZIP used to be stored with the place.
+TEST_F(ClientLocationsSectionBackendTest, AZipNoOneCouldMailToKeepsTheEditorOpenWithItsReason) {
+  WidgetTester t;
+  show(t);
+  t.tap(key("client-places-add"));
+  t.pumpAndSettle();
+  t.enterText(key("place-name"), "Cabin");
+  t.enterText(key("place-street"), "1 Pine Rd");
+  t.enterText(key("place-zip"), "ABCDE");
+  t.tap(key("place-save"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::descendant(key("place-zip"), find::text("Enter a valid ZIP code."))));
+  EXPECT_TRUE(t.exists(find::descendant(key("place-zip"), find::text("ABCDE"))));
+  EXPECT_TRUE(t.exists(find::text("Add a place")));
+  EXPECT_TRUE(sql("select 1 from public.client_locations where client_id = $1",
+                  {std::to_string(client_)})
+                  .empty());
+
+  t.enterText(key("place-zip"), "86001");
+  t.tap(key("place-save"));
+  t.pumpUntil([&] { return t.exists(find::text("Cabin")); }, "the row of the cabin");
+  settle(t);
+  EXPECT_EQ(sql("select zip from public.client_locations where client_id = $1",
+                {std::to_string(client_)})
+                .at(0)
+                .at("zip"),
+            "86001");
+}
+
 TEST_F(ClientLocationsSectionBackendTest, ASaveWithoutAnOrganizationSaysWhy) {
   WidgetTester t;
   show(t);

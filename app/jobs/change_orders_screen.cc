@@ -1,6 +1,5 @@
 #include "app/jobs/change_orders_screen.h"
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +18,8 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -59,16 +60,6 @@ Color statusColor(const std::optional<std::string>& status, const WexloomTheme& 
   return theme.secondaryText();
 }
 
-// The whole trimmed text as a number; none when it is empty or not one.
-std::optional<double> parseCost(const std::string& text) {
-  const std::string t = trimmedText(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return std::nullopt;
-  return v;
-}
-
 std::string money(double amount) { return intl::formatCurrency(amount, "USD"); }
 
 Widget iconLabel(IconData icon, const std::string& label) {
@@ -90,39 +81,49 @@ ButtonStyle compact(std::optional<Color> background, std::optional<Color> foregr
 // The sheet of a new change order; pops true from its button.
 Widget newChangeOrderSheet(BuildContext& context, std::shared_ptr<TextEditingController> description,
                            std::shared_ptr<TextEditingController> cost,
-                           std::shared_ptr<TextEditingController> notes) {
+                           std::shared_ptr<TextEditingController> notes,
+                           GlobalKey<FormState> form) {
   const auto& theme = WexloomTheme::of(context);
   BuildContext* ctx = &context;
   const auto outline = BorderRadius::circular(8);
   return Padding({
       .padding = EdgeInsets::fromLTRB(16, 8, 16, 24),
-      .child = Column({
+      .child = Form({.key = form, .child = Column({
           .crossAxisAlignment = CrossAxisAlignment::stretch,
           .mainAxisSize = MainAxisSize::min,
           .spacing = 12,
           .children =
               {Text("New Change Order", {.style = theme.titleMedium()}),
-               TextField({.key = ValueKey("change-order-description"),
-                          .controller = std::move(description),
-                          .decoration = {.labelText = "Description of change *",
-                                         .borderRadius = outline},
-                          .autofocus = true,
-                          .maxLines = 2,
-                          .textInputAction = TextInputAction::newline}),
-               TextField({.key = ValueKey("change-order-cost"),
-                          .controller = std::move(cost),
-                          .decoration = {.labelText = "Cost impact ($)",
-                                         .hintText = "0 = no change",
-                                         .prefixText = "$ ",
-                                         .borderRadius = outline}}),
+               TextFormField({.key = ValueKey("change-order-description"),
+                              .controller = std::move(description),
+                              .decoration = {.labelText = "Description of change *",
+                                             .borderRadius = outline},
+                              .autofocus = true,
+                              .maxLines = 2,
+                              .textInputAction = TextInputAction::newline,
+                              .required = true}),
+               // A credit is a change too: the cost impact may be below zero.
+               NumberFormField({.key = ValueKey("change-order-cost"),
+                                .controller = std::move(cost),
+                                .decoration = {.labelText = "Cost impact ($)",
+                                               .hintText = "0 = no change",
+                                               .prefixText = "$ ",
+                                               .borderRadius = outline},
+                                .rules = {.kind = NumberKind::money, .negative = true}}),
                TextField({.key = ValueKey("change-order-notes"),
                           .controller = std::move(notes),
                           .decoration = {.labelText = "Notes (optional)", .borderRadius = outline}}),
+               // A blank description or a cost that is no amount keeps the sheet open with
+               // the reason under its field.
                FilledButton({.key = ValueKey("change-order-create"),
-                             .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                             .onPressed =
+                                 [ctx, form] {
+                                   if (form.currentState() && form.currentState()->validate())
+                                     Navigator::pop(*ctx, true);
+                                 },
                              .style = compact(kBrandGreen, Colors::white),
                              .child = Center(Text("Create Change Order"))})},
-      }),
+      })}),
   });
 }
 
@@ -317,9 +318,10 @@ class ChangeOrdersScreenState : public State<ChangeOrdersScreen> {
     auto description = TextEditingController::create();
     auto cost = TextEditingController::create();
     auto notes = TextEditingController::create();
+    GlobalKey<FormState> form;
     auto yes = co_await showModalBottomSheet<bool>(
-        context(), {.builder = [description, cost, notes](BuildContext& c) {
-                      return newChangeOrderSheet(c, description, cost, notes);
+        context(), {.builder = [description, cost, notes, form](BuildContext& c) {
+                      return newChangeOrderSheet(c, description, cost, notes, form);
                     },
                     .isScrollControlled = true,
                     .showDragHandle = true});
@@ -328,7 +330,7 @@ class ChangeOrdersScreenState : public State<ChangeOrdersScreen> {
     if (text.empty()) co_return;
     const std::string note = trimmedText(notes->text());
     try {
-      co_await service().create(parseCost(cost->text()), text, widget().jobId,
+      co_await service().create(readNumber(cost->text(), NumberKind::money), text, widget().jobId,
                                 note.empty() ? std::nullopt : std::optional(note));
     } catch (...) {
       reportFrameworkError(std::current_exception());

@@ -223,12 +223,17 @@ TEST_F(ChangeOrdersScreenTest, ActionsCallTheServiceReloadAndReportInvoicing) {
   EXPECT_EQ(service_.listedJobs.size(), 4u);  // the first load and one after each action
 }
 
-TEST_F(ChangeOrdersScreenTest, TheSheetCreatesFromTrimmedTextAndABlankDescriptionNothing) {
+// A blank description used to close the sheet without a word, and "about ten" to save no cost.
+TEST_F(ChangeOrdersScreenTest, TheSheetCreatesFromTrimmedTextAndRefusesUnderTheFieldWhatItCannot) {
   WidgetTester t;
   open(t);
   EXPECT_TRUE(t.exists(find::text("No change orders")));
   EXPECT_TRUE(t.exists(find::text("Create a change order when job scope changes mid-job.")));
 
+  auto create = [&] {
+    t.tap(find::byKey(ValueKey("change-order-create")));
+    t.pumpAndSettle();
+  };
   auto fill = [&](const std::string& description, const std::string& cost,
                   const std::string& notes) {
     t.tap(find::byKey(ValueKey("change-orders-add")));
@@ -237,25 +242,39 @@ TEST_F(ChangeOrdersScreenTest, TheSheetCreatesFromTrimmedTextAndABlankDescriptio
     t.enterText(find::byKey(ValueKey("change-order-description")), description);
     t.enterText(find::byKey(ValueKey("change-order-cost")), cost);
     t.enterText(find::byKey(ValueKey("change-order-notes")), notes);
-    t.tap(find::byKey(ValueKey("change-order-create")));
-    t.pumpAndSettle();
+    create();
+  };
+  auto refusedUnder = [&](const char* field, const std::string& typed, const char* message) {
+    EXPECT_TRUE(t.exists(find::text("New Change Order"))) << "the sheet stays";
+    EXPECT_TRUE(t.exists(find::descendant(find::byKey(ValueKey(field)), find::text(message))))
+        << field;
+    EXPECT_TRUE(t.exists(find::descendant(find::byKey(ValueKey(field)), find::text(typed))));
   };
   fill("   ", "25", "note");
+  refusedUnder("change-order-description", "   ", "This field is required.");
   EXPECT_TRUE(service_.created.empty());
-  EXPECT_TRUE(t.exists(find::text("No change orders")));
+  t.enterText(find::byKey(ValueKey("change-order-description")), "  Move vent  ");
+  t.enterText(find::byKey(ValueKey("change-order-cost")), " 12.5 ");
+  t.enterText(find::byKey(ValueKey("change-order-notes")), "  ");
+  create();
 
-  fill("  Move vent  ", " 12.5 ", "  ");
   fill("Paint trim", "about ten", " Owner's colour ");
+  refusedUnder("change-order-cost", "about ten", "Enter a number.");
+  EXPECT_EQ(service_.created.size(), 1u);
+  t.enterText(find::byKey(ValueKey("change-order-cost")), "-40");  // a credit
+  create();
   fill("Swap fixture", "0", "");
-  ASSERT_EQ(service_.created.size(), 3u);
+  fill("Tidy up", "", "");
+  ASSERT_EQ(service_.created.size(), 4u);
   struct Case {
     std::optional<double> cost;
     std::string description;
     std::optional<std::string> notes;
   };
   const std::vector<Case> expected{{12.5, "Move vent", std::nullopt},
-                                   {std::nullopt, "Paint trim", "Owner's colour"},
-                                   {0.0, "Swap fixture", std::nullopt}};
+                                   {-40.0, "Paint trim", "Owner's colour"},
+                                   {0.0, "Swap fixture", std::nullopt},
+                                   {std::nullopt, "Tidy up", std::nullopt}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].description);
     EXPECT_EQ(service_.created[i].cost, expected[i].cost);

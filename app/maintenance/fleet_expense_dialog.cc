@@ -16,7 +16,9 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
@@ -48,6 +50,7 @@ struct ExpenseDialogState {
   std::string payment = "company_card";
   std::optional<std::int64_t> schedule;
   std::optional<std::string> receipt;
+  GlobalKey<FormState> numbers;
   bool saving = false;
   bool open = true;
   StateSetter redraw;
@@ -83,16 +86,17 @@ base::Future<void> pickReceipt(ExpensePtr s) {
 
 
 base::Future<void> saveExpense(ExpensePtr s, BuildContext* caller, std::int64_t vehicleId) {
-  const auto amount = fleet_text::decimalNumber(s->amount->text());
-  const auto mileage = fleet_text::wholeNumber(s->mileage->text());
-  if (!amount || *amount < 0) co_return snack(*caller, "Enter a valid amount.");
-  if (!mileage) co_return snack(*caller, "Mileage is required.");
+  // An amount or mileage that cannot be stored as typed is refused under its field.
+  if (!s->numbers.currentState() || !s->numbers.currentState()->validate()) co_return;
+  const auto amount = readNumber(s->amount->text(), NumberKind::money);
+  const auto mileage = readNumber(s->mileage->text(), NumberKind::integer);
+  if (!amount || !mileage) co_return;
   if (!s->receipt) co_return snack(*caller, "Receipt photo is required.");
   s->update([&] { s->saving = true; });
   FleetExpenseInput input{.vehicleId = vehicleId,
                           .expenseType = s->type,
                           .amount = *amount,
-                          .mileage = *mileage,
+                          .mileage = static_cast<std::int64_t>(*mileage),
                           .engineHours = fleet_text::decimalNumber(s->hours->text()),
                           .paymentMethod = s->payment,
                           .merchantName = s->merchant->text(),
@@ -164,8 +168,21 @@ Widget expenseBody(const ExpensePtr& s, const std::vector<FleetMaintenanceSchedu
          .isExpanded = true,
          .noValue = Text("None")}));
   }
-  rows.push_back(expenseField("fleet-expense-amount", s->amount, "Amount", "$ "));
-  rows.push_back(expenseField("fleet-expense-mileage", s->mileage, "Mileage (required)"));
+  rows.push_back(NumberFormField({.key = ValueKey("fleet-expense-amount"),
+                                  .controller = s->amount,
+                                  .decoration = {.labelText = "Amount",
+                                                 .prefixText = "$ ",
+                                                 .borderRadius = BorderRadius::circular(4)},
+                                  .rules = {.kind = NumberKind::money,
+                                            .required = true,
+                                            .refusedText = std::string("Enter a valid amount.")}}));
+  rows.push_back(NumberFormField({.key = ValueKey("fleet-expense-mileage"),
+                                  .controller = s->mileage,
+                                  .decoration = {.labelText = "Mileage (required)",
+                                                 .borderRadius = BorderRadius::circular(4)},
+                                  .rules = {.kind = NumberKind::integer,
+                                            .required = true,
+                                            .refusedText = std::string("Mileage is required.")}}));
   rows.push_back(expenseField("fleet-expense-hours", s->hours, "Engine hours (optional)"));
   if (s->type == "fuel") rows.push_back(expenseField("fleet-expense-gallons", s->gallons, "Gallons"));
   rows.push_back(expenseField("fleet-expense-merchant", s->merchant, "Merchant / vendor"));
@@ -193,9 +210,10 @@ Widget expenseBody(const ExpensePtr& s, const std::vector<FleetMaintenanceSchedu
                      .children = {Icon(attached ? kReceiptAttached : kReceiptCamera, {.size = 18}),
                                   Text(attached ? "Receipt photo attached"
                                                 : "Capture receipt photo (required)")}})}));
-  return Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                 .spacing = 12,
-                 .children = std::move(rows)});
+  return Form({.key = s->numbers,
+               .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                .spacing = 12,
+                                .children = std::move(rows)})});
 }
 
 }  // namespace

@@ -161,19 +161,21 @@ TEST_F(FleetExpenseDialogTest, GallonsLeftInTheHiddenFieldAreNotSentForOtherType
   EXPECT_TRUE(rows[0]["price_per_gallon"].is_null());
 }
 
+// An amount or mileage the expense cannot hold is said under its field, the dialog open.
 TEST_F(FleetExpenseDialogTest, NothingIsSentUntilAmountMileageAndPhotoAreThere) {
   const struct {
     const char* amount;
     const char* mileage;
     bool photo;
+    const char* field;  // none: the message is a snack bar
     const char* message;
   } cases[] = {
-      {"abc", "100", true, "Enter a valid amount."},
-      {"-1", "100", true, "Enter a valid amount."},
-      {"", "", false, "Enter a valid amount."},
-      {"0", "", false, "Mileage is required."},
-      {"0", "1,000", true, "Mileage is required."},
-      {"12", "100", false, "Receipt photo is required."},
+      {"abc", "100", true, "fleet-expense-amount", "Enter a valid amount."},
+      {"-1", "100", true, "fleet-expense-amount", "Enter a valid amount."},
+      {"", "", false, "fleet-expense-amount", "Enter a valid amount."},
+      {"0", "", false, "fleet-expense-mileage", "Mileage is required."},
+      {"0", "1,000", true, "fleet-expense-mileage", "Mileage is required."},
+      {"12", "100", false, nullptr, "Receipt photo is required."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.amount) + "/" + c.mileage);
@@ -187,8 +189,18 @@ TEST_F(FleetExpenseDialogTest, NothingIsSentUntilAmountMileageAndPhotoAreThere) 
       t.pumpUntil([&] { return t.exists(find::text("Receipt photo attached")); }, "the photo");
     }
     t.tap(keyed("fleet-expense-save"));
-    t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the refusal");
-    EXPECT_EQ(t.snackBarText(), c.message);
+    if (c.field) {
+      t.pumpAndSettle();
+      const auto& shown = t.props<EditableTextProps>(
+          find::descendant(keyed(c.field), find::byKind("EditableText")));
+      EXPECT_EQ(shown.decoration.errorText, std::optional<std::string>(c.message));
+      EXPECT_EQ(shown.text,
+                std::string(c.field) == "fleet-expense-amount" ? c.amount : c.mileage);
+      EXPECT_TRUE(t.exists(keyed("fleet-expense-save"))) << "the dialog stays";
+    } else {
+      t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the refusal");
+      EXPECT_EQ(t.snackBarText(), c.message);
+    }
     EXPECT_FALSE(result_.has_value());
   }
   EXPECT_TRUE(expenses().empty());

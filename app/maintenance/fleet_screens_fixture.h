@@ -106,7 +106,10 @@ class FleetScreensTest : public FleetBackendTest<OwnerBackendTest> {
   void restoreOrganization() { AuthService::instance().setCurrentUser(savedUser_); }
 
   std::string fieldText(ui::WidgetTester& t, const std::string& key) {
-    return t.props<ui::EditableTextProps>(keyed(key)).text;
+    return t
+        .props<ui::EditableTextProps>(
+            ui::find::descendant(keyed(key), ui::find::byKind("EditableText")))
+        .text;
   }
 
   std::optional<supabase::User> savedUser_;

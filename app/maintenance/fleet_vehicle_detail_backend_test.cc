@@ -107,11 +107,18 @@ TEST_F(FleetDetailTest, CompletingPrefillsTheOdometerAndNeedsOne) {
     loadedPage(t);
     menu(t, b, "Mark completed");
     EXPECT_EQ(fieldText(t, "fleet-complete-odometer"), "15000");
-    t.enterText(keyed("fleet-complete-odometer"), "");
-    t.tap(keyed("fleet-complete-done"));
-    t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the refusal");
-    EXPECT_EQ(t.snackBarText(), "Enter odometer miles.");
-    EXPECT_TRUE(scheduleRow(b)["last_odometer"].is_null());
+    // The refusal used to close the dialog, losing what was typed.
+    for (const char* typed : {"", "52,1OO", "-5"}) {
+      SCOPED_TRACE(typed);
+      t.enterText(keyed("fleet-complete-odometer"), typed);
+      t.tap(keyed("fleet-complete-done"));
+      t.pumpAndSettle();
+      EXPECT_TRUE(t.exists(find::text("Complete Cabin filter?"))) << "the dialog stays";
+      EXPECT_TRUE(t.exists(
+          find::descendant(keyed("fleet-complete-odometer"), find::text("Enter odometer miles."))));
+      EXPECT_EQ(fieldText(t, "fleet-complete-odometer"), typed);
+      EXPECT_TRUE(scheduleRow(b)["last_odometer"].is_null());
+    }
   }
 }
 

@@ -27,7 +27,9 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -319,32 +321,44 @@ class DetailState : public State<FleetVehicleDetailScreen> {
       rows.push_back(Text("Checklist:", {.style = TextStyle{.fontWeight = 600}}));
       for (const auto& item : items) rows.push_back(Text("• " + item));
     }
-    rows.push_back(TextField({.key = ValueKey("fleet-complete-odometer"),
-                              .controller = odometer,
-                              .decoration = {.labelText = "Odometer at service (required)"}}));
+    // Miles that are no whole number keep the dialog open with the reason under the field.
+    rows.push_back(NumberFormField(
+        {.key = ValueKey("fleet-complete-odometer"),
+         .controller = odometer,
+         .decoration = {.labelText = "Odometer at service (required)"},
+         .rules = {.kind = NumberKind::integer,
+                   .required = true,
+                   .refusedText = std::string("Enter odometer miles.")}}));
+    GlobalKey<FormState> form;
     const auto yes = co_await showDialog<bool>(
         context(), {.builder = [&](BuildContext& d) {
           BuildContext* ctx = &d;
           return AlertDialog(
               {.title = Text("Complete " + schedule.title() + "?"),
-               .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                  .mainAxisSize = MainAxisSize::min,
-                                  .spacing = 8,
-                                  .children = rows}),
+               .content = Form({.key = form,
+                                .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                 .mainAxisSize = MainAxisSize::min,
+                                                 .spacing = 8,
+                                                 .children = rows})}),
                .actions = {TextButton({.key = ValueKey("fleet-complete-cancel"),
                                        .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                        .child = Text("Cancel")}),
                            FilledButton({.key = ValueKey("fleet-complete-done"),
-                                         .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                         .onPressed =
+                                             [ctx, form] {
+                                               if (form.currentState() &&
+                                                   form.currentState()->validate())
+                                                 Navigator::pop(*ctx, true);
+                                             },
                                          .child = Text("Mark done")})}});
         }});
     if (!yes.value_or(false)) co_return;
-    const auto miles = fleet_text::wholeNumber(odometer->text());
+    const auto miles = readNumber(odometer->text(), NumberKind::integer);
     if (!miles) co_return _snack("Enter odometer miles.");
     const bool done = co_await _attempt(
         "Could not complete: ", [](std::int64_t m, std::int64_t id) -> base::Future<void> {
           co_await FleetMaintenanceService::instance().completeService(m, id);
-        }(*miles, schedule.id()));
+        }(static_cast<std::int64_t>(*miles), schedule.id()));
     if (!done) co_return;
     _snack(schedule.title() + " completed — next due rolled.");
     co_await _load();

@@ -21,6 +21,8 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
@@ -53,33 +55,48 @@ base::Future<void> showFleetMeterReadingDialog(BuildContext& context, FleetVehic
   if (auto cadence = vehicle.meterReminderCadence()) prompt += " (" + *cadence + " reminder)";
   prompt += ".";
 
+  GlobalKey<FormState> form;
   const auto answer = co_await showDialog<bool>(
       context, {.builder = [&](BuildContext& d) {
         BuildContext* ctx = &d;
         std::vector<Widget> rows{Text(prompt)};
+        // Miles that are no whole number keep the dialog open with the reason under the field.
         if (askMileage)
-          rows.push_back(TextField({.key = ValueKey("meter-mileage"),
-                                    .controller = mileage,
-                                    .decoration = {.labelText = "Mileage (required)"}}));
+          rows.push_back(NumberFormField(
+              {.key = ValueKey("meter-mileage"),
+               .controller = mileage,
+               .decoration = {.labelText = "Mileage (required)"},
+               .rules = {.kind = NumberKind::integer,
+                         .required = true,
+                         .refusedText = std::string("Mileage is required.")}}));
         if (askHours)
           rows.push_back(TextField({.key = ValueKey("meter-hours"),
                                     .controller = hours,
                                     .decoration = {.labelText = "Engine hours"}}));
         return AlertDialog(
             {.title = Text("Meter reading · " + vehicle.displayLabel()),
-             .content = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                .mainAxisSize = MainAxisSize::min,
-                                .spacing = 12,
-                                .children = std::move(rows)}),
+             .content = Form({.key = form,
+                              .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                               .mainAxisSize = MainAxisSize::min,
+                                               .spacing = 12,
+                                               .children = std::move(rows)})}),
              .actions = {TextButton({.key = ValueKey("meter-later"),
                                      .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                      .child = Text("Later")}),
                          FilledButton({.key = ValueKey("meter-save"),
-                                       .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                       .onPressed =
+                                           [ctx, form] {
+                                             if (form.currentState() &&
+                                                 form.currentState()->validate())
+                                               Navigator::pop(*ctx, true);
+                                           },
                                        .child = Text("Save")})}});
       }});
   if (!answer.value_or(false) || !context.mounted()) co_return;
-  const auto miles = askMileage ? fleet_text::wholeNumber(mileage->text()) : std::nullopt;
+  const auto typedMiles = readNumber(mileage->text(), NumberKind::integer);
+  const auto miles = askMileage && typedMiles
+                         ? std::optional<std::int64_t>(static_cast<std::int64_t>(*typedMiles))
+                         : std::nullopt;
   const auto engine = askHours ? fleet_text::decimalNumber(hours->text()) : std::nullopt;
   if (askMileage && !miles) {
     snack(context, "Mileage is required.");

@@ -212,16 +212,20 @@ TEST_F(MeterDialogTest, HoursOnlySavedBlankStampsAReadingWithNeitherValue) {
   EXPECT_TRUE(row["engine_hours"].is_null());
 }
 
-TEST_F(MeterDialogTest, AMissingMileageRecordsNothing) {
-  for (const char* typed : {"", "12,500", "abc"}) {
+// The refusal used to close the dialog, losing what was typed.
+TEST_F(MeterDialogTest, AMissingMileageRecordsNothingAndKeepsTheDialog) {
+  for (const char* typed : {"", "12,500", "abc", "-3"}) {
     SCOPED_TRACE(typed);
     const auto id = vehicle({{"mileage", 900}});
     WidgetTester t;
     open(t, id);
     t.enterText(keyed("meter-mileage"), typed);
     t.tap(keyed("meter-save"));
-    t.pumpUntil([&] { return !t.snackBarText().empty(); }, "the refusal");
-    EXPECT_EQ(t.snackBarText(), "Mileage is required.");
+    t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(keyed("meter-save"))) << "the dialog stays";
+    EXPECT_TRUE(
+        t.exists(find::descendant(keyed("meter-mileage"), find::text("Mileage is required."))));
+    EXPECT_EQ(fieldText(t, "meter-mileage"), typed);
     const Json row = vehicleRow(id);
     EXPECT_TRUE(row["last_meter_recorded_at"].is_null());
     EXPECT_FALSE(row["last_meter_prompt_at"].is_null());

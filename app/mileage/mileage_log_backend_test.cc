@@ -70,10 +70,12 @@ class MileageLogTest : public testing::ProxiedOwnerBackendTest {
     t.pumpUntil([&] { return !t.exists(keyed("mileage-loading")); }, "the travel log");
   }
   static std::string field(WidgetTester& t, const std::string& key) {
-    return t.props<EditableTextProps>(keyed(key)).text;
+    return t.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
+        .text;
   }
   static std::string label(WidgetTester& t, const std::string& key) {
-    return t.props<EditableTextProps>(keyed(key)).decoration.labelText;
+    return t.props<EditableTextProps>(find::descendant(keyed(key), find::byKind("EditableText")))
+        .decoration.labelText;
   }
   static std::string logButton(WidgetTester& t) {
     return t.exists(find::descendant(keyed("mileage-log"), find::text("Saving\u2026")))
@@ -207,27 +209,38 @@ TEST_F(MileageLogTest, HoursModesRelabelAndHideAndTheUnitMenuFollowsTheMode) {
 TEST_F(MileageLogTest, TypedTripsAreCheckedLoggedAndTheRateComesBack) {
   WidgetTester t({.size = {900, 1400}});
   open(t);
+  // Each refusal stands under its field, which keeps what was typed.
   struct Refused {
     const char* what;
     const char* mode;
     const char* quantity;
     const char* rate;
+    const char* field;
     const char* message;
   };
   for (const Refused& r : {
-           Refused{"no distance", "car", "0", "0.70", "Enter a valid distance value."},
-           Refused{"letters", "car", "abc", "0.70", "Enter a valid distance value."},
-           Refused{"nothing typed", "car", "", "0.70", "Enter a valid distance value."},
-           Refused{"no hours", "equipment", "0", "0.70", "Enter a valid hours value."},
-           Refused{"a negative rate", "car", "12", "-1", "Enter a valid rate."},
-           Refused{"a rate of letters", "car", "12", "x", "Enter a valid rate."},
+           Refused{"no distance", "car", "0", "0.70", "mileage-quantity",
+                   "Enter a valid distance value."},
+           Refused{"letters", "car", "abc", "0.70", "mileage-quantity",
+                   "Enter a valid distance value."},
+           Refused{"nothing typed", "car", "", "0.70", "mileage-quantity",
+                   "Enter a valid distance value."},
+           Refused{"no hours", "equipment", "0", "0.70", "mileage-quantity",
+                   "Enter a valid hours value."},
+           Refused{"a negative rate", "car", "12", "-1", "mileage-rate", "Enter a valid rate."},
+           Refused{"a rate of letters", "car", "12", "x", "mileage-rate", "Enter a valid rate."},
        }) {
     SCOPED_TRACE(r.what);
     mode(t, r.mode);
     t.enterText(keyed("mileage-quantity"), r.quantity);
     t.enterText(keyed("mileage-rate"), r.rate);
-    log(t);
-    EXPECT_EQ(takeSnack(t), r.message);
+    t.ensureVisible(keyed("mileage-log"));
+    t.tap(keyed("mileage-log"));
+    t.pumpAndSettle();
+    const auto& shown = t.props<EditableTextProps>(
+        find::descendant(keyed(r.field), find::byKind("EditableText")));
+    EXPECT_EQ(shown.decoration.errorText, std::optional<std::string>(r.message));
+    EXPECT_EQ(shown.text, std::string(r.field) == "mileage-quantity" ? r.quantity : r.rate);
   }
   EXPECT_EQ(storedTrips().size(), 0u);
 

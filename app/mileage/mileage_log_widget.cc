@@ -11,7 +11,6 @@
 
 #include "app/services/mileage/mileage_service.h"
 #include "app/services/mileage/mileage_tracker.h"
-#include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/wexloom_ui/widgets/wx_button.h"
@@ -24,6 +23,8 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -163,23 +164,47 @@ class MileageLogState : public State<MileageLogWidget> {
     items.push_back(modeSelector(theme));
     items.push_back(dateRow(theme));
     if (!hours()) items.push_back(trackCard(theme));
-    items.push_back(
-        Row({.crossAxisAlignment = CrossAxisAlignment::end,
-             .spacing = 12,
-             .children = {
-                 Expanded({.flex = 3,
-                           .child = TextField(
-                               {.key = ValueKey("mileage-quantity"),
-                                .controller = quantity_,
-                                .decoration = {.labelText = hours() ? "Hours operated"
-                                                                    : "Distance (" + unit_ + ")"},
-                                .onChanged = [this](const std::string&) { tracked_ = false; }})}),
-                 Expanded({.flex = 2, .child = unitSelector()})}}));
-    items.push_back(TextField(
-        {.key = ValueKey("mileage-rate"),
-         .controller = rate_,
-         .decoration = {.labelText = hours() ? "Rate per hour ($)" : "Rate per " + unit_ + " ($)",
-                        .prefixText = "$ "}}));
+    // What cannot be logged is said under its field, in the log's own words.
+    const std::string quantityRefused =
+        std::string("Enter a valid ") + (hours() ? "hours" : "distance") + " value.";
+    items.push_back(Form(
+        {.key = numbers_,
+         .child = Column(
+             {.crossAxisAlignment = CrossAxisAlignment::stretch,
+              .spacing = 12,
+              .children = {
+                  Row({.crossAxisAlignment = CrossAxisAlignment::end,
+                       .spacing = 12,
+                       .children = {Expanded({.flex = 3,
+                                              .child = NumberFormField(
+                                                  {.key = ValueKey("mileage-quantity"),
+                                                   .controller = quantity_,
+                                                   .decoration = {.labelText =
+                                                                      hours() ? "Hours operated"
+                                                                              : "Distance (" +
+                                                                                    unit_ + ")"},
+                                                   .rules = {.kind = hours() ? NumberKind::hours
+                                                                             : NumberKind::decimal,
+                                                             .zero = false,
+                                                             .required = true,
+                                                             .refusedText = quantityRefused},
+                                                   .autovalidateMode = AutovalidateMode::disabled,
+                                                   .onChanged =
+                                                       [this](const std::string&) {
+                                                         tracked_ = false;
+                                                       }})}),
+                                    Expanded({.flex = 2, .child = unitSelector()})}}),
+                  NumberFormField(
+                      {.key = ValueKey("mileage-rate"),
+                       .controller = rate_,
+                       .decoration = {.labelText = hours() ? "Rate per hour ($)"
+                                                           : "Rate per " + unit_ + " ($)",
+                                      .prefixText = "$ "},
+                       .rules = {.kind = NumberKind::money,
+                                 .required = true,
+                                 .refusedText = std::string("Enter a valid rate.")},
+                       .autovalidateMode = AutovalidateMode::disabled}),
+              }})}));
     if (!hours()) {
       items.push_back(TextField({.key = ValueKey("mileage-from"),
                                  .controller = from_,
@@ -446,16 +471,11 @@ class MileageLogState : public State<MileageLogWidget> {
 
   Task<> logTrip() {
     if (tracker().isTracking()) stopTracking(false);
-    const auto quantity = parseTypedNumber(quantity_->text());
-    if (!quantity || !(*quantity > 0)) {
-      snack(std::string("Enter a valid ") + (hours() ? "hours" : "distance") + " value.");
-      co_return;
-    }
-    const auto rate = parseTypedNumber(rate_->text());
-    if (!rate || *rate < 0) {
-      snack("Enter a valid rate.");
-      co_return;
-    }
+    if (!numbers_.currentState() || !numbers_.currentState()->validate()) co_return;
+    const auto quantity = readNumber(quantity_->text(), hours() ? NumberKind::hours
+                                                                : NumberKind::decimal);
+    const auto rate = readNumber(rate_->text(), NumberKind::money);
+    if (!quantity || !rate) co_return;
     setState([&] { saving_ = true; });
     MileageTrip trip{.date = date_,
                      .quantity = *quantity,
@@ -537,6 +557,7 @@ class MileageLogState : public State<MileageLogWidget> {
   std::string unit_ = "mi";
   std::shared_ptr<TextEditingController> quantity_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> rate_ = TextEditingController::create();
+  GlobalKey<FormState> numbers_;
   std::shared_ptr<TextEditingController> from_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> to_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> purpose_ = TextEditingController::create();

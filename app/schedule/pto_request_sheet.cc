@@ -1,7 +1,5 @@
 #include "app/schedule/pto_request_sheet.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -21,6 +19,8 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
@@ -47,17 +47,6 @@ struct SheetInputs {
 base::DateTime dateOf(const base::DateTime& moment) {
   const base::DateTime local = moment.toLocal();
   return base::DateTime::local(local.year(), local.month(), local.day());
-}
-
-// Empty, unreadable or non-finite text is 0, as the backend would get it otherwise.
-double hoursOf(const std::string& text) {
-  std::string s = trimmed(text);
-  if (!s.empty() && s.front() == '+') s.erase(0, 1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (s.empty() || error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
-    return 0;
-  return value;
 }
 
 class PtoRequestSheet : public StatefulWidget {
@@ -103,11 +92,15 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
         }),
         _dateRow("pto-start", "Starts", start_, true),
         _dateRow("pto-end", "Ends", end_, false),
-        TextField(
-            {.key = ValueKey("pto-hours"),
-             .controller = hours_,
-             .decoration = {.labelText = "Hours",
-                            .helperText = "Weekends are skipped. Edit if this is a half day."}}),
+        // The backend owns the rules on the hours (notice, balance); what cannot be read as
+        // hours is refused here, never sent as 0.
+        Form({.key = hoursForm_,
+              .child = NumberFormField(
+                  {.key = ValueKey("pto-hours"),
+                   .controller = hours_,
+                   .decoration = {.labelText = "Hours",
+                                  .helperText = "Weekends are skipped. Edit if this is a half day."},
+                   .rules = {.kind = NumberKind::hours, .required = true}})}),
         TextField({.key = ValueKey("pto-note"),
                    .controller = note_,
                    .decoration = {.labelText = "Note (optional)"},
@@ -229,6 +222,7 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
 
   Task<> _send() {
     if (sending_) co_return;
+    if (!hoursForm_.currentState() || !hoursForm_.currentState()->validate()) co_return;
     if (policy().requiresProof && !photo_) {
       setState([&] { error_ = "Attach a photo of the summons"; });
       co_return;
@@ -243,9 +237,15 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
       std::optional<std::string> proof;
       if (photo_) proof = co_await PtoService::uploadProof(ctx, *photo_, *photoName_);
       if (!mounted()) co_return;
-      // Read after the upload: the fields stay editable while it runs.
+      // Read after the upload: the fields stay editable while it runs, so the hours are checked
+      // again.
+      const auto hours = readNumber(hours_->text(), NumberKind::hours);
+      if (!hoursForm_.currentState() || !hoursForm_.currentState()->validate() || !hours) {
+        setState([&] { sending_ = false; });
+        co_return;
+      }
       const PtoRequest filed = co_await PtoService::request(
-          ctx, type_, start_, end_, hoursOf(hours_->text()), trimmed(note_->text()), proof);
+          ctx, type_, start_, end_, *hours, trimmed(note_->text()), proof);
       if (!mounted()) co_return;
       Navigator::pop(context(), filed);
     } catch (...) {
@@ -258,6 +258,7 @@ class PtoRequestSheetState : public State<PtoRequestSheet> {
     }
   }
 
+  GlobalKey<FormState> hoursForm_;
   std::string type_;
   base::DateTime start_ = base::DateTime::fromMicrosecondsSinceEpoch(0);
   base::DateTime end_ = base::DateTime::fromMicrosecondsSinceEpoch(0);

@@ -294,12 +294,20 @@ TEST_F(PtoRequestSheetBackendTest, ASummonsPhotoIsDemandedAndKeptAcrossKinds) {
   // Unpaid leave asks for no photo, but the one chosen still goes with the request.
   chooseKind(t, "Unpaid");
   EXPECT_FALSE(t.exists(key("pto-proof")));
+  // Letters used to be sent as 0 hours.
   t.enterText(key("pto-hours"), "eight");
+  t.tap(key("pto-send"));
+  t.pump(std::chrono::seconds(1));
+  EXPECT_TRUE(t.exists(find::descendant(key("pto-hours"), find::text("Enter a number."))));
+  EXPECT_TRUE(hoursShow(t, "eight"));
+  EXPECT_FALSE(sheet.closed());
+  EXPECT_EQ(requests(), "0");
+  t.enterText(key("pto-hours"), "7.5");
   t.tap(key("pto-send"));
   t.pumpUntil([&] { return sheet.closed(); }, "the sheet to close");
   ASSERT_TRUE(sheet.result().has_value());
   EXPECT_EQ(sheet.result()->leaveType, "unpaid");
-  EXPECT_DOUBLE_EQ(sheet.result()->hours, 0) << "letters are sent as 0";
+  EXPECT_DOUBLE_EQ(sheet.result()->hours, 7.5);
   ASSERT_TRUE(sheet.result()->proofUrl.has_value());
   EXPECT_EQ(sheet.result()->proofUrl->substr(0, org_.size() + 5), org_ + "/pto-");
   EXPECT_EQ(sheet.result()->proofUrl->substr(sheet.result()->proofUrl->size() - 4), ".png");

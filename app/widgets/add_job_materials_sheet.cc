@@ -1,7 +1,5 @@
 #include "app/widgets/add_job_materials_sheet.h"
 
-#include <charconv>
-#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -26,7 +24,9 @@
 #include "engine/core/media_query.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text_field.h"
 #include "platform/intl/intl.h"
@@ -39,15 +39,11 @@ namespace {
 
 const IconData kScannerIcon{0xf206}, kCartIcon{0xe8cc}, kTruckIcon{0xe558};
 
-// A typed number, or none when the text is no finite number.
-std::optional<double> typedNumber(const std::string& text) {
-  const std::string t = trimmedText(text);
-  double value = 0;
-  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (t.empty() || error != std::errc() || end != t.data() + t.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
+NumberRules quantityRules() {
+  return {.kind = NumberKind::quantity, .zero = false, .required = true};
 }
+
+NumberRules unitPriceRules() { return {.kind = NumberKind::money, .required = true}; }
 
 bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
   return a && b && *a == *b;
@@ -134,24 +130,26 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
                                          .spacing = 8,
                                          .children = {Icon(kTruckIcon), Text("Suppliers")}})}),
            }}));
-      const auto decimal = formatters::allow("0123456789.-");
-      children.push_back(Row(
-          {.spacing = 12,
-           .children = {
-               Expanded(
-                   {.child = TextField({.key = ValueKey("add-materials-qty"),
-                                        .controller = quantity_,
-                                        .decoration = {.labelText = "Qty",
-                                                       .borderRadius = BorderRadius::circular(8)},
-                                        .inputFormatters = {decimal}})}),
-               Expanded(
-                   {.child = TextField({.key = ValueKey("add-materials-price"),
-                                        .controller = unitPrice_,
-                                        .decoration = {.labelText = "Unit price",
-                                                       .prefixText = "$ ",
-                                                       .borderRadius = BorderRadius::circular(8)},
-                                        .inputFormatters = {decimal}})}),
-           }}));
+      children.push_back(Form(
+          {.key = numbers_,
+           .child = Row(
+               {.crossAxisAlignment = CrossAxisAlignment::start,
+                .spacing = 12,
+                .children = {
+                    Expanded({.child = NumberFormField(
+                                  {.key = ValueKey("add-materials-qty"),
+                                   .controller = quantity_,
+                                   .decoration = {.labelText = "Qty",
+                                                  .borderRadius = BorderRadius::circular(8)},
+                                   .rules = quantityRules()})}),
+                    Expanded({.child = NumberFormField(
+                                  {.key = ValueKey("add-materials-price"),
+                                   .controller = unitPrice_,
+                                   .decoration = {.labelText = "Unit price",
+                                                  .prefixText = "$ ",
+                                                  .borderRadius = BorderRadius::circular(8)},
+                                   .rules = unitPriceRules()})}),
+                }})}));
     }
     children.push_back(FilledButton(
         {.key = ValueKey("add-materials-save"),
@@ -346,17 +344,11 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
       snack(context(), "Part must be synced before adding to a job.", std::chrono::seconds(4));
       co_return;
     }
-    const double quantity = typedNumber(quantity_->text()).value_or(1);
-    const double unitPrice = typedNumber(unitPrice_->text()).value_or(0);
-    // A quantity of 0 or less would raise stock or never reach the backend; nothing is written.
-    if (quantity <= 0) {
-      snack(context(), "Enter a quantity greater than 0.");
-      co_return;
-    }
-    if (unitPrice < 0) {
-      snack(context(), "The unit price cannot be negative.");
-      co_return;
-    }
+    // A quantity of 0 or less would raise stock or never reach the backend: refused under its
+    // field like any text that is no number, and nothing is written.
+    if (!numbers_.currentState() || !numbers_.currentState()->validate()) co_return;
+    const double quantity = *readNumber(quantity_->text(), NumberKind::quantity);
+    const double unitPrice = *readNumber(unitPrice_->text(), NumberKind::money);
     setState([&] { saving_ = true; });
     const std::string jobId = widget().jobId;
     std::optional<std::int64_t> backendJobId;
@@ -407,6 +399,7 @@ class AddJobMaterialsSheetState : public State<AddJobMaterialsSheet> {
   std::shared_ptr<TextEditingController> search_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> quantity_ = TextEditingController::create("1");
   std::shared_ptr<TextEditingController> unitPrice_ = TextEditingController::create();
+  GlobalKey<FormState> numbers_;
   std::vector<GetPartsRow> parts_;
   std::optional<GetPartsRow> selected_;
   bool loading_ = true, saving_ = false, scanning_ = false;

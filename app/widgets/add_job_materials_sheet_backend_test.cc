@@ -309,7 +309,7 @@ TEST_F(AddJobMaterialsSheetTest, APartMadeOnTheRealFormIsSelected) {
   EXPECT_EQ(sqlValue("select barcode from public.parts where part_number = 'NEW-FORM'"), "NEW-778");
 }
 
-TEST_F(AddJobMaterialsSheetTest, PartsNotOnTheBackendAndQuantitiesNotAboveZeroWriteNothing) {
+TEST_F(AddJobMaterialsSheetTest, PartsNotOnTheBackendAndRefusedNumbersWriteNothing) {
   localPart("LOC-1", 5, std::nullopt, /*onBackend=*/false);
   const auto partId = backendPart("VLV-2", "Ball valve", "", "12.5");
   localPart("VLV-2", 12.5, partId, /*onBackend=*/true);
@@ -326,19 +326,28 @@ TEST_F(AddJobMaterialsSheetTest, PartsNotOnTheBackendAndQuantitiesNotAboveZeroWr
 
   t.tap(text("VLV-2"));
   t.pump();
+  // Each refusal stands under its field, which keeps what was typed; the sheet stays open.
   struct Case {
     const char* quantity;
     const char* price;
+    const char* field;
     const char* message;
   };
-  for (const Case& c : {Case{"0", "12.50", "Enter a quantity greater than 0."},
-                        Case{"-2", "12.50", "Enter a quantity greater than 0."},
-                        Case{"1", "-1", "The unit price cannot be negative."}}) {
+  for (const Case& c : {Case{"0", "12.50", "add-materials-qty", "Zero is not allowed."},
+                        Case{"-2", "12.50", "add-materials-qty", "Negative numbers are not allowed."},
+                        Case{"ten", "12.50", "add-materials-qty", "Enter a number."},
+                        Case{"", "12.50", "add-materials-qty", "This field is required."},
+                        Case{"1", "-1", "add-materials-price", "Negative numbers are not allowed."},
+                        Case{"1", "abc", "add-materials-price", "Enter a number."},
+                        Case{"1", "", "add-materials-price", "This field is required."}}) {
     SCOPED_TRACE(std::string(c.quantity) + " at " + c.price);
     t.enterText(byKey(ValueKey("add-materials-qty")), c.quantity);
     t.enterText(byKey(ValueKey("add-materials-price")), c.price);
     save(t);
-    EXPECT_EQ(t.snackBarText(), c.message);
+    const auto& shown =
+        t.props<EditableTextProps>(find::descendant(byKey(ValueKey(c.field)), find::byKind("EditableText")));
+    EXPECT_EQ(shown.decoration.errorText, std::optional<std::string>(c.message));
+    EXPECT_EQ(shown.text, std::string(c.field) == "add-materials-qty" ? c.quantity : c.price);
     EXPECT_FALSE(closed_);
   }
   EXPECT_EQ(storedLines(), 0);
@@ -349,15 +358,15 @@ TEST_F(AddJobMaterialsSheetTest, PartsNotOnTheBackendAndQuantitiesNotAboveZeroWr
             10)
       << "stock untouched";
 
-  // Empty fields save 1 at 0; a job not on the backend closes without a readiness run.
-  t.enterText(byKey(ValueKey("add-materials-qty")), "");
-  t.enterText(byKey(ValueKey("add-materials-price")), "");
+  // Stored as typed; a job not on the backend closes without a readiness run.
+  t.enterText(byKey(ValueKey("add-materials-qty")), "2.5");
+  t.enterText(byKey(ValueKey("add-materials-price")), "0");
   save(t);
   ASSERT_TRUE(closed_);
   EXPECT_EQ(result_, std::optional<bool>(true));
   const auto line = db_.db().rawQuery("SELECT * FROM local_job_parts").get();
   ASSERT_EQ(line.size(), 1u);
-  EXPECT_EQ(line[0]["quantity"].asReal(), 1);
+  EXPECT_EQ(line[0]["quantity"].asReal(), 2.5);
   EXPECT_EQ(line[0]["price_at_time"].asReal(), 0);
 }
 

@@ -1,7 +1,5 @@
 #include "app/widgets/job_addon_requests_card.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -18,6 +16,8 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
@@ -80,10 +80,13 @@ class PriceDialogState : public State<PriceDialog> {
                   .mainAxisSize = MainAxisSize::min,
                   .spacing = 12,
                   .children = {Text(quoted(widget().request.requestText)),
-                               TextField({.key = ValueKey("addon-price"),
+                               Form({.key = priceForm_,
+                                     .child = NumberFormField(
+                                         {.key = ValueKey("addon-price"),
                                           .controller = price_,
                                           .decoration = {.labelText = "Price", .prefixText = "$ "},
-                                          .autofocus = true}),
+                                          .rules = {.kind = NumberKind::money, .required = true},
+                                          .autofocus = true})}),
                                TextField({.key = ValueKey("addon-note"),
                                           .controller = note_,
                                           .decoration = {.labelText = "Anything to add (optional)",
@@ -108,8 +111,9 @@ class PriceDialogState : public State<PriceDialog> {
 
  private:
   void _save(BuildContext& context) {
-    const auto price = parseAddonPrice(price_->text());
-    if (!price) return;
+    // A price that is no amount of 0 or more keeps the dialog open with the reason.
+    if (!priceForm_.currentState() || !priceForm_.currentState()->validate()) return;
+    const auto price = readNumber(price_->text(), NumberKind::money);
     std::string note = trimText(note_->text());
     Navigator::pop(context, Quote{.price = *price,
                                   .note = note.empty() ? std::nullopt : std::optional(note),
@@ -117,6 +121,7 @@ class PriceDialogState : public State<PriceDialog> {
   }
 
   std::shared_ptr<TextEditingController> price_, note_;
+  GlobalKey<FormState> priceForm_;
   bool sendText_ = true;
 };
 
@@ -289,17 +294,6 @@ class JobAddonRequestsCardState : public State<JobAddonRequestsCardWidget> {
 };
 
 }  // namespace
-
-std::optional<double> parseAddonPrice(const std::string& text) {
-  const std::string trimmed = trimText(text);
-  if (trimmed.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-  if (ec != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(value) ||
-      value < 0)
-    return std::nullopt;
-  return value;
-}
 
 std::string addonRequestLine(const JobAddonRequest& request) {
   const base::DateTime local = request.createdAt.toLocal();

@@ -23,8 +23,6 @@ struct JobAddonRequestsCardServices {
   std::function<base::Future<std::optional<std::int64_t>>(std::string jobId)> backendJobId;
 };
 
-// The price dialog's field: a finite number, zero or more; none for anything else.
-std::optional<double> parseAddonPrice(const std::string& text);
 // The row's small line: state sentence, source label and creation time, joined by " · ".
 std::string addonRequestLine(const JobAddonRequest& request);
 

@@ -234,16 +234,43 @@ TEST_F(AddonCardTest, StateLines) {
   }
 }
 
-TEST_F(AddonCardTest, PriceField) {
+// "1,5", letters or a minus used to leave the dialog open without a word.
+TEST_F(AddonCardTest, APriceIsSavedAsTypedOrRefusedUnderTheField) {
   struct Case {
     const char* text;
     std::optional<double> price;
+    const char* message;  // when refused
   };
-  for (const Case& c : {Case{"1,5", std::nullopt}, Case{"", std::nullopt}, Case{"  ", std::nullopt},
-                        Case{"-1", std::nullopt}, Case{"abc", std::nullopt},
-                        Case{"1e999", std::nullopt}, Case{"12abc", std::nullopt},
-                        Case{"0", 0.0}, Case{" 45.5 ", 45.5}, Case{"1e2", 100.0}}) {
-    EXPECT_EQ(parseAddonPrice(c.text), c.price) << c.text;
+  fake_.rows = {request(7, AddonRequestStatus::isNew)};
+  WidgetTester t;
+  show(t);
+  for (const Case& c : {Case{"1,5", std::nullopt, "Enter a number."},
+                        Case{"", std::nullopt, "This field is required."},
+                        Case{"  ", std::nullopt, "This field is required."},
+                        Case{"-1", std::nullopt, "Negative numbers are not allowed."},
+                        Case{"abc", std::nullopt, "Enter a number."},
+                        Case{"1e999", std::nullopt, "Enter a number."},
+                        Case{"12abc", std::nullopt, "Enter a number."},
+                        Case{"0", 0.0, ""}, Case{" 45.5 ", 45.5, ""},
+                        Case{"$1,250.50", 1250.5, ""}}) {
+    SCOPED_TRACE(c.text);
+    fake_.quotes.clear();
+    t.tap(key("addon-price-7"));
+    t.pumpAndSettle();
+    savePrice(t, c.text);
+    if (!c.price) {
+      EXPECT_TRUE(t.exists(find::descendant(key("addon-price"), find::text(c.message))));
+      EXPECT_EQ(field(t, "addon-price"), c.text);
+      EXPECT_TRUE(fake_.quotes.empty());
+      t.tap(key("addon-cancel"));
+      t.pumpAndSettle();
+      continue;
+    }
+    ASSERT_EQ(fake_.quotes.size(), 1u);
+    EXPECT_EQ(fake_.quotes[0].price, *c.price);
+    EXPECT_FALSE(t.exists(find::text("What will this cost?")));
+    t.pump(std::chrono::seconds(5));
+    t.pumpAndSettle();
   }
 }
 

@@ -1,7 +1,6 @@
 #include "app/widgets/service_agreements_card.h"
 
 #include <charconv>
-#include <cmath>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -23,6 +22,8 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/menus.h"
@@ -144,10 +145,12 @@ class AgreementDialogState : public State<AgreementDialog> {
                                  .subtitle = Text(intl::formatDate("yMMMd", next_)),
                                  .trailing = Icon(Icons::calendar_today),
                                  .onTap = [this] { _pickDate(); }}),
-                       TextField({.key = ValueKey("agreement-hours"),
+                       Form({.key = hoursForm_,
+                             .child = NumberFormField(
+                                 {.key = ValueKey("agreement-hours"),
                                   .controller = hours_,
-                                  .decoration = {.labelText = "Estimated hours",
-                                                 .errorText = hoursError_}}),
+                                  .decoration = {.labelText = "Estimated hours"},
+                                  .rules = {.kind = NumberKind::hours}})}),
                        TextField({.key = ValueKey("agreement-notes"),
                                   .controller = notes_,
                                   .decoration = {.labelText = "Notes"},
@@ -164,12 +167,9 @@ class AgreementDialogState : public State<AgreementDialog> {
 
  private:
   void _save(BuildContext& context) {
-    bool valid = true;
-    const auto hours = parseAgreementHours(hours_->text(), &valid);
-    if (!valid) {
-      setState([&] { hoursError_ = kAgreementHoursInvalid; });
-      return;
-    }
+    // Hours that are no number of 0 or more keep the dialog open with the reason.
+    if (!hoursForm_.currentState() || !hoursForm_.currentState()->validate()) return;
+    const auto hours = readNumber(hours_->text(), NumberKind::hours);
     Navigator::pop(context, AgreementInputs{.title = title_->text(),
                                             .notes = notes_->text(),
                                             .frequency = frequency_,
@@ -190,7 +190,7 @@ class AgreementDialogState : public State<AgreementDialog> {
   std::shared_ptr<TextEditingController> title_, notes_, hours_;
   std::string frequency_;
   base::DateTime next_ = base::DateTime::fromMicrosecondsSinceEpoch(0);
-  std::optional<std::string> hoursError_;
+  GlobalKey<FormState> hoursForm_;
 };
 
 std::shared_ptr<StateBase> AgreementDialog::createState() const {
@@ -452,19 +452,6 @@ std::string agreementsCountLine(std::size_t count) {
   if (count == 0) return "Recurring maintenance or visits";
   if (count == 1) return "1 agreement";
   return std::to_string(count) + " agreements";
-}
-
-std::optional<double> parseAgreementHours(const std::string& text, bool* valid) {
-  *valid = true;
-  const std::string trimmed = trimText(text);
-  if (trimmed.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-  if (ec != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(value)) {
-    *valid = false;
-    return std::nullopt;
-  }
-  return value;
 }
 
 ServiceAgreementsCard::ServiceAgreementsCard(std::int64_t clientId, Key key,

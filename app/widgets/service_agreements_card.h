@@ -34,11 +34,6 @@ std::string agreementFrequencyLabel(const AppLocalizations& l10n, const std::str
 std::string agreementSubtitle(const AppLocalizations& l10n, const base::Json& row);
 // "Recurring maintenance or visits", "1 agreement", "N agreements".
 std::string agreementsCountLine(std::size_t count);
-// The hours field: none when blank, else a finite number; `valid` false for anything else.
-std::optional<double> parseAgreementHours(const std::string& text, bool* valid);
-
-inline constexpr char kAgreementHoursInvalid[] = "Enter hours as a number.";
-
 class ServiceAgreementsCard : public ui::StatefulWidget {
  public:
   explicit ServiceAgreementsCard(std::int64_t clientId, ui::Key key = {},

@@ -227,12 +227,17 @@ TEST_F(AgreementsCardTest, NewAgreementDialog) {
                                         find::text(intl::formatDate("yMMMd", week)))));
   EXPECT_TRUE(t.exists(find::text("Create")));
 
-  // Hours that are no number save nothing and say so.
-  for (const char* bad : {"abc", "1e999", "2,5"}) {
+  // Hours that are no number of 0 or more save nothing and say so under the field.
+  for (const auto& [bad, message] : std::vector<std::pair<std::string, std::string>>{
+           {"abc", "Enter a number."},
+           {"1e999", "Enter a number."},
+           {"2,5", "Enter a number."},
+           {"-1", "Negative numbers are not allowed."}}) {
     t.enterText(key("agreement-hours"), bad);
     t.tap(key("agreement-dialog-save"));
     t.pumpAndSettle();
-    EXPECT_TRUE(t.exists(find::text(kAgreementHoursInvalid))) << bad;
+    EXPECT_TRUE(t.exists(find::descendant(key("agreement-hours"), find::text(message)))) << bad;
+    EXPECT_TRUE(t.exists(find::text("New service agreement"))) << bad;
     EXPECT_TRUE(fake_.created.empty()) << bad;
   }
   t.enterText(key("agreement-hours"), " 1.5 ");

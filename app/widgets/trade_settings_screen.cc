@@ -25,6 +25,8 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dismissible.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/reorderable.h"
 #include "engine/widgets/scaffold.h"
@@ -63,6 +65,21 @@ std::optional<long long> wholeNumber(const std::string& text) {
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
   return value;
+}
+
+// The zero-pad width: the numbering pads to 1 up to 12 digits.
+NumberRules padLengthRules() {
+  return {.kind = NumberKind::integer,
+          .zero = false,
+          .required = true,
+          .check = [](double width) -> std::optional<std::string> {
+            if (width > 12) return std::string("Use 1 to 12 digits.");
+            return std::nullopt;
+          }};
+}
+
+NumberRules nextNumberRules() {
+  return {.kind = NumberKind::integer, .zero = false, .required = true};
 }
 
 template <typename Map>
@@ -254,29 +271,17 @@ class TradeSettingsState : public State<TradeSettings> {
                    .enabled = idsEnabled,
                    .inputFormatters = {formatters::upperCase()},
                    .onChanged = [this](const std::string&) { refreshPreview(); }}),
-        Row({.spacing = 12,
-             .children = {Expanded({.child = TextField(
-                                        {.key = ValueKey("trade-settings-digits"),
-                                         .controller = digits_,
-                                         .decoration = {.labelText = "Digits",
-                                                        .hintText = "3",
-                                                        .helperText = "Zero-pad width"},
-                                         .enabled = idsEnabled,
-                                         .inputFormatters = {formatters::digitsOnly()},
-                                         .onChanged = [this](const std::string&) {
-                                           refreshPreview();
-                                         }})}),
-                          Expanded({.child = TextField(
-                                        {.key = ValueKey("trade-settings-next"),
-                                         .controller = next_,
-                                         .decoration = {.labelText = "Next number",
-                                                        .hintText = "1",
-                                                        .helperText = "Minimum sequence"},
-                                         .enabled = idsEnabled,
-                                         .inputFormatters = {formatters::digitsOnly()},
-                                         .onChanged = [this](const std::string&) {
-                                           refreshPreview();
-                                         }})})}}),
+        Form({.key = idNumbers_,
+              .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+                            .spacing = 12,
+                            .children = {Expanded({.child = idNumberField(
+                                                       "trade-settings-digits", digits_, "Digits",
+                                                       "3", "Zero-pad width", padLengthRules(),
+                                                       idsEnabled)}),
+                                         Expanded({.child = idNumberField(
+                                                       "trade-settings-next", next_, "Next number",
+                                                       "1", "Minimum sequence", nextNumberRules(),
+                                                       idsEnabled)})}})}),
         Row({.children = {Text("Preview: "),
                           Text(preview_, {.key = ValueKey("trade-settings-preview"),
                                           .style = theme.bodyMedium().merge(
@@ -352,9 +357,24 @@ class TradeSettingsState : public State<TradeSettings> {
               .onTap = [this, i] { editPick(i); }})});
   }
 
+  Widget idNumberField(const char* key, const std::shared_ptr<TextEditingController>& controller,
+                       const char* label, const char* hint, const char* helper, NumberRules rules,
+                       bool enabled) {
+    return NumberFormField({.key = ValueKey(key),
+                            .controller = controller,
+                            .decoration = {.labelText = label, .hintText = hint, .helperText = helper},
+                            .rules = std::move(rules),
+                            .enabled = enabled,
+                            .onChanged = [this](const std::string&) { refreshPreview(); }});
+  }
+
   JobIdSettings typedSettings(bool forSave) const {
     std::string prefix = trimText(prefix_->text());
     if (!forSave && prefix.empty()) prefix = "JOB";
+    // A save has its numbers checked by their fields.
+    if (forSave)
+      return {prefix, static_cast<int>(*readNumber(digits_->text(), NumberKind::integer)),
+              static_cast<std::int64_t>(*readNumber(next_->text(), NumberKind::integer))};
     return {prefix, static_cast<int>(wholeNumber(digits_->text()).value_or(3)),
             wholeNumber(next_->text()).value_or(1)};
   }
@@ -491,6 +511,9 @@ class TradeSettingsState : public State<TradeSettings> {
   }
 
   Task<> saveJobIds() {
+    // A width or next number that is no whole number the numbering can use is refused under its
+    // field, never stored as another one.
+    if (!idNumbers_.currentState() || !idNumbers_.currentState()->validate()) co_return;
     const JobIdSettings s = typedSettings(true);
     setState([&] { busy_ = true; });
     std::optional<std::string> error;
@@ -638,6 +661,7 @@ class TradeSettingsState : public State<TradeSettings> {
   QuickPickResourcesMap resources_;
   std::string preview_ = "JOB001";
   std::shared_ptr<TextEditingController> prefix_, digits_, next_;
+  GlobalKey<FormState> idNumbers_;
 };
 
 std::shared_ptr<StateBase> TradeSettings::createState() const {

@@ -201,12 +201,43 @@ TEST_F(TradeSettingsScreenTest, JobIdPreviewAndSave) {
   EXPECT_EQ(snackText(t), "Job ID settings saved.");
 }
 
+// A width of 0 used to be stored as 1, "two" as 3 and a blank next number as 1.
+TEST_F(TradeSettingsScreenTest, ANumberingTheFieldsCannotStoreAsTypedIsRefusedUnderThem) {
+  const struct {
+    const char *field, *typed, *message;
+  } cases[] = {
+      {"trade-settings-digits", "0", "Zero is not allowed."},
+      {"trade-settings-digits", "13", "Use 1 to 12 digits."},
+      {"trade-settings-digits", "two", "Enter a number."},
+      {"trade-settings-digits", "2.5", "Enter a whole number."},
+      {"trade-settings-digits", "", "This field is required."},
+      {"trade-settings-next", "-4", "Negative numbers are not allowed."},
+      {"trade-settings-next", "0", "Zero is not allowed."},
+      {"trade-settings-next", "", "This field is required."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+    WidgetTester t({.size = {900, 2400}});
+    open(t);
+    type(t, c.field, c.typed);
+    tap(t, "trade-settings-save-ids");
+    const auto& shown = t.props<EditableTextProps>(
+        find::descendant(find::byKey(ValueKey(c.field)), find::byKind("EditableText")));
+    EXPECT_EQ(shown.decoration.errorText, std::optional<std::string>(c.message));
+    EXPECT_EQ(shown.text, c.typed);
+    EXPECT_TRUE(idSaves_.empty());
+  }
+}
+
 TEST_F(TradeSettingsScreenTest, AMemberCannotEditNumberingButCanEditPicks) {
   canManage_ = false;
   WidgetTester t({.size = {900, 2400}});
   open(t);
   for (const char* key : {"trade-settings-prefix", "trade-settings-digits", "trade-settings-next"})
-    EXPECT_FALSE(t.props<EditableTextProps>(find::byKey(ValueKey(key))).enabled) << key;
+    EXPECT_FALSE(t.props<EditableTextProps>(
+                      find::descendant(find::byKey(ValueKey(key)), find::byKind("EditableText")))
+                     .enabled)
+        << key;
   EXPECT_FALSE(t.exists(find::byKey(ValueKey("trade-settings-save-ids"))));
   EXPECT_TRUE(t.exists(find::text("Only admins can change the numbering system.")));
   tap(t, "quick-pick-copy-Brakes");

@@ -142,7 +142,8 @@ class CreateClientSheetState : public State<CreateClientSheet> {
   Widget field(BuildContext& context, Field which, const char* key,
                const std::shared_ptr<TextEditingController>& controller, std::string hint,
                std::function<std::optional<std::string>(const std::string&)> validator = {},
-               std::vector<TextInputFormatter> formatters = {}) {
+               std::vector<TextInputFormatter> formatters = {},
+               TextInputType keyboard = TextInputType::text) {
     const bool last = which == kNotes;
     return TextFormField({
         .key = ValueKey(key),
@@ -153,6 +154,7 @@ class CreateClientSheetState : public State<CreateClientSheet> {
         .minLines = last ? std::optional<int>(2) : std::nullopt,
         .inputFormatters = std::move(formatters),
         .textInputAction = last ? TextInputAction::done : TextInputAction::next,
+        .keyboardType = keyboard,
         .validator = std::move(validator),
         .onEditingComplete =
             [this, which] {
@@ -201,10 +203,11 @@ class CreateClientSheetState : public State<CreateClientSheet> {
                          {.child = column({_label(context, "Phone"),
                                            field(context, kPhone, "phone-field", phone_,
                                                  "(555) 000-0000 or +1 \u2026", phoneCheck(spanish),
-                                                 {UsPhoneInputFormatter{}})})}),
+                                                 {UsPhoneInputFormatter{}}, TextInputType::phone)})}),
                      Expanded({.child = column({_label(context, "Email"),
                                                 field(context, kEmail, "email-field", email_,
-                                                      "name@example.com", emailCheck(spanish))})})},
+                                                      "name@example.com", emailCheck(spanish), {},
+                                                      TextInputType::email)})})},
     }));
     children.push_back(_label(context, "Street address"));
     children.push_back(field(context, kStreet, "street-field", street_, "123 Main St"));
@@ -219,8 +222,9 @@ class CreateClientSheetState : public State<CreateClientSheet> {
                                                 field(context, kState, "state-field", state_,
                                                       "State", {}, {formatters::upperCase()})})}),
                      Expanded({.child = column({_label(context, "ZIP"),
-                                                field(context, kZip, "zip-field", zip_, "ZIP", {},
-                                                      {formatters::digitsOnly()})})})},
+                                                field(context, kZip, "zip-field", zip_, "ZIP",
+                                                      postalCodeCheck(spanish), {},
+                                                      TextInputType::number)})})},
     }));
     children.push_back(_label(context, "Notes"));
     children.push_back(

@@ -64,8 +64,7 @@ TEST_F(CreateClientSheetTest, APersonIsSavedHereAndHandedBack) {
   EXPECT_EQ(fieldText(t, "phone-field"), "+1 (555) 123-4567");
   type(t, "state-field", "tx");
   EXPECT_EQ(fieldText(t, "state-field"), "TX");
-  type(t, "zip-field", "75-201a");
-  EXPECT_EQ(fieldText(t, "zip-field"), "75201");
+  type(t, "zip-field", "75201-4410");
   save(t);
   waitForClose(t);
   ASSERT_TRUE(result_->value().has_value());
@@ -78,6 +77,7 @@ TEST_F(CreateClientSheetTest, APersonIsSavedHereAndHandedBack) {
   EXPECT_EQ(rows[0]["client_type"], sqlite::Value("individual"));
   EXPECT_EQ(rows[0]["synced"], sqlite::Value(0));
   EXPECT_EQ(rows[0]["state"], sqlite::Value("TX"));
+  EXPECT_EQ(rows[0]["zip"], sqlite::Value("75201-4410"));
 }
 
 TEST_F(CreateClientSheetTest, RequiredFieldsFollowTheClientType) {
@@ -126,7 +126,7 @@ TEST_F(CreateClientSheetTest, RequiredGoesOnceFilledOrNoLongerRequired) {
   EXPECT_TRUE(localRows().empty());
 }
 
-TEST_F(CreateClientSheetTest, AWrongEmailOrAnUnfinishedPhoneIsRefusedAtItsFieldWithTheTypingKept) {
+TEST_F(CreateClientSheetTest, AWrongEmailPhoneOrZipIsRefusedAtItsFieldWithTheTypingKept) {
   struct Case {
     const char* name;
     const char* field;
@@ -140,6 +140,8 @@ TEST_F(CreateClientSheetTest, AWrongEmailOrAnUnfinishedPhoneIsRefusedAtItsFieldW
       {"no at sign", "email-field", "ann.example.com", "ann.example.com",
        "Please enter a valid email address."},
       {"part of a number", "phone-field", "555", "(555", "Enter a valid phone number."},
+      {"letters for a ZIP", "zip-field", "ABCDE", "ABCDE", "Enter a valid ZIP code."},
+      {"a ZIP with a stray sign", "zip-field", "75201!", "75201!", "Enter a valid ZIP code."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

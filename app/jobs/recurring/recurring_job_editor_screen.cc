@@ -20,6 +20,7 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -304,10 +305,11 @@ class RecurringJobEditorState : public State<RecurringJobEditorScreen> {
     rows.push_back(menu<std::int64_t>(
         "recurring-duration", v_.durationMinutes, durations,
         [this](std::int64_t m) { setState([&] { v_.durationMinutes = m; }); }, "Takes about"));
-    rows.push_back(TextFormField({.key = ValueKey("recurring-hours"),
-                                  .controller = hours_,
-                                  .decoration = {.labelText = "Estimated labour hours (optional)"},
-                                  .inputFormatters = {formatters::allow("0-9.")}}));
+    // Hours that are no number are refused under the field, never saved as none.
+    rows.push_back(NumberFormField({.key = ValueKey("recurring-hours"),
+                                    .controller = hours_,
+                                    .decoration = {.labelText = "Estimated labour hours (optional)"},
+                                    .rules = {.kind = NumberKind::hours}}));
     std::vector<std::pair<RecurrenceBilling, std::string>> billings;
     for (auto b : kRecurrenceBillings) billings.push_back({b, std::string(recurrenceBillingLabel(b))});
     rows.push_back(menu<RecurrenceBilling>(

@@ -116,7 +116,7 @@ Figures measure(const std::string& column, bool withResources) {
           .text(0, 0)));
 
   auto requests = std::make_shared<int>(0);
-  http::HttpClient::setRequestObserver([requests]() -> std::function<void()> {
+  http::HttpClient::setRequestObserver([requests]() -> http::HttpClient::RequestWatch {
     ++*requests;
     return {};
   });

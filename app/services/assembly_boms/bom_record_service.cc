@@ -32,9 +32,13 @@ base::Future<std::vector<base::Json>> BomRecordService::listBoms() {
   const auto organizationId = AuthService::instance().currentOrganizationId();
   if (!organizationId) co_return std::vector<base::Json>{};
   auto query = SupaLoom::client()->from("bom_records");
-  query.select("*").eq("organization_id", *organizationId).order("updated_at", /*ascending=*/false);
+  query.select("*")
+      .eq("organization_id", *organizationId)
+      .order("updated_at", /*ascending=*/false)
+      .order("id", /*ascending=*/false);
+  const auto rows = co_await query.listAll();
   std::vector<base::Json> out;
-  for (auto& row : co_await query.execute()) out.push_back(std::move(row));
+  for (const base::Json& row : rows) out.push_back(row);
   co_return out;
 }
 

@@ -2,6 +2,7 @@
 // the local backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/services/assembly_boms/bom_promotion_service.h"
@@ -181,6 +182,19 @@ TEST_F(BomRecordsRowCapTest, EveryLinePastTheRowCapIsReadAndPromoted) {
                   "$1::bigint",
                   {std::to_string(shop)}),
             std::to_string(pastCap()));
+}
+
+// Every record of the organization is listed, newest first, past one answer of the server.
+TEST_F(BomRecordsRowCapTest, EveryRecordPastTheRowCapIsListed) {
+  std::vector<std::int64_t> made;
+  for (int i = 1; i <= pastCap(); ++i)
+    made.push_back(newRecord("engineering", {{.partNumber = "L-" + std::to_string(i), .lineNumber = 1}}));
+  std::vector<std::int64_t> listed;
+  for (const auto& row : wait(BomRecordService::instance().listBoms()))
+    listed.push_back(row["id"].get<std::int64_t>());
+  std::sort(made.begin(), made.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, made);
 }
 
 TEST_F(BomRecordsBackendTest, AShopRecordBecomesAnAssemblyWithMatchedParts) {

@@ -298,7 +298,7 @@ TEST_F(SchedulingJobsTest, ReplacingLeavesExactlyTheNewAssignment) {
   int requests = 0;
   http::HttpClient::setRequestObserver([&requests] {
     ++requests;
-    return std::function<void()>();
+    return http::HttpClient::RequestWatch{};
   });
   wait(svc->replaceTechnicianAssignment(job, bob));
   http::HttpClient::setRequestObserver({});

@@ -38,7 +38,7 @@ base::Future<std::vector<base::Json>> BomRecordService::listBoms() {
       .order("id", /*ascending=*/false);
   const auto rows = co_await query.listAll();
   std::vector<base::Json> out;
-  for (const base::Json& row : rows) out.push_back(row);
+  for (const auto& row : rows) out.push_back(row.toJson());
   co_return out;
 }
 

@@ -125,12 +125,13 @@ TEST_F(EngineeringReportScreensTest, TheImportPageCountsPreviewsAndImports) {
   // another tab.
   setText(h, twenty);
   proxy_->policy = [](const app::testing::ProxyRequest& r) {
-    return r.method == "POST" && r.target.starts_with("/rest/v1/parts")
+    // The parts go in by the chunk, through one call.
+    return r.method == "POST" && r.target.starts_with("/rest/v1/rpc/import_legacy_parts")
                ? app::testing::FaultProxy::Step::kHold
                : app::testing::FaultProxy::Step::kForward;
   };
   h.tapKey("zoziv-import");
-  h.t.pumpUntil([&] { return proxy_->heldCount() > 0; }, "the first insert");
+  h.t.pumpUntil([&] { return proxy_->heldCount() > 0; }, "the first chunk");
   EXPECT_TRUE(h.shows("Importing…"));
   for (const char* key : {"zoziv-import", "zoziv-choose", "zoziv-pick"})
     EXPECT_FALSE(h.enabled(key)) << key;

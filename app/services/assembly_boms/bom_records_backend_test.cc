@@ -189,9 +189,9 @@ TEST_F(BomRecordsRowCapTest, EveryRecordPastTheRowCapIsListed) {
   std::vector<std::int64_t> made;
   for (int i = 1; i <= pastCap(); ++i)
     made.push_back(newRecord("engineering", {{.partNumber = "L-" + std::to_string(i), .lineNumber = 1}}));
+  const std::vector<base::Json> rows = wait(BomRecordService::instance().listBoms());
   std::vector<std::int64_t> listed;
-  for (const auto& row : wait(BomRecordService::instance().listBoms()))
-    listed.push_back(row["id"].get<std::int64_t>());
+  for (const auto& row : rows) listed.push_back(row["id"].get<std::int64_t>());
   std::sort(made.begin(), made.end());
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, made);

@@ -83,12 +83,12 @@ class DashboardFiguresBackendTest : public testing::OrganizationBackendTest {
 
 // The rounds of reads the key figures wait for before the panel shows them: a read added in series
 // shows here.
-TEST_F(DashboardFiguresBackendTest, TheKeyFiguresTakeFiveRoundsOfReads) {
+TEST_F(DashboardFiguresBackendTest, TheKeyFiguresTakeOneRoundOfReads) {
   pay(orgId_, invoice(orgId_, "500", "partial"), "20", "Cash");
   http::testing::ClientRounds rounds;
   const DashboardKpiData data = load();
   EXPECT_EQ(data.outstandingInvoices, 1);
-  EXPECT_EQ(rounds.rounds(), 5) << rounds.requests() << " requests";
+  EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
 }
 
 TEST_F(DashboardFiguresBackendTest, IncomeCountsFromLocalMidnightOnTheFirstWithoutWriteOffs) {

@@ -457,11 +457,12 @@ SoupMessage* makeMessage(const Request& request, GBytes* body, const std::string
         msg, request.contentType.empty() ? nullptr : request.contentType.c_str(), body);
   }
   if (!request.followRedirects) soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
-  // libsoup gives a kept connection only to methods it may send twice; here every request may
-  // take one, and a POST or PATCH is sent twice only when it is repeatable (failOrResend). The
-  // metrics tell whether the connection was a kept one and whether any answer came.
-  soup_message_add_flags(
-      msg, static_cast<SoupMessageFlags>(SOUP_MESSAGE_IDEMPOTENT | SOUP_MESSAGE_COLLECT_METRICS));
+  // libsoup gives a kept connection only to methods it may send twice. Every write but a POST may
+  // take one here, and is sent twice only when it is repeatable (failOrResend); a POST on a kept
+  // connection was seen to wait out its time limit behind the fault proxy, so it opens its own.
+  // The metrics tell whether the connection was a kept one and whether any answer came.
+  soup_message_add_flags(msg, SOUP_MESSAGE_COLLECT_METRICS);
+  if (request.method != Method::kPost) soup_message_add_flags(msg, SOUP_MESSAGE_IDEMPOTENT);
   return msg;
 }
 

@@ -105,8 +105,17 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
 }
 
 // Writes go out on the kept-alive connection a read left, marked repeatable or not.
-TEST_F(HttpClientTest, EveryMethodTakesAKeptAliveConnection) {
-  for (const Method method : {Method::kPost, Method::kPatch, Method::kPut, Method::kDelete}) {
+TEST_F(HttpClientTest, WritesTakeAKeptAliveConnectionButAPostANewOne) {
+  {
+    const std::string before = base::runUntil(client_.get(server_.url("/port"))).body;
+    Request post;
+    post.method = Method::kPost;
+    post.url = server_.url("/port");
+    post.body = "{}";
+    post.contentType = "application/json";
+    EXPECT_NE(base::runUntil(client_.send(post)).body, before);
+  }
+  for (const Method method : {Method::kPatch, Method::kPut, Method::kDelete}) {
     for (const bool repeatable : {false, true}) {
       const std::string before = base::runUntil(client_.get(server_.url("/port"))).body;
       Request write;
@@ -334,12 +343,10 @@ TEST(HttpClientKeepAlive, AWriteOnAClosedConnectionIsSentAgainOnlyWhenRepeatable
     int writesRead;
   };
   const std::vector<Case> cases = {
-      {Method::kPost, false, Step::kCloseAfterReading, false, 1, 1},
-      {Method::kPost, false, Step::kCloseUnread, false, 1, 0},
       {Method::kPatch, false, Step::kCloseAfterReading, false, 1, 1},
-      {Method::kPost, true, Step::kCloseUnread, true, 2, 1},
+      {Method::kPatch, false, Step::kCloseUnread, false, 1, 0},
       {Method::kPatch, true, Step::kCloseUnread, true, 2, 1},
-      {Method::kPost, true, Step::kCloseAfterReading, true, 2, 2},
+      {Method::kPatch, true, Step::kCloseAfterReading, true, 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(methodName(c.method)) + (c.repeatable ? " repeatable" : "") +

@@ -139,7 +139,7 @@ declare
 begin
   begin
     who := app_private.portal_token_client(p_access_token);
-  exception when invalid_authorization_specification then
+  exception when sqlstate '28000' then
     -- The booking itself answers a link it does not take.
     return app_private.book_portal_slot_now(p_access_token, p_slot_start, p_service, p_notes);
   end;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/utils/text_format.h"
 #include "engine/core/element.h"
@@ -57,6 +58,16 @@ void snack(ui::BuildContext& context, const std::string& text) {
   if (!context.mounted()) return;
   base::unawaited(ui::ScaffoldMessenger::of(context).showSnackBar(
       ui::SnackBar({.content = ui::Text(text), .duration = std::chrono::seconds(4)})));
+}
+
+ui::Widget milesField(const char* key, std::shared_ptr<ui::TextEditingController> controller,
+                      std::string label, std::string refused) {
+  return ui::NumberFormField({.key = ui::ValueKey(key),
+                              .controller = std::move(controller),
+                              .decoration = {.labelText = std::move(label)},
+                              .rules = {.kind = ui::NumberKind::integer,
+                                        .required = true,
+                                        .refusedText = std::move(refused)}});
 }
 
 }  // namespace app::fleet_text

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <memory>
 #include <string>
 
-namespace ui {
-class BuildContext;
-}
+#include "engine/widgets/number_field.h"
 
 namespace app::fleet_text {
 
@@ -25,5 +24,9 @@ std::string fixed(double value, int decimals);
 std::string failureText(std::exception_ptr e);
 // A 4-second snack bar, only while the context is still shown.
 void snack(ui::BuildContext& context, const std::string& text);
+// A miles field of a dialog that must have them: a whole number of 0 or more, else `refused`
+// under the field.
+ui::Widget milesField(const char* key, std::shared_ptr<ui::TextEditingController> controller,
+                      std::string label, std::string refused);
 
 }  // namespace app::fleet_text

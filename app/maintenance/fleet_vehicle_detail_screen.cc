@@ -322,13 +322,9 @@ class DetailState : public State<FleetVehicleDetailScreen> {
       for (const auto& item : items) rows.push_back(Text("• " + item));
     }
     // Miles that are no whole number keep the dialog open with the reason under the field.
-    rows.push_back(NumberFormField(
-        {.key = ValueKey("fleet-complete-odometer"),
-         .controller = odometer,
-         .decoration = {.labelText = "Odometer at service (required)"},
-         .rules = {.kind = NumberKind::integer,
-                   .required = true,
-                   .refusedText = std::string("Enter odometer miles.")}}));
+    rows.push_back(fleet_text::milesField("fleet-complete-odometer", odometer,
+                                          "Odometer at service (required)",
+                                          "Enter odometer miles."));
     GlobalKey<FormState> form;
     const auto yes = co_await showDialog<bool>(
         context(), {.builder = [&](BuildContext& d) {

@@ -62,13 +62,8 @@ base::Future<void> showFleetMeterReadingDialog(BuildContext& context, FleetVehic
         std::vector<Widget> rows{Text(prompt)};
         // Miles that are no whole number keep the dialog open with the reason under the field.
         if (askMileage)
-          rows.push_back(NumberFormField(
-              {.key = ValueKey("meter-mileage"),
-               .controller = mileage,
-               .decoration = {.labelText = "Mileage (required)"},
-               .rules = {.kind = NumberKind::integer,
-                         .required = true,
-                         .refusedText = std::string("Mileage is required.")}}));
+          rows.push_back(fleet_text::milesField("meter-mileage", mileage, "Mileage (required)",
+                                                "Mileage is required."));
         if (askHours)
           rows.push_back(TextField({.key = ValueKey("meter-hours"),
                                     .controller = hours,

@@ -551,5 +551,32 @@ TEST_F(InvoiceMoneyBackendTest, IncomeThisMonthStartsAtLocalMidnightOnTheFirst) 
   EXPECT_EQ(income, *Money::parse("30"));
 }
 
+// The two figures are summed by the backend; they must come out as the exact decimals of every
+// amount read, not as doubles summed: 0.1 + 0.2 pays 0.3 off, half a cent rounds up, an overpaid
+// invoice owes nothing, and only a trimmed "write off" in any case is kept out of the income.
+TEST_F(InvoiceMoneyBackendTest, TheBalanceAndIncomeAreTheExactSumsOfTheAmountsRead) {
+  const std::int64_t paidOff = newInvoice(orgId_, "0.3", "sent");
+  pay(orgId_, paidOff, "0.1", "Cash");
+  pay(orgId_, paidOff, "0.2", "Card");
+  newInvoice(orgId_, "10.005", "overdue");
+  const std::int64_t overpaid = newInvoice(orgId_, "100", "partial");
+  pay(orgId_, overpaid, "150", "Cash");
+  const std::int64_t written = newInvoice(orgId_, "50", "draft");
+  pay(orgId_, written, "20", " WRITE OFF\t");
+  pay(orgId_, written, "5", "write-off");
+  const std::int64_t large = newInvoice(orgId_, "1234567.891", "sent");
+  pay(orgId_, large, "0.001", "Cash");
+  newInvoice(orgId_, "0.0000000004", "sent");
+  sql("insert into public.invoices (organization_id, client_id, status, invoice_number) values "
+      "($1::uuid, $2::bigint, 'sent', 'INV-none')",
+      {orgId_, std::to_string(client_)});
+  sql("insert into public.payments (organization_id, invoice_id, amount, payment_date) values "
+      "($1::uuid, $2::bigint, 1.5, now())",
+      {orgId_, std::to_string(large)});
+
+  EXPECT_EQ(wait(service().getOutstandingBalance()), *Money::parse("1234601.40"));
+  EXPECT_EQ(wait(service().getIncomeThisMonth()), *Money::parse("156.801"));
+}
+
 }  // namespace
 }  // namespace app

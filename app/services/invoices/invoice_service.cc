@@ -488,57 +488,21 @@ base::Future<int> InvoiceService::countOutstandingInvoices() {
 
 namespace {
 
-constexpr std::int64_t kBalancePage = 300;
-constexpr std::int64_t kIncomePage = 600;
-
-// A money value read in place by Money::fromJson's rules: zero when absent or not money.
-Money moneyIn(const std::optional<supabase::JsonView>& value) {
-  if (!value) return Money();
-  switch (value->kind()) {
-    case supabase::JsonView::Kind::kInteger:
-      return Money::fromInt(value->integer());
-    case supabase::JsonView::Kind::kReal:
-      return Money::fromDouble(value->real());
-    case supabase::JsonView::Kind::kString:
-      return Money::parse(value->string()).value_or(Money());
-    case supabase::JsonView::Kind::kUnsigned:
-      return Money::fromJson(value->toJson()).value_or(Money());
-    default:
-      return Money();
-  }
-}
-
-// The balances of invoices read with their payments, summed; each row is read in place, as a
-// tree per invoice cost more than the reading.
-Money sumOfBalances(const supabase::Rows& invoices) {
-  Money total;
-  for (const auto& invoice : invoices) {
-    PaymentSums sums;
-    if (const auto payments = invoice.find("payments")) {
-      payments->forEachElement([&sums](supabase::JsonView payment) {
-        const auto method = payment.find("method");
-        const bool writeOff = InvoiceService::isLegacyWriteOffMethod(
-            method && method->isString() ? std::optional<std::string>(method->string())
-                                         : std::nullopt);
-        (writeOff ? sums.writeOffs : sums.paid) += moneyIn(payment.find("amount"));
-      });
-    }
-    total +=
-        InvoiceService::balanceFrom(moneyIn(invoice.find("amount")), sums.paid, sums.writeOffs);
-  }
-  return total;
+// The backend answers a sum as exact decimal text.
+Money moneyOfText(const base::Json& answer) {
+  if (answer.is_string()) return Money::parse(answer.get<std::string>()).value_or(Money());
+  return Money::fromJson(answer).value_or(Money());
 }
 
 }  // namespace
 
+// Summed by the backend from the rows in place: reading every open invoice with its payments to
+// sum them here cost more than the figure's whole round trip.
 base::Future<Money> InvoiceService::getOutstandingBalance() {
   const auto organization = co_await organizationId();
   if (!organization) co_return Money();
-  auto q = SupaLoom::client()->from("invoices").select("id, amount, payments(amount, method)");
-  q.eq("organization_id", *organization).in("status", kOutstanding);
-  // Key ranges read at the same time, the first page small: each invoice's payments are gathered
-  // by the backend, and one page after another was most of the figure's time.
-  co_return sumOfBalances(co_await q.listByKeyRanges("id", kBalancePage));
+  co_return moneyOfText(co_await SupaLoom::client()->rpc(
+      "outstanding_invoice_balance", base::Json{{"p_organization_id", *organization}}));
 }
 
 base::Future<Money> InvoiceService::getIncomeThisMonth() {
@@ -546,16 +510,9 @@ base::Future<Money> InvoiceService::getIncomeThisMonth() {
   if (!organization) co_return Money();
   const base::DateTime now = base::DateTime::now().toLocal();
   const base::DateTime monthStart = base::DateTime::local(now.year(), now.month(), 1);
-  auto q = SupaLoom::client()->from("payments").select("id, amount, method");
-  q.eq("organization_id", *organization)
-      .gte("payment_date", monthStart.toUtc().toIso8601String());
-  Money income;
-  for (const auto& row : co_await q.listByKeyRanges("id", kIncomePage)) {
-    const PaymentsRow payment(row);
-    if (isLegacyWriteOffMethod(payment.method())) continue;
-    income += moneyIn(payment.column("amount"));
-  }
-  co_return income;
+  co_return moneyOfText(co_await SupaLoom::client()->rpc(
+      "income_since", base::Json{{"p_organization_id", *organization},
+                                 {"p_since", monthStart.toUtc().toIso8601String()}}));
 }
 
 base::Future<Money> InvoiceService::getTotalPaidForInvoice(std::int64_t invoiceId) {

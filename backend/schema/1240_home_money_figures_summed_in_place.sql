@@ -6,38 +6,30 @@
 -- blanks and lower-casing ASCII letters, and an invoice's balance its amount less what was paid
 -- and written off, to the cent, never below zero.
 
--- The open invoices' balances summed, as text.
+-- The open invoices' balances summed, as text. Write-offs and payments both lower a balance, so
+-- one sum of every payment serves.
 create or replace function public.outstanding_invoice_balance(p_organization_id uuid)
 returns text
 language sql stable security invoker
 set search_path = '' set extra_float_digits = 1
 as $$
   with open_invoices as (
-    select i.id,
-           case when i.amount is null or i.amount in ('NaN', 'Infinity', '-Infinity') then 0
-                else pg_catalog.round(i.amount::text::numeric, 9) end as amount
+    select i.id, i.amount
       from public.invoices i
      where i.organization_id = p_organization_id
        and i.status in ('sent', 'overdue', 'draft', 'partial')
   ), paid as (
     select p.invoice_id,
-           sum(case when pg_catalog.translate(pg_catalog.btrim(coalesce(p.method, ''), E' \t\r\n'),
-                                              'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
-                                              'abcdefghijklmnopqrstuvwxyz') = 'write off'
-                    then 0 else p.amount_exact end) as paid,
-           sum(case when pg_catalog.translate(pg_catalog.btrim(coalesce(p.method, ''), E' \t\r\n'),
-                                              'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
-                                              'abcdefghijklmnopqrstuvwxyz') = 'write off'
-                    then p.amount_exact else 0 end) as written_off
-      from (select p.invoice_id, p.method,
-                   case when p.amount is null or p.amount in ('NaN', 'Infinity', '-Infinity') then 0
-                        else pg_catalog.round(p.amount::text::numeric, 9) end as amount_exact
-              from public.payments p
-             where p.invoice_id in (select o.id from open_invoices o)) p
+           sum(case when p.amount is null or p.amount in ('NaN', 'Infinity', '-Infinity') then 0
+                    else pg_catalog.round(p.amount::text::numeric, 9) end) as paid
+      from public.payments p
+     where p.invoice_id in (select o.id from open_invoices o)
      group by p.invoice_id
   )
-  select coalesce(sum(greatest(pg_catalog.round(o.amount - coalesce(s.paid, 0)
-                                                - coalesce(s.written_off, 0), 2), 0)), 0)::text
+  select coalesce(sum(greatest(pg_catalog.round(
+           case when o.amount is null or o.amount in ('NaN', 'Infinity', '-Infinity') then 0
+                else pg_catalog.round(o.amount::text::numeric, 9) end
+           - coalesce(s.paid, 0), 2), 0)), 0)::text
     from open_invoices o left join paid s on s.invoice_id = o.id
 $$;
 

@@ -79,6 +79,9 @@ struct Fixture {
                "; "
                "select id, amount, method from public.payments where organization_id = '" +
                org + "'::uuid and payment_date >= '" + monthStart + "'";
+    rawSums = "select count(*) from public.invoices where organization_id = '" + org +
+              "'::uuid and " + owed + "; select public.outstanding_invoice_balance('" + org +
+              "'::uuid); select public.income_since('" + org + "'::uuid, '" + monthStart + "')";
   }
   ~Fixture() {
     PQfinish(pg);
@@ -88,6 +91,7 @@ struct Fixture {
   bench::SignedInOwner owner;
   app::DashboardDataService service;
   std::string rawReads;
+  std::string rawSums;
   PGconn* pg = nullptr;
   PGconn* member = nullptr;
 };
@@ -99,28 +103,38 @@ Fixture& fixture() {
   return f;
 }
 
+std::size_t readAll(PGconn* pg, const std::string& statements) {
+  if (!PQsendQuery(pg, statements.c_str())) throw std::runtime_error("send failed");
+  std::size_t rows = 0;
+  while (PGresult* res = PQgetResult(pg)) {
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+      std::string error = PQresultErrorMessage(res);
+      PQclear(res);
+      throw std::runtime_error(error);
+    }
+    const int n = PQntuples(res), columns = PQnfields(res);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(PQgetvalue(res, r, c));
+    rows += static_cast<std::size_t>(n);
+    PQclear(res);
+  }
+  return rows;
+}
+
 void BM_RawLibpqRead(benchmark::State& state) {
   auto& f = fixture();
   std::size_t rows = 0;
-  for (auto _ : state) {
-    if (!PQsendQuery(f.member, f.rawReads.c_str())) throw std::runtime_error("send failed");
-    rows = 0;
-    while (PGresult* res = PQgetResult(f.member)) {
-      if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-        std::string error = PQresultErrorMessage(res);
-        PQclear(res);
-        throw std::runtime_error(error);
-      }
-      const int n = PQntuples(res), columns = PQnfields(res);
-      for (int r = 0; r < n; ++r)
-        for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(PQgetvalue(res, r, c));
-      rows += static_cast<std::size_t>(n);
-      PQclear(res);
-    }
-  }
+  for (auto _ : state) rows = readAll(f.member, f.rawReads);
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_RawLibpqRead)->MinWarmUpTime(2)->Unit(benchmark::kMillisecond);
+
+// The backend's own sums, the three statements sent bare in one round trip.
+void BM_RawLibpqSums(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(readAll(f.member, f.rawSums));
+}
+BENCHMARK(BM_RawLibpqSums)->MinWarmUpTime(2)->Unit(benchmark::kMillisecond);
 
 void BM_LoadKpis(benchmark::State& state) {
   auto& f = fixture();
@@ -166,5 +180,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport(
-      {}, {{"BM_LoadKpis/min_warmup_time:2.000", "BM_RawLibpqRead/min_warmup_time:2.000", 2.0}}, 5);
+      {},
+      {{"BM_LoadKpis/min_warmup_time:2.000", "BM_RawLibpqRead/min_warmup_time:2.000", 2.0},
+       bench::forInformation("BM_LoadKpis/min_warmup_time:2.000",
+                             "BM_RawLibpqSums/min_warmup_time:2.000",
+                             "the backend's sums sent bare: no REST, no JSON")},
+      5);
 }

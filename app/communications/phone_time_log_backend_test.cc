@@ -182,6 +182,9 @@ TEST_F(PhoneTimeLog, TheRateIsCheckedSavedAndRefusedForAMember) {
       saveRate(t, bad);
       t.pumpUntil([&] { return snackSays(t, kPhoneRateInvalid); }, "the notice");
       EXPECT_EQ(rate(), "80");
+      const auto& field = t.props<EditableTextProps>(find::byKey(ValueKey("phone-time-rate")));
+      EXPECT_EQ(field.text, bad);
+      EXPECT_EQ(field.decoration.errorText, std::optional<std::string>(kPhoneRateInvalid));
       t.pump(std::chrono::seconds(5));  // the notice goes
     }
     saveRate(t, " 0 ");
@@ -229,21 +232,34 @@ TEST_F(PhoneTimeLog, ACallIsLoggedOnlyWithAPhoneAndMinutesAboveZero) {
   setRate(80);
   WidgetTester t;
   open(t);
+  // The dialog stays open with the reason under the field that holds what was typed (it used
+  // to close, losing the call, and take "call me" as a phone).
   struct Bad {
     const char* phone;
     const char* minutes;
+    const char* field;
+    const char* reason;
   };
-  for (const Bad& c : std::vector<Bad>{{"  ", "15"},
-                                       {"555-0199", "0"},
-                                       {"555-0199", "-3"},
-                                       {"555-0199", "abc"},
-                                       {"555-0199", "1e999"},
-                                       {"555-0199", "1e300"}}) {
+  for (const Bad& c : std::vector<Bad>{
+           {"  ", "15", "log-call-phone", kPhoneCallIncomplete},
+           {"call me", "15", "log-call-phone", "Enter a valid phone number."},
+           {"555-0199", "0", "log-call-minutes", kPhoneCallIncomplete},
+           {"555-0199", "-3", "log-call-minutes", kPhoneCallIncomplete},
+           {"555-0199", "abc", "log-call-minutes", kPhoneCallIncomplete},
+           {"555-0199", "1e999", "log-call-minutes", kPhoneCallIncomplete},
+           {"555-0199", "100000000", "log-call-minutes", kPhoneCallIncomplete}}) {
     SCOPED_TRACE(std::string(c.phone) + "/" + c.minutes);
     logCall(t, c.phone, c.minutes);
-    t.pumpUntil([&] { return snackSays(t, kPhoneCallIncomplete); }, "the notice");
+    t.pumpAndSettle();
+    ASSERT_TRUE(t.exists(find::text("Log a call")));
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey("log-call-phone"))).text, c.phone);
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey("log-call-minutes"))).text,
+              c.minutes);
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey(c.field))).decoration.errorText,
+              std::optional<std::string>(c.reason));
+    t.tap(find::byKey(ValueKey("log-call-cancel")));
+    t.pumpAndSettle();
     EXPECT_EQ(callCount(), "0");
-    t.pump(std::chrono::seconds(5));
   }
   // The rate field's unsaved edit is not what the call gets, and the reload puts the saved rate
   // back.

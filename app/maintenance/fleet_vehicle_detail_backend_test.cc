@@ -244,6 +244,23 @@ TEST_F(FleetDetailTest, ACustomIntervalComesOnlyFromItsOwnRow) {
   EXPECT_EQ(fieldText(t, "fleet-custom-miles"), "5000");
   EXPECT_EQ(fieldText(t, "fleet-custom-days"), "180");
   t.enterText(keyed("fleet-custom-name"), "  Glow plugs ");
+  // An interval that is no whole number keeps the dialog open with the reason under it (it used
+  // to close and add the schedule without that interval).
+  const std::pair<const char*, const char*> refused[] = {
+      {"ten", "Enter a number."},
+      {"-1", "Negative numbers are not allowed."},
+      {"2.5", "Enter a whole number."}};
+  for (const auto& [typed, reason] : refused) {
+    SCOPED_TRACE(typed);
+    t.enterText(keyed("fleet-custom-miles"), typed);
+    t.tap(keyed("fleet-custom-add"));
+    t.pumpAndSettle();
+    ASSERT_TRUE(t.exists(find::text("Custom maintenance")));
+    EXPECT_EQ(fieldText(t, "fleet-custom-miles"), typed);
+    EXPECT_EQ(t.props<EditableTextProps>(keyed("fleet-custom-miles")).decoration.errorText,
+              std::optional<std::string>(reason));
+  }
+  t.enterText(keyed("fleet-custom-miles"), "5000");
   t.tap(keyed("fleet-custom-add"));
   t.pumpUntil([&] { return t.exists(find::text("Glow plugs")); }, "the new schedule");
   const Json added = rows("select * from public.fleet_maintenance_schedules where "

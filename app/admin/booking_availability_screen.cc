@@ -25,6 +25,8 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -253,10 +255,12 @@ class BookingAvailabilityScreenState : public State<BookingAvailabilityScreen> {
           {.onRefresh = [this]() -> base::Future<void> { return _load().future(); },
            .child = Focus({.focusNode = keys_,
                            .autofocus = true,
-                           .child = ListView({.key = ValueKey("booking-list"),
-                                              .padding = EdgeInsets::fromLTRB(
-                                                  16, 16, 16, scrollBottomInset(context, 32)),
-                                              .children = sections(context)})})});
+                           .child = Form({.key = form_,
+                                          .child = ListView(
+                                              {.key = ValueKey("booking-list"),
+                                               .padding = EdgeInsets::fromLTRB(
+                                                   16, 16, 16, scrollBottomInset(context, 32)),
+                                               .children = sections(context)})})})});
       // A pressed button that a reload removes takes the focus with it; the page takes it back
       // so that the refresh keys keep working.
       std::weak_ptr<FocusNode> weak = keys_;
@@ -419,13 +423,15 @@ class BookingAvailabilityScreenState : public State<BookingAvailabilityScreen> {
   Widget countField(const CountField& f) {
     std::int64_t BookingSettings::*setting = f.setting;
     return Padding({.padding = EdgeInsets::symmetric(0, 6),
-                    .child = TextField({.key = ValueKey(f.key),
-                                        .controller = fields_.at(f.key),
-                                        .decoration = {.labelText = f.label, .helperText = f.help},
-                                        .onChanged = [this, setting](const std::string& typed) {
-                                          if (auto value = countFrom(typed))
-                                            setState([&] { settings_.*setting = *value; });
-                                        }})});
+                    .child = NumberFormField(
+                        {.key = ValueKey(f.key),
+                         .controller = fields_.at(f.key),
+                         .decoration = {.labelText = f.label, .helperText = f.help},
+                         .rules = {.kind = NumberKind::integer, .required = true},
+                         .onChanged = [this, setting](const std::string& typed) {
+                           if (auto value = countFrom(typed))
+                             setState([&] { settings_.*setting = *value; });
+                         }})});
   }
 
   Widget rulesCard(const WexloomTheme& theme) {
@@ -571,7 +577,19 @@ class BookingAvailabilityScreenState : public State<BookingAvailabilityScreen> {
 
   Task<> _seedHours() { co_await _rowAction(actions_.seedWeekdayHours()); }
 
+  // A count field holding what it cannot take keeps it, says why under itself, and nothing is
+  // saved: the settings would otherwise go out with its last good value.
+  bool _countsHold() {
+    bool hold = !form_.currentState() || form_.currentState()->validate();
+    for (const auto& f : countFields())
+      if (!countFrom(fields_.at(f.key)->text())) hold = false;
+    if (!settings_.perTechnician() && !countFrom(fields_.at(kConcurrentField.key)->text()))
+      hold = false;
+    return hold;
+  }
+
   Task<> _save() {
+    if (!_countsHold()) co_return;
     setState([&] { saving_ = true; });
     try {
       co_await actions_.saveSettings(settings_);
@@ -626,6 +644,7 @@ class BookingAvailabilityScreenState : public State<BookingAvailabilityScreen> {
   bool loading_ = true;
   bool saving_ = false;
   std::map<std::string, std::shared_ptr<TextEditingController>> fields_;
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> timezone_;
   std::shared_ptr<FocusNode> keys_ =
       FocusNode::create({.debugLabel = "booking-page", .skipTraversal = true});

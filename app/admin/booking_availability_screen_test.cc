@@ -194,24 +194,36 @@ TEST_F(BookingScreenTest, WhatIsTypedInARuleFieldCountsOnlyAsAWholeNumberOfZeroO
   stored_->bufferMinutes = 15;
   open();
   EXPECT_EQ(fieldText("booking-field-buffer"), "15");
+  // What cannot be read as a whole number of 0 or more keeps the field as typed, says why under
+  // it and saves nothing (it used to save the last good value); the rest saves as typed.
   struct Case {
     std::string typed;
-    std::int64_t buffer;
+    std::optional<std::int64_t> buffer;  // none: nothing saved
+    std::optional<std::string> error;
   };
-  for (const auto& c : std::vector<Case>{{"abc", 15},
-                                         {"-5", 15},
-                                         {"", 15},
-                                         {" 0 ", 0},
-                                         {"250", 250},
-                                         {"2.5", 250},
-                                         {"abc", 250}}) {
+  for (const auto& c : std::vector<Case>{{"abc", std::nullopt, "Enter a number."},
+                                         {"-5", std::nullopt, "Negative numbers are not allowed."},
+                                         {"", std::nullopt, "This field is required."},
+                                         {" 0 ", 0, std::nullopt},
+                                         {"250", 250, std::nullopt},
+                                         {"2.5", std::nullopt, "Enter a whole number."}}) {
     SCOPED_TRACE(c.typed);
     type("booking-field-buffer", c.typed);
+    saved_.clear();
+    tap("booking-save");
     EXPECT_EQ(fieldText("booking-field-buffer"), c.typed) << "the field shows what was typed";
-    save();
-    EXPECT_EQ(saved_[0].bufferMinutes, c.buffer);
-    waitOutSnackBar();
+    EXPECT_EQ(t_.props<EditableTextProps>(find::byKey(ValueKey("booking-field-buffer")))
+                  .decoration.errorText,
+              c.error);
+    if (c.buffer) {
+      ASSERT_EQ(saved_.size(), 1u);
+      EXPECT_EQ(saved_[0].bufferMinutes, *c.buffer);
+      waitOutSnackBar();
+    } else {
+      EXPECT_TRUE(saved_.empty());
+    }
   }
+  type("booking-field-buffer", "250");
   // Each field edits its own setting.
   struct Field {
     const char* key;

@@ -5,8 +5,12 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
+#include "app/admin/booking_availability_screen.h"
+#include "app/admin/time_adjustments_screen.h"
 #include "app/services/identity/auth_service.h"
+#include "app/services/time_adjustments/time_adjustment_service.h"
 #include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -150,15 +154,56 @@ TEST(HostVehiclePolicyScreenTest, BlankSavesAsNoneUnreadableIsRefusedAndARefusal
   EXPECT_TRUE(h.t.exists(text("Save defaults")));
 }
 
+// What the time adjustments screen submits, kept for the sweep.
+class SubmittedDurations : public TimeAdjustmentService {
+ public:
+  base::Future<std::optional<std::string>> submitSessionDurationChange(
+      std::string, std::int64_t newMs, std::int64_t, std::string, std::string) override {
+    newMs_.push_back(newMs);
+    co_return std::nullopt;
+  }
+  base::Future<std::vector<base::Json>> listRequests() override {
+    co_return std::vector<base::Json>{};
+  }
+  std::vector<std::int64_t> newMs_;
+};
+
+// The booking rules, stored in memory for the sweep.
+struct BookingRulesStore {
+  std::vector<BookingSettings> saved;
+  BookingAvailabilityActions actions() {
+    return {.loadSettings = []() -> base::Future<std::optional<BookingSettings>> {
+              co_return BookingSettings{};
+            },
+            .saveSettings = [this](BookingSettings s) -> base::Future<void> {
+              saved.push_back(std::move(s));
+              co_return;
+            },
+            .listRules = []() -> base::Future<std::vector<BookingAvailabilityRule>> {
+              co_return std::vector<BookingAvailabilityRule>{};
+            },
+            .listTimeOff = []() -> base::Future<std::vector<BookingTimeOff>> {
+              co_return std::vector<BookingTimeOff>{};
+            },
+            .previewSlots = [](base::DateTime,
+                               base::DateTime) -> base::Future<std::vector<BookingSlot>> {
+              co_return std::vector<BookingSlot>{};
+            }};
+  }
+};
+
 // The admin area's number fields, swept: each stores what was typed or refuses it under itself.
 TEST(HostVehiclePolicyScreenTest, TheAdminFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  // One tester lives at a time: each form's open drops the others'.
   std::unique_ptr<Harness> h;
+  std::unique_ptr<WidgetTester> screen;
   const ui::testing::SweepScreen policy{
       .name = "host vehicle defaults",
       .fields = {"Default prep amount"},
       .open =
           [&]() -> WidgetTester& {
         h.reset();
+        screen.reset();
         h = std::make_unique<Harness>("admin");
         h->stored = {std::nullopt, HostPrepChargeMode::fixed, std::nullopt, true};
         h->t.pumpWidget(App({.home = make<HostVehiclePolicyScreen>(
@@ -182,7 +227,73 @@ TEST(HostVehiclePolicyScreenTest, TheAdminFormsStoreANumberAsTypedOrRefuseItUnde
         if (h->saved.empty()) return std::nullopt;
         return ui::testing::SavedNumber{h->saved.back().prepChargeAmount};
       }};
-  for (const auto* form : {&policy})
+
+  SubmittedDurations durations;
+  const ui::testing::SweepScreen adjustment{
+      .name = "time adjustment",
+      .fields = {"New duration (hours)"},
+      .open =
+          [&]() -> WidgetTester& {
+        durations.newMs_.clear();
+        h.reset();
+        screen.reset();
+        screen = std::make_unique<WidgetTester>();
+        screen->pumpWidget(App({.home = make<TimeAdjustmentsScreen>(
+                                    std::optional<std::string>("s1"),
+                                    std::optional<std::string>("JOB-9"),
+                                    std::optional<std::int64_t>(7'200'000), &durations,
+                                    [] { return true; })}));
+        screen->pumpAndSettle();
+        return *screen;
+      },
+      .save =
+          [](WidgetTester& t) {
+            t.tap(byKey(ValueKey("time-adjust-submit")));
+            t.pumpAndSettle();
+          },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (durations.newMs_.empty()) return std::nullopt;
+        return ui::testing::SavedNumber{static_cast<double>(durations.newMs_.back()) / 3'600'000};
+      }};
+
+  BookingRulesStore booking;
+  const std::pair<const char*, std::int64_t BookingSettings::*> bookingFields[] = {
+      {"Appointment length (minutes)", &BookingSettings::defaultDurationMinutes},
+      {"Start times every (minutes)", &BookingSettings::slotMinutes},
+      {"Travel buffer (minutes)", &BookingSettings::bufferMinutes},
+      {"Shortest notice (hours)", &BookingSettings::leadHours},
+      {"Book up to (days ahead)", &BookingSettings::horizonDays},
+      {"Most bookings per day (0 = no limit)", &BookingSettings::maxPerDay},
+      {"Jobs at the same time", &BookingSettings::concurrentJobs}};
+  ui::testing::SweepScreen rules{
+      .name = "booking rules",
+      .open =
+          [&]() -> WidgetTester& {
+        booking.saved.clear();
+        h.reset();
+        screen.reset();
+        screen = std::make_unique<WidgetTester>(TesterOptions{.size = {900, 3000}});
+        screen->pumpWidget(
+            App({.home = make<BookingAvailabilityScreen>(booking.actions())}));
+        screen->pumpAndSettle();
+        return *screen;
+      },
+      .save =
+          [](WidgetTester& t) {
+            t.ensureVisible(byKey(ValueKey("booking-save")));
+            t.tap(byKey(ValueKey("booking-save")));
+            t.pumpAndSettle();
+          },
+      .saved = [&](const std::string& label) -> std::optional<ui::testing::SavedNumber> {
+        if (booking.saved.empty()) return std::nullopt;
+        for (const auto& [name, setting] : bookingFields)
+          if (label == name)
+            return ui::testing::SavedNumber{static_cast<double>(booking.saved.back().*setting)};
+        return std::nullopt;
+      }};
+  for (const auto& [name, setting] : bookingFields) rules.fields.push_back(name);
+
+  for (const ui::testing::SweepScreen* form : {&policy, &adjustment, &std::as_const(rules)})
     EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
               std::vector<std::string>{})
         << form->name;

@@ -4,9 +4,11 @@
 #include <exception>
 #include <utility>
 
+#include "app/l10n/app_localizations.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/notify/notification_event_catalog.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom/modal_sheet_safe_area.h"
 #include "app/wexloom/wexloom_layout.h"
@@ -22,6 +24,7 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -151,10 +154,15 @@ class RuleEditorSheetState : public State<RuleEditorSheet> {
     std::vector<Widget> rows;
     rows.push_back(Text(widget().rule ? "Edit rule" : "New rule",
                         {.key = ValueKey("rule-editor-title"), .style = theme.headlineSmall()}));
-    rows.push_back(TextField({.key = ValueKey("rule-editor-name"),
-                              .controller = name_,
-                              .decoration = {.labelText = "Rule name",
-                                             .hintText = "Custom feature request → engineering"}}));
+    rows.push_back(TextFormField(
+        {.key = ValueKey("rule-editor-name"),
+         .controller = name_,
+         .decoration = {.labelText = "Rule name",
+                        .hintText = "Custom feature request → engineering"},
+         .validator = [](const std::string& text) -> std::optional<std::string> {
+           if (trimmedText(text).empty()) return "Give the rule a name.";
+           return std::nullopt;
+         }}));
 
     rows.push_back(heading("When this happens"));
     std::vector<DropdownMenuItem<std::string>> events;
@@ -193,11 +201,21 @@ class RuleEditorSheetState : public State<RuleEditorSheet> {
                    [this, r](bool on) { setState([&] { toggleIn(roles_, r, on); }); }));
     }
     rows.push_back(Wrap({.spacing = 8, .runSpacing = 6, .children = std::move(roleChips)}));
-    rows.push_back(TextField({.key = ValueKey("rule-editor-emails"),
-                              .controller = emails_,
-                              .decoration = {.labelText = "Extra email addresses",
-                                             .helperText = "Comma separated. For shared inboxes "
-                                                           "or outside partners."}}));
+    const auto* strings = Localizations::of<AppLocalizations>(context);
+    const bool spanish = strings && strings->isSpanish();
+    rows.push_back(TextFormField(
+        {.key = ValueKey("rule-editor-emails"),
+         .controller = emails_,
+         .decoration = {.labelText = "Extra email addresses",
+                        .helperText = "Comma separated. For shared inboxes "
+                                      "or outside partners."},
+         .keyboardType = TextInputType::email,
+         // Each address between the commas must be one; blanks between them are dropped.
+         .validator = [spanish](const std::string& text) -> std::optional<std::string> {
+           for (const auto& piece : splitAtCommas(text))
+             if (auto problem = emailProblem(trimmedText(piece), spanish)) return problem;
+           return std::nullopt;
+         }}));
 
     rows.push_back(heading("How"));
     auto channel = [&](const char* key, const char* label, bool& flag) {
@@ -248,7 +266,9 @@ class RuleEditorSheetState : public State<RuleEditorSheet> {
                                .child = Text(saving_ ? "Saving…" : "Save rule")}),
              }}));
     return makeModalSheetSafeArea(
-        {.child = sheetPanel(theme.secondaryBackground(), std::move(rows)), .heightFactor = 0.92});
+        {.child = Form({.key = form_,
+                        .child = sheetPanel(theme.secondaryBackground(), std::move(rows))}),
+         .heightFactor = 0.92});
   }
 
  private:
@@ -263,10 +283,13 @@ class RuleEditorSheetState : public State<RuleEditorSheet> {
   }
 
   Task<> _save() {
+    // Each refused field says why under itself; the name's refusal is also the bar's.
+    const bool fieldsHold = !form_.currentState() || form_.currentState()->validate();
     if (trimmedText(name_->text()).empty()) {
       snack(context(), "Give the rule a name.");
       co_return;
     }
+    if (!fieldsHold) co_return;
     if (!inApp_ && !email_) {
       snack(context(), "Pick at least one channel.");
       co_return;
@@ -302,6 +325,7 @@ class RuleEditorSheetState : public State<RuleEditorSheet> {
   }
 
   std::shared_ptr<TextEditingController> name_, emails_, subject_, body_;
+  GlobalKey<FormState> form_;
   std::string eventKey_ = kFirstEventKey;
   std::vector<std::string> groupIds_, roles_;
   bool inApp_ = true, email_ = false, saving_ = false;

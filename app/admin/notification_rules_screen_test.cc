@@ -205,6 +205,13 @@ TEST_F(NotificationRulesScreenTest, ANewRuleStartsOnTheFirstEventAndSavesWhatWas
   tap(t, "rule-editor-role-admin");
   tap(t, "rule-editor-role-member");
   tap(t, "rule-editor-role-member");
+  // An address without a domain ending is refused under the field and nothing is saved.
+  type(t, "rule-editor-emails", " Ops@Example.com, b@x");
+  tap(t, "rule-editor-save");
+  EXPECT_TRUE(saved_.empty());
+  EXPECT_TRUE(shown(t, "rule-editor-title"));
+  EXPECT_TRUE(t.exists(find::descendant(find::byKey(ValueKey("rule-editor-emails")),
+                                        find::text("Please enter a valid email address."))));
   type(t, "rule-editor-emails", " Ops@Example.com, ,b@x.org");
   // The name typed stays; the suggested texts replace the message.
   type(t, "rule-editor-subject", "mine");

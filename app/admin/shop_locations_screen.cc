@@ -112,7 +112,12 @@ class LocationEditorState : public State<LocationEditor> {
                            Row({.spacing = 8,
                                 .children = {Expanded({.flex = 2, .child = input("City", city_)}),
                                              Expanded({.child = input("State", state_)}),
-                                             Expanded({.child = input("ZIP", zip_)})}}),
+                                             Expanded({.child = TextFormField(
+                                                           {.key = ValueKey("ZIP"),
+                                                            .controller = zip_,
+                                                            .decoration = {.labelText = "ZIP"},
+                                                            .validator =
+                                                                postalCodeCheck(spanish)})})}}),
                            TextFormField({.key = ValueKey("Phone"),
                                           .controller = phone_,
                                           .decoration = {.labelText = "Phone"},

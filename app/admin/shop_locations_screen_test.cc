@@ -164,27 +164,40 @@ TEST_F(ShopLocationsScreenTest, EditingStartsWithTheSiteAndKeepsItsSortOrder) {
   EXPECT_EQ(saved_.size(), 2u);
 }
 
-TEST_F(ShopLocationsScreenTest, APhoneThatIsNoNumberIsRefusedAtItsFieldAndTheDialogStays) {
-  WidgetTester t;
-  open(t);
-  t.tap(find::byKey(ValueKey("add-location")));
-  t.pumpAndSettle();
-  t.enterText(find::byKey(ValueKey("Name *")), "West Lot");
-  t.ensureVisible(find::byKey(ValueKey("Phone")));
-  t.enterText(find::byKey(ValueKey("Phone")), "phone");
-  t.tap(find::byKey(ValueKey("editor-save")));
-  t.pumpAndSettle();
-  EXPECT_TRUE(saved_.empty());
-  EXPECT_TRUE(t.exists(find::text("Add shop location")));
-  EXPECT_TRUE(t.exists(
-      find::descendant(find::byKey(ValueKey("Phone")), find::text("Enter a valid phone number."))));
-  EXPECT_TRUE(t.exists(find::descendant(find::byKey(ValueKey("Phone")), find::text("phone"))));
-  t.enterText(find::byKey(ValueKey("Phone")), "701-555-0199");
-  EXPECT_FALSE(t.exists(find::text("Enter a valid phone number.")));
-  t.tap(find::byKey(ValueKey("editor-save")));
-  t.pumpAndSettle();
-  ASSERT_EQ(saved_.size(), 1u);
-  EXPECT_EQ(saved_[0].phone, "701-555-0199");
+// A phone or ZIP that is none is refused under its field and the dialog stays ("ABCDE" used to be
+// saved as the ZIP).
+TEST_F(ShopLocationsScreenTest, APhoneOrZipThatIsNoneIsRefusedAtItsFieldAndTheDialogStays) {
+  struct Case {
+    const char *field, *bad, *reason, *good;
+    std::string OrganizationLocationInput::*stored;
+  };
+  for (const Case& c : {Case{"Phone", "phone", "Enter a valid phone number.", "701-555-0199",
+                             &OrganizationLocationInput::phone},
+                        Case{"ZIP", "ABCDE", "Enter a valid ZIP code.", "58102",
+                             &OrganizationLocationInput::zip}}) {
+    SCOPED_TRACE(c.field);
+    saved_.clear();
+    WidgetTester t;
+    open(t);
+    t.tap(find::byKey(ValueKey("add-location")));
+    t.pumpAndSettle();
+    t.enterText(find::byKey(ValueKey("Name *")), "West Lot");
+    const Finder field = find::byKey(ValueKey(c.field));
+    t.ensureVisible(field);
+    t.enterText(field, c.bad);
+    t.tap(find::byKey(ValueKey("editor-save")));
+    t.pumpAndSettle();
+    EXPECT_TRUE(saved_.empty());
+    EXPECT_TRUE(t.exists(find::text("Add shop location")));
+    EXPECT_TRUE(t.exists(find::descendant(field, find::text(c.reason))));
+    EXPECT_TRUE(t.exists(find::descendant(field, find::text(c.bad))));
+    t.enterText(field, c.good);
+    EXPECT_FALSE(t.exists(find::text(c.reason)));
+    t.tap(find::byKey(ValueKey("editor-save")));
+    t.pumpAndSettle();
+    ASSERT_EQ(saved_.size(), 1u);
+    EXPECT_EQ(saved_[0].*c.stored, c.good);
+  }
 }
 
 TEST_F(ShopLocationsScreenTest, ArchivingAsksFirst) {

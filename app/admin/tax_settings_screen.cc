@@ -24,8 +24,10 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -69,6 +71,16 @@ std::string previewTitle(bool parts, bool services) {
 
 std::string dollars(const Money& amount) {
   return "$" + amount.toString(2);
+}
+
+// The percent a rate field holds, as its number field reads it ("7", "7 %"); 0 while it holds
+// none, for the live preview (the save refuses such a field).
+Money percentTyped(const std::string& text) {
+  const auto value = readNumber(text, NumberKind::percent);
+  if (!value) return Money();
+  std::string t = trimmedText(text);
+  if (!t.empty() && t.back() == '%') t = trimmedText(t.substr(0, t.size() - 1));
+  return Money::parse(t).value_or(Money::fromDouble(*value));
 }
 
 std::optional<std::string> trimmedOrNone(const std::string& text) {
@@ -142,10 +154,12 @@ class TaxProfileEditorSheetState : public State<TaxProfileEditorSheet> {
                                        {.key = ValueKey("tax-editor"),
                                         .controller = std::move(scroll),
                                         .padding = EdgeInsets::fromLTRB(20, 0, 20, 24),
-                                        .child = Column(
-                                            {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                             .mainAxisSize = MainAxisSize::min,
-                                             .children = content(theme, ctx)})})})}})});
+                                        .child = Form(
+                                            {.key = form_,
+                                             .child = Column(
+                                                 {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                  .mainAxisSize = MainAxisSize::min,
+                                                  .children = content(theme, ctx)})})})})}})});
          }});
   }
 
@@ -188,7 +202,7 @@ class TaxProfileEditorSheetState : public State<TaxProfileEditorSheet> {
     const Money hundredth = *Money::parse("0.01");
     for (std::size_t i = 0; i < rates_.size(); ++i) {
       std::string rateName = trimmedText(rates_[i].name->text());
-      Money percent = Money::parse(trimmedText(rates_[i].rate->text())).value_or(Money());
+      Money percent = percentTyped(rates_[i].rate->text());
       if (rateName.empty() && percent <= Money()) continue;
       Money rate = std::clamp(percent * hundredth, Money(), Money::fromInt(1));
       out.rates.push_back({.name = rateName.empty() ? "Tax" : rateName,
@@ -354,12 +368,14 @@ class TaxProfileEditorSheetState : public State<TaxProfileEditorSheet> {
                                                                      .isDense = true},
                                                       .onChanged = redraw})}),
                         Expanded({.flex = 2,
-                                  .child = TextField({.key = ValueKey("tax-rate-rate-" + n),
-                                                      .controller = draft.rate,
-                                                      .decoration = {.labelText = "Rate",
-                                                                     .suffixText = "%",
-                                                                     .isDense = true},
-                                                      .onChanged = redraw})}),
+                                  .child = NumberFormField(
+                                      {.key = ValueKey("tax-rate-rate-" + n),
+                                       .controller = draft.rate,
+                                       .decoration = {.labelText = "Rate",
+                                                      .suffixText = "%",
+                                                      .isDense = true},
+                                       .rules = {.kind = NumberKind::percent},
+                                       .onChanged = redraw})}),
                         IconButton({.key = ValueKey("tax-rate-delete-" + n),
                                     .onPressed = canRemove ? std::function<void()>([this, serial] {
                                       setState([&] {
@@ -385,6 +401,11 @@ class TaxProfileEditorSheetState : public State<TaxProfileEditorSheet> {
         make<WxButtonWidget>(WxButtonProps{.key = ValueKey("tax-editor-save"),
                                            .text = "Save profile",
                                            .onPressed = [this, ctx]() -> base::Future<void> {
+                                             // A rate that cannot be read keeps the sheet open
+                                             // with the reason under it, never saved as 0 %.
+                                             if (form_.currentState() &&
+                                                 !form_.currentState()->validate())
+                                               co_return;
                                              Navigator::pop(*ctx, _build());
                                              co_return;
                                            },
@@ -432,6 +453,7 @@ class TaxProfileEditorSheetState : public State<TaxProfileEditorSheet> {
   std::vector<OrganizationLocationsRow> shops_;
   std::vector<RateDraft> rates_;
   int nextSerial_ = 0;
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> TaxProfileEditorSheet::createState() const {

@@ -188,11 +188,9 @@ TEST_F(TaxSettingsScreenTest, TypedRatesSaveAsFractionsClampedAndBlankRowsAreDro
   const std::vector<Row> rows = {
       {"", "6", std::pair{"Tax", "0.06"}},
       {"", "", std::nullopt},
-      {"", "abc", std::nullopt},
       {"Capped", "150", std::pair{"Capped", "1"}},
-      {"Negative", "-2", std::pair{"Negative", "0"}},
-      {"Words", "abc", std::pair{"Words", "0"}},
-      {" City ", " 7 ", std::pair{"City", "0.07"}},
+      {"Blank", "", std::pair{"Blank", "0"}},
+      {" City ", " 7 % ", std::pair{"City", "0.07"}},
       {"County", "5.6", std::pair{"County", "0.056"}},
   };
   WidgetTester t({.size = {1000, 1400}});
@@ -224,8 +222,35 @@ TEST_F(TaxSettingsScreenTest, TypedRatesSaveAsFractionsClampedAndBlankRowsAreDro
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Edit tax profile")));
   std::vector<std::string> fields;
-  for (int i = 0; i < 6; ++i) fields.push_back(fieldText(t, "tax-rate-rate-" + std::to_string(i)));
-  EXPECT_EQ(fields, (std::vector<std::string>{"6", "100", "", "", "7", "5.600"}));
+  for (int i = 0; i < 5; ++i) fields.push_back(fieldText(t, "tax-rate-rate-" + std::to_string(i)));
+  EXPECT_EQ(fields, (std::vector<std::string>{"6", "100", "", "7", "5.600"}));
+}
+
+// "two" % used to be saved as a 0 % rate and "-2" as 0 too; each now keeps the sheet open with the
+// reason under the field, which still holds what was typed.
+TEST_F(TaxSettingsScreenTest, ARateThatIsNoNumberOrNegativeKeepsTheSheetOpenWithTheReason) {
+  WidgetTester t({.size = {1000, 1400}});
+  open(t);
+  t.tap(find::byKey(ValueKey("tax-settings-add")));
+  t.pumpAndSettle();
+  const std::pair<const char*, const char*> refused[] = {
+      {"two", "Enter a number."}, {"-2", "Negative numbers are not allowed."}};
+  for (const auto& [typed, reason] : refused) {
+    SCOPED_TRACE(typed);
+    typeInSheet(t, "tax-rate-rate-0", typed);
+    save(t);
+    EXPECT_TRUE(saved_.empty());
+    EXPECT_TRUE(t.exists(find::text("New tax profile")));
+    EXPECT_EQ(fieldText(t, "tax-rate-rate-0"), typed);
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey("tax-rate-rate-0")))
+                  .decoration.errorText,
+              std::optional<std::string>(reason));
+  }
+  typeInSheet(t, "tax-rate-rate-0", "2");
+  save(t);
+  ASSERT_EQ(saved_.size(), 1u);
+  ASSERT_FALSE(saved_[0].rates.empty());
+  EXPECT_EQ(saved_[0].rates[0].rate.toString(), "0.02");
 }
 
 TEST_F(TaxSettingsScreenTest, ThePreviewFollowsTheTypingAndTheCheckBoxes) {

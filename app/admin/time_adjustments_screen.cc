@@ -18,6 +18,8 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -39,14 +41,18 @@ std::string hoursField(std::int64_t ms) {
   return text;
 }
 
-// The whole trimmed text as a finite number; none otherwise.
-std::optional<double> parseHours(const std::string& text) {
-  const std::string t = trimmedText(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
+constexpr const char* kNoDuration = "Enter a valid duration in hours.";
+
+// What the hours field takes: a number of hours of 0 or more that a duration in milliseconds can
+// hold; anything else is refused with the screen's own text.
+NumberRules durationRules() {
+  return {.kind = NumberKind::hours,
+          .required = true,
+          .refusedText = kNoDuration,
+          .check = [](double hours) -> std::optional<std::string> {
+            if (!(std::round(hours * 3'600'000.0) < 9.2e18)) return kNoDuration;
+            return std::nullopt;
+          }};
 }
 
 std::string textOf(const base::Json& row, const char* key) {
@@ -102,11 +108,13 @@ class TimeAdjustmentsScreenState : public State<TimeAdjustmentsScreen> {
     } else {
       for (const auto& row : requests_) children.push_back(card(theme, row, admin));
     }
-    return ListView({.key = ValueKey("time-adjustments-list"),
-                     .padding = EdgeInsets::all(16),
-                     .children = {Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                                          .spacing = 12,
-                                          .children = std::move(children)})}});
+    return Form({.key = form_,
+                 .child = ListView(
+                     {.key = ValueKey("time-adjustments-list"),
+                      .padding = EdgeInsets::all(16),
+                      .children = {Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                           .spacing = 12,
+                                           .children = std::move(children)})}})});
   }
 
   static TextStyle secondary(const WexloomTheme& theme) {
@@ -128,10 +136,11 @@ class TimeAdjustmentsScreenState : public State<TimeAdjustmentsScreen> {
                              : "Changes over the shop limit stay pending until an admin approves "
                                "them.",
                        {.style = secondary(theme)}));
-    out.push_back(TextField({.key = ValueKey("time-adjust-hours"),
-                             .controller = hours_,
-                             .decoration = {.labelText = "New duration (hours)",
-                                            .borderRadius = outline}}));
+    out.push_back(NumberFormField({.key = ValueKey("time-adjust-hours"),
+                                   .controller = hours_,
+                                   .decoration = {.labelText = "New duration (hours)",
+                                                  .borderRadius = outline},
+                                   .rules = durationRules()}));
     out.push_back(TextField({.key = ValueKey("time-adjust-reason"),
                              .controller = reason_,
                              .decoration = {.labelText = admin ? "Reason (optional)"
@@ -233,17 +242,14 @@ class TimeAdjustmentsScreenState : public State<TimeAdjustmentsScreen> {
       snack("Open from a job session to request a change.");
       co_return;
     }
-    const auto hours = parseHours(hours_->text());
-    if (!hours || *hours < 0) {
-      snack("Enter a valid duration in hours.");
+    // The field says why under itself and keeps what was typed; the bar says it too.
+    if (form_.currentState() && !form_.currentState()->validate()) {
+      snack(kNoDuration);
       co_return;
     }
+    const auto hours = readNumber(hours_->text(), NumberKind::hours);
+    if (!hours) co_return;
     const double ms = std::round(*hours * 3'600'000.0);
-    // Beyond what a duration can hold is no duration either.
-    if (!(ms < 9.2e18)) {
-      snack("Enter a valid duration in hours.");
-      co_return;
-    }
     const bool admin = isAdmin();
     std::optional<std::string> message;
     try {
@@ -284,6 +290,7 @@ class TimeAdjustmentsScreenState : public State<TimeAdjustmentsScreen> {
 
   std::shared_ptr<TextEditingController> hours_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> reason_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
   std::vector<base::Json> requests_;
   bool loading_ = true;
   std::optional<std::string> loadError_;

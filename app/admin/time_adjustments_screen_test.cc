@@ -182,6 +182,11 @@ TEST_F(TimeAdjustmentsScreenTest, HoursThatAreNoDurationSendNothing) {
     t.tap(find::byKey(ValueKey("time-adjust-submit")));
     t.pumpAndSettle();
     EXPECT_EQ(snackText(t), "Enter a valid duration in hours.");
+    // The field keeps what was typed and says why under itself.
+    const auto& field = t.props<EditableTextProps>(find::byKey(ValueKey("time-adjust-hours")));
+    EXPECT_EQ(field.text, text);
+    EXPECT_EQ(field.decoration.errorText,
+              std::optional<std::string>("Enter a valid duration in hours."));
     dismissSnack(t);
   }
   EXPECT_TRUE(service_.submitted.empty());

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/communications/communications_backend_fixture.h"
 #include "app/utils/safe_numbers.h"
 #include "engine/core/text_input.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -182,6 +184,9 @@ TEST_F(PhoneTimeLog, TheRateIsCheckedSavedAndRefusedForAMember) {
       saveRate(t, bad);
       t.pumpUntil([&] { return snackSays(t, kPhoneRateInvalid); }, "the notice");
       EXPECT_EQ(rate(), "80");
+      const auto& field = t.props<EditableTextProps>(find::byKey(ValueKey("phone-time-rate")));
+      EXPECT_EQ(field.text, bad);
+      EXPECT_EQ(field.decoration.errorText, std::optional<std::string>(kPhoneRateInvalid));
       t.pump(std::chrono::seconds(5));  // the notice goes
     }
     saveRate(t, " 0 ");
@@ -229,21 +234,34 @@ TEST_F(PhoneTimeLog, ACallIsLoggedOnlyWithAPhoneAndMinutesAboveZero) {
   setRate(80);
   WidgetTester t;
   open(t);
+  // The dialog stays open with the reason under the field that holds what was typed (it used
+  // to close, losing the call, and take "call me" as a phone).
   struct Bad {
     const char* phone;
     const char* minutes;
+    const char* field;
+    const char* reason;
   };
-  for (const Bad& c : std::vector<Bad>{{"  ", "15"},
-                                       {"555-0199", "0"},
-                                       {"555-0199", "-3"},
-                                       {"555-0199", "abc"},
-                                       {"555-0199", "1e999"},
-                                       {"555-0199", "1e300"}}) {
+  for (const Bad& c : std::vector<Bad>{
+           {"  ", "15", "log-call-phone", kPhoneCallIncomplete},
+           {"call me", "15", "log-call-phone", "Enter a valid phone number."},
+           {"555-0199", "0", "log-call-minutes", kPhoneCallIncomplete},
+           {"555-0199", "-3", "log-call-minutes", kPhoneCallIncomplete},
+           {"555-0199", "abc", "log-call-minutes", kPhoneCallIncomplete},
+           {"555-0199", "1e999", "log-call-minutes", kPhoneCallIncomplete},
+           {"555-0199", "100000000", "log-call-minutes", kPhoneCallIncomplete}}) {
     SCOPED_TRACE(std::string(c.phone) + "/" + c.minutes);
     logCall(t, c.phone, c.minutes);
-    t.pumpUntil([&] { return snackSays(t, kPhoneCallIncomplete); }, "the notice");
+    t.pumpAndSettle();
+    ASSERT_TRUE(t.exists(find::text("Log a call")));
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey("log-call-phone"))).text, c.phone);
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey("log-call-minutes"))).text,
+              c.minutes);
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey(c.field))).decoration.errorText,
+              std::optional<std::string>(c.reason));
+    t.tap(find::byKey(ValueKey("log-call-cancel")));
+    t.pumpAndSettle();
     EXPECT_EQ(callCount(), "0");
-    t.pump(std::chrono::seconds(5));
   }
   // The rate field's unsaved edit is not what the call gets, and the reload puts the saved rate
   // back.
@@ -359,6 +377,72 @@ TEST(PhoneTimeLogInput, NumbersAndClientLabels) {
            {{{"clients", nullptr}}, ""},
            {base::Json::object(), ""}})
     EXPECT_EQ(phoneCallClientLabel(c.row), c.want) << c.row.dump();
+}
+
+// The communications area's number fields, swept against what the backend stored: the call's
+// minutes and the default hourly rate each store what was typed or refuse it under themselves.
+TEST_F(PhoneTimeLog, TheCommunicationsFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  std::unique_ptr<WidgetTester> t;
+  auto stored = [&](const char* column, const char* table, const char* by)
+      -> std::optional<ui::testing::SavedNumber> {
+    const std::string text = sqlValue(std::string("select ") + column + "::text from public." +
+                                          table + " where " + by + " = $1::uuid",
+                                      {orgId_});
+    if (text.empty()) return std::nullopt;
+    return ui::testing::SavedNumber{std::stod(text)};
+  };
+  const ui::testing::SweepScreen logACall{
+      .name = "log a call",
+      .fields = {"Minutes"},
+      .open =
+          [&]() -> WidgetTester& {
+        sql("delete from public.call_logs where organization_id = $1::uuid", {orgId_});
+        t.reset();
+        t = std::make_unique<WidgetTester>();
+        open(*t);
+        t->tap(find::byKey(ValueKey("phone-time-log-call")));
+        t->pumpAndSettle();
+        t->enterText(find::byKey(ValueKey("log-call-phone")), "555-0199");
+        return *t;
+      },
+      .save =
+          [&](WidgetTester& w) {
+            w.tap(find::byKey(ValueKey("log-call-save")));
+            w.pumpAndSettle();
+            if (!w.exists(find::text("Log a call")))
+              w.pumpUntil([&] { return callCount() != "0" || snackSays(w, kPhoneCallIncomplete); },
+                          "the call's outcome");
+          },
+      .saved = [&](const std::string&) {
+        return stored("duration_minutes", "call_logs", "organization_id");
+      }};
+  const ui::testing::SweepScreen defaultRate{
+      .name = "default phone rate",
+      .fields = {"Hourly rate ($)"},
+      .open =
+          [&]() -> WidgetTester& {
+        sql("update public.organizations set default_phone_rate = null where id = $1::uuid",
+            {orgId_});
+        t.reset();
+        t = std::make_unique<WidgetTester>();
+        open(*t);
+        return *t;
+      },
+      .save =
+          [&](WidgetTester& w) {
+            w.tap(find::byKey(ValueKey("phone-time-rate-save")));
+            w.pumpUntil([&] {
+              return snackSays(w, kPhoneRateSaved) || snackSays(w, kPhoneRateInvalid) ||
+                     snackSays(w, kPhoneRateAdminsOnly);
+            }, "the rate's outcome");
+          },
+      .saved = [&](const std::string&) {
+        return stored("default_phone_rate", "organizations", "id");
+      }};
+  for (const auto* form : {&logACall, &defaultRate})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 }  // namespace

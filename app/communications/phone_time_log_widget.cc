@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/clients/call_log_service.h"
 #include "app/services/identity/auth_service.h"
-#include "app/utils/safe_numbers.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -23,6 +24,8 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -181,7 +184,7 @@ class LogCallDialogState : public State<LogCallDialog> {
             .title = Text("Log a call"),
             .content =
                 ScrollableDialogContent(
-                    {.child =
+                    {.child = Form({.key = form_, .child =
                          Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                  .mainAxisSize = MainAxisSize::min,
                                  .spacing = 12,
@@ -202,12 +205,17 @@ class LogCallDialogState : public State<LogCallDialog> {
                                                  .decoration = {.labelText = "Direction"},
                                                  .isExpanded = true,
                                              }),
-                                         TextField({.key = ValueKey("log-call-phone"),
-                                                    .controller = phone_,
-                                                    .decoration = {.labelText = "Phone"}}),
-                                         TextField({.key = ValueKey("log-call-minutes"),
-                                                    .controller = minutes_,
-                                                    .decoration = {.labelText = "Minutes"}}),
+                                         TextFormField(
+                                             {.key = ValueKey("log-call-phone"),
+                                              .controller = phone_,
+                                              .decoration = {.labelText = "Phone"},
+                                              .keyboardType = TextInputType::phone,
+                                              .validator = phoneRule(context)}),
+                                         NumberFormField(
+                                             {.key = ValueKey("log-call-minutes"),
+                                              .controller = minutes_,
+                                              .decoration = {.labelText = "Minutes"},
+                                              .rules = minutesRules()}),
                                          DropdownButton<std::string>(
                                              {
                                                  .key = ValueKey("log-call-client"),
@@ -238,19 +246,48 @@ class LogCallDialogState : public State<LogCallDialog> {
                                                     .controller = notes_,
                                                     .decoration = {.labelText = "Notes"},
                                                     .maxLines = 2}),
-                                     }}),
+                                     }})}),
                      // Room for every field, notes included, on a 720-pixel window.
                      .maxHeightFactor = 0.8}),
             .actions = {TextButton({.key = ValueKey("log-call-cancel"),
                                     .onPressed = [ctx] { Navigator::pop(*ctx); },
                                     .child = Text("Cancel")}),
                         FilledButton({.key = ValueKey("log-call-save"),
-                                      .onPressed = [this, ctx] { Navigator::pop(*ctx, inputs()); },
+                                      .onPressed =
+                                          [this, ctx] {
+                                            // The dialog stays open while a field says why
+                                            // it cannot be logged.
+                                            if (form_.currentState() &&
+                                                !form_.currentState()->validate())
+                                              return;
+                                            Navigator::pop(*ctx, inputs());
+                                          },
                                       .child = Text("Save")})},
         });
   }
 
  private:
+  // Minutes above 0 that a call can last; anything else gets the screen's own text.
+  static NumberRules minutesRules() {
+    return {.kind = NumberKind::decimal,
+            .zero = false,
+            .required = true,
+            .refusedText = kPhoneCallIncomplete,
+            .check = [](double minutes) -> std::optional<std::string> {
+              if (minutes > kLongestCallMinutes) return kPhoneCallIncomplete;
+              return std::nullopt;
+            }};
+  }
+  // A blank phone says what the call needs; a typed one must read as a phone number.
+  static FieldCheck phoneRule(BuildContext& context) {
+    const auto* strings = Localizations::of<AppLocalizations>(context);
+    FieldCheck phone = phoneCheck(strings && strings->isSpanish());
+    return [phone](const std::string& text) -> std::optional<std::string> {
+      if (trimText(text).empty()) return kPhoneCallIncomplete;
+      return phone(text);
+    };
+  }
+
   LoggedCall inputs() const {
     LoggedCall call{.direction = direction_,
                     .phone = phone_->text(),
@@ -267,6 +304,7 @@ class LogCallDialogState : public State<LogCallDialog> {
   std::shared_ptr<TextEditingController> phone_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> minutes_ = TextEditingController::create("15");
   std::shared_ptr<TextEditingController> notes_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> LogCallDialog::createState() const {
@@ -339,11 +377,17 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
         // The button sits level with the field, below the field's label.
         .child = Row({.crossAxisAlignment = CrossAxisAlignment::end,
                       .spacing = 12,
-                      .children = {Expanded({.child = TextField({
-                                                 .key = ValueKey("phone-time-rate"),
-                                                 .controller = rate_,
-                                                 .decoration = {.labelText = "Hourly rate ($)"},
-                                             })}),
+                      .children = {Expanded({.child = Form({
+                                                 .key = rateForm_,
+                                                 .child = NumberFormField({
+                                                     .key = ValueKey("phone-time-rate"),
+                                                     .controller = rate_,
+                                                     .decoration = {.labelText =
+                                                                        "Hourly rate ($)"},
+                                                     .rules = {.kind = NumberKind::decimal,
+                                                               .required = true,
+                                                               .refusedText = kPhoneRateInvalid},
+                                                 })})}),
                                    Padding({.padding = EdgeInsets::fromLTRB(0, 0, 0, 8),
                                             .child = FilledButton(
                                                 {.key = ValueKey("phone-time-rate-save"),
@@ -409,8 +453,10 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
 
   Task<> saveRate() {
     if (!AuthService::instance().currentOrganizationId()) co_return;
-    const auto rate = parseTypedNumber(rate_->text());
-    if (!rate || *rate < 0) {
+    // The field keeps what was typed and says why under itself; the bar says it too.
+    const bool valid = !rateForm_.currentState() || rateForm_.currentState()->validate();
+    const auto rate = readNumber(rate_->text(), NumberKind::decimal);
+    if (!valid || !rate || *rate < 0) {
       snack(kPhoneRateInvalid);
       co_return;
     }
@@ -431,7 +477,7 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
         {.builder = [clients = clients_](BuildContext&) { return make<LogCallDialog>(clients); }});
     if (!call) co_return;
     const std::string phone = trimText(call->phone);
-    const double minutes = parseTypedNumber(call->minutes).value_or(0);
+    const double minutes = readNumber(call->minutes, NumberKind::decimal).value_or(0);
     if (phone.empty() || !(minutes > 0) || minutes > kLongestCallMinutes) {
       snack(kPhoneCallIncomplete);
       co_return;
@@ -467,6 +513,7 @@ class PhoneTimeLogState : public State<PhoneTimeLogWidget> {
   bool loading_ = true;
   std::set<std::int64_t> selected_;
   std::shared_ptr<TextEditingController> rate_ = TextEditingController::create();
+  GlobalKey<FormState> rateForm_;
   bool savingRate_ = false;
 };
 

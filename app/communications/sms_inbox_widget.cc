@@ -25,6 +25,7 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -331,26 +332,35 @@ class NewMessageDialogState : public State<NewMessageDialog> {
     return AlertDialog({
         .key = ValueKey("sms-new-dialog"),
         .title = Text("Send SMS"),
-        .content = Column({
-            .crossAxisAlignment = CrossAxisAlignment::stretch,
-            .mainAxisSize = MainAxisSize::min,
-            .spacing = 12,
-            .children = {TextField({.key = ValueKey("sms-new-phone"),
-                                    .controller = phone_,
-                                    .decoration = {.labelText = "Phone", .hintText = "+1…"},
-                                    .autofillHints = {"telephoneNumber"}}),
-                         TextField({.key = ValueKey("sms-new-message"),
-                                    .controller = message_,
-                                    .decoration = {.labelText = "Message"},
-                                    .maxLines = 4,
-                                    .minLines = 1})},
-        }),
+        .content = Form({.key = form_,
+                         .child = Column({
+                             .crossAxisAlignment = CrossAxisAlignment::stretch,
+                             .mainAxisSize = MainAxisSize::min,
+                             .spacing = 12,
+                             .children = {TextFormField({.key = ValueKey("sms-new-phone"),
+                                                         .controller = phone_,
+                                                         .decoration = {.labelText = "Phone",
+                                                                        .hintText = "+1…"},
+                                                         .keyboardType = TextInputType::phone,
+                                                         .validator = phoneRule,
+                                                         .autofillHints = {"telephoneNumber"}}),
+                                          TextFormField({.key = ValueKey("sms-new-message"),
+                                                         .controller = message_,
+                                                         .decoration = {.labelText = "Message"},
+                                                         .maxLines = 4,
+                                                         .minLines = 1,
+                                                         .validator = messageRule})},
+                         })}),
         .actions = {TextButton({.key = ValueKey("sms-new-cancel"),
                                 .onPressed = [ctx] { Navigator::pop(*ctx); },
                                 .child = Text("Cancel")}),
                     FilledButton({.key = ValueKey("sms-new-send"),
                                   .onPressed =
                                       [this, ctx] {
+                                        // Stays open while a field says what it lacks.
+                                        if (form_.currentState() &&
+                                            !form_.currentState()->validate())
+                                          return;
                                         Navigator::pop(*ctx,
                                                        NewMessage{trimmedText(phone_->text()),
                                                                   trimmedText(message_->text())});
@@ -360,8 +370,18 @@ class NewMessageDialogState : public State<NewMessageDialog> {
   }
 
  private:
+  static std::optional<std::string> phoneRule(const std::string& text) {
+    if (smsPhoneLooksValid(trimmedText(text))) return std::nullopt;
+    return "Enter a valid phone number first.";
+  }
+  static std::optional<std::string> messageRule(const std::string& text) {
+    if (!trimmedText(text).empty()) return std::nullopt;
+    return "Write a message before sending.";
+  }
+
   std::shared_ptr<TextEditingController> phone_ = TextEditingController::create(),
                                          message_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> NewMessageDialog::createState() const {

@@ -326,54 +326,62 @@ TEST_F(SmsScreensBackendTest, AmongFiveHundredMessagesARecentThreadShowsAndItsRe
   EXPECT_EQ(marks[0], marks[1]);
 }
 
+// A phone that does not look like one, or a blank message, keeps the dialog open with the reason
+// under that field (it used to close and say so in a bar); what is refused elsewhere is kept for
+// the next dialog.
 TEST_F(SmsScreensBackendTest, ANewMessageNeedsAPhoneThenATextAndThenIsSent) {
-  struct Case {
-    const char* phone;
-    const char* message;
-    bool smsOn;
-    const char* snack;
-    // What the dialog holds when it opens next: what was typed, unless it went out.
-    const char* nextPhone;
-    const char* nextMessage;
-  };
-  const Case cases[] = {
-      {"555-12", "Hello", true, "Enter a valid phone number first.", "555-12", "Hello"},
-      {" +1 555 010 0142 ", "   ", true, "Write a message before sending.", "+1 555 010 0142", ""},
-      {" +1 555 010 0142 ", " Your part is in ", false, SmsService::kNotEnabled, "+1 555 010 0142",
-       "Your part is in"},
-      {" +1 555 010 0142 ", " Your part is in ", true, "SMS sent", "", ""},
-  };
   WidgetTester t({.size = {900, 700}});
   open(t, "/sms-inbox");
   waitFor(t, "sms-inbox-empty");
   EXPECT_TRUE(t.exists(find::text("No SMS yet. Sent and received Twilio messages appear here.")));
-  std::string heldPhone, heldMessage;
-  auto openDialog = [&] {
+  auto openDialog = [&](const char* heldPhone, const char* heldMessage) {
     t.tap(find::byKey(ValueKey("sms-inbox-new")));
     t.pumpAndSettle();
     EXPECT_TRUE(t.exists(find::text("Send SMS")));
     EXPECT_EQ(fieldText(t, "sms-new-phone"), heldPhone);
     EXPECT_EQ(fieldText(t, "sms-new-message"), heldMessage);
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.snack);
-    setSmsEnabled(c.smsOn ? "true" : "false");
-    openDialog();
-    t.enterText(field("sms-new-phone"), c.phone);
-    t.enterText(field("sms-new-message"), c.message);
+  auto send = [&](const char* phone, const char* message) {
+    t.enterText(field("sms-new-phone"), phone);
+    t.enterText(field("sms-new-message"), message);
     t.tap(find::byKey(ValueKey("sms-new-send")));
-    waitForSnack(t, c.snack);
-    t.pump(std::chrono::seconds(5));  // the bar lies over the button until it goes
     t.pumpAndSettle();
-    heldPhone = c.nextPhone;
-    heldMessage = c.nextMessage;
+  };
+  auto errorUnder = [&](const char* key) {
+    return t.props<EditableTextProps>(field(key)).decoration.errorText;
+  };
+  setSmsEnabled("true");
+  openDialog("", "");
+  struct Refused {
+    const char *phone, *message, *key, *reason;
+  };
+  for (const Refused& c :
+       {Refused{"555-12", "Hello", "sms-new-phone", "Enter a valid phone number first."},
+        Refused{" +1 555 010 0142 ", "   ", "sms-new-message", "Write a message before sending."}}) {
+    SCOPED_TRACE(c.reason);
+    send(c.phone, c.message);
+    ASSERT_TRUE(t.exists(find::text("Send SMS")));
+    EXPECT_EQ(errorUnder(c.key), std::optional<std::string>(c.reason));
+    EXPECT_EQ(fieldText(t, "sms-new-phone"), c.phone);
+    EXPECT_EQ(fieldText(t, "sms-new-message"), c.message);
   }
+  setSmsEnabled("false");
+  send(" +1 555 010 0142 ", " Your part is in ");
+  waitForSnack(t, SmsService::kNotEnabled);
+  t.pump(std::chrono::seconds(5));  // the bar lies over the button until it goes
+  t.pumpAndSettle();
+  setSmsEnabled("true");
+  openDialog("+1 555 010 0142", "Your part is in");
+  send(" +1 555 010 0142 ", " Your part is in ");
+  waitForSnack(t, "SMS sent");
+  t.pump(std::chrono::seconds(5));
+  t.pumpAndSettle();
   const auto sent = outbox();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["to_phone"], "+1 555 010 0142");
   EXPECT_EQ(sent[0]["body"], "Your part is in");
   waitFor(t, "sms-thread-15550100142");
-  openDialog();
+  openDialog("", "");
 }
 
 TEST_F(SmsScreensBackendTest, AClientsThreadRepliesWithItsIdAndAThrownSendLeavesThePageUsable) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/maintenance/fleet_expense_dialog.h"
 #include "app/maintenance/fleet_screens_fixture.h"
 #include "engine/core/navigator.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/widgets/cards.h"
 
 namespace app {
@@ -244,6 +246,23 @@ TEST_F(FleetDetailTest, ACustomIntervalComesOnlyFromItsOwnRow) {
   EXPECT_EQ(fieldText(t, "fleet-custom-miles"), "5000");
   EXPECT_EQ(fieldText(t, "fleet-custom-days"), "180");
   t.enterText(keyed("fleet-custom-name"), "  Glow plugs ");
+  // An interval that is no whole number keeps the dialog open with the reason under it (it used
+  // to close and add the schedule without that interval).
+  const std::pair<const char*, const char*> refused[] = {
+      {"ten", "Enter a number."},
+      {"-1", "Negative numbers are not allowed."},
+      {"2.5", "Enter a whole number."}};
+  for (const auto& [typed, reason] : refused) {
+    SCOPED_TRACE(typed);
+    t.enterText(keyed("fleet-custom-miles"), typed);
+    t.tap(keyed("fleet-custom-add"));
+    t.pumpAndSettle();
+    ASSERT_TRUE(t.exists(find::text("Custom maintenance")));
+    EXPECT_EQ(fieldText(t, "fleet-custom-miles"), typed);
+    EXPECT_EQ(t.props<EditableTextProps>(keyed("fleet-custom-miles")).decoration.errorText,
+              std::optional<std::string>(reason));
+  }
+  t.enterText(keyed("fleet-custom-miles"), "5000");
   t.tap(keyed("fleet-custom-add"));
   t.pumpUntil([&] { return t.exists(find::text("Glow plugs")); }, "the new schedule");
   const Json added = rows("select * from public.fleet_maintenance_schedules where "
@@ -311,6 +330,53 @@ TEST_F(FleetDetailTest, AFailedLoadShowsItsErrorAndRetryLoadsAgain) {
   t.tap(keyed("fleet-detail-retry"));
   loadedPage(t);
   EXPECT_TRUE(t.exists(find::text("Ford")));
+}
+
+// The maintenance area's number fields, swept against what the backend stored: Custom
+// maintenance's two intervals store what was typed (blank as none) or refuse it under themselves.
+TEST_F(FleetDetailTest, TheMaintenanceFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  const auto id = vehicle({{"mileage", 1000}});
+  const std::string vehicleId = std::to_string(id);
+  auto schedules = [&] {
+    return rows("select interval_miles, interval_days from public.fleet_maintenance_schedules "
+                "where fleet_vehicle_id = $1::bigint",
+                {vehicleId});
+  };
+  std::unique_ptr<WidgetTester> t;
+  const ui::testing::SweepScreen custom{
+      .name = "custom maintenance",
+      .fields = {"Every (miles)", "Or every (days)"},
+      .open =
+          [&]() -> WidgetTester& {
+        sql("delete from public.fleet_maintenance_schedules where fleet_vehicle_id = $1::bigint",
+            {vehicleId});
+        t.reset();
+        t = std::make_unique<WidgetTester>();
+        open(*t, id);
+        loadedPage(*t);
+        t->tap(keyed("fleet-add-schedule"));
+        t->pumpAndSettle();
+        t->tap(keyed("fleet-template-custom"));
+        t->pumpAndSettle();
+        t->enterText(keyed("fleet-custom-name"), "Glow plugs");
+        return *t;
+      },
+      .save =
+          [&](WidgetTester& w) {
+            w.tap(keyed("fleet-custom-add"));
+            w.pumpAndSettle();
+            if (!w.exists(find::text("Custom maintenance")))
+              w.pumpUntil([&] { return w.exists(find::text("Glow plugs")); }, "the new schedule");
+          },
+      .saved = [&](const std::string& label) -> std::optional<ui::testing::SavedNumber> {
+        const Json stored = schedules();
+        if (stored.empty()) return std::nullopt;
+        const Json& v = stored[0][label == "Every (miles)" ? "interval_miles" : "interval_days"];
+        if (v.is_null()) return ui::testing::SavedNumber{};
+        return ui::testing::SavedNumber{v.get<double>()};
+      }};
+  EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(custom)),
+            std::vector<std::string>{});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/form_dialog.h"
 #include "base/time.h"
 #include "engine/core/media_query.h"
 #include "engine/core/navigator.h"
@@ -465,27 +466,36 @@ class DetailState : public State<FleetVehicleDetailScreen> {
     auto days = TextEditingController::create();
     miles->setText("5000");
     days->setText("180");
+    GlobalKey<FormState> form;
     const auto yes = co_await showDialog<bool>(
         context(), {.builder = [&](BuildContext& d) {
           BuildContext* ctx = &d;
-          auto f = [](const char* key, auto c, const char* label, const char* hint = "") {
-            return TextField({.key = ValueKey(key),
-                              .controller = c,
-                              .decoration = {.labelText = label, .hintText = hint}});
+          // A blank interval is none; one that is no whole number keeps the dialog open.
+          auto every = [](const char* key, auto c, const char* label) {
+            return NumberFormField({.key = ValueKey(key),
+                                    .controller = c,
+                                    .decoration = {.labelText = label},
+                                    .rules = {.kind = NumberKind::integer}});
           };
           return AlertDialog(
               {.title = Text("Custom maintenance"),
-               .content = Column({.mainAxisSize = MainAxisSize::min,
-                                  .spacing = 12,
-                                  .children = {f("fleet-custom-name", name, "Name",
-                                                 "e.g. Glow plug inspection"),
-                                               f("fleet-custom-miles", miles, "Every (miles)"),
-                                               f("fleet-custom-days", days, "Or every (days)")}}),
+               .content = Form(
+                   {.key = form,
+                    .child = Column(
+                        {.mainAxisSize = MainAxisSize::min,
+                         .spacing = 12,
+                         .children = {TextField({.key = ValueKey("fleet-custom-name"),
+                                                 .controller = name,
+                                                 .decoration = {.labelText = "Name",
+                                                                .hintText =
+                                                                    "e.g. Glow plug inspection"}}),
+                                      every("fleet-custom-miles", miles, "Every (miles)"),
+                                      every("fleet-custom-days", days, "Or every (days)")}})}),
                .actions = {TextButton({.key = ValueKey("fleet-custom-cancel"),
                                        .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                        .child = Text("Cancel")}),
                            FilledButton({.key = ValueKey("fleet-custom-add"),
-                                         .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                         .onPressed = [ctx, &form] { closeIfValid(*ctx, form); },
                                          .child = Text("Add")})}});
         }});
     const std::string title = trimmedText(name->text());

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/l10n/app_localizations.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom/wexloom_layout.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -18,6 +20,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -171,8 +174,20 @@ class CompanyBrandingState : public State<CompanyBrandingScreen> {
                       .maxLines = lines});
   }
 
+  // A contact printed on invoices and purchase orders: what is typed must read as one.
+  static Widget contact(const char* key, const std::shared_ptr<TextEditingController>& controller,
+                        std::string label, FieldCheck check, TextInputType keyboard) {
+    return TextFormField({.key = ValueKey(key),
+                          .controller = controller,
+                          .decoration = {.labelText = std::move(label)},
+                          .keyboardType = keyboard,
+                          .validator = std::move(check)});
+  }
+
   Widget form(BuildContext& context) {
     const auto& theme = WexloomTheme::of(context);
+    const auto* strings = Localizations::of<AppLocalizations>(context);
+    const bool spanish = strings && strings->isSpanish();
     const auto muted = theme.bodyMedium().merge({.color = theme.secondaryText()});
     auto heading = [&](const char* text) { return Text(text, {.style = theme.titleMedium()}); };
     auto side = [](std::vector<Widget> children) {
@@ -209,11 +224,12 @@ class CompanyBrandingState : public State<CompanyBrandingScreen> {
                                    uploading_ ? std::function<void()>() : [this] { pickLogo(); },
                                .child = Text(uploading_ ? "Uploading..." : "Upload Logo")})}}),
         heading("Contact Information"),
-        field("branding-phone", phone_, "Phone"),
-        field("branding-email", email_, "Email"),
+        contact("branding-phone", phone_, "Phone", phoneCheck(spanish), TextInputType::phone),
+        contact("branding-email", email_, "Email", emailCheck(spanish), TextInputType::email),
         field("branding-street", street_, "Street"),
         side({field("branding-city", city_, "City"), field("branding-state", state_, "State"),
-              field("branding-zip", zip_, "ZIP")}),
+              contact("branding-zip", zip_, "ZIP", postalCodeCheck(spanish),
+                      TextInputType::text)}),
         heading("Billing Defaults"),
         field("branding-rate", rate_, "Default hourly labor rate ($)"),
         field("branding-markup", markup_, "Default parts markup (%)", 1, {},
@@ -300,7 +316,8 @@ class CompanyBrandingState : public State<CompanyBrandingScreen> {
          .child = FilledButton({.key = ValueKey("branding-save"),
                                 .onPressed = saving_ ? std::function<void()>() : [this] { save(); },
                                 .child = Text(saving_ ? "Saving..." : "Save Branding")})}));
-    return settingsFormColumn(context, "branding-list", 640, std::move(items));
+    return Form(
+        {.key = form_, .child = settingsFormColumn(context, "branding-list", 640, std::move(items))});
   }
 
   static SectionEditors editorsFor(const InvoiceDocumentSection& s) {
@@ -410,6 +427,7 @@ class CompanyBrandingState : public State<CompanyBrandingScreen> {
 
   Task<> save() {
     if (!loaded_ || saving_) co_return;
+    if (form_.currentState() && !form_.currentState()->validate()) co_return;
     setState([&] { saving_ = true; });
     const auto& a = widget().actions;
     OrganizationBranding branding = collect();
@@ -460,6 +478,7 @@ class CompanyBrandingState : public State<CompanyBrandingScreen> {
   }
 
   bool loading_ = true, saving_ = false, uploading_ = false, autoSend_ = true;
+  ui::GlobalKey<ui::FormState> form_;
   std::optional<std::string> loadError_;
   std::optional<OrganizationBranding> loaded_;
   std::optional<std::string> logoUrl_;

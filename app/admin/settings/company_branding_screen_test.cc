@@ -152,6 +152,37 @@ TEST_F(CompanyBrandingScreenTest, UnreadableNumbersFallBackAndTheLinkOutlivesNoS
   EXPECT_EQ(saved_[0].paymentLinkUrl, "https://venmo.com/u/pipeco");
 }
 
+// The contact lines go onto invoices and purchase orders: one that is none is refused under its
+// field and nothing is saved (they used to be saved as typed).
+TEST_F(CompanyBrandingScreenTest, AContactThatIsNoneIsRefusedUnderItsFieldAndNothingIsSaved) {
+  struct Case {
+    const char *key, *bad, *reason, *good;
+    std::optional<std::string> OrganizationBranding::*stored;
+  };
+  for (const Case& c :
+       {Case{"branding-phone", "call me", "Enter a valid phone number.", "701-555-0199",
+             &OrganizationBranding::phone},
+        Case{"branding-email", "office@pipeco", "Please enter a valid email address.",
+             "office@pipeco.com", &OrganizationBranding::email},
+        Case{"branding-zip", "ABCDE", "Enter a valid ZIP code.", "58102",
+             &OrganizationBranding::zip}}) {
+    SCOPED_TRACE(c.key);
+    WidgetTester t({.size = {900, 1400}});
+    saved_.clear();
+    open(t);
+    type(t, c.key, c.bad);
+    tap(t, "branding-save");
+    EXPECT_TRUE(saved_.empty());
+    EXPECT_EQ(fieldText(t, c.key), c.bad);
+    EXPECT_EQ(t.props<EditableTextProps>(find::byKey(ValueKey(c.key))).decoration.errorText,
+              std::optional<std::string>(c.reason));
+    type(t, c.key, c.good);
+    tap(t, "branding-save");
+    ASSERT_EQ(saved_.size(), 1u);
+    EXPECT_EQ(saved_[0].*c.stored, std::optional<std::string>(c.good));
+  }
+}
+
 TEST_F(CompanyBrandingScreenTest, TemplatesReplaceTheSectionsAndBlankSectionsAreDropped) {
   stored_.invoiceWarrantySections = {{"A", "1"}, {"B", "2"}, {"C", "3"}};
   WidgetTester t({.size = {900, 1400}});

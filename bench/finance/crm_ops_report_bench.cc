@@ -1,5 +1,5 @@
-// The CRM report through CrmOpsReportService.load (one backend call that sums each section under
-// the owner's row policies) with 10,000 open invoices, 20,000
+// The CRM report through CrmOpsReportService.load (four backend calls at once, each summing one
+// section under the owner's row policies) with 10,000 open invoices, 20,000
 // payments and 20,000 punches of 10 technicians in the period, against raw libpq reads of the same
 // rows acting as the owner in one round trip, every value read; in one run (goal: at most 2 times),
 // both warmed up first.

@@ -7,10 +7,12 @@
 #include <exception>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/failure_text.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -267,10 +269,19 @@ base::Future<CrmOpsReport> CrmOpsReportService::load(base::DateTime now) {
   std::snprintf(today, sizeof today, "%04d-%02d-%02d", local.year(), local.month(), local.day());
   std::exception_ptr failure;
   try {
-    const base::Json figures = co_await SupaLoom::client()->rpc(
-        "crm_ops_report_figures", {{"p_organization_id", *org},
-                                   {"p_since", periodStart.toUtc().toIso8601String()},
-                                   {"p_today", today}});
+    // The four sections asked at once: the report waits for the slowest, not for their sum.
+    const auto client = SupaLoom::client();
+    const std::string since = periodStart.toUtc().toIso8601String();
+    const std::vector<base::Json> sections = co_await base::whenAll(std::vector{
+        client->rpc("crm_report_pipeline", {{"p_organization_id", *org}}),
+        client->rpc("crm_report_aging", {{"p_organization_id", *org}, {"p_today", today}}),
+        client->rpc("crm_report_sms", {{"p_organization_id", *org}, {"p_since", since}}),
+        client->rpc("crm_report_technicians", {{"p_organization_id", *org}, {"p_since", since}}),
+    });
+    const base::Json figures{{"pipeline", sections[0]},
+                             {"aging", sections[1]},
+                             {"sms", sections[2]},
+                             {"technicians", sections[3]}};
     co_return reportFrom(figures, crmCapacityHours(periodStart, now));
   } catch (...) {
     failure = std::current_exception();

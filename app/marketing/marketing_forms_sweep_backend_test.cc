@@ -3,6 +3,7 @@
 // with nothing stored.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,11 +46,21 @@ class MarketingFormsSweepTest : public testing::MarketingScreenTest {
     if (location != "/services") base::unawaited(router_->push(location));
     t.pumpAndSettle();
   }
-  static bool refused(WidgetTester& t) {
-    for (const char* text : {"Enter a number.", "Enter a whole number.",
-                             "Negative numbers are not allowed.", "This field is required."})
-      if (t.exists(find::text(text))) return true;
-    return false;
+  // Presses the save and waits for its refusal or for the page a save leads to.
+  static std::function<void(WidgetTester&)> saving(std::string save, std::string after) {
+    return [save, after](WidgetTester& t) {
+      tap(t, save);
+      t.pumpUntil(
+          [&] {
+            for (const char* text :
+                 {"Enter a number.", "Enter a whole number.", "Negative numbers are not allowed.",
+                  "This field is required."})
+              if (t.exists(find::text(text))) return true;
+            return t.exists(find::text(after));
+          },
+          "the save or its refusal");
+      t.pumpAndSettle();
+    };
   }
   std::optional<SavedNumber> storedNumber(const std::string& query) {
     const Json rows = sql(query, {org_});
@@ -85,13 +96,7 @@ TEST_F(MarketingFormsSweepTest, TheMarketingFormsStoreANumberAsTypedOrRefuseItUn
           if (automated) tap(t, "composer-automated");
           return t;
         },
-        .save =
-            [&](WidgetTester& t) {
-              tap(t, "composer-save");
-              t.pumpUntil([&] { return refused(t) || t.exists(find::text("start page")); },
-                          "the save or its refusal");
-              t.pumpAndSettle();
-            },
+        .save = saving("composer-save", "start page"),
         .saved =
             [&](const std::string& label) {
               return storedNumber(
@@ -115,12 +120,7 @@ TEST_F(MarketingFormsSweepTest, TheMarketingFormsStoreANumberAsTypedOrRefuseItUn
         type(t, "service-name", "Snow Removal");
         return t;
       },
-      .save =
-          [&](WidgetTester& t) {
-            tap(t, "service-save");
-            t.pumpUntil([&] { return refused(t) || t.exists(find::text("Your services")); },
-                        "the save or its refusal");
-          },
+      .save = saving("service-save", "Your services"),
       .saved =
           [&](const std::string&) {
             return storedNumber(

@@ -668,6 +668,14 @@ TEST_F(LeadBoardTest, DealValueAndDetailsSaveOrClearEachField) {
 
 // The portal's number fields, swept: each sends what was typed or refuses it under itself.
 TEST_F(QuoteDetailTest, ThePortalFormsSendANumberAsTypedOrRefuseItUnderItsField) {
+  // Presses the save and waits out the notice it may show.
+  const auto pressing = [&](const char* save) {
+    return [this, save](WidgetTester& t) {
+      tap(save);
+      t.pump(std::chrono::seconds(5));
+      t.pumpAndSettle();
+    };
+  };
   const ui::testing::SweepScreen quoteForm{
       .name = "quote request form",
       .fields = {"How many machines? *"},
@@ -679,12 +687,7 @@ TEST_F(QuoteDetailTest, ThePortalFormsSendANumberAsTypedOrRefuseItUnderItsField)
         type("quote-description", "A frame");
         return t_;
       },
-      .save =
-          [&](WidgetTester& t) {
-            tap("quote-submit");
-            t.pump(std::chrono::seconds(5));
-            t.pumpAndSettle();
-          },
+      .save = pressing("quote-submit"),
       .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
         if (service_.submitted.empty()) return std::nullopt;
         return ui::testing::SavedNumber{
@@ -698,12 +701,7 @@ TEST_F(QuoteDetailTest, ThePortalFormsSendANumberAsTypedOrRefuseItUnderItsField)
         openDetail();
         return t_;
       },
-      .save =
-          [&](WidgetTester& t) {
-            tap("quote-detail-save");
-            t.pump(std::chrono::seconds(5));
-            t.pumpAndSettle();
-          },
+      .save = pressing("quote-detail-save"),
       .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
         if (!service_.detail->perUnitAmount) return std::nullopt;
         return ui::testing::SavedNumber{service_.detail->perUnitAmount};

@@ -77,6 +77,8 @@ Widget ClientPortalState::_intakeFieldInput(const PortalIntakeField& field) {
         {.key = key, .controller = controller, .decoration = {.labelText = label}});
   const bool email = field.type == PortalIntakeFieldType::email;
   const bool phone = field.type == PortalIntakeFieldType::phone;
+  // The ZIP answer goes into the client's own ZIP.
+  const bool zip = field.key == "zip" && field.type == PortalIntakeFieldType::text;
   // A date is typed; a text area is four lines high, everything else one.
   return TextFormField({.key = key,
                         .controller = controller,
@@ -87,6 +89,7 @@ Widget ClientPortalState::_intakeFieldInput(const PortalIntakeField& field) {
                                                 : TextInputType::text,
                         .validator = email   ? emailCheck(false)
                                      : phone ? phoneCheck(false)
+                                     : zip   ? postalCodeCheck(false)
                                              : FieldCheck()});
 }
 

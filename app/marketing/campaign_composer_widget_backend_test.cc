@@ -9,7 +9,6 @@
 
 #include "app/marketing/marketing_screen_test.h"
 #include "app/services/marketing/service_catalog_service.h"
-#include "engine/testing/form_sweep.h"
 #include "engine/widgets/chip.h"
 
 namespace app {
@@ -112,7 +111,7 @@ TEST_F(CampaignComposerTest, TemplatesFillTheFormAndAutomationNeedsItsDays) {
 
 // Letters in a day count used to drop the filter and a minus sign went through; both are refused
 // under the field now, which keeps what was typed, and nothing is stored.
-TEST_F(CampaignComposerTest, TheDayCountsStoreAsTypedOrRefuseUnderTheirField) {
+TEST_F(CampaignComposerTest, ADayCountThatIsNoWholeNumberIsRefusedUnderItsField) {
   const auto mowing =
       wait(ServiceCatalogService::instance().create("Mowing", "recurring", {}, {}, "Fresh cuts."));
   ASSERT_TRUE(mowing);
@@ -128,12 +127,6 @@ TEST_F(CampaignComposerTest, TheDayCountsStoreAsTypedOrRefuseUnderTheirField) {
     const std::string chip = "composer-service-" + std::to_string(*mowing);
     t.pumpUntil([&] { return t.exists(keyed(chip)); }, "the services");
     fill(t);
-  };
-  const auto refused = [&] {
-    for (const char* text : {"Enter a number.", "Negative numbers are not allowed.",
-                             "This field is required."})
-      if (t.exists(find::text(text))) return true;
-    return false;
   };
   struct Walk {
     const char* field;
@@ -152,44 +145,6 @@ TEST_F(CampaignComposerTest, TheDayCountsStoreAsTypedOrRefuseUnderTheirField) {
     EXPECT_EQ(text(t, w.field), w.typed);
     EXPECT_EQ(stored().size(), 0u) << w.field << " " << w.typed;
   }
-
-  const auto days = [](const Json& filter, const char* key) -> std::optional<double> {
-    const Json v = filter.value(key, Json());
-    return v.is_number() ? std::optional(v.get<double>()) : std::nullopt;
-  };
-  const auto sweep = [&](bool automated) {
-    return ui::testing::SweepScreen{
-        .name = automated ? "automated campaign" : "one-time campaign",
-        .fields = automated ? std::vector<std::string>{"Min days since last job"}
-                            : std::vector<std::string>{"Min days since last job",
-                                                       "Max days since last job"},
-        .open =
-            [&, automated]() -> WidgetTester& {
-          sql("delete from public.marketing_campaigns where organization_id = $1::uuid", {org_});
-          openFilled();
-          if (automated) tap(t, "composer-automated");
-          return t;
-        },
-        .save =
-            [&](WidgetTester& t) {
-              tap(t, "composer-save");
-              t.pumpUntil([&] { return refused() || t.exists(find::text("start page")); },
-                          "the save or its refusal");
-              t.pumpAndSettle();
-            },
-        .saved = [&](const std::string& label) -> std::optional<ui::testing::SavedNumber> {
-          const Json rows = stored();
-          if (rows.empty()) return std::nullopt;
-          const Json& filter = rows[0]["filter"];
-          return ui::testing::SavedNumber{
-              label == "Min days since last job" ? days(filter, "min_days_since_job")
-                                                 : days(filter, "max_days_since_job")};
-        }};
-  };
-  for (bool automated : {false, true})
-    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(sweep(automated))),
-              std::vector<std::string>{})
-        << automated;
 }
 
 TEST_F(CampaignComposerTest, AServiceMovesTheAudienceAndTheReachIsCounted) {

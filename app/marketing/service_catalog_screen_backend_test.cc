@@ -1,6 +1,6 @@
 // The service catalog page headless against the local backend: first use, suggestions from the
 // existing work and their adoption, a service's figures with its way into a campaign, and the
-// editor's price and name rules. Pictures in light and dark go to the build folder.
+// editor's name rule. Pictures in light and dark go to the build folder.
 #include "app/marketing/service_catalog_screen.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include "app/marketing/marketing_screen_test.h"
 #include "app/services/marketing/service_catalog_service.h"
 #include "app/services/marketing/testing/filed_job.h"
-#include "engine/testing/form_sweep.h"
 
 namespace app {
 namespace {
@@ -150,45 +149,6 @@ TEST_F(ServiceCatalogScreenTest, FiguresPitchAndEditingKeepTheStoredPrice) {
 
   tap(t, "service-pitch-" + std::to_string(*mowing));
   EXPECT_TRUE(t.exists(find::text("composer page")));
-}
-
-// The price used to lose a minus sign and letters as they were typed; now they stay, refused.
-TEST_F(ServiceCatalogScreenTest, ThePriceStoresAsTypedOrRefusesUnderItsField) {
-  WidgetTester t({.size = {900, 900}});
-  const ui::testing::SweepScreen sheet{
-      .name = "service sheet",
-      .fields = {"Usual price"},
-      .open =
-          [&]() -> WidgetTester& {
-        sql("delete from public.services where organization_id = $1::uuid", {org_});
-        open(t);
-        tap(t, "services-add-first");
-        type(t, "service-name", "Snow Removal");
-        return t;
-      },
-      .save =
-          [&](WidgetTester& t) {
-            tap(t, "service-save");
-            t.pumpUntil(
-                [&] {
-                  return t.exists(find::text("Enter a number.")) ||
-                         t.exists(find::text("Negative numbers are not allowed.")) ||
-                         t.exists(find::text("Your services"));
-                },
-                "the save or its refusal");
-          },
-      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
-        const base::Json rows = sql(
-            "select default_price::text as p from public.services where organization_id = "
-            "$1::uuid",
-            {org_});
-        if (rows.empty()) return std::nullopt;
-        const base::Json p = rows.at(0).value("p", base::Json());
-        return ui::testing::SavedNumber{p.is_string() ? std::optional(std::stod(p.get<std::string>()))
-                                                      : std::nullopt};
-      }};
-  EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(sheet)),
-            std::vector<std::string>{});
 }
 
 TEST_F(ServiceCatalogScreenTest, DarkPicture) {

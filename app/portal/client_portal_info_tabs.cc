@@ -6,18 +6,21 @@
 #include "app/portal/client_portal_state.h"
 #include "app/portal/roadside_request_form.h"
 #include "app/services/booking/booking_availability_service.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/unicode_text.h"
+#include "app/wexloom_ui/widgets/wx_button.h"
 #include "app/widgets/booking_slot_picker.h"
 #include "app/widgets/roadside_status_card.h"
-#include "app/wexloom_ui/widgets/wx_button.h"
 #include "engine/core/binding.h"
 #include "engine/widgets/badge.h"
 #include "engine/widgets/chip.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
-#include "platform/intl/intl.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/sheets.h"
+#include "platform/intl/intl.h"
 
 namespace app {
 
@@ -67,11 +70,27 @@ Widget ClientPortalState::_intakeFieldInput(const PortalIntakeField& field) {
                                         .decoration = {.labelText = label},
                                         .isExpanded = true});
   }
+  // What the customer gives as an e-mail, a phone or a number is checked here; required fields
+  // are the backend's to refuse.
+  if (field.type == PortalIntakeFieldType::number)
+    return NumberFormField(
+        {.key = key, .controller = controller, .decoration = {.labelText = label}});
+  const bool email = field.type == PortalIntakeFieldType::email;
+  const bool phone = field.type == PortalIntakeFieldType::phone;
+  // The ZIP answer goes into the client's own ZIP.
+  const bool zip = field.key == "zip" && field.type == PortalIntakeFieldType::text;
   // A date is typed; a text area is four lines high, everything else one.
-  return TextField({.key = key,
-                    .controller = controller,
-                    .decoration = {.labelText = label},
-                    .maxLines = field.type == PortalIntakeFieldType::textarea ? 4 : 1});
+  return TextFormField({.key = key,
+                        .controller = controller,
+                        .decoration = {.labelText = label},
+                        .maxLines = field.type == PortalIntakeFieldType::textarea ? 4 : 1,
+                        .keyboardType = email   ? TextInputType::email
+                                        : phone ? TextInputType::phone
+                                                : TextInputType::text,
+                        .validator = email   ? emailCheck(false)
+                                     : phone ? phoneCheck(false)
+                                     : zip   ? postalCodeCheck(false)
+                                             : FieldCheck()});
 }
 
 Widget ClientPortalState::_buildIntakeTab(const WexloomTheme& theme) {
@@ -83,10 +102,14 @@ Widget ClientPortalState::_buildIntakeTab(const WexloomTheme& theme) {
     children.push_back(Text(*_intakeConfig->headline, {.style = theme.titleLarge()}));
   if (_intakeConfig->welcome && !_intakeConfig->welcome->empty())
     children.push_back(Text(*_intakeConfig->welcome, {.style = theme.bodyMedium()}));
+  std::vector<Widget> inputs;
   for (const auto& field : _intakeConfig->fields) {
-    children.push_back(SizedBox({.height = 12}));
-    children.push_back(_intakeFieldInput(field));
+    inputs.push_back(SizedBox({.height = 12}));
+    inputs.push_back(_intakeFieldInput(field));
   }
+  children.push_back(Form({.key = _intakeForm,
+                           .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                            .children = std::move(inputs)})}));
   children.push_back(SizedBox({.height = 16}));
   children.push_back(WxButton({.key = ValueKey("portal-intake-save"),
                                .text = _intakeSubmitting ? std::string("Saving\u2026")
@@ -101,6 +124,7 @@ Widget ClientPortalState::_buildIntakeTab(const WexloomTheme& theme) {
 
 Task<> ClientPortalState::_submitIntake() {
   if (!_intakeConfig) co_return;
+  if (auto* form = _intakeForm.currentState(); form && !form->validate()) co_return;
   std::map<std::string, std::string> answers;
   for (const auto& field : _intakeConfig->fields) {
     auto at = _intakeControllers.find(field.key);

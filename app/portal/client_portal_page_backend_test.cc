@@ -788,6 +788,60 @@ TEST_F(ClientPortalPageTest, IntakeAnswersSurviveAReloadAndTheBackendChecksRequi
             "Robin");
 }
 
+// An e-mail without a domain ending, a phone "call me", a ZIP "ABCDE" or a number in words used
+// to reach the client's record; they are refused under their field now and nothing is sent.
+TEST_F(ClientPortalPageTest, IntakeContactAndNumberAnswersAreCheckedBeforeTheyAreSent) {
+  organization(
+      "portal_intake_enabled = true, portal_intake_fields = "
+      "'[{\"key\":\"email\",\"label\":\"Email\",\"type\":\"email\",\"enabled\":true},"
+      "{\"key\":\"phone\",\"label\":\"Phone\",\"type\":\"phone\",\"enabled\":true},"
+      "{\"key\":\"zip\",\"label\":\"ZIP\",\"type\":\"text\",\"enabled\":true},"
+      "{\"key\":\"units\",\"label\":\"Units\",\"type\":\"number\",\"enabled\":true}]'");
+  sql("update public.clients set email = 'kept@mail.test', phone = '555-0100', zip = '02134' "
+      "where id = $1::bigint",
+      {client()});
+  const auto contact = [&] {
+    return value(
+        "select email || ' ' || phone || ' ' || zip from public.clients where id = "
+        "$1::bigint",
+        {client()});
+  };
+  WidgetTester t({.size = {1000, 1000}});
+  show(t);
+  openTab(t, "Your Info");
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* error;
+  } cases[] = {{"email", "ann@mail", "Please enter a valid email address."},
+               {"phone", "call me", "Enter a valid phone number."},
+               {"zip", "ABCDE", "Enter a valid ZIP code."},
+               {"units", "ten", "Enter a number."}};
+  for (const auto& c : cases) {
+    t.enterText(key(std::string("portal-intake-") + c.field), c.typed);
+    t.tap(key("portal-intake-save"));
+    t.pumpAndSettle();
+    EXPECT_TRUE(
+        t.exists(find::descendant(key(std::string("portal-intake-") + c.field), text(c.error))))
+        << c.typed;
+    EXPECT_EQ(t.snackBarText(), "") << c.typed;
+    EXPECT_EQ(contact(), "kept@mail.test 555-0100 02134") << c.typed;
+    EXPECT_EQ(value("select count(*)::text from public.portal_intake_submissions where "
+                    "client_id = $1::bigint",
+                    {client()}),
+              "0")
+        << c.typed;
+    t.enterText(key(std::string("portal-intake-") + c.field), "");
+  }
+  t.enterText(key("portal-intake-email"), "ann@mail.test");
+  t.enterText(key("portal-intake-phone"), "(555) 010-0199");
+  t.enterText(key("portal-intake-zip"), "K1A 0B6");
+  t.tap(key("portal-intake-save"));
+  waitForText(t, "Your information was saved.");
+  loaded(t);
+  EXPECT_EQ(contact(), "ann@mail.test (555) 010-0199 K1A 0B6");
+}
+
 class PortalBookingTest : public ClientPortalPageTest {
  protected:
   void SetUp() override {

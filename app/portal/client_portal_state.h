@@ -14,16 +14,17 @@
 #include "app/models/booking_availability.h"
 #include "app/models/job_addon_request.h"
 #include "app/portal/client_portal_widget.h"
+#include "app/services/booking/portal_booking_service.h"
 #include "app/services/portal/client_portal_records.h"
 #include "app/services/portal/portal_intake.h"
 #include "app/services/portal/portal_payment_row.h"
-#include "app/services/booking/portal_booking_service.h"
 #include "app/services/roadside/portal_roadside_service.h"
 #include "app/utils/money.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/task.h"
 #include "engine/core/text_input.h"
 #include "engine/core/widget.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/text.h"
 
 namespace app {
@@ -140,6 +141,7 @@ class ClientPortalState : public ui::State<ClientPortalWidget> {
   std::optional<std::int64_t> _signingJobId;
   bool _intakeSubmitting = false;
   std::map<std::string, std::shared_ptr<ui::TextEditingController>> _intakeControllers;
+  ui::GlobalKey<ui::FormState> _intakeForm;
   std::optional<PortalBookingConfig> _bookingConfig;
   std::optional<BookingAvailability> _availability;
   std::optional<base::DateTime> _selectedSlot;

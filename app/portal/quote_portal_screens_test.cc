@@ -473,56 +473,6 @@ TEST_F(QuoteDetailTest, ThePriceFieldKeepsWhatWasTypedAndTheBoxShowsTheExactTota
   EXPECT_EQ(snack(), "Enter a valid per-machine amount.");
 }
 
-// The portal's number fields, swept: each sends what was typed or refuses it under itself.
-TEST_F(QuoteDetailTest, ThePortalFormsSendANumberAsTypedOrRefuseItUnderItsField) {
-  const ui::testing::SweepScreen quoteForm{
-      .name = "quote request form",
-      .fields = {"How many machines? *"},
-      .open =
-          [&]() -> WidgetTester& {
-        service_.submitted.clear();
-        service_.config = published();
-        open([this] { return make<QuotePortalWidget>("acme", &service_); });
-        type("quote-name", "Ann");
-        type("quote-description", "A frame");
-        return t_;
-      },
-      .save =
-          [&](WidgetTester& t) {
-            tap("quote-submit");
-            t.pump(std::chrono::seconds(5));
-            t.pumpAndSettle();
-          },
-      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
-        if (service_.submitted.empty()) return std::nullopt;
-        return ui::testing::SavedNumber{
-            static_cast<double>(service_.submitted.back().machineQuantity)};
-      }};
-  const ui::testing::SweepScreen detail{
-      .name = "quote request detail",
-      .fields = {"Per-machine quote *"},
-      .open =
-          [&]() -> WidgetTester& {
-        service_.detail = request();
-        openDetail();
-        return t_;
-      },
-      .save =
-          [&](WidgetTester& t) {
-            tap("quote-detail-save");
-            t.pump(std::chrono::seconds(5));
-            t.pumpAndSettle();
-          },
-      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
-        if (!service_.detail->perUnitAmount) return std::nullopt;
-        return ui::testing::SavedNumber{service_.detail->perUnitAmount};
-      }};
-  for (const auto* form : {&quoteForm, &detail})
-    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
-              std::vector<std::string>{})
-        << form->name;
-}
-
 TEST_F(QuoteDetailTest, AnEstimateNeedsASavedPriceAndASyncedClient) {
   service_.detail = request();
   openDetail();
@@ -677,12 +627,13 @@ TEST_F(LeadBoardTest, DealValueAndDetailsSaveOrClearEachField) {
   t_.tap(find::text("Set deal value"));
   t_.pumpAndSettle();
   EXPECT_EQ(field("deal-value-field"), "1500.00");
+  // What is no number, and a probability the backend cannot keep, save nothing and keep their
+  // dialog open with the reason under the field.
   type("deal-value-field", "abc");
   tap("dialog-save");
-  EXPECT_TRUE(service_.dealValues.empty()) << "what is no number saves nothing";
-  tap("lead-card-1");
-  t_.tap(find::text("Set deal value"));
-  t_.pumpAndSettle();
+  EXPECT_TRUE(service_.dealValues.empty());
+  EXPECT_EQ(field("deal-value-field"), "abc");
+  EXPECT_TRUE(t_.exists(find::descendant(key("deal-value-field"), find::text("Enter a number."))));
   type("deal-value-field", "");
   tap("dialog-save");
   ASSERT_EQ(service_.dealValues.size(), 1u);
@@ -699,6 +650,11 @@ TEST_F(LeadBoardTest, DealValueAndDetailsSaveOrClearEachField) {
   t_.pumpAndSettle();
   tap("deal-close-clear");
   EXPECT_TRUE(shows("Not set"));
+  type("deal-probability", "150");
+  tap("dialog-save");
+  EXPECT_TRUE(service_.deals.empty());
+  EXPECT_TRUE(t_.exists(
+      find::descendant(key("deal-probability"), find::text("Enter a number from 0 to 100."))));
   type("deal-probability", "");
   type("deal-lost-reason", "  ");
   tap("dialog-save");
@@ -708,6 +664,71 @@ TEST_F(LeadBoardTest, DealValueAndDetailsSaveOrClearEachField) {
   EXPECT_TRUE(saved.clearExpectedCloseDate);
   EXPECT_TRUE(saved.clearProbability);
   EXPECT_TRUE(saved.clearLostReason);
+}
+
+// The portal's number fields, swept: each sends what was typed or refuses it under itself.
+TEST_F(QuoteDetailTest, ThePortalFormsSendANumberAsTypedOrRefuseItUnderItsField) {
+  // Presses the save and waits out the notice it may show.
+  const auto pressing = [&](const char* save) {
+    return [this, save](WidgetTester& t) {
+      tap(save);
+      t.pump(std::chrono::seconds(5));
+      t.pumpAndSettle();
+    };
+  };
+  const ui::testing::SweepScreen quoteForm{
+      .name = "quote request form",
+      .fields = {"How many machines? *"},
+      .open = [&]() -> WidgetTester& {
+        service_.submitted.clear();
+        service_.config = published();
+        open([this] { return make<QuotePortalWidget>("acme", &service_); });
+        type("quote-name", "Ann");
+        type("quote-description", "A frame");
+        return t_;
+      },
+      .save = pressing("quote-submit"),
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (service_.submitted.empty()) return std::nullopt;
+        return ui::testing::SavedNumber{
+            static_cast<double>(service_.submitted.back().machineQuantity)};
+      }};
+  const ui::testing::SweepScreen detail{
+      .name = "quote request detail",
+      .fields = {"Per-machine quote *"},
+      .open = [&]() -> WidgetTester& {
+        service_.detail = request();
+        openDetail();
+        return t_;
+      },
+      .save = pressing("quote-detail-save"),
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (!service_.detail->perUnitAmount) return std::nullopt;
+        return ui::testing::SavedNumber{service_.detail->perUnitAmount};
+      }};
+  const ui::testing::SweepScreen deal{
+      .name = "deal details",
+      .fields = {"Win probability %"},
+      .open = [&]() -> WidgetTester& {
+        service_.deals.clear();
+        service_.requests = Json::array({lead(1, "new", {{"probability", 40}})});
+        open([this] {
+          return make<QuoteRequestsListWidget>(QuoteRequestsListProps{.service = &service_});
+        });
+        tap("lead-card-1");
+        t_.tap(find::text("Deal details…"));
+        t_.pumpAndSettle();
+        return t_;
+      },
+      .save = [&](WidgetTester&) { tap("dialog-save"); },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (service_.deals.empty()) return std::nullopt;
+        return ui::testing::SavedNumber{service_.deals.back().second.probability};
+      }};
+  for (const auto* form : {&quoteForm, &detail, &deal})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 TEST_F(LeadBoardTest, TheListMenuOffersTheEstimateOnlyWhenThereIsOneAndAFailedReadOffersRetry) {

@@ -25,8 +25,10 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/drag.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/ink_well.h"
 #include "engine/widgets/menus.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/pickers.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -94,6 +96,14 @@ Color statusColor(const WexloomTheme& theme, const std::string& status) {
   return theme.secondaryText();
 }
 
+// The backend keeps a win probability between 0 and 100.
+NumberRules probabilityRules() {
+  return {.kind = NumberKind::percent, .check = [](double v) -> std::optional<std::string> {
+            if (v > 100) return "Enter a number from 0 to 100.";
+            return std::nullopt;
+          }};
+}
+
 // The deal-details dialog's answer.
 struct DealDraft {
   std::optional<std::string> owner;
@@ -137,33 +147,37 @@ class DealDetailsDialogState : public State<DealDetailsDialog> {
                       .child = Icon(kClose)}));
     return AlertDialog(
         {.title = Text("Deal details"),
-         .content = Column(
-             {.crossAxisAlignment = CrossAxisAlignment::stretch,
-              .mainAxisSize = MainAxisSize::min,
-              .spacing = 8,
-              .children = {DropdownButton<std::string>({.key = ValueKey("deal-owner"),
-                                                        .value = draft_.owner.value_or(""),
-                                                        .items = std::move(owners),
-                                                        .onChanged =
-                                                            [this](std::optional<std::string> v) {
-                                                              setState([&] {
-                                                                draft_.owner = v && !v->empty()
-                                                                                   ? v
-                                                                                   : std::nullopt;
-                                                              });
-                                                            },
-                                                        .decoration = {.labelText = "Owner"},
-                                                        .isExpanded = true}),
-                           ListTile({.key = ValueKey("deal-close"),
-                                     .title = Text("Expected close"),
-                                     .subtitle = Row({.children = std::move(closeRow)}),
-                                     .onTap = [this] { _pickDate(); }}),
-                           TextField({.key = ValueKey("deal-probability"),
-                                      .controller = probability_,
-                                      .decoration = {.labelText = "Win probability %"}}),
-                           TextField({.key = ValueKey("deal-lost-reason"),
-                                      .controller = reason_,
-                                      .decoration = {.labelText = "Lost reason"}})}}),
+         .content =
+             Form({.key = form_,
+                   .child = Column(
+                       {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                        .mainAxisSize = MainAxisSize::min,
+                        .spacing = 8,
+                        .children =
+                            {DropdownButton<std::string>({.key = ValueKey("deal-owner"),
+                                                          .value = draft_.owner.value_or(""),
+                                                          .items = std::move(owners),
+                                                          .onChanged =
+                                                              [this](std::optional<std::string> v) {
+                                                                setState([&] {
+                                                                  draft_.owner = v && !v->empty()
+                                                                                     ? v
+                                                                                     : std::nullopt;
+                                                                });
+                                                              },
+                                                          .decoration = {.labelText = "Owner"},
+                                                          .isExpanded = true}),
+                             ListTile({.key = ValueKey("deal-close"),
+                                       .title = Text("Expected close"),
+                                       .subtitle = Row({.children = std::move(closeRow)}),
+                                       .onTap = [this] { _pickDate(); }}),
+                             NumberFormField({.key = ValueKey("deal-probability"),
+                                              .controller = probability_,
+                                              .decoration = {.labelText = "Win probability %"},
+                                              .rules = probabilityRules()}),
+                             TextField({.key = ValueKey("deal-lost-reason"),
+                                        .controller = reason_,
+                                        .decoration = {.labelText = "Lost reason"}})}})}),
          .actions = {TextButton({.key = ValueKey("dialog-cancel"),
                                  .onPressed = [ctx] { Navigator::pop(*ctx); },
                                  .child = Text("Cancel")}),
@@ -171,6 +185,8 @@ class DealDetailsDialogState : public State<DealDetailsDialog> {
                          {.key = ValueKey("dialog-save"),
                           .onPressed =
                               [this, ctx] {
+                                if (auto* form = form_.currentState(); form && !form->validate())
+                                  return;
                                 draft_.probability = probability_->text();
                                 draft_.lostReason = reason_->text();
                                 Navigator::pop(*ctx, draft_);
@@ -194,6 +210,7 @@ class DealDetailsDialogState : public State<DealDetailsDialog> {
 
   DealDraft draft_;
   std::shared_ptr<TextEditingController> probability_, reason_;
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> DealDetailsDialog::createState() const {
@@ -206,6 +223,8 @@ class TextPromptDialog : public StatefulWidget {
   struct Options {
     std::string title, key, initial, prefix, helper;
     int lines = 1;
+    // A number prompt: what it takes, checked before it closes.
+    std::optional<NumberRules> number;
   };
   explicit TextPromptDialog(Options options) : options(std::move(options)) {}
   Options options;
@@ -218,24 +237,37 @@ class TextPromptDialogState : public State<TextPromptDialog> {
   Widget build(BuildContext& context) override {
     BuildContext* ctx = &context;
     const auto& o = widget().options;
-    return AlertDialog(
-        {.title = Text(o.title),
-         .content = TextField({.key = ValueKey(o.key),
-                               .controller = text_,
-                               .decoration = {.helperText = o.helper, .prefixText = o.prefix},
-                               .autofocus = true,
-                               .maxLines = o.lines}),
-         .actions = {
-             TextButton({.key = ValueKey("dialog-cancel"),
-                         .onPressed = [ctx] { Navigator::pop(*ctx); },
-                         .child = Text("Cancel")}),
-             FilledButton({.key = ValueKey("dialog-save"),
-                           .onPressed = [this, ctx] { Navigator::pop(*ctx, text_->text()); },
-                           .child = Text("Save")})}});
+    const InputDecoration decoration{.helperText = o.helper, .prefixText = o.prefix};
+    return AlertDialog({.title = Text(o.title),
+                        .content = o.number
+                                       ? Form({.key = form_,
+                                               .child = NumberFormField({.key = ValueKey(o.key),
+                                                                         .controller = text_,
+                                                                         .decoration = decoration,
+                                                                         .rules = *o.number,
+                                                                         .autofocus = true})})
+                                       : TextField({.key = ValueKey(o.key),
+                                                    .controller = text_,
+                                                    .decoration = decoration,
+                                                    .autofocus = true,
+                                                    .maxLines = o.lines}),
+                        .actions = {TextButton({.key = ValueKey("dialog-cancel"),
+                                                .onPressed = [ctx] { Navigator::pop(*ctx); },
+                                                .child = Text("Cancel")}),
+                                    FilledButton({.key = ValueKey("dialog-save"),
+                                                  .onPressed =
+                                                      [this, ctx] {
+                                                        if (auto* form = form_.currentState();
+                                                            form && !form->validate())
+                                                          return;
+                                                        Navigator::pop(*ctx, text_->text());
+                                                      },
+                                                  .child = Text("Save")})}});
   }
 
  private:
   std::shared_ptr<TextEditingController> text_;
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> TextPromptDialog::createState() const {
@@ -652,14 +684,14 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
               .title = "Deal value",
               .key = "deal-value-field",
               .initial = current ? Money::fromDouble(*current).toString(2) : "",
-              .prefix = "$ "});
+              .prefix = "$ ",
+              .number = NumberRules{.kind = NumberKind::money}});
         }});
     if (!typed) co_return;
     std::optional<double> value;
     if (!trimText(*typed).empty()) {
-      auto parsed = Money::parse(trimText(*typed));
-      if (!parsed) co_return;
-      value = parsed->toDouble();
+      value = readNumber(*typed, NumberKind::money);
+      if (!value) co_return;
     }
     try {
       co_await service_->updateDealValue(*id, value);
@@ -698,9 +730,8 @@ class QuoteRequestsState : public State<QuoteRequestsListWidget> {
     if (trimText(draft->probability).empty()) {
       fields.clearProbability = true;
     } else {
-      auto parsed = Money::parse(trimText(draft->probability));
-      if (!parsed) co_return;
-      fields.probability = parsed->toDouble();
+      fields.probability = readNumber(draft->probability, NumberKind::percent);
+      if (!fields.probability) co_return;
     }
     fields.lostReason = draft->lostReason;
     fields.clearLostReason = trimText(draft->lostReason).empty();

@@ -245,12 +245,15 @@ TEST_F(CommunicationScreenTest,
   EXPECT_EQ(t.props<EditableTextProps>(byKey(ValueKey("post-call-minutes"))).text, "1");
   EXPECT_FALSE(CallTrackingService::instance().pending());
 
-  for (const char* bad : {"0", "abc", "inf", ""}) {
+  // Refused: said in the bar and under the field, which keeps what was typed.
+  for (const char* bad : {"0", "-1", "abc", "inf", ""}) {
     SCOPED_TRACE(bad);
     t.enterText(byKey(ValueKey("post-call-minutes")), bad);
     t.tap(byKey(ValueKey("post-call-save")));
     t.pumpAndSettle();
-    EXPECT_TRUE(t.exists(text("Enter call duration in minutes.")));
+    EXPECT_TRUE(t.exists(find::descendant(byKey(ValueKey("post-call-minutes")),
+                                          text("Enter call duration in minutes."))));
+    EXPECT_EQ(t.props<EditableTextProps>(byKey(ValueKey("post-call-minutes"))).text, bad);
     EXPECT_TRUE(t.exists(text("Log call")));
     t.pump(seconds(5));  // the bar lies over the sheet's buttons until it goes
     t.pumpAndSettle();

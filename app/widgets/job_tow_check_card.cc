@@ -15,6 +15,8 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/snack_bar.h"
@@ -29,6 +31,16 @@ std::optional<std::int64_t> towWeightOf(const std::string& text) {
   std::string digits = text;
   digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
   return roadsideWholeNumber(digits);
+}
+
+std::optional<std::string> towWeightProblem(const std::string& text,
+                                            const EngineLocalizations& texts) {
+  if (const auto weight = towWeightOf(text); weight && *weight >= 0) return std::nullopt;
+  std::string digits = text;
+  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+  if (digits.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  return numberProblem(digits, {.kind = NumberKind::integer}, texts)
+      .value_or(texts.enterNumberText);
 }
 
 namespace {
@@ -74,13 +86,19 @@ class JobTowCheckState : public State<JobTowCheck> {
     if (trailers.empty())
       rows.push_back(Text("Add the trailer under Maintain → Fleet and mark it as a trailer.",
                           {.key = ValueKey("job-tow-no-trailer"), .style = small}));
-    rows.push_back(TextField({.key = ValueKey("job-tow-weight"),
-                              .controller = weight_,
-                              .decoration = {.labelText = "Weight this job will tow (lbs)",
-                                             .helperText = "Loaded trailer weight."},
-                              .enabled = !readOnly,
-                              .keyboardType = TextInputType::number,
-                              .onChanged = [this](const std::string&) { setState([] {}); }}));
+    const EngineLocalizations* texts = &EngineLocalizations::of(context);
+    rows.push_back(
+        Form({.key = form_,
+              .child = TextFormField(
+                  {.key = ValueKey("job-tow-weight"),
+                   .controller = weight_,
+                   .decoration = {.labelText = "Weight this job will tow (lbs)",
+                                  .helperText = "Loaded trailer weight."},
+                   .enabled = !readOnly,
+                   .keyboardType = TextInputType::number,
+                   .validator =
+                       [texts](const std::string& text) { return towWeightProblem(text, *texts); },
+                   .onChanged = [this](const std::string&) { setState([] {}); }})}));
     rows.push_back(verdictBlock(theme));
     if (!readOnly)
       rows.push_back(Align({.alignment = Alignments::centerRight,
@@ -201,6 +219,8 @@ class JobTowCheckState : public State<JobTowCheck> {
   }
 
   Task<> _save() {
+    // A weight that reads as none would be stored as no weight at all.
+    if (auto* form = form_.currentState(); form && !form->validate()) co_return;
     const auto weight = towWeightOf(weight_->text());
     setState([&] { saving_ = true; });
     std::optional<std::string> failure;
@@ -222,6 +242,7 @@ class JobTowCheckState : public State<JobTowCheck> {
   bool loading_ = true, saving_ = false;
   std::optional<std::string> error_;
   std::shared_ptr<TextEditingController> weight_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> JobTowCheck::createState() const {

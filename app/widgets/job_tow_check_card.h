@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/key.h"
+#include "engine/core/localizations.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -21,5 +22,8 @@ ui::Widget JobTowCheckCard(JobTowCheckCardProps p);
 
 // The typed weight: trimmed, thousands commas dropped, a whole number or none.
 std::optional<std::int64_t> towWeightOf(const std::string& text);
+// Why the typed weight cannot be saved: none when it reads as a weight or is blank.
+std::optional<std::string> towWeightProblem(const std::string& text,
+                                            const ui::EngineLocalizations& texts);
 
 }  // namespace app

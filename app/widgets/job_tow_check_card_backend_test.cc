@@ -119,6 +119,49 @@ TEST_F(TowCheckCardTest, TheSavedPlanShowsItsVerdictAndTheWeightAsTyped) {
   EXPECT_EQ(t.snackBarText(), "");
 }
 
+// A weight the card cannot read used to be saved as no weight at all; now the save is refused
+// under the field and the saved plan keeps its weight.
+TEST_F(TowCheckCardTest, AWeightThatIsNoWholeNumberIsRefusedUnderTheFieldAndThePlanKept) {
+  const auto truck = vehicle("vehicle", "7");
+  const auto trailer = vehicle("trailer", "T1");
+  const std::string job = newJob();
+  wait(JobTowService::instance().save(backendId(job), truck, trailer, 12000));
+  const auto stored = [&] {
+    return value(
+        "select coalesce(tow_weight_lbs::text, 'none') from public.job_tow_checks "
+        "where job_id = $1::bigint",
+        {std::to_string(backendId(job))});
+  };
+  WidgetTester t({.size = {700, 1000}});
+  open(t, job);
+  struct Case {
+    const char* typed;
+    const char* error;  // none: saved
+    const char* stored;
+  } cases[] = {{"ten", "Enter a number.", "12000"},
+               {"-1", "Negative numbers are not allowed.", "12000"},
+               {"7.5", "Enter a whole number.", "12000"},
+               {"7500 lbs", "Enter a number.", "12000"},
+               {"7,500", nullptr, "7500"},
+               {"0", nullptr, "0"},
+               {"", nullptr, "none"}};
+  for (const auto& c : cases) {
+    type(t, "job-tow-weight", c.typed);
+    t.tap(keyed("job-tow-save"));
+    t.pumpUntil(
+        [&] {
+          return t.exists(find::descendant(keyed("job-tow-save"), find::text("Save tow check")));
+        },
+        "the save");
+    t.pumpAndSettle();
+    EXPECT_EQ(text(t, "job-tow-weight"), c.typed);
+    if (c.error)
+      EXPECT_TRUE(t.exists(find::descendant(keyed("job-tow-weight"), find::text(c.error))))
+          << c.typed;
+    EXPECT_EQ(stored(), c.stored) << c.typed;
+  }
+}
+
 TEST_F(TowCheckCardTest, ReadOnlyUsersSeeThePlanButChangeNothing) {
   const auto truck = vehicle("vehicle", "7", ", max_trailer_lbs", ", 10000");
   const auto trailer = vehicle("trailer", "T1");

@@ -15,6 +15,7 @@
 #include "app/widgets/call_resume_observer.h"
 #include "app/widgets/snack_message.h"
 #include "engine/core/task.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
 
 namespace app {
@@ -77,12 +78,22 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
                                 Text(l10n.logCall(), {.style = theme.titleLarge()}),
                                 Text(call.clientName.value_or(call.phone),
                                      {.style = theme.bodyMedium()}),
-                                TextField(
-                                    {.key = ValueKey("post-call-minutes"),
-                                     .controller = minutes_,
-                                     .decoration = {.labelText = l10n.durationMinutes(),
-                                                    .helperText = l10n.durationMinutesHelper(),
-                                                    .borderRadius = outline}}),
+                                Form({.key = form_,
+                                      .child = TextFormField(
+                                          {.key = ValueKey("post-call-minutes"),
+                                           .controller = minutes_,
+                                           .decoration = {.labelText = l10n.durationMinutes(),
+                                                          .helperText =
+                                                              l10n.durationMinutesHelper(),
+                                                          .borderRadius = outline},
+                                           .validator =
+                                               [refused = l10n.enterCallDuration()](
+                                                   const std::string& text)
+                                                   -> std::optional<std::string> {
+                                             if (PostCallLogSheet::parseDuration(text))
+                                               return std::nullopt;
+                                             return refused;
+                                           }})}),
                                 Row({.children =
                                          {
                                              Expanded(
@@ -161,6 +172,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
 
   Task<> _save() {
     const auto minutes = PostCallLogSheet::parseDuration(minutes_->text());
+    if (auto* form = form_.currentState()) form->validate();
     if (!minutes) {
       snack(context(), AppLocalizations::of(context()).enterCallDuration());
       co_return;
@@ -202,6 +214,7 @@ class PostCallLogSheetState : public State<PostCallLogSheetWidget> {
   }
 
   std::shared_ptr<TextEditingController> minutes_ = TextEditingController::create();
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> notes_ = TextEditingController::create();
   bool billable_ = true;
   std::optional<double> rate_;  // none: not read yet

@@ -10,9 +10,11 @@
 
 #include "app/manufacturing/eco_list_screen.h"
 #include "app/manufacturing/open_network_for_tests.h"
+#include "app/manufacturing/rfq_screens.h"
 #include "app/manufacturing/sales_order_screens.h"
 #include "app/manufacturing/shop_floor_screens.h"
 #include "app/services/engineering/eco_service.h"
+#include "app/services/rfq/rfq_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/testing/form_sweep.h"
@@ -100,6 +102,22 @@ TEST_F(ManufacturingFormsSweepTest, TheNumberFieldsStoreAsTypedOrRefuseUnderThem
                       "order by i.id desc limit 1",
                   {org_});
   };
+  const PurchaseRfq quoted = wait(RfqService::instance().createRfq(
+      {{.description = "Hinge pin", .qty = 3}}, std::nullopt));
+  const std::string quotedRfq = std::to_string(quoted.id);
+  const std::string quotedLine = value(
+      "select id::text from public.purchase_rfq_items where rfq_id = $1::bigint", {quotedRfq});
+  const auto quotedPrice = [&] {
+    return number("select quoted_unit_price::text as v from public.purchase_rfq_items where "
+                  "id = $1::bigint and quoted_unit_price is not null",
+                  {quotedLine});
+  };
+  const auto newRfqLine = [&] {
+    return number("select i.quantity::text as v from public.purchase_rfq_items i join "
+                  "public.purchase_rfqs r on r.id = i.rfq_id where r.organization_id = $1::uuid "
+                  "and i.description = 'Latch' order by i.id desc limit 1",
+                  {org_});
+  };
   const std::vector<SweepScreen> forms = {
       {.name = "Record serial genealogy",
        .fields = {"Qty"},
@@ -110,7 +128,7 @@ TEST_F(ManufacturingFormsSweepTest, TheNumberFieldsStoreAsTypedOrRefuseUnderThem
          harness_->go("/shop-floor");
          until(find::text("Genealogy"));
          harness_->t.tap(find::text("Genealogy"));
-         harness_->settle();
+         until(keyed("genealogy-record"));
          harness_->tapKey("genealogy-record");
          until(keyed("genealogy-qty"));
          harness_->type("genealogy-parent", "SN-9");
@@ -141,6 +159,25 @@ TEST_F(ManufacturingFormsSweepTest, TheNumberFieldsStoreAsTypedOrRefuseUnderThem
        },
        .save = pressing("so-new-create", [&] { return salesLine("Qty").has_value(); }),
        .saved = salesLine},
+      {.name = "New RFQ",
+       .fields = {"Qty"},
+       .open = [&]() -> WidgetTester& {
+         sql("delete from public.purchase_rfq_items where description = 'Latch'");
+         auto& t = dialog("/purchase-rfqs", "rfq-add", "rfq-qty");
+         harness_->type("rfq-description", "Latch");
+         return t;
+       },
+       .save = pressing("rfq-create", [&] { return newRfqLine().has_value(); }),
+       .saved = [&](const std::string&) { return newRfqLine(); }},
+      {.name = "Quoted unit price",
+       .fields = {"Quoted unit price"},
+       .open = [&]() -> WidgetTester& {
+         sql("update public.purchase_rfq_items set quoted_unit_price = null where id = $1::bigint",
+             {quotedLine});
+         return dialog("/purchase-rfqs/" + quotedRfq, "rfq-quote-" + quotedLine, "rfq-price");
+       },
+       .save = pressing("rfq-price-save", [&] { return quotedPrice().has_value(); }),
+       .saved = [&](const std::string&) { return quotedPrice(); }},
   };
   for (const auto& form : forms)
     EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(form)),

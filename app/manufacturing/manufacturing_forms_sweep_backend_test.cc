@@ -11,9 +11,11 @@
 #include "app/manufacturing/eco_list_screen.h"
 #include "app/manufacturing/open_network_for_tests.h"
 #include "app/manufacturing/rfq_screens.h"
+#include "app/manufacturing/rma_screens.h"
 #include "app/manufacturing/sales_order_screens.h"
 #include "app/manufacturing/shop_floor_screens.h"
 #include "app/services/engineering/eco_service.h"
+#include "app/services/returns/rma_service.h"
 #include "app/services/rfq/rfq_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
@@ -118,6 +120,13 @@ TEST_F(ManufacturingFormsSweepTest, TheNumberFieldsStoreAsTypedOrRefuseUnderThem
                   "and i.description = 'Latch' order by i.id desc limit 1",
                   {org_});
   };
+  const std::string rma =
+      std::to_string(wait(RmaService::instance().create({.partNumber = "PUMP-1"})).id);
+  const auto credit = [&] {
+    return number("select credit_amount::text as v from public.rmas where id = $1::bigint and "
+                  "status = 'credited'",
+                  {rma});
+  };
   const std::vector<SweepScreen> forms = {
       {.name = "Record serial genealogy",
        .fields = {"Qty"},
@@ -169,6 +178,22 @@ TEST_F(ManufacturingFormsSweepTest, TheNumberFieldsStoreAsTypedOrRefuseUnderThem
        },
        .save = pressing("rfq-create", [&] { return newRfqLine().has_value(); }),
        .saved = [&](const std::string&) { return newRfqLine(); }},
+      {.name = "Credited",
+       .fields = {"Credit amount"},
+       .open = [&]() -> WidgetTester& {
+         sql("update public.rmas set status = 'open', credit_amount = null where id = $1::bigint",
+             {rma});
+         harness_.reset();
+         harness_ = std::make_unique<RouterHarness>();
+         harness_->go("/rmas");
+         until(keyed("rma-menu-" + rma));
+         harness_->tapKey("rma-menu-" + rma);
+         harness_->t.tap(find::text("Credited").last());
+         until(keyed("rma-dialog-field"));
+         return harness_->t;
+       },
+       .save = pressing("rma-dialog-save", [&] { return credit().has_value(); }),
+       .saved = [&](const std::string&) { return credit(); }},
       {.name = "Quoted unit price",
        .fields = {"Quoted unit price"},
        .open = [&]() -> WidgetTester& {

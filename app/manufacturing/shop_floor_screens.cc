@@ -351,6 +351,7 @@ std::optional<std::int64_t> parseWholeNumber(const std::string& text) {
 
 // A link's quantity is stored as typed: never a stand-in for a blank or unreadable one.
 const NumberRules kGenealogyQtyRules{.kind = NumberKind::quantity, .required = true};
+const NumberRules kBuildOrderIdRules{.kind = NumberKind::integer, .required = true};
 
 InputDecoration outlined(std::string label = "") {
   return InputDecoration{.labelText = std::move(label), .borderRadius = BorderRadius::circular(4)};
@@ -592,20 +593,28 @@ class ShopFloorHubState : public State<ShopFloorHubScreen> {
 
   Task<> _openTraveler() {
     auto id = TextEditingController::create();
+    GlobalKey<FormState> form;
     const auto answer = co_await showDialog<bool>(
         context(), {.builder = [=](BuildContext& c) {
           BuildContext* ctx = &c;
           return AlertDialog({
               .title = Text("Traveler \u2014 build order id"),
-              .content = TextField({.key = ValueKey("traveler-id"),
-                                    .controller = id,
-                                    .decoration = outlined(),
-                                    .autofocus = true}),
+              .content = Form({.key = form,
+                               .child = NumberFormField({.key = ValueKey("traveler-id"),
+                                                         .controller = id,
+                                                         .decoration = outlined(),
+                                                         .rules = kBuildOrderIdRules,
+                                                         .autofocus = true})}),
               .actions = {TextButton({.key = ValueKey("traveler-cancel"),
                                       .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                       .child = Text("Cancel")}),
                           FilledButton({.key = ValueKey("traveler-open"),
-                                        .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                        .onPressed =
+                                            [ctx, form] {
+                                              auto* state = form.currentState();
+                                              if (!state || !state->validateAndSave()) return;
+                                              Navigator::pop(*ctx, true);
+                                            },
                                         .child = Text("Open")})},
           });
         }});

@@ -402,11 +402,16 @@ TEST(ShopFloorHubScreen, TheTravelerDialogOpensAWholeNumberOnly) {
   Harness h;
   h.show("/shop-floor");
   h.tapKey("shop-floor-traveler");
-  h.type("traveler-id", "12x");
-  h.tapKey("traveler-open");
-  EXPECT_EQ(h.stack().back(), "/shop-floor");
-  h.tapKey("shop-floor-traveler");
-  EXPECT_TRUE(h.shows("Traveler \u2014 build order id"));
+  // What is no build order id used to close the dialog and open nothing without a word.
+  for (const auto& [typed, why] : {std::pair{"12x", "Enter a number."},
+                                   std::pair{"1.5", "Enter a whole number."},
+                                   std::pair{"", "This field is required."}}) {
+    h.type("traveler-id", typed);
+    h.tapKey("traveler-open");
+    EXPECT_EQ(h.stack().back(), "/shop-floor");
+    EXPECT_TRUE(h.shows(why)) << typed;
+    EXPECT_TRUE(h.shows("Traveler \u2014 build order id"));
+  }
   h.type("traveler-id", " 12 ");
   h.tapKey("traveler-open");
   EXPECT_EQ(h.stack().back(), "/traveler/12");

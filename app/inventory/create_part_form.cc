@@ -72,7 +72,7 @@ PartCatalogInput partCatalogInputFor(const PartFormValues& form, bool existing,
   in.barcode = form.barcode;
   in.partNumber = form.partNumber;
   in.mfgPartNumber = form.mfgPartNumber;
-  in.manufacturer = blank(form.manufacturer) ? form.brand : form.manufacturer;
+  in.manufacturer = form.manufacturer;
   in.partType = form.partType;
   in.brand = form.brand;
   in.userDescription = form.userDescription;
@@ -113,6 +113,7 @@ PartFormValues partFormFromRow(const base::Json& row) {
   form.barcode = textOf(row, "barcode");
   form.partNumber = textOf(row, "part_number");
   form.mfgPartNumber = textOf(row, "mfg_part_number");
+  form.manufacturer = textOf(row, "manufacturer");
   form.partType = textOf(row, "part_type");
   form.userDescription = form.description = textOf(row, "description");
   const auto status = row.find("status");

@@ -309,6 +309,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     controllers_[kBarcode]->setText(v.barcode);
     controllers_[kPartNumber]->setText(v.partNumber);
     controllers_[kMfgPartNumber]->setText(v.mfgPartNumber);
+    controllers_[kManufacturer]->setText(v.manufacturer);
     controllers_[kPartType]->setText(v.partType);
     controllers_[kStatus]->setText(v.status);
     controllers_[kLocation]->setText(v.location);

@@ -579,6 +579,57 @@ TEST_F(CreatePartScreenTest, HardTextIsStoredAndReadBackExactly) {
   EXPECT_EQ(backendPart(typedKey).at("notes"), "location " + hard);
 }
 
+// The manufacturer typed used to name the part and then be lost with the save.
+TEST_F(CreatePartScreenTest, TheManufacturerTypedIsStoredAndOpensAgain) {
+  const auto manufacturerOf = [&](const std::string& number) {
+    const Json rows = sql(
+        "select part_id, coalesce(manufacturer, '<none>') as manufacturer from public.parts "
+        "where part_number = $1 and organization_id = $2::uuid",
+        {number, org_});
+    return rows.empty() ? std::pair<std::string, std::string>()
+                        : std::pair{rows.at(0).at("part_id").get<std::string>(),
+                                    rows.at(0).at("manufacturer").get<std::string>()};
+  };
+  struct Case {
+    const char* number;
+    const char* manufacturer;
+    const char* brand;
+    const char* stored;  // what the backend keeps
+  };
+  // The brand names a part without a manufacturer but is not taken for one.
+  const Case cases[] = {{"MF-1", "Square D", "", "Square D"},
+                        {"MF-2", "Siemens", "Schneider", "Siemens"},
+                        {"MF-3", "", "Hubbell", "<none>"}};
+  for (const Case& c : cases) {
+    open("/create-part");
+    type("part-number", c.number);
+    type("manufacturer", c.manufacturer);
+    type("brand", c.brand);
+    save();
+    ASSERT_EQ(t().snackBarText(), "Part saved to catalog.") << c.number;
+    const auto [key, stored] = manufacturerOf(c.number);
+    EXPECT_EQ(stored, c.stored) << c.number;
+    const sqlite::Value local = localPart(key)["manufacturer"];
+    EXPECT_EQ(local.isText() ? local.asText() : "<none>", c.stored) << c.number;
+    dismissMessages();
+    open("/partNumber?partIDInfo=" + key);
+    EXPECT_EQ(textOf("manufacturer"), c.manufacturer) << c.number;
+  }
+
+  // An edit stores the new text, and a cleared field clears it.
+  const std::string key = manufacturerOf("MF-1").first;
+  for (const char* typed : {"Eaton", ""}) {
+    open("/partNumber?partIDInfo=" + key);
+    type("manufacturer", typed);
+    save();
+    ASSERT_EQ(t().snackBarText(), "Part saved.") << typed;
+    EXPECT_EQ(manufacturerOf("MF-1").second, *typed ? typed : "<none>");
+    dismissMessages();
+    open("/partNumber?partIDInfo=" + key);
+    EXPECT_EQ(textOf("manufacturer"), typed);
+  }
+}
+
 TEST_F(CreatePartScreenTest, FastTypingSavesTheDescriptionOfTheLastText) {
   sql("insert into public.organization_part_naming_preferences (organization_id, "
       "description_template, auto_apply_description) values ($1::uuid, 'Fitting {part_number}', "

@@ -6,7 +6,6 @@
 
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/identity/auth_service.h"
-#include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -21,6 +20,7 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
 #include "engine/widgets/pickers.h"
@@ -432,7 +432,11 @@ struct EcoLineDraft {
   std::string action = "add";
   std::shared_ptr<TextEditingController> part = TextEditingController::create(),
                                          qty = TextEditingController::create("1");
+  GlobalKey<FormState> form;
 };
+
+// A line's quantity per assembly, stored as typed.
+const NumberRules kEcoLineQtyRules{.kind = NumberKind::quantity, .required = true};
 
 class EcoDetailScreenState : public State<EcoDetailScreen> {
  public:
@@ -625,14 +629,22 @@ class EcoDetailScreenState : public State<EcoDetailScreen> {
                                   TextField({.key = ValueKey("eco-line-part"),
                                              .controller = draft->part,
                                              .decoration = {.labelText = "Part number"}}),
-                                  TextField({.key = ValueKey("eco-line-qty"),
+                                  Form({.key = draft->form,
+                                        .child = NumberFormField(
+                                            {.key = ValueKey("eco-line-qty"),
                                              .controller = draft->qty,
-                                             .decoration = {.labelText = "Qty per"}})}}),
+                                             .decoration = {.labelText = "Qty per"},
+                                             .rules = kEcoLineQtyRules})})}}),
                 .actions = {TextButton({.key = ValueKey("eco-line-cancel"),
                                         .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                         .child = Text("Cancel")}),
                             FilledButton({.key = ValueKey("eco-line-add"),
-                                          .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                          .onPressed =
+                                              [ctx, draft] {
+                                                auto* form = draft->form.currentState();
+                                                if (!form || !form->validateAndSave()) return;
+                                                Navigator::pop(*ctx, true);
+                                              },
                                           .child = Text("Add")})},
             });
           }});
@@ -640,11 +652,8 @@ class EcoDetailScreenState : public State<EcoDetailScreen> {
     if (!mounted() || !answer || !*answer) co_return;
     const std::string part = trimText(draft->part->text());
     if (part.empty()) co_return;
-    const auto qty = parseTypedNumber(draft->qty->text());
-    if (!qty) {
-      showSnack(context(), "Qty per must be a number.");
-      co_return;
-    }
+    const auto qty = readNumber(draft->qty->text(), kEcoLineQtyRules.kind);
+    if (!qty) co_return;
     const std::int64_t id = eco_->id;
     const std::string action = draft->action;
     co_await write(

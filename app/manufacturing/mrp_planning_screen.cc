@@ -16,6 +16,8 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -68,6 +70,9 @@ Widget divided(std::vector<Widget> rows) {
   }
   return ListView({.children = std::move(out)});
 }
+
+// A what-if is of a number of builds above zero; anything else is said under the field.
+const NumberRules kBuildQtyRules{.kind = NumberKind::quantity, .zero = false, .required = true};
 
 }  // namespace
 
@@ -204,12 +209,14 @@ class MrpPlanningScreenState : public State<MrpPlanningScreen> {
                                       .onChanged = [this](std::optional<std::int64_t> id) { selectBom(id); },
                                       .decoration = {.labelText = "BOM"},
                                       .isExpanded = true}),
-        Row({.spacing = 12,
+        Row({.crossAxisAlignment = CrossAxisAlignment::start,
+             .spacing = 12,
              .children = {
-                 Expanded({.child = TextField({.key = ValueKey("mrp-qty"),
-                                               .controller = quantity_,
-                                               .decoration = {.labelText = "Build qty (N)"},
-                                               .keyboardType = TextInputType::decimal})}),
+                 Expanded({.child = Form({.key = quantityForm_,
+                                          .child = NumberFormField({.key = ValueKey("mrp-qty"),
+                                                                    .controller = quantity_,
+                                                                    .decoration = {.labelText = "Build qty (N)"},
+                                                                    .rules = kBuildQtyRules})})}),
                  FilledButton({.key = ValueKey("mrp-run"),
                                .onPressed = running_ ? std::function<void()>() : [this] { (void)_runWhatIf(); },
                                .child = running_ ? Widget(SizedBox({.width = 16,
@@ -296,6 +303,8 @@ class MrpPlanningScreenState : public State<MrpPlanningScreen> {
   }
 
   Task<> _runWhatIf() {
+    auto* form = quantityForm_.currentState();
+    if (form && !form->validateAndSave()) co_return;
     const double quantity = mrpBuildQuantity(quantity_->text());
     if (!selectedBom_ || !(quantity > 0)) co_return;
     const std::int64_t bom = selectedBom_->id;
@@ -329,6 +338,7 @@ class MrpPlanningScreenState : public State<MrpPlanningScreen> {
   std::shared_ptr<TabController> _tabs;
   base::Listenable::ListenerId listener_ = 0;
   std::shared_ptr<TextEditingController> quantity_;
+  GlobalKey<FormState> quantityForm_;
   std::vector<MrpRequirementLine> requirements_, whatIf_;
   std::vector<PartsOnOrderLine> onOrder_;
   std::vector<AssemblyBom> boms_;

@@ -262,10 +262,17 @@ TEST_F(PlanningScreensTest, RunNeedsABomAndAPositiveNumber) {
   t.tap(find::text("Build-N what-if"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Pick a BOM and quantity to see net material impact.")));
-  for (const char* bad : {"0", "-2", "abc", "1e999", ""}) {
-    t.enterText(keyed("mrp-qty"), bad);
+  // What cannot be run used to do nothing and say nothing: the field says why now.
+  const std::pair<const char*, const char*> bad[] = {{"0", "Zero is not allowed."},
+                                                     {"-2", "Negative numbers are not allowed."},
+                                                     {"abc", "Enter a number."},
+                                                     {"1e999", "Enter a number."},
+                                                     {"", "This field is required."}};
+  for (const auto& [typed, why] : bad) {
+    t.enterText(keyed("mrp-qty"), typed);
     t.tap(keyed("mrp-run"));
     t.pumpAndSettle();
+    EXPECT_TRUE(t.exists(find::text(why))) << typed;
   }
   EXPECT_TRUE(s.runs.empty());
   t.enterText(keyed("mrp-qty"), " 3 ");

@@ -9,7 +9,6 @@
 #include "app/services/rfq/rfq_service.h"
 #include "app/manufacturing/sourcing_screen_text.h"
 #include "app/utils/failure_text.h"
-#include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -22,6 +21,8 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/menus.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -60,6 +61,10 @@ std::string decimalText(double value) {
   return text;
 }
 
+// A request's quantity and a quoted price, stored as typed or refused under the field.
+const NumberRules kRfqQtyRules{.kind = NumberKind::quantity, .required = true};
+const NumberRules kQuotedPriceRules{.kind = NumberKind::money, .required = true};
+
 struct NewRfqDraft {
   std::optional<std::int64_t> supplierId;
   std::string description;
@@ -87,7 +92,7 @@ class NewRfqDialogState : public State<NewRfqDialog> {
                                     {.maxLines = 1, .overflow = TextOverflow::ellipsis})});
     return AlertDialog({
         .title = Text("New RFQ"),
-        .content = Column(
+        .content = Form({.key = form_, .child = Column(
             {.crossAxisAlignment = CrossAxisAlignment::stretch,
              .mainAxisSize = MainAxisSize::min,
              .spacing = 12,
@@ -100,20 +105,23 @@ class NewRfqDialogState : public State<NewRfqDialog> {
                                },
                                .decoration = {.labelText = "Supplier"},
                                .isExpanded = true}),
-                          TextField({.key = ValueKey("rfq-description"),
-                                     .controller = description_,
-                                     .decoration = {.labelText = "First line description"},
-                                     .autofocus = true}),
-                          TextField({.key = ValueKey("rfq-qty"),
-                                     .controller = qty_,
-                                     .decoration = {.labelText = "Qty"},
-                                     .keyboardType = TextInputType::number})}}),
+                          TextFormField({.key = ValueKey("rfq-description"),
+                                         .controller = description_,
+                                         .decoration = {.labelText = "First line description"},
+                                         .autofocus = true,
+                                         .required = true}),
+                          NumberFormField({.key = ValueKey("rfq-qty"),
+                                           .controller = qty_,
+                                           .decoration = {.labelText = "Qty"},
+                                           .rules = kRfqQtyRules})}})}),
         .actions = {TextButton({.key = ValueKey("rfq-cancel"),
                                 .onPressed = [ctx] { Navigator::pop(*ctx); },
                                 .child = Text("Cancel")}),
                     FilledButton({.key = ValueKey("rfq-create"),
                                   .onPressed =
                                       [this, ctx] {
+                                        auto* form = form_.currentState();
+                                        if (!form || !form->validateAndSave()) return;
                                         Navigator::pop(*ctx, NewRfqDraft{supplier_,
                                                                          description_->text(),
                                                                          qty_->text()});
@@ -125,6 +133,7 @@ class NewRfqDialogState : public State<NewRfqDialog> {
 
  private:
   std::optional<std::int64_t> supplier_;
+  GlobalKey<FormState> form_;
   std::shared_ptr<TextEditingController> description_ = TextEditingController::create(),
                                          qty_ = TextEditingController::create("1");
 };
@@ -230,7 +239,9 @@ class RfqListScreenState : public State<RfqListScreen> {
     if (!mounted() || !answer) co_return;
     const std::string description = trimText(answer->description);
     if (description.empty()) co_return;
-    const double qty = parseTypedNumber(answer->qty).value_or(1);
+    const auto typedQty = readNumber(answer->qty, kRfqQtyRules.kind);
+    if (!typedQty) co_return;
+    const double qty = *typedQty;
     std::optional<PurchaseRfq> created;
     try {
       created = co_await RfqService::instance().createRfq(
@@ -375,26 +386,33 @@ class RfqDetailScreenState : public State<RfqDetailScreen> {
   Task<> _setQuoted(PurchaseRfqItem item) {
     auto price = TextEditingController::create(
         item.quotedUnitPrice ? twoDecimals(*item.quotedUnitPrice) : "");
+    GlobalKey<FormState> form;
     const auto answer = co_await showDialog<bool>(
-        context(), {.builder = [price](BuildContext& ctx) -> Widget {
+        context(), {.builder = [price, form](BuildContext& ctx) -> Widget {
           BuildContext* c = &ctx;
           return AlertDialog({
               .title = Text("Quoted unit price"),
-              .content = TextField(
-                  {.key = ValueKey("rfq-price"),
-                   .controller = price,
-                   .autofocus = true,
-                   .keyboardType = TextInputType::decimal}),
+              .content = Form({.key = form,
+                               .child = NumberFormField({.key = ValueKey("rfq-price"),
+                                                         .controller = price,
+                                                         .decoration = {.labelText = "Quoted unit price"},
+                                                         .rules = kQuotedPriceRules,
+                                                         .autofocus = true})}),
               .actions = {TextButton({.key = ValueKey("rfq-price-cancel"),
                                       .onPressed = [c] { Navigator::pop(*c, false); },
                                       .child = Text("Cancel")}),
                           FilledButton({.key = ValueKey("rfq-price-save"),
-                                        .onPressed = [c] { Navigator::pop(*c, true); },
+                                        .onPressed =
+                                            [c, form] {
+                                              auto* state = form.currentState();
+                                              if (!state || !state->validateAndSave()) return;
+                                              Navigator::pop(*c, true);
+                                            },
                                         .child = Text("Save")})},
               .width = 360,
           });
         }});
-    const auto value = parseTypedNumber(price->text());
+    const auto value = readNumber(price->text(), kQuotedPriceRules.kind);
     if (!mounted() || !answer.value_or(false) || !value) co_return;
     try {
       co_await RfqService::instance().setQuotedPrice(item.id, *value);

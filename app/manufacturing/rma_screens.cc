@@ -8,7 +8,6 @@
 
 #include "app/services/returns/rma_service.h"
 #include "app/utils/failure_text.h"
-#include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -25,6 +24,8 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/menus.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -63,6 +64,10 @@ constexpr std::pair<const char*, const char*> kActions[] = {
     {"rejected", "Refused"},
 };
 
+// A credit is an amount of 0 or more; blank records none.
+const NumberRules kCreditRules{.kind = NumberKind::money,
+                               .refusedText = "Enter an amount like 1250.50."};
+
 // Why a typed text is refused, or none when it is taken.
 using FieldCheck = std::function<std::optional<std::string>(const std::string&)>;
 
@@ -71,28 +76,41 @@ using FieldCheck = std::function<std::optional<std::string>(const std::string&)>
 base::Future<std::optional<std::string>> askOneField(BuildContext& context, std::string title,
                                                      std::string label, std::string hint,
                                                      TextInputType keyboard,
-                                                     FieldCheck check = {}) {
+                                                     FieldCheck check = {},
+                                                     std::optional<NumberRules> number = {}) {
   auto field = TextEditingController::create();
   auto error = std::make_shared<std::optional<std::string>>();
+  GlobalKey<FormState> form;
   const auto saved = co_await showDialog<bool>(
       context, {.builder = [=](BuildContext&) {
         return StatefulBuilder({.builder = [=](BuildContext& c, const StateSetter& set) {
           BuildContext* ctx = &c;
           return AlertDialog({
               .title = Text(title),
-              .content = TextField({.key = ValueKey("rma-dialog-field"),
-                                    .controller = field,
-                                    .decoration = {.labelText = label,
-                                                   .hintText = hint,
-                                                   .errorText = *error},
-                                    .autofocus = true,
-                                    .keyboardType = keyboard}),
+              .content =
+                  number ? Form({.key = form,
+                                 .child = NumberFormField({.key = ValueKey("rma-dialog-field"),
+                                                           .controller = field,
+                                                           .decoration = {.labelText = label,
+                                                                          .hintText = hint},
+                                                           .rules = *number,
+                                                           .autofocus = true})})
+                         : TextField({.key = ValueKey("rma-dialog-field"),
+                                      .controller = field,
+                                      .decoration = {.labelText = label,
+                                                     .hintText = hint,
+                                                     .errorText = *error},
+                                      .autofocus = true,
+                                      .keyboardType = keyboard}),
               .actions = {TextButton({.key = ValueKey("rma-dialog-cancel"),
                                       .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                       .child = Text("Cancel")}),
                           FilledButton({.key = ValueKey("rma-dialog-save"),
                                         .onPressed =
-                                            [ctx, set, check, field, error] {
+                                            [ctx, set, check, field, error, form] {
+                                              if (auto* state = form.currentState();
+                                                  state && !state->validateAndSave())
+                                                return;
                                               auto refused = check ? check(field->text())
                                                                    : std::nullopt;
                                               if (refused) {
@@ -436,14 +454,11 @@ class RmaListScreenState : public State<RmaListScreen> {
       serial = trimmedOrNone(*text);
     } else if (status == "credited") {
       // A typed amount that reads as no number would be lost: refused, not recorded as none.
-      const auto text = co_await askOneField(
-          context(), "Credited", "Credit amount", "", TextInputType::decimal,
-          [](const std::string& typed) -> std::optional<std::string> {
-            if (trimText(typed).empty() || parseTypedMoney(typed)) return std::nullopt;
-            return "Enter an amount like 1250.50.";
-          });
+      const auto text = co_await askOneField(context(), "Credited", "Credit amount", "",
+                                             TextInputType::decimal, {}, kCreditRules);
       if (!text || !mounted()) co_return;
-      amount = parseTypedMoney(*text);
+      amount = readNumber(*text, kCreditRules.kind);
+      if (!amount && !trimText(*text).empty()) co_return;
     }
     try {
       co_await RmaService::instance().setStatus(id, status, amount, serial);

@@ -174,7 +174,7 @@ TEST_F(RmaScreensTest, CreditsAndReplacementsRecordOnlyWhatWasTyped) {
   h.tapKey("rma-menu-" + std::to_string(e.id));
   h.t.tap(find::text("Credited").last());
   h.settle();
-  for (const char* typed : {"ten dollars", "1e999", "1,25"}) {
+  for (const char* typed : {"ten dollars", "1e999", "1,25", "-5"}) {
     h.type("rma-dialog-field", typed);
     h.tapKey("rma-dialog-save");
     h.settle();

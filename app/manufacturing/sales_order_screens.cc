@@ -11,7 +11,6 @@
 #include "app/services/sales_orders/sales_order_service.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/real_text.h"
-#include "app/utils/safe_numbers.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -28,6 +27,8 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/fab.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -47,16 +48,18 @@ std::string failureText() { return app::failureText(std::current_exception()); }
 
 std::string money(double amount) { return intl::formatCurrency(amount, "USD"); }
 
-// A typed quantity, "2,000" with its separators too; letters alone read as none.
-std::optional<double> typedQty(const std::string& text) {
-  if (auto q = parseTypedNumber(text)) return q;
-  if (trimText(text).find('$') != std::string::npos) return std::nullopt;
-  return parseTypedMoney(text);
-}
-
-bool hasDigit(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+// A line's quantity and price, stored as typed or refused under the field.
+const NumberRules kLineQtyRules{
+    .kind = NumberKind::quantity,
+    .negative = true,
+    .required = true,
+    .refusedText = "Enter a quantity like 2000.",
+    .check = [](double v) -> std::optional<std::string> {
+      if (v <= 0) return "Enter a quantity above 0.";
+      return std::nullopt;
+    }};
+const NumberRules kLinePriceRules{
+    .kind = NumberKind::money, .required = true, .refusedText = "Enter a price like 1250.50."};
 
 std::string percent(double value) {
   char text[32];
@@ -198,11 +201,8 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
     auto qty = TextEditingController::create("1");
     auto price = TextEditingController::create("0");
     auto chosen = std::make_shared<std::optional<std::int64_t>>();
-    // Why a field was refused; the dialog stays open meanwhile, so nothing typed is lost.
-    struct Refusals {
-      std::optional<std::string> description, qty, price;
-    };
-    auto refused = std::make_shared<Refusals>();
+    // A refused field keeps the dialog open, so nothing typed is lost.
+    GlobalKey<FormState> form;
     const auto answer = co_await showDialog<bool>(
         context(), {.builder = [=](BuildContext&) {
           return StatefulBuilder({.builder = [=](BuildContext& c, const StateSetter& set) {
@@ -213,60 +213,49 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
                                                        .overflow = TextOverflow::ellipsis})});
             return AlertDialog({
                 .title = Text("New sales order (MTO)"),
-                .content = Column(
-                    {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                     .mainAxisSize = MainAxisSize::min,
-                     .spacing = 12,
-                     .children = {TextField({.key = ValueKey("so-new-description"),
-                                             .controller = description,
-                                             .decoration = {.labelText = "Line description",
-                                                            .errorText = refused->description},
-                                             .autofocus = true}),
-                                  DropdownButton<std::int64_t>(
-                                      {.key = ValueKey("so-new-bom"),
-                                       .value = *chosen,
-                                       .items = std::move(items),
-                                       .onChanged = [chosen, set](std::optional<std::int64_t> v) {
-                                         if (v) set([&] { *chosen = v; });
-                                       },
-                                       .decoration = {.labelText = "BOM (optional for MTO)"},
-                                       .isExpanded = true}),
-                                  TextField({.key = ValueKey("so-new-qty"),
-                                             .controller = qty,
-                                             .decoration = {.labelText = "Qty",
-                                                            .errorText = refused->qty},
-                                             .keyboardType = TextInputType::number}),
-                                  TextField({.key = ValueKey("so-new-price"),
-                                             .controller = price,
-                                             .decoration = {.labelText = "Unit price",
-                                                            .errorText = refused->price},
-                                             .keyboardType = TextInputType::decimal})}}),
+                .content = Form(
+                    {.key = form,
+                     .child = Column(
+                         {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                          .mainAxisSize = MainAxisSize::min,
+                          .spacing = 12,
+                          .children = {
+                              TextFormField(
+                                  {.key = ValueKey("so-new-description"),
+                                   .controller = description,
+                                   .decoration = {.labelText = "Line description"},
+                                   .autofocus = true,
+                                   .validator = [](const std::string& typed)
+                                       -> std::optional<std::string> {
+                                     if (trimText(typed).empty()) return "Enter a line description.";
+                                     return std::nullopt;
+                                   }}),
+                              DropdownButton<std::int64_t>(
+                                  {.key = ValueKey("so-new-bom"),
+                                   .value = *chosen,
+                                   .items = std::move(items),
+                                   .onChanged = [chosen, set](std::optional<std::int64_t> v) {
+                                     if (v) set([&] { *chosen = v; });
+                                   },
+                                   .decoration = {.labelText = "BOM (optional for MTO)"},
+                                   .isExpanded = true}),
+                              NumberFormField({.key = ValueKey("so-new-qty"),
+                                               .controller = qty,
+                                               .decoration = {.labelText = "Qty"},
+                                               .rules = kLineQtyRules}),
+                              NumberFormField({.key = ValueKey("so-new-price"),
+                                               .controller = price,
+                                               .decoration = {.labelText = "Unit price"},
+                                               .rules = kLinePriceRules})}})}),
                 .actions = {TextButton({.key = ValueKey("so-new-cancel"),
                                         .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                         .child = Text("Cancel")}),
                             FilledButton({.key = ValueKey("so-new-create"),
                                           .onPressed =
-                                              [ctx, set, description, qty, price, refused] {
-                                                const auto q = typedQty(qty->text());
-                                                set([&] {
-                                                  refused->description.reset();
-                                                  refused->qty.reset();
-                                                  refused->price.reset();
-                                                  if (trimText(description->text()).empty())
-                                                    refused->description =
-                                                        "Enter a line description.";
-                                                  if (q && *q <= 0)
-                                                    refused->qty = "Enter a quantity above 0.";
-                                                  if (!q && hasDigit(qty->text()))
-                                                    refused->qty = "Enter a quantity like 2000.";
-                                                  if (!trimText(price->text()).empty() &&
-                                                      !parseTypedMoney(price->text()))
-                                                    refused->price =
-                                                        "Enter a price like 1250.50.";
-                                                });
-                                                if (!refused->description && !refused->qty &&
-                                                    !refused->price)
-                                                  Navigator::pop(*ctx, true);
+                                              [ctx, form] {
+                                                auto* state = form.currentState();
+                                                if (!state || !state->validateAndSave()) return;
+                                                Navigator::pop(*ctx, true);
                                               },
                                           .child = Text("Create")})},
             });
@@ -275,10 +264,10 @@ class SalesOrderListState : public State<SalesOrderListScreen> {
     if (!mounted() || !answer || !*answer) co_return;
     const std::string text = trimText(description->text());
     if (text.empty()) co_return;
-    // Letters in "Qty" still mean one; a blank price means 0.
-    NewSalesOrderLine line{.description = text,
-                           .qty = typedQty(qty->text()).value_or(1),
-                           .unitPrice = parseTypedMoney(price->text()).value_or(0)};
+    const auto typedQty = readNumber(qty->text(), kLineQtyRules.kind);
+    const auto typedPrice = readNumber(price->text(), kLinePriceRules.kind);
+    if (!typedQty || !typedPrice) co_return;
+    NewSalesOrderLine line{.description = text, .qty = *typedQty, .unitPrice = *typedPrice};
     if (*chosen)
       for (const AssemblyBom& bom : boms)
         if (bom.id == **chosen) {

@@ -92,8 +92,16 @@ TEST_F(SalesOrderScreensTest, TheDialogCreatesOneLineAndItsBuildLaunchesOnce) {
   h.tapKey("so-new-bom");
   h.t.tap(find::text("Dump body").last());
   h.settle();
+  // Letters in "Qty" used to be taken as one and a blank price as 0: each is refused now.
   h.type("so-new-qty", "two");
   h.type("so-new-price", "");
+  h.tapKey("so-new-create");
+  h.settle();
+  EXPECT_TRUE(h.shows("Enter a quantity like 2000."));
+  EXPECT_TRUE(h.shows("Enter a price like 1250.50."));
+  EXPECT_EQ(h.field("so-new-qty"), "two");
+  h.type("so-new-qty", "1");
+  h.type("so-new-price", "0");
   h.tapKey("so-new-create");
   h.t.pumpUntil([&] { return h.stack().back().starts_with("/sales-orders/"); }, "the order");
   const std::int64_t order = std::stoll(h.stack().back().substr(strlen("/sales-orders/")));
@@ -125,7 +133,10 @@ TEST_F(SalesOrderScreensTest, TheDialogRefusesANonPositiveQtyAndAnUnreadablePric
                  {"0", "10", "Enter a quantity above 0."},
                  {"1,25", "10", "Enter a quantity like 2000."},
                  {"$2", "10", "Enter a quantity like 2000."},
+                 {"2,000", "10", "Enter a quantity like 2000."},
+                 {"", "10", "Enter a quantity like 2000."},
                  {"2", "ten", "Enter a price like 1250.50."},
+                 {"2", "-5", "Enter a price like 1250.50."},
                  {"2", "1e999", "Enter a price like 1250.50."}};
   for (const auto& c : refused) {
     h.type("so-new-qty", c.qty);
@@ -139,7 +150,7 @@ TEST_F(SalesOrderScreensTest, TheDialogRefusesANonPositiveQtyAndAnUnreadablePric
                   {org_}),
             "0");
 
-  h.type("so-new-qty", "2,000");
+  h.type("so-new-qty", "2000");
   h.type("so-new-price", "$1,250.50");
   h.tapKey("so-new-create");
   h.t.pumpUntil([&] { return h.stack().back().starts_with("/sales-orders/"); }, "the order");

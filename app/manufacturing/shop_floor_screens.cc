@@ -27,7 +27,9 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -347,6 +349,10 @@ std::optional<std::int64_t> parseWholeNumber(const std::string& text) {
   return value;
 }
 
+// A link's quantity is stored as typed: never a stand-in for a blank or unreadable one.
+const NumberRules kGenealogyQtyRules{.kind = NumberKind::quantity, .required = true};
+const NumberRules kBuildOrderIdRules{.kind = NumberKind::integer, .required = true};
+
 InputDecoration outlined(std::string label = "") {
   return InputDecoration{.labelText = std::move(label), .borderRadius = BorderRadius::circular(4)};
 }
@@ -524,38 +530,50 @@ class ShopFloorHubState : public State<ShopFloorHubScreen> {
     auto childSerial = TextEditingController::create();
     auto childLot = TextEditingController::create();
     auto qty = TextEditingController::create("1");
+    GlobalKey<FormState> form;
     const auto answer = co_await showDialog<bool>(
         context(), {.builder = [=](BuildContext& c) {
           BuildContext* ctx = &c;
           return AlertDialog({
               .title = Text("Record serial genealogy"),
-              .content = Column(
-                  {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                   .mainAxisSize = MainAxisSize::min,
-                   .spacing = 8,
-                   .children = {TextField({.key = ValueKey("genealogy-parent"),
-                                           .controller = parent,
-                                           .decoration = outlined("Parent serial")}),
-                                TextField({.key = ValueKey("genealogy-child-serial"),
-                                           .controller = childSerial,
-                                           .decoration = outlined("Child serial (optional)")}),
-                                TextField({.key = ValueKey("genealogy-child-lot"),
-                                           .controller = childLot,
-                                           .decoration = outlined("Child lot (optional)")}),
-                                TextField({.key = ValueKey("genealogy-qty"),
-                                           .controller = qty,
-                                           .decoration = outlined("Qty")})}}),
+              .content = Form(
+                  {.key = form,
+                   .child = Column(
+                       {.crossAxisAlignment = CrossAxisAlignment::stretch,
+                        .mainAxisSize = MainAxisSize::min,
+                        .spacing = 8,
+                        .children = {TextFormField({.key = ValueKey("genealogy-parent"),
+                                                    .controller = parent,
+                                                    .decoration = outlined("Parent serial"),
+                                                    .required = true}),
+                                     TextField({.key = ValueKey("genealogy-child-serial"),
+                                                .controller = childSerial,
+                                                .decoration = outlined("Child serial (optional)")}),
+                                     TextField({.key = ValueKey("genealogy-child-lot"),
+                                                .controller = childLot,
+                                                .decoration = outlined("Child lot (optional)")}),
+                                     NumberFormField({.key = ValueKey("genealogy-qty"),
+                                                      .controller = qty,
+                                                      .decoration = outlined("Qty"),
+                                                      .rules = kGenealogyQtyRules})}})}),
               .actions = {TextButton({.key = ValueKey("genealogy-cancel"),
                                       .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                       .child = Text("Cancel")}),
                           FilledButton({.key = ValueKey("genealogy-save"),
-                                        .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                        .onPressed =
+                                            [ctx, form] {
+                                              auto* state = form.currentState();
+                                              if (!state || !state->validateAndSave()) return;
+                                              Navigator::pop(*ctx, true);
+                                            },
                                         .child = Text("Save")})},
           });
         }});
     const std::string parentSerial = trimmedText(parent->text());
     if (!answer.value_or(false) || parentSerial.empty() || !mounted()) co_return;
-    const double quantity = parseTypedNumber(qty->text()).value_or(1);
+    const auto typedQuantity = readNumber(qty->text(), kGenealogyQtyRules.kind);
+    if (!typedQuantity) co_return;
+    const double quantity = *typedQuantity;
     auto optionalText = [](const std::string& text) -> std::optional<std::string> {
       std::string t = trimmedText(text);
       if (t.empty()) return std::nullopt;
@@ -575,20 +593,28 @@ class ShopFloorHubState : public State<ShopFloorHubScreen> {
 
   Task<> _openTraveler() {
     auto id = TextEditingController::create();
+    GlobalKey<FormState> form;
     const auto answer = co_await showDialog<bool>(
         context(), {.builder = [=](BuildContext& c) {
           BuildContext* ctx = &c;
           return AlertDialog({
               .title = Text("Traveler \u2014 build order id"),
-              .content = TextField({.key = ValueKey("traveler-id"),
-                                    .controller = id,
-                                    .decoration = outlined(),
-                                    .autofocus = true}),
+              .content = Form({.key = form,
+                               .child = NumberFormField({.key = ValueKey("traveler-id"),
+                                                         .controller = id,
+                                                         .decoration = outlined(),
+                                                         .rules = kBuildOrderIdRules,
+                                                         .autofocus = true})}),
               .actions = {TextButton({.key = ValueKey("traveler-cancel"),
                                       .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                       .child = Text("Cancel")}),
                           FilledButton({.key = ValueKey("traveler-open"),
-                                        .onPressed = [ctx] { Navigator::pop(*ctx, true); },
+                                        .onPressed =
+                                            [ctx, form] {
+                                              auto* state = form.currentState();
+                                              if (!state || !state->validateAndSave()) return;
+                                              Navigator::pop(*ctx, true);
+                                            },
                                         .child = Text("Open")})},
           });
         }});

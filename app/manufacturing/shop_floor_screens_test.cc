@@ -363,7 +363,7 @@ TEST(ShopFloorHubScreen, GenealogyLooksUpAndRecordsLinks) {
   h.tapKey("genealogy-lookup");
   EXPECT_TRUE(h.shows("PUMP-1")) << "a blank serial leaves the rows";
 
-  // Blank quantity records 1; the parent typed in the dialog becomes the hub's serial.
+  // A blank quantity used to be recorded as 1: it is refused under itself and the dialog stays.
   h.tapKey("genealogy-record");
   EXPECT_TRUE(h.shows("Record serial genealogy"));
   EXPECT_EQ(h.field("genealogy-parent"), "");
@@ -372,20 +372,29 @@ TEST(ShopFloorHubScreen, GenealogyLooksUpAndRecordsLinks) {
   h.type("genealogy-child-lot", "  ");
   h.type("genealogy-qty", "");
   h.tapKey("genealogy-save");
+  EXPECT_TRUE(h.shows("This field is required."));
+  EXPECT_TRUE(h.shows("Record serial genealogy"));
+  EXPECT_TRUE(h.fakes.links.empty());
+  // The parent typed in the dialog becomes the hub's serial.
+  h.type("genealogy-qty", "2.5");
+  h.tapKey("genealogy-save");
   ASSERT_EQ(h.fakes.links.size(), 1u);
   EXPECT_EQ(h.fakes.links[0].parent, "SN-2");
   EXPECT_EQ(h.fakes.links[0].serial, "AXLE-7");
   EXPECT_EQ(h.fakes.links[0].lot, std::nullopt);
-  EXPECT_EQ(h.fakes.links[0].quantity, 1);
+  EXPECT_EQ(h.fakes.links[0].quantity, 2.5);
   EXPECT_EQ(h.field("genealogy-serial"), "SN-2");
   EXPECT_TRUE(h.shows("AXLE-7"));
   EXPECT_FALSE(h.shows("PUMP-1"));
 
+  // A blank parent says so and stays; Cancel records nothing.
   h.tapKey("genealogy-record");
   h.type("genealogy-parent", "   ");
   h.tapKey("genealogy-save");
-  h.tapKey("genealogy-record");
+  EXPECT_TRUE(h.shows("This field is required."));
+  EXPECT_TRUE(h.shows("Record serial genealogy"));
   h.tapKey("genealogy-cancel");
+  EXPECT_FALSE(h.shows("Record serial genealogy"));
   EXPECT_EQ(h.fakes.links.size(), 1u) << "a blank parent or Cancel records nothing";
 }
 
@@ -393,11 +402,16 @@ TEST(ShopFloorHubScreen, TheTravelerDialogOpensAWholeNumberOnly) {
   Harness h;
   h.show("/shop-floor");
   h.tapKey("shop-floor-traveler");
-  h.type("traveler-id", "12x");
-  h.tapKey("traveler-open");
-  EXPECT_EQ(h.stack().back(), "/shop-floor");
-  h.tapKey("shop-floor-traveler");
-  EXPECT_TRUE(h.shows("Traveler \u2014 build order id"));
+  // What is no build order id used to close the dialog and open nothing without a word.
+  for (const auto& [typed, why] : {std::pair{"12x", "Enter a number."},
+                                   std::pair{"1.5", "Enter a whole number."},
+                                   std::pair{"", "This field is required."}}) {
+    h.type("traveler-id", typed);
+    h.tapKey("traveler-open");
+    EXPECT_EQ(h.stack().back(), "/shop-floor");
+    EXPECT_TRUE(h.shows(why)) << typed;
+    EXPECT_TRUE(h.shows("Traveler \u2014 build order id"));
+  }
   h.type("traveler-id", " 12 ");
   h.tapKey("traveler-open");
   EXPECT_EQ(h.stack().back(), "/traveler/12");

@@ -17,6 +17,7 @@
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
@@ -54,15 +55,23 @@ class SavePresetDialogState : public State<SavePresetDialog> {
     BuildContext* ctx = &context;
     return AlertDialog({
         .title = Text("Save report"),
-        .content = TextField({.key = ValueKey("srb-name"),
-                              .controller = name_,
-                              .decoration = {.labelText = "Name", .hintText = "My shortage report"},
-                              .autofocus = true}),
+        .content = Form({.key = form_,
+                         .child = TextFormField({.key = ValueKey("srb-name"),
+                                                 .controller = name_,
+                                                 .decoration = {.labelText = "Name",
+                                                                .hintText = "My shortage report"},
+                                                 .autofocus = true,
+                                                 .required = true})}),
         .actions = {TextButton({.key = ValueKey("srb-name-cancel"),
                                 .onPressed = [ctx] { Navigator::pop(*ctx); },
                                 .child = Text("Cancel")}),
                     FilledButton({.key = ValueKey("srb-name-save"),
-                                  .onPressed = [this, ctx] { Navigator::pop(*ctx, name_->text()); },
+                                  .onPressed =
+                                      [this, ctx] {
+                                        auto* form = form_.currentState();
+                                        if (!form || !form->validateAndSave()) return;
+                                        Navigator::pop(*ctx, name_->text());
+                                      },
                                   .child = Text("Save")})},
         .width = 400,
     });
@@ -70,6 +79,7 @@ class SavePresetDialogState : public State<SavePresetDialog> {
 
  private:
   std::shared_ptr<TextEditingController> name_;
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> SavePresetDialog::createState() const {

@@ -152,10 +152,13 @@ TEST_F(ShopReportBuilderScreenTest, PresetsSaveApplyAndDelete) {
   show();
   tapKey("srb-save");
   EXPECT_EQ(t_.props<EditableTextProps>(key("srb-name")).text, "Shortage aging saved");
+  // A blank name used to close the dialog and save nothing without a word.
   t_.enterText(key("srb-name"), "   ");
   tapKey("srb-name-save");
+  EXPECT_TRUE(t_.exists(find::text("This field is required.")));
   EXPECT_FALSE(t_.exists(find::textContaining("Saved")));
   EXPECT_TRUE(Service::instance().loadPresets().get().empty());
+  tapKey("srb-name-cancel");
 
   pick(Id::scrapYield);
   t_.enterText(key("srb-search"), "BO-1");

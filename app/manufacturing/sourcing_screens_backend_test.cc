@@ -150,13 +150,15 @@ TEST_F(SourcingScreensTest, ARequestWithoutSuppliersIsQuotedAndItsAwardRefused) 
   EXPECT_EQ(h.t.snackBarText(), "Bad state: RFQ has no supplier — assign one before awarding.");
   h.waitOutSnackBar();
 
+  // A price it cannot read is refused under the field, the dialog kept open.
   h.tapKey("rfq-quote-" + line);
   h.type("rfq-price", "abc");
   h.tapKey("rfq-price-save");
+  EXPECT_TRUE(h.shows("Enter a number."));
+  EXPECT_EQ(h.field("rfq-price"), "abc");
   EXPECT_EQ(col("purchase_rfq_items", line, "quoted_unit_price"), "");
   EXPECT_EQ(col("purchase_rfqs", rfq, "status"), "draft");
 
-  h.tapKey("rfq-quote-" + line);
   h.type("rfq-price", "12.5");
   h.tapKey("rfq-price-save");
   until(h, find::text("Qty 3.0 · quoted $12.50"));
@@ -175,7 +177,7 @@ TEST_F(SourcingScreensTest, ARequestWithoutSuppliersIsQuotedAndItsAwardRefused) 
   EXPECT_EQ(h.t.snackBarText(), "PO #" + po + " created from RFQ.");
   EXPECT_EQ(h.stack().back(), "/purchase-order-detail");
 
-  // A quantity that is no finite number asks for one.
+  // A quantity that is no finite number used to be taken as 1: it is refused under the field.
   h.go("/purchase-rfqs");
   until(h, keyed("rfq-add"));
   h.tapKey("rfq-add");
@@ -183,7 +185,11 @@ TEST_F(SourcingScreensTest, ARequestWithoutSuppliersIsQuotedAndItsAwardRefused) 
   h.type("rfq-description", "Latch");
   h.type("rfq-qty", "1e999");
   h.tapKey("rfq-create");
-  until(h, find::text("Qty 1.0"));
+  EXPECT_TRUE(h.shows("Enter a number."));
+  EXPECT_TRUE(h.t.exists(keyed("rfq-create")));
+  h.type("rfq-qty", "2");
+  h.tapKey("rfq-create");
+  until(h, find::text("Qty 2.0"));
 }
 
 TEST_F(SourcingScreensTest, TheComparisonExportsWhatTheCardsShow) {

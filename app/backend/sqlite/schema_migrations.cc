@@ -116,6 +116,7 @@ const std::vector<ColumnStep> kFourthColumnSteps = {
     {"local_jobs", "service_location_temporary", "INTEGER NOT NULL DEFAULT 0"},
     {"local_jobs", "service_latitude", "REAL"},
     {"local_jobs", "service_longitude", "REAL"},
+    {"local_parts", "manufacturer", "TEXT"},
 };
 
 const std::vector<ColumnStep> kLocalJobPartsExtraColumns = {

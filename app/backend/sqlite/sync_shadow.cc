@@ -95,7 +95,7 @@ const MirroredTable& localPartsMirror() {
       "part_id",
       {"part_number", "mfg_part_number", "description", "quantity", "unit", "cost", "price",
        "safety_stock", "barcode", "notes", "part_type", "file_path", "website_url", "image_url",
-       "status", "sourcing"},
+       "status", "sourcing", "manufacturer"},
       {"notes"}};
   return mirror;
 }

@@ -19,7 +19,7 @@ const char* const kPartColumns[] = {
     "part_id",    "part_number",     "mfg_part_number", "description", "quantity",  "unit",
     "cost",       "price",           "safety_stock",    "barcode",     "notes",     "created_at",
     "updated_at", "part_type",       "file_path",       "website_url", "image_url", "status",
-    "synced",     "organization_id", "sourcing"};
+    "synced",     "organization_id", "sourcing",        "manufacturer"};
 
 // The shadow's key: the part's identity text, else its number.
 std::string keyOf(const sqlite::Row& row) {

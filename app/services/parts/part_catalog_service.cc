@@ -155,7 +155,8 @@ base::Future<PartCatalogResult> PartCatalogService::createPart(PartCatalogInput 
   auto typedNumber = trimmedOrNull(input.partNumber);
   const auto mfgNumber = trimmedOrNull(input.mfgPartNumber);
   const auto userDescription = trimmedOrNull(input.userDescription);
-  const auto maker = trimmedOrNull(input.manufacturer ? input.manufacturer : input.brand);
+  const auto manufacturer = nullWhenBlank(input.manufacturer);
+  const auto maker = manufacturer ? manufacturer : trimmedOrNull(input.brand);
 
   auto& naming = PartNamingService::instance();
   const auto templated = co_await naming.buildPartNumber({.barcode = input.barcode,
@@ -242,6 +243,7 @@ base::Future<PartCatalogResult> PartCatalogService::createPart(PartCatalogInput 
                  {"file_path", jsonOf(filePath)},
                  {"website_url", jsonOf(websiteUrl)},
                  {"image_url", jsonOf(imageUrl)},
+                 {"manufacturer", jsonOf(manufacturer)},
                  {"status", status},
                  {"is_active", status != "inactive"},
                  {"user_id", userId},
@@ -302,6 +304,7 @@ base::Future<PartCatalogResult> PartCatalogService::createPart(PartCatalogInput 
           .imageUrl = imageUrl,
           .status = status,
           .sourcing = sourcing,
+          .manufacturer = manufacturer,
       };
       co_await local.insertLocalPart(values);
     } catch (const std::exception& e) {
@@ -336,8 +339,9 @@ base::Future<void> PartCatalogService::updatePart(PartCatalogInput input, std::s
       {"website_url", normalizeUrl(input.websiteUrl)},
       {"status", status},
   };
-  // An input without a price leaves the stored one.
+  // An input without a price leaves the stored one; without a manufacturer, the stored one.
   if (input.price) mirrored.emplace_back("price", *input.price);
+  if (input.manufacturer) mirrored.emplace_back("manufacturer", nullWhenBlank(input.manufacturer));
   if (input.replacePhoto) {
     std::optional<std::string> imageUrl = nullWhenBlank(input.imageUrl);
     if (input.photoBytes && !input.photoBytes->empty()) {

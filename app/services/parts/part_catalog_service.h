@@ -22,7 +22,8 @@ struct PartCatalogInput {
   std::optional<std::string> barcode;
   std::optional<std::string> websiteUrl;
   std::optional<std::string> partType;
-  // Brand and manufacturer only feed the naming; neither is stored.
+  // The manufacturer is stored and names the part; the brand names it only when the manufacturer
+  // is blank, and is not stored.
   std::optional<std::string> brand;
   std::optional<std::string> manufacturer;
   double quantity = 0;

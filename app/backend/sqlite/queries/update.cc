@@ -308,6 +308,7 @@ base::Future<std::int64_t> performInsertLocalPart(sqlite::Executor& db, const Lo
       {"image_url", v.imageUrl},
       {"status", v.status},
       {"sourcing", v.sourcing == "make" ? "make" : "buy"},
+      {"manufacturer", v.manufacturer},
       {"synced", 1},
   };
   return db.insert("local_parts", values);

@@ -113,6 +113,7 @@ struct LocalPartValues {
   std::optional<std::string> imageUrl;
   std::optional<std::string> status;
   std::optional<std::string> sourcing;
+  std::optional<std::string> manufacturer;
 };
 // The new row's id. A key the device already holds is refused, never replaced.
 base::Future<std::int64_t> performInsertLocalPart(sqlite::Executor& db, const LocalPartValues& v);

@@ -431,15 +431,19 @@ class ForecastTabState : public State<ForecastTab> {
         context(), {.builder = [form](BuildContext&) -> Widget {
           return StatefulBuilder({.builder = [form](BuildContext& c, const StateSetter& set) {
             BuildContext* d = &c;
-            // The settings take negatives and zero as entered; a blank is no setting.
+            // The settings take negatives and zero as entered, but the quiet months, which are
+            // stored as 1 at least; a blank is no setting.
             const auto field = [](const char* key, const char* label,
                                   std::shared_ptr<TextEditingController> controller,
-                                  NumberKind kind, std::string helper = "") {
+                                  NumberKind kind, bool fromOne = false, std::string helper = "") {
               return NumberFormField(
                   {.key = ValueKey(key),
                    .controller = std::move(controller),
                    .decoration = {.labelText = label, .helperText = std::move(helper)},
-                   .rules = {.kind = kind, .negative = true, .required = true}});
+                   .rules = {.kind = kind,
+                             .negative = !fromOne,
+                             .zero = !fromOne,
+                             .required = true}});
             };
             return AlertDialog(
                 {.title = Text("Plan settings"),
@@ -470,7 +474,7 @@ class ForecastTabState : public State<ForecastTab> {
                                 field("plan-settings-margin", "Margin floor %", form->margin,
                                       NumberKind::percent),
                                 field("plan-settings-quiet", "Months before an availability quote",
-                                      form->quiet, NumberKind::integer,
+                                      form->quiet, NumberKind::integer, true,
                                       "Quote a part again when it has not been purchased or sent "
                                       "on an "
                                       "RFQ in this many months.")}})})}),

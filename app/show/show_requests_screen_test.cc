@@ -11,6 +11,8 @@
 #include "app/show/show_requests_service.h"
 #include "app/show/show_storefront_service.h"
 #include "app/show/show_test_shots.h"
+#include "app/show/show_pricing_rules_screen.h"
+#include "app/show/show_pricing_test_stub.h"
 #include "app/show/show_product_options_card_test_host.h"
 #include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
@@ -329,7 +331,31 @@ TEST_F(ShowRequestsScreenTest, TheShowFormsStoreANumberAsTypedOrRefuseItUnderIts
         const std::int64_t cents = store_.upserts.back().value("price_cents", std::int64_t{0});
         return typedOption.empty() && cents == 0 ? SavedNumber{} : dollars(cents);
       }};
-  for (const SweepScreen* form : std::vector<const SweepScreen*>{&approve, &promote, &option})
+  testing::StubPricing pricing;
+  const SweepScreen rule{
+      .name = "markup rule",
+      .fields = {"Markup on cost", "Never go below this margin (optional)"},
+      .open =
+          [&]() -> WidgetTester& {
+            pricing.saved.clear();
+            t_.setWindowSize({900, 1400});
+            t_.pumpWidget(App({.home = make<ShowPricingRulesScreen>(
+                                   &pricing, [] { return base::Future<double>::ready(35); })}));
+            t_.pumpAndSettle();
+            t_.tap(find::byKey(ValueKey("pricing-add")));
+            t_.pumpAndSettle();
+            t_.enterText(find::byKey(ValueKey("rule-match")), "fitting");
+            return t_;
+          },
+      .save = press("rule-save"),
+      .saved = [&](const std::string& label) -> std::optional<SavedNumber> {
+        if (pricing.saved.empty()) return std::nullopt;
+        const ShowPricingRule& r = pricing.saved.back();
+        return label == "Markup on cost" ? SavedNumber{r.markupPercent}
+                                         : SavedNumber{r.minMarginPercent};
+      }};
+  for (const SweepScreen* form :
+       std::vector<const SweepScreen*>{&approve, &promote, &option, &rule})
     EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
               std::vector<std::string>{})
         << form->name;

@@ -77,6 +77,15 @@ Widget textInput(const std::string& key, const char* label,
                     .autofocus = autofocus});
 }
 
+// A dialog's fields, one under the other, checked together before it closes.
+Widget dialogForm(const GlobalKey<FormState>& key, std::vector<Widget> children) {
+  return Form({.key = key,
+               .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                .mainAxisSize = MainAxisSize::min,
+                                .spacing = 8,
+                                .children = std::move(children)})});
+}
+
 Widget dialogButton(const std::string& key, const char* label, std::function<void()> onPressed) {
   return TextButton(
       {.key = ValueKey(key), .onPressed = std::move(onPressed), .child = Text(label)});
@@ -295,17 +304,12 @@ Task<> HousePlanScreenState::editSelection(HouseSelectionRecord selection) {
           const auto save = [form, d] { closeIfValid(*d, form->form); };
           return AlertDialog(
               {.title = Text(title),
-               .content = Form(
-                   {.key = form->form,
-                    .child = Column(
-                        {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                         .mainAxisSize = MainAxisSize::min,
-                         .spacing = 8,
-                         .children = {
-                             textInput("house-sel-choice", "Buyer choice", form->choice, true),
-                             moneyInput("house-sel-allowance", "Allowance", form->allowance),
-                             moneyInput("house-sel-actual", "Actual", form->actual),
-                             textInput("house-sel-vendor", "Vendor", form->vendor)}})}),
+               .content = dialogForm(
+                   form->form,
+                   {textInput("house-sel-choice", "Buyer choice", form->choice, true),
+                    moneyInput("house-sel-allowance", "Allowance", form->allowance),
+                    moneyInput("house-sel-actual", "Actual", form->actual),
+                    textInput("house-sel-vendor", "Vendor", form->vendor)}),
                .actions = {dialogButton("house-sel-cancel", "Cancel",
                                         [d] { Navigator::pop(*d, false); }),
                            dialogButton("house-sel-save", "Save", save)},
@@ -367,23 +371,21 @@ Task<> HousePlanScreenState::editLot() {
                                      : "Certificate of occupancy";
           return AlertDialog(
               {.title = Text("Lot and contract"),
-               .content = Form({.key = form->form, .child = Column(
-                   {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                    .mainAxisSize = MainAxisSize::min,
-                    .spacing = 8,
-                    .children = {textInput("house-lot-community", "Community / subdivision",
-                                           form->community, true),
-                                 textInput("house-lot-number", "Lot", form->lot),
-                                 textInput("house-lot-block", "Block", form->block),
-                                 textInput("house-lot-plan", "Plan name", form->plan),
-                                 moneyInput("house-lot-contract", "Contract price", form->contract),
-                                 ListTile({.key = ValueKey("house-lot-co"),
-                                           .title = Text(co),
-                                           .trailing = Icon(Icons::calendar_today),
-                                           .onTap =
-                                               [form, d, set] {
-                                                 base::unawaited(pickCoDate(d, form, set));
-                                               }})}})}),
+               .content = dialogForm(
+                   form->form,
+                   {textInput("house-lot-community", "Community / subdivision",
+                              form->community, true),
+                    textInput("house-lot-number", "Lot", form->lot),
+                    textInput("house-lot-block", "Block", form->block),
+                    textInput("house-lot-plan", "Plan name", form->plan),
+                    moneyInput("house-lot-contract", "Contract price", form->contract),
+                    ListTile({.key = ValueKey("house-lot-co"),
+                              .title = Text(co),
+                              .trailing = Icon(Icons::calendar_today),
+                              .onTap =
+                                  [form, d, set] {
+                                    base::unawaited(pickCoDate(d, form, set));
+                                  }})}),
                .actions = {dialogButton("house-lot-cancel", "Cancel",
                                         [d] { Navigator::pop(*d, false); }),
                            dialogButton("house-lot-save", "Save", save)},
@@ -486,19 +488,14 @@ Task<> HousePlanScreenState::addChangeOrder() {
           const auto add = [form, d] { closeIfValid(*d, form->form); };
           return AlertDialog(
               {.title = Text("Change order"),
-               .content = Form(
-                   {.key = form->form,
-                    .child = Column(
-                        {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                         .mainAxisSize = MainAxisSize::min,
-                         .spacing = 8,
-                         .children = {TextFormField({.key = ValueKey("house-change-title"),
-                                                     .controller = form->title,
-                                                     .decoration = {.labelText = "What changed"},
-                                                     .autofocus = true,
-                                                     .required = true}),
-                                      moneyInput("house-change-amount", "Amount", form->amount,
-                                                 true)}})}),
+               .content = dialogForm(
+                   form->form,
+                   {TextFormField({.key = ValueKey("house-change-title"),
+                                   .controller = form->title,
+                                   .decoration = {.labelText = "What changed"},
+                                   .autofocus = true,
+                                   .required = true}),
+                    moneyInput("house-change-amount", "Amount", form->amount, true)}),
                .actions = {dialogButton("house-change-cancel", "Cancel",
                                         [d] { Navigator::pop(*d, false); }),
                            dialogButton("house-change-save", "Add", add)},

@@ -252,6 +252,16 @@ TEST_F(ShowRequestsScreenTest, TheShowFormsStoreANumberAsTypedOrRefuseItUnderIts
       t.pumpAndSettle();
     };
   };
+  // Presses a save, keeping what the field held when it was pressed.
+  const auto pressHolding = [](const char* key, const char* field, std::string* typed) {
+    return [key, field, typed](WidgetTester& t) {
+      *typed = t.props<EditableTextProps>(find::descendant(find::byKey(ValueKey(field)),
+                                                           find::byKind("EditableText")))
+                   .text;
+      t.tap(find::byKey(ValueKey(key)));
+      t.pumpAndSettle();
+    };
+  };
   const auto dollars = [](std::optional<std::int64_t> cents) {
     return SavedNumber{cents ? std::optional<double>(static_cast<double>(*cents) / 100)
                              : std::nullopt};
@@ -288,14 +298,7 @@ TEST_F(ShowRequestsScreenTest, TheShowFormsStoreANumberAsTypedOrRefuseItUnderIts
             t_.pumpAndSettle();
             return t_;
           },
-      .save =
-          [&](WidgetTester& t) {
-            typedPrice = t.props<EditableTextProps>(
-                              find::descendant(find::byKey(ValueKey("promote-price")),
-                                               find::byKind("EditableText")))
-                             .text;
-            press("promote-add")(t);
-          },
+      .save = pressHolding("promote-add", "promote-price", &typedPrice),
       .saved = [&](const std::string&) -> std::optional<SavedNumber> {
         if (requests_.promoted.empty()) return std::nullopt;
         const std::int64_t cents = requests_.promoted.back().price;
@@ -318,14 +321,7 @@ TEST_F(ShowRequestsScreenTest, TheShowFormsStoreANumberAsTypedOrRefuseItUnderIts
             t_.enterText(find::byKey(ValueKey("option-name")), "Light bar");
             return t_;
           },
-      .save =
-          [&](WidgetTester& t) {
-            typedOption = t.props<EditableTextProps>(
-                               find::descendant(find::byKey(ValueKey("option-price")),
-                                                find::byKind("EditableText")))
-                              .text;
-            press("option-save")(t);
-          },
+      .save = pressHolding("option-save", "option-price", &typedOption),
       .saved = [&](const std::string&) -> std::optional<SavedNumber> {
         if (store_.upserts.empty()) return std::nullopt;
         const std::int64_t cents = store_.upserts.back().value("price_cents", std::int64_t{0});

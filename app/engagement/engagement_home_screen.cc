@@ -26,6 +26,7 @@
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 
 namespace app {
@@ -168,10 +169,10 @@ class NewEngagementSheetState : public State<NewEngagementSheet> {
         Text(std::string(EngagementPackage::byId(package_).description),
              {.key = ValueKey("engagement-package-description"),
               .style = theme.bodySmall().merge({.color = theme.secondaryText()})}),
-        TextField({.key = ValueKey("engagement-contract"),
-                   .controller = contract_,
-                   .decoration = {.labelText = "Contract (optional)", .prefixText = "$"},
-                   .keyboardType = TextInputType::decimal}),
+        NumberFormField({.key = ValueKey("engagement-contract"),
+                         .controller = contract_,
+                         .decoration = {.labelText = "Contract (optional)", .prefixText = "$"},
+                         .rules = {.kind = NumberKind::money}}),
     };
     if (error_)
       form.push_back(Text(*error_, {.key = ValueKey("engagement-error"),
@@ -182,10 +183,11 @@ class NewEngagementSheetState : public State<NewEngagementSheet> {
                                  .child = Text(saving_ ? "Saving…" : "Create engagement")}));
     return SingleChildScrollView(
         {.padding = EdgeInsets::fromLTRB(20, 8, 20, 24),
-         .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                          .mainAxisSize = MainAxisSize::min,
-                          .spacing = 14,
-                          .children = std::move(form)})});
+         .child = Form({.key = form_,
+                        .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                         .mainAxisSize = MainAxisSize::min,
+                                         .spacing = 14,
+                                         .children = std::move(form)})})});
   }
 
  private:
@@ -201,6 +203,8 @@ class NewEngagementSheetState : public State<NewEngagementSheet> {
 
   Task<> _save() {
     if (saving_) co_return;
+    // A contract that is no amount stays in its field with the reason; nothing is created.
+    if (auto* f = form_.currentState(); f && !f->validate()) co_return;
     setState([&] {
       saving_ = true;
       error_.reset();
@@ -229,6 +233,7 @@ class NewEngagementSheetState : public State<NewEngagementSheet> {
   }
 
   std::shared_ptr<TextEditingController> machine_, contract_;
+  GlobalKey<FormState> form_;
   std::string package_ = "redesign";
   std::optional<EngagementClientRef> customer_;
   bool saving_ = false;

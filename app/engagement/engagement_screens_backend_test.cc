@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/engagement/engagement_home_screen.h"
@@ -14,6 +15,7 @@
 #include "app/wexloom/nav/router_test_support.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/layout/frame_layout.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/chip.h"
 #include "engine/widgets/progress.h"
@@ -156,6 +158,54 @@ TEST_F(EngagementScreensTest, HomeStatesCardsAndTheNewEngagementSheet) {
   h.tapKey("engagement-customer");
   h.type("customer-search", "nobody like this");
   untilText(h, "Add the manufacturer as a Baltrune client first.");
+}
+
+// The area's forms, each number field given "ten", "-1", "0" and nothing: what a field allows is
+// stored as typed, anything else is refused under the field with nothing created.
+TEST_F(EngagementScreensTest, TheEngagementFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  // Each case in a harness of its own: no sheet of the one before is left open.
+  std::unique_ptr<app::testing::RouterHarness> shown;
+  const ui::testing::SweepScreen newEngagement{
+      .name = "new engagement",
+      .fields = {"Contract (optional)"},
+      .open =
+          [&]() -> WidgetTester& {
+            sql("delete from public.engagements where organization_id = $1::uuid", {org_});
+            shown.reset();
+            shown = std::make_unique<app::testing::RouterHarness>();
+            auto& h = *shown;
+            h.go("/engagements");
+            until(h, keyed("engagements-start"));
+            h.tapKey("engagements-start");
+            until(h, keyed("engagement-create"));
+            return h.t;
+          },
+      .save =
+          [&](WidgetTester&) {
+            auto& h = *shown;
+            h.tapKey("engagement-create");
+            h.t.pumpUntil(
+                [&] {
+                  return h.t.exists(keyed("engagement-advance")) ||
+                         (h.t.exists(keyed("engagement-contract")) &&
+                          h.t.props<EditableTextProps>(
+                                 find::descendant(keyed("engagement-contract"),
+                                                  find::byKind("EditableText")))
+                              .decoration.errorText);
+                },
+                "the save");
+            h.settle();
+          },
+      .saved = [&](const std::string&) -> std::optional<ui::testing::SavedNumber> {
+        if (engagementCount() == "0") return std::nullopt;
+        const std::string amount = newest("contract_amount");
+        return ui::testing::SavedNumber{
+            amount.empty() ? std::nullopt : std::optional<double>(std::stod(amount))};
+      }};
+  for (const ui::testing::SweepScreen* form : {&newEngagement})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 TEST_F(EngagementScreensTest, AViewerGetsThePermissionSnackBarForEveryWrite) {

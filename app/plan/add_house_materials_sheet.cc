@@ -27,6 +27,8 @@
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "platform/csv/text_decoding.h"
 #include "platform/intl/intl.h"
@@ -73,6 +75,24 @@ double quantityOf(const std::string& text) {
   return parseTypedNumber(trimText(text)).value_or(1);
 }
 
+// A typed quantity is needed and above zero; a price each may stay blank.
+Widget qtyField(const char* key, const std::shared_ptr<TextEditingController>& controller,
+                bool dense) {
+  return NumberFormField({.key = ValueKey(key),
+                          .controller = controller,
+                          .decoration = {.labelText = "Qty", .isDense = dense},
+                          .rules = {.kind = NumberKind::quantity, .zero = false, .required = true}});
+}
+Widget eachField(const char* key, const char* label,
+                 const std::shared_ptr<TextEditingController>& controller, bool dense,
+                 std::function<void(const std::string&)> onSubmitted = {}) {
+  return NumberFormField({.key = ValueKey(key),
+                          .controller = controller,
+                          .decoration = {.labelText = label, .prefixText = "$", .isDense = dense},
+                          .rules = {.kind = NumberKind::money},
+                          .onSubmitted = std::move(onSubmitted)});
+}
+
 struct ReviewLine {
   MatchedMaterialLine matched;
   std::string source;  // "manual" or "csv"
@@ -115,19 +135,21 @@ base::Future<std::optional<MaterialLine>> editMaterialDialog(BuildContext& conte
                                                              MaterialLine line) {
   struct Fields {
     std::shared_ptr<TextEditingController> title, qty, unit, price;
+    GlobalKey<FormState> form;
   };
   char price[64] = "";
   if (line.unitPrice) std::snprintf(price, sizeof price, "%.2f", *line.unitPrice);
   auto f = std::make_shared<Fields>(Fields{TextEditingController::create(line.title),
                                            TextEditingController::create(qtyText(line.quantity)),
                                            TextEditingController::create(line.unit.value_or("")),
-                                           TextEditingController::create(price)});
+                                           TextEditingController::create(price), {}});
   co_return co_await showDialog<
       MaterialLine>(context, {.builder = [f, line](BuildContext& c) -> Widget {
                       BuildContext* d = &c;
                       const auto save = [f, d, line] {
                         const std::string title = trimText(f->title->text());
                         if (title.empty()) return Navigator::pop(*d);
+                        if (auto* form = f->form.currentState(); form && !form->validate()) return;
                         MaterialLine edited = line;
                         edited.title = title;
                         edited.quantity = quantityOf(f->qty->text());
@@ -137,7 +159,7 @@ base::Future<std::optional<MaterialLine>> editMaterialDialog(BuildContext& conte
                       };
                       return AlertDialog(
                           {.title = Text("Edit material"),
-                           .content = Column(
+                           .content = Form({.key = f->form, .child = Column(
                                {.crossAxisAlignment = CrossAxisAlignment::stretch,
                                 .mainAxisSize = MainAxisSize::min,
                                 .spacing = 12,
@@ -148,24 +170,15 @@ base::Future<std::optional<MaterialLine>> editMaterialDialog(BuildContext& conte
                                                 .autofocus = true}),
                                      Row({.spacing = 12,
                                           .children =
-                                              {Expanded(
-                                                   {.child = TextField(
-                                                        {.key = ValueKey("materials-edit-qty"),
-                                                         .controller = f->qty,
-                                                         .decoration = {.labelText = "Qty"},
-                                                         .keyboardType = TextInputType::decimal})}),
+                                              {Expanded({.child = qtyField("materials-edit-qty",
+                                                                           f->qty, false)}),
                                                Expanded(
                                                    {.child = TextField(
                                                         {.key = ValueKey("materials-edit-unit"),
                                                          .controller = f->unit,
                                                          .decoration = {.labelText = "Unit"}})})}}),
-                                     TextField({.key = ValueKey("materials-edit-price"),
-                                                .controller = f->price,
-                                                .decoration = {.labelText = "Price each",
-                                                               .prefixText = "$"},
-                                                .keyboardType = TextInputType::decimal,
-                                                .onSubmitted =
-                                                    [save](const std::string&) { save(); }})}}),
+                                     eachField("materials-edit-price", "Price each", f->price,
+                                               false, [save](const std::string&) { save(); })}})}),
                            .actions = {TextButton({.key = ValueKey("materials-edit-cancel"),
                                                    .onPressed = [d] { Navigator::pop(*d); },
                                                    .child = Text("Cancel")}),
@@ -336,7 +349,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
          .margin = EdgeInsets::all(0),
          .child = Padding(
              {.padding = EdgeInsets::all(12),
-              .child = Column(
+              .child = Form({.key = typed_, .child = Column(
                   {.crossAxisAlignment = CrossAxisAlignment::stretch,
                    .mainAxisSize = MainAxisSize::min,
                    .spacing = 10,
@@ -353,25 +366,14 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
                                                }}),
                                 Row({.spacing = 10,
                                      .children =
-                                         {Expanded({.child = TextField(
-                                                        {.key = ValueKey("materials-qty"),
-                                                         .controller = qty_,
-                                                         .decoration = {.labelText = "Qty",
-                                                                        .isDense = true},
-                                                         .keyboardType = TextInputType::decimal})}),
+                                         {Expanded({.child = qtyField("materials-qty", qty_, true)}),
                                           Expanded({.child = TextField(
                                                         {.key = ValueKey("materials-unit"),
                                                          .controller = unit_,
                                                          .decoration = {.labelText = "Unit",
                                                                         .isDense = true}})}),
-                                          Expanded(
-                                              {.child = TextField(
-                                                   {.key = ValueKey("materials-each"),
-                                                    .controller = each_,
-                                                    .decoration = {.labelText = "Each",
-                                                                   .prefixText = "$",
-                                                                   .isDense = true},
-                                                    .keyboardType = TextInputType::decimal})})}}),
+                                          Expanded({.child = eachField("materials-each", "Each",
+                                                                       each_, true)})}}),
                                 // The field's box holds room for its label above the frame:
                                 // centred, the button sat higher than the frame beside it.
                                 Row({.crossAxisAlignment = CrossAxisAlignment::end,
@@ -385,7 +387,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
                                                                   .isDense = true}})}),
                                          FilledButton::tonal({.key = ValueKey("materials-add"),
                                                               .onPressed = add,
-                                                              .child = Text("Add")})}})}})})});
+                                                              .child = Text("Add")})}})}})})})});
   }
 
   Widget reviewTile(BuildContext& context, std::size_t index) {
@@ -459,6 +461,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
   void addTyped() {
     const std::string title = trimText(title_->text());
     if (title.empty()) return;
+    if (auto* f = typed_.currentState(); f && !f->validate()) return;
     MaterialLine line;
     line.title = title;
     line.quantity = quantityOf(qty_->text());
@@ -599,6 +602,7 @@ class AddHouseMaterialsSheetState : public State<AddHouseMaterialsSheet> {
     });
   }
 
+  GlobalKey<FormState> typed_;
   std::shared_ptr<TextEditingController> title_ = TextEditingController::create();
   std::shared_ptr<TextEditingController> qty_ = TextEditingController::create("1");
   std::shared_ptr<TextEditingController> unit_ = TextEditingController::create();

@@ -259,6 +259,17 @@ TEST_F(AddHouseMaterialsSheetTest, TypedLinesAreAddedByEnterOrAddAndKeepUnitAndS
   type("materials-each", "$1,250.50");
   type("materials-store", "Yard");
   type("materials-title", " Joint compound ");
+  // A quantity that reads as no number stays in its field with the reason; nothing is added.
+  t_.sendKey(LogicalKey::enter);
+  t_.pumpAndSettle();
+  EXPECT_TRUE(shows("Enter a number."));
+  EXPECT_TRUE(t_.exists(keyed("materials-empty")));
+  EXPECT_EQ(t_.props<EditableTextProps>(
+                  find::descendant(keyed("materials-qty"), find::byKind("EditableText")))
+                .text,
+            "two");
+  type("materials-qty", "1");
+  type("materials-title", " Joint compound ");
   t_.sendKey(LogicalKey::enter);
   t_.pumpAndSettle();
   EXPECT_EQ(tileTitle(0), "1 bucket Joint compound");
@@ -385,6 +396,9 @@ TEST_F(AddHouseMaterialsSheetTest, ReviewLinesAreEditedAndRemoved) {
   type("materials-edit-qty", "x");
   type("materials-edit-unit", " ");
   type("materials-edit-price", "");
+  tap("materials-edit-save");
+  EXPECT_TRUE(shows("Enter a number.")) << "the dialog stays with the reason";
+  type("materials-edit-qty", "1");
   tap("materials-edit-save");
   EXPECT_EQ(tileTitle(0), "1 P-500");
   EXPECT_EQ(tileSubtitle(0), "Inventory P-500 · Imported");

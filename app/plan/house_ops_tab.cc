@@ -11,6 +11,7 @@
 #include "app/services/house_plan/house_plan_service.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/unicode_text.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
@@ -20,6 +21,7 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/segmented_button.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "platform/intl/intl.h"
 
@@ -45,37 +47,26 @@ std::string plainDecimal(double amount) {
   return std::string(buffer, end);
 }
 
-// Text that keeps number characters but reads as no number ("1.2.3"): refused, not read as blank.
-bool refusedAmount(const std::string& text) {
-  if (ZivoZoreEngine::parseMoney(text)) return false;
-  for (const char c : text)
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-') return true;
-  return false;
-}
-
 constexpr const char* kAmountHint = "Enter an amount like 1250.50.";
 
 struct MoneyField {
   std::shared_ptr<TextEditingController> controller;
-  std::optional<std::string> error;
 
   static MoneyField of(const std::optional<double>& amount) {
-    return {TextEditingController::create(amount ? plainDecimal(*amount) : ""), std::nullopt};
-  }
-  // Marks the field when its text is refused; true when it may be saved.
-  bool check() {
-    error =
-        refusedAmount(controller->text()) ? std::optional<std::string>(kAmountHint) : std::nullopt;
-    return !error;
+    return {TextEditingController::create(amount ? plainDecimal(*amount) : "")};
   }
   std::optional<double> amount() const { return ZivoZoreEngine::parseMoney(controller->text()); }
 };
 
-Widget moneyInput(const std::string& key, const char* label, const MoneyField& field) {
-  return TextField({.key = ValueKey(key),
-                    .controller = field.controller,
-                    .decoration = {.labelText = label, .errorText = field.error, .prefixText = "$"},
-                    .keyboardType = TextInputType::decimal});
+// A change order may be a credit; a price, allowance or cost below zero is no amount.
+Widget moneyInput(const std::string& key, const char* label, const MoneyField& field,
+                  bool negative = false) {
+  return NumberFormField({.key = ValueKey(key),
+                          .controller = field.controller,
+                          .decoration = {.labelText = label, .prefixText = "$"},
+                          .rules = {.kind = NumberKind::money,
+                                    .negative = negative,
+                                    .refusedText = kAmountHint}});
 }
 
 Widget textInput(const std::string& key, const char* label,
@@ -84,6 +75,15 @@ Widget textInput(const std::string& key, const char* label,
                     .controller = controller,
                     .decoration = {.labelText = label},
                     .autofocus = autofocus});
+}
+
+// A dialog's fields, one under the other, checked together before it closes.
+Widget dialogForm(const GlobalKey<FormState>& key, std::vector<Widget> children) {
+  return Form({.key = key,
+               .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                .mainAxisSize = MainAxisSize::min,
+                                .spacing = 8,
+                                .children = std::move(children)})});
 }
 
 Widget dialogButton(const std::string& key, const char* label, std::function<void()> onPressed) {
@@ -101,12 +101,14 @@ std::string nextOf(const std::string& status, std::initializer_list<const char*>
 struct SelectionForm {
   std::shared_ptr<TextEditingController> choice, vendor;
   MoneyField allowance, actual;
+  GlobalKey<FormState> form;
 };
 
 struct LotForm {
   std::shared_ptr<TextEditingController> community, lot, block, plan;
   MoneyField contract;
   std::optional<HouseDay> coDate;
+  GlobalKey<FormState> form;
 };
 
 // A coroutine of its own, so that what it holds lives in its frame, not in a caller's lambda.
@@ -128,6 +130,7 @@ struct DailyForm {
 struct ChangeOrderForm {
   std::shared_ptr<TextEditingController> title;
   MoneyField amount;
+  GlobalKey<FormState> form;
 };
 
 }  // namespace
@@ -296,26 +299,17 @@ Task<> HousePlanScreenState::editSelection(HouseSelectionRecord selection) {
   const std::string title = selection.title;
   const auto saved = co_await showDialog<bool>(
       context(), {.builder = [form, title](BuildContext&) -> Widget {
-        return StatefulBuilder({.builder = [form, title](BuildContext& c, const StateSetter& set) {
+        return StatefulBuilder({.builder = [form, title](BuildContext& c, const StateSetter&) {
           BuildContext* d = &c;
-          const auto save = [form, d, set] {
-            bool ok = true;
-            set([&] {
-              ok = form->allowance.check();
-              ok = form->actual.check() && ok;
-            });
-            if (ok) Navigator::pop(*d, true);
-          };
+          const auto save = [form, d] { closeIfValid(*d, form->form); };
           return AlertDialog(
               {.title = Text(title),
-               .content = Column(
-                   {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                    .mainAxisSize = MainAxisSize::min,
-                    .spacing = 8,
-                    .children = {textInput("house-sel-choice", "Buyer choice", form->choice, true),
-                                 moneyInput("house-sel-allowance", "Allowance", form->allowance),
-                                 moneyInput("house-sel-actual", "Actual", form->actual),
-                                 textInput("house-sel-vendor", "Vendor", form->vendor)}}),
+               .content = dialogForm(
+                   form->form,
+                   {textInput("house-sel-choice", "Buyer choice", form->choice, true),
+                    moneyInput("house-sel-allowance", "Allowance", form->allowance),
+                    moneyInput("house-sel-actual", "Actual", form->actual),
+                    textInput("house-sel-vendor", "Vendor", form->vendor)}),
                .actions = {dialogButton("house-sel-cancel", "Cancel",
                                         [d] { Navigator::pop(*d, false); }),
                            dialogButton("house-sel-save", "Save", save)},
@@ -371,33 +365,27 @@ Task<> HousePlanScreenState::editLot() {
       context(), {.builder = [form](BuildContext&) -> Widget {
         return StatefulBuilder({.builder = [form](BuildContext& c, const StateSetter& set) {
           BuildContext* d = &c;
-          const auto save = [form, d, set] {
-            bool ok = true;
-            set([&] { ok = form->contract.check(); });
-            if (ok) Navigator::pop(*d, true);
-          };
+          const auto save = [form, d] { closeIfValid(*d, form->form); };
           const std::string co = form->coDate
                                      ? "CO " + intl::formatDate("MMM d, y", *form->coDate, "en")
                                      : "Certificate of occupancy";
           return AlertDialog(
               {.title = Text("Lot and contract"),
-               .content = Column(
-                   {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                    .mainAxisSize = MainAxisSize::min,
-                    .spacing = 8,
-                    .children = {textInput("house-lot-community", "Community / subdivision",
-                                           form->community, true),
-                                 textInput("house-lot-number", "Lot", form->lot),
-                                 textInput("house-lot-block", "Block", form->block),
-                                 textInput("house-lot-plan", "Plan name", form->plan),
-                                 moneyInput("house-lot-contract", "Contract price", form->contract),
-                                 ListTile({.key = ValueKey("house-lot-co"),
-                                           .title = Text(co),
-                                           .trailing = Icon(Icons::calendar_today),
-                                           .onTap =
-                                               [form, d, set] {
-                                                 base::unawaited(pickCoDate(d, form, set));
-                                               }})}}),
+               .content = dialogForm(
+                   form->form,
+                   {textInput("house-lot-community", "Community / subdivision",
+                              form->community, true),
+                    textInput("house-lot-number", "Lot", form->lot),
+                    textInput("house-lot-block", "Block", form->block),
+                    textInput("house-lot-plan", "Plan name", form->plan),
+                    moneyInput("house-lot-contract", "Contract price", form->contract),
+                    ListTile({.key = ValueKey("house-lot-co"),
+                              .title = Text(co),
+                              .trailing = Icon(Icons::calendar_today),
+                              .onTap =
+                                  [form, d, set] {
+                                    base::unawaited(pickCoDate(d, form, set));
+                                  }})}),
                .actions = {dialogButton("house-lot-cancel", "Cancel",
                                         [d] { Navigator::pop(*d, false); }),
                            dialogButton("house-lot-save", "Save", save)},
@@ -495,21 +483,19 @@ Task<> HousePlanScreenState::addChangeOrder() {
       ChangeOrderForm{TextEditingController::create(), MoneyField::of(std::nullopt)});
   const auto added = co_await showDialog<bool>(
       context(), {.builder = [form](BuildContext&) -> Widget {
-        return StatefulBuilder({.builder = [form](BuildContext& c, const StateSetter& set) {
+        return StatefulBuilder({.builder = [form](BuildContext& c, const StateSetter&) {
           BuildContext* d = &c;
-          const auto add = [form, d, set] {
-            bool ok = true;
-            set([&] { ok = form->amount.check(); });
-            if (ok) Navigator::pop(*d, true);
-          };
+          const auto add = [form, d] { closeIfValid(*d, form->form); };
           return AlertDialog(
               {.title = Text("Change order"),
-               .content = Column(
-                   {.crossAxisAlignment = CrossAxisAlignment::stretch,
-                    .mainAxisSize = MainAxisSize::min,
-                    .spacing = 8,
-                    .children = {textInput("house-change-title", "What changed", form->title, true),
-                                 moneyInput("house-change-amount", "Amount", form->amount)}}),
+               .content = dialogForm(
+                   form->form,
+                   {TextFormField({.key = ValueKey("house-change-title"),
+                                   .controller = form->title,
+                                   .decoration = {.labelText = "What changed"},
+                                   .autofocus = true,
+                                   .required = true}),
+                    moneyInput("house-change-amount", "Amount", form->amount, true)}),
                .actions = {dialogButton("house-change-cancel", "Cancel",
                                         [d] { Navigator::pop(*d, false); }),
                            dialogButton("house-change-save", "Add", add)},

@@ -588,8 +588,8 @@ TEST_F(HouseOpsTabTest, DailyCloseChangeOrdersAndPunchList) {
   tap("house-daily-cancel");
   EXPECT_EQ(requests(from, "POST", "house_daily_logs"), 0u);
 
-  // Change orders: a blank title adds nothing whatever the amount; a refused amount keeps the
-  // dialog open.
+  // Change orders: a blank title adds nothing whatever the amount, and says so under the field;
+  // a refused amount keeps the dialog open.
   tapText("Change orders · 0");
   tap("house-change-add");
   EXPECT_TRUE(shows("Change order"));
@@ -599,12 +599,16 @@ TEST_F(HouseOpsTabTest, DailyCloseChangeOrdersAndPunchList) {
   from = mark();
   tap("house-change-save");
   t_.pump(std::chrono::milliseconds(200));
+  EXPECT_TRUE(shows("This field is required."));
   EXPECT_EQ(requests(from, "POST", "house_change_orders"), 0u);
-  tap("house-change-add");
   type("house-change-title", " Upgrade tile ");
-  type("house-change-amount", "1.2.3");
-  tap("house-change-save");
-  EXPECT_TRUE(shows("Enter an amount like 1250.50."));
+  for (const std::string typed : {"1.2.3", "ten"}) {
+    type("house-change-amount", typed);
+    tap("house-change-save");
+    EXPECT_TRUE(shows("Enter an amount like 1250.50.")) << typed;
+    EXPECT_EQ(fieldText("house-change-amount"), typed);
+  }
+  EXPECT_EQ(requests(from, "POST", "house_change_orders"), 0u);
   type("house-change-amount", "$1,250.50");
   tapAndReload("house-change-save");
   tap("house-change-add");

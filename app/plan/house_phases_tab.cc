@@ -10,6 +10,7 @@
 #include "app/services/house_plan/house_plan_service.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/unicode_text.h"
+#include "app/widgets/form_dialog.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/builders.h"
 #include "engine/widgets/basic.h"
@@ -20,6 +21,7 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/segmented_button.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
 #include "platform/intl/intl.h"
@@ -338,38 +340,37 @@ Task<> HousePlanScreenState::slipRemaining() {
     }
   const std::string fromId = from->id;
   auto field = TextEditingController::create("1");
+  auto slipForm = std::make_shared<GlobalKey<FormState>>();
   const std::string label = "Days to slip from " + from->title;
   const auto go = co_await showDialog<bool>(
-      context(), {.builder = [field, label](BuildContext& c) -> Widget {
+      context(), {.builder = [field, slipForm, label](BuildContext& c) -> Widget {
         BuildContext* d = &c;
         return AlertDialog(
             {.title = Text("Rain / slip remaining"),
-             .content = TextField({.key = ValueKey("house-slip-days"),
-                                   .controller = field,
-                                   .decoration = {.labelText = label,
-                                                  .helperText = "Done phases stay put."},
-                                   .autofocus = true,
-                                   .keyboardType = TextInputType::number}),
+             .content = Form(
+                 {.key = *slipForm,
+                  .child = NumberFormField({.key = ValueKey("house-slip-days"),
+                                            .controller = field,
+                                            .decoration = {.labelText = label,
+                                                           .helperText = "Done phases stay put."},
+                                            // A minus moves the phases earlier.
+                                            .rules = {.kind = NumberKind::integer,
+                                                      .negative = true,
+                                                      .required = true},
+                                            .autofocus = true})}),
              .actions = {TextButton({.key = ValueKey("house-slip-cancel"),
                                      .onPressed = [d] { Navigator::pop(*d, false); },
                                      .child = Text("Cancel")}),
                          TextButton({.key = ValueKey("house-slip-save"),
-                                     .onPressed = [d] { Navigator::pop(*d, true); },
+                                     .onPressed = [d, slipForm] { closeIfValid(*d, *slipForm); },
                                      .child = Text("Slip dates")})},
              .width = 380});
       }});
   if (!go.value_or(false)) co_return;
   int days = 0;
-  {
-    const std::string text = trimText(field->text());
-    std::size_t used = 0;
-    try {
-      const long long n = std::stoll(text, &used);
-      if (used == text.size() && n >= -100000 && n <= 100000) days = static_cast<int>(n);
-    } catch (const std::exception&) {
-      days = 0;
-    }
-  }
+  if (const auto n = readNumber(field->text(), NumberKind::integer);
+      n && *n >= -100000 && *n <= 100000)
+    days = static_cast<int>(*n);
   if (days == 0) co_return;
   const int moved =
       co_await HousePlanService::instance().slipRemaining(days, fromId, widget().houseId);

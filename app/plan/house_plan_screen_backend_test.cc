@@ -382,15 +382,19 @@ TEST_F(HousePlanScreenTest, BlocksBudgetsCrewDaysAndSlipFromTheList) {
   EXPECT_EQ(column(b, "start_date"), ymd(house_day::addDays(today, 3)));
   EXPECT_EQ(column(b, "end_date"), ymd(house_day::addDays(today, 4)));
 
-  // Slip: text or 0 does nothing, -2 moves both phases two days earlier.
-  for (const char* days : {"x", "0"}) {
-    tap("house-slip");
-    EXPECT_TRUE(shows("Days to slip from Demo"));
-    type("house-slip-days", days);
-    from = mark();
-    tap("house-slip-save");
-    EXPECT_EQ(requests(from, "PATCH", "house_phases"), 0u) << days;
-  }
+  // Slip: text stays in the open dialog with its reason, 0 does nothing, -2 moves both phases two
+  // days earlier.
+  tap("house-slip");
+  EXPECT_TRUE(shows("Days to slip from Demo"));
+  type("house-slip-days", "x");
+  from = mark();
+  tap("house-slip-save");
+  EXPECT_TRUE(shows("Enter a number."));
+  EXPECT_TRUE(shows("Days to slip from Demo")) << "the dialog stays open";
+  type("house-slip-days", "0");
+  tap("house-slip-save");
+  EXPECT_FALSE(shows("Days to slip from Demo"));
+  EXPECT_EQ(requests(from, "PATCH", "house_phases"), 0u);
   tap("house-slip");
   type("house-slip-days", "-2");
   tapAndReload("house-slip-save");

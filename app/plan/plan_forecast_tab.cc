@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -30,6 +32,7 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
 #include "platform/intl/intl.h"
@@ -58,22 +61,6 @@ std::string whole(double v) {
 
 std::string day(const base::DateTime& t) {
   return intl::formatDate("yMMMd", t);
-}
-
-std::optional<double> goalNumberIn(const std::string& text) {
-  const std::string t = trimText(text);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return v;
-}
-
-std::optional<int> settingWholeIn(const std::string& text) {
-  const std::string t = trimText(text);
-  int v = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return v;
 }
 
 std::string exceptionLabel(const std::vector<std::string>& codes) {
@@ -347,6 +334,7 @@ class ForecastTabState : public State<ForecastTab> {
     struct Editor {
       std::int64_t bomId = 0;
       std::shared_ptr<TextEditingController> units = TextEditingController::create();
+      GlobalKey<FormState> form;
     };
     auto editor = std::make_shared<Editor>();
     editor->bomId = lines.front().bomId;
@@ -364,14 +352,10 @@ class ForecastTabState : public State<ForecastTab> {
                                                                            const StateSetter& set) {
             BuildContext* d = &c;
             const auto save = [editor, d] {
-              const std::string text = trimText(editor->units->text());
-              if (text.empty()) {
-                Navigator::pop(*d, GoalResult{editor->bomId, std::nullopt});
-                return;
-              }
-              const auto v = goalNumberIn(text);
-              if (!v) return;  // stays open
-              Navigator::pop(*d, GoalResult{editor->bomId, std::max(0.0, *v)});
+              auto* form = editor->form.currentState();
+              if (form && !form->validate()) return;  // stays open, the reason under the field
+              Navigator::pop(*d, GoalResult{editor->bomId,
+                                            readNumber(editor->units->text(), NumberKind::quantity)});
             };
             std::vector<DropdownMenuItem<std::int64_t>> items;
             for (const auto& l : lines) items.push_back({l.bomId, Text(l.name)});
@@ -395,22 +379,24 @@ class ForecastTabState : public State<ForecastTab> {
                          },
                      .decoration = {.labelText = "Product line"},
                      .isExpanded = true}),
-                TextField({.key = ValueKey("plan-goal-units"),
-                           .controller = editor->units,
-                           .decoration = {.labelText = "Units to build",
-                                          .helperText =
-                                              "History " + whole(line.historyUnits) +
-                                              " / year. Leave blank to plan from that history."},
-                           .autofocus = true,
-                           .onSubmitted = [save](const std::string&) { save(); }})};
+                NumberFormField({.key = ValueKey("plan-goal-units"),
+                                 .controller = editor->units,
+                                 .decoration = {.labelText = "Units to build",
+                                                .helperText =
+                                                    "History " + whole(line.historyUnits) +
+                                                    " / year. Leave blank to plan from that history."},
+                                 .rules = {.kind = NumberKind::quantity},
+                                 .autofocus = true,
+                                 .onSubmitted = [save](const std::string&) { save(); }})};
             for (const std::string& note : line.rdNotes) content.push_back(Text(note));
             return AlertDialog(
                 {.title = Text("Product line goal"),
                  .content = SingleChildScrollView(
-                     {.child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
-                                       .mainAxisSize = MainAxisSize::min,
-                                       .spacing = 8,
-                                       .children = std::move(content)})}),
+                     {.child = Form({.key = editor->form,
+                                     .child = Column({.crossAxisAlignment = CrossAxisAlignment::start,
+                                                      .mainAxisSize = MainAxisSize::min,
+                                                      .spacing = 8,
+                                                      .children = std::move(content)})})}),
                  .actions = {TextButton({.key = ValueKey("plan-goal-cancel"),
                                          .onPressed = [d] { Navigator::pop(*d); },
                                          .child = Text("Cancel")}),
@@ -428,11 +414,12 @@ class ForecastTabState : public State<ForecastTab> {
 
   Task<> editSettings() {
     const PlanSettingsSnapshot stored = co_await PlanSettingsService::instance().load();
-    struct Form {
+    struct SettingsForm {
       bool bypass = false;
       std::shared_ptr<TextEditingController> win, safety, crew, hours, margin, quiet;
+      GlobalKey<FormState> key;
     };
-    auto form = std::make_shared<Form>();
+    auto form = std::make_shared<SettingsForm>();
     form->bypass = stored.bypassConfirmWhenTrusted;
     form->win = TextEditingController::create(whole(stored.defaultWinRate * 100));
     form->safety = TextEditingController::create(std::to_string(stored.safetyDays));
@@ -444,18 +431,24 @@ class ForecastTabState : public State<ForecastTab> {
         context(), {.builder = [form](BuildContext&) -> Widget {
           return StatefulBuilder({.builder = [form](BuildContext& c, const StateSetter& set) {
             BuildContext* d = &c;
+            // The settings take negatives and zero as entered, but the quiet months, which are
+            // stored as 1 at least; a blank is no setting.
             const auto field = [](const char* key, const char* label,
                                   std::shared_ptr<TextEditingController> controller,
-                                  std::string helper = "") {
-              return TextField(
+                                  NumberKind kind, bool fromOne = false, std::string helper = "") {
+              return NumberFormField(
                   {.key = ValueKey(key),
                    .controller = std::move(controller),
-                   .decoration = {.labelText = label, .helperText = std::move(helper)}});
+                   .decoration = {.labelText = label, .helperText = std::move(helper)},
+                   .rules = {.kind = kind,
+                             .negative = !fromOne,
+                             .zero = !fromOne,
+                             .required = true}});
             };
             return AlertDialog(
                 {.title = Text("Plan settings"),
                  .content = SingleChildScrollView(
-                     {.child = Column(
+                     {.child = Form({.key = form->key, .child = Column(
                           {.mainAxisSize = MainAxisSize::min,
                            .spacing = 8,
                            .children =
@@ -471,22 +464,25 @@ class ForecastTabState : public State<ForecastTab> {
                                                       "without an NDA still "
                                                       "wait on Confirm.")}),
                                 field("plan-settings-win", "Default win % on open estimates",
-                                      form->win),
-                                field("plan-settings-safety", "Safety days", form->safety),
-                                field("plan-settings-crew", "Crew count", form->crew),
+                                      form->win, NumberKind::percent),
+                                field("plan-settings-safety", "Safety days", form->safety,
+                                      NumberKind::integer),
+                                field("plan-settings-crew", "Crew count", form->crew,
+                                      NumberKind::integer),
                                 field("plan-settings-hours", "Hours per person per week",
-                                      form->hours),
-                                field("plan-settings-margin", "Margin floor %", form->margin),
+                                      form->hours, NumberKind::hours),
+                                field("plan-settings-margin", "Margin floor %", form->margin,
+                                      NumberKind::percent),
                                 field("plan-settings-quiet", "Months before an availability quote",
-                                      form->quiet,
+                                      form->quiet, NumberKind::integer, true,
                                       "Quote a part again when it has not been purchased or sent "
                                       "on an "
-                                      "RFQ in this many months.")}})}),
+                                      "RFQ in this many months.")}})})}),
                  .actions = {TextButton({.key = ValueKey("plan-settings-cancel"),
                                          .onPressed = [d] { Navigator::pop(*d, false); },
                                          .child = Text("Cancel")}),
                              TextButton({.key = ValueKey("plan-settings-save"),
-                                         .onPressed = [d] { Navigator::pop(*d, true); },
+                                         .onPressed = [d, form] { closeIfValid(*d, form->key); },
                                          .child = Text("Save")})},
                  .maxContentHeightFactor = 0.7});
           }});
@@ -494,14 +490,20 @@ class ForecastTabState : public State<ForecastTab> {
     if (!yes.value_or(false)) co_return;
     PlanSettingsSnapshot next = stored;
     next.bypassConfirmWhenTrusted = form->bypass;
-    next.defaultWinRate = goalNumberIn(form->win->text()).value_or(35) / 100;
-    next.safetyDays = settingWholeIn(form->safety->text()).value_or(stored.safetyDays);
-    next.crewCount = settingWholeIn(form->crew->text()).value_or(stored.crewCount);
-    next.weeklyCapacityHours =
-        goalNumberIn(form->hours->text()).value_or(stored.weeklyCapacityHours);
+    const auto number = [](const std::shared_ptr<TextEditingController>& c, NumberKind kind) {
+      return readNumber(c->text(), kind);
+    };
+    const auto wholeOf = [&](const std::shared_ptr<TextEditingController>& c, int kept) {
+      const auto n = number(c, NumberKind::integer);
+      return n && std::abs(*n) <= std::numeric_limits<int>::max() ? static_cast<int>(*n) : kept;
+    };
+    next.defaultWinRate = number(form->win, NumberKind::percent).value_or(35) / 100;
+    next.safetyDays = wholeOf(form->safety, stored.safetyDays);
+    next.crewCount = wholeOf(form->crew, stored.crewCount);
+    next.weeklyCapacityHours = number(form->hours, NumberKind::hours).value_or(stored.weeklyCapacityHours);
     next.marginFloorPercent =
-        goalNumberIn(form->margin->text()).value_or(stored.marginFloorPercent);
-    next.quoteQuietMonths = settingWholeIn(form->quiet->text()).value_or(stored.quoteQuietMonths);
+        number(form->margin, NumberKind::percent).value_or(stored.marginFloorPercent);
+    next.quoteQuietMonths = wholeOf(form->quiet, stored.quoteQuietMonths);
     co_await PlanSettingsService::instance().save(next);
     co_await load();
   }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/plan/plan_hub_screen.h"
 #include "app/plan/plan_rfq_detail_screen.h"
@@ -325,13 +327,20 @@ TEST_F(PlanHubTabsTest, ForecastShowsProductLinesEditsGoalsAndSettings) {
   }
   t_.setBrightness(Brightness::light);
 
-  // The card opens the goal editor on its line; text that is no number keeps it open.
+  // The card opens the goal editor on its line; text that is no number, or a goal below zero,
+  // keeps it open with the reason under the field.
   t_.tap(keyed("plan-line-" + bom));
   t_.pumpAndSettle();
-  t_.enterText(keyed("plan-goal-units"), "lots");
-  t_.tap(keyed("plan-goal-save"));
-  t_.pumpAndSettle();
-  EXPECT_TRUE(t_.exists(keyed("plan-goal-units")));
+  for (const auto& [typed, reason] :
+       std::vector<std::pair<std::string, std::string>>{{"lots", "Enter a number."},
+                                                        {"-4", "Negative numbers are not allowed."}}) {
+    t_.enterText(keyed("plan-goal-units"), typed);
+    t_.tap(keyed("plan-goal-save"));
+    t_.pumpAndSettle();
+    EXPECT_TRUE(t_.exists(keyed("plan-goal-units"))) << typed;
+    EXPECT_TRUE(shows(reason)) << typed;
+    EXPECT_EQ(fieldText("plan-goal-units"), typed);
+  }
   t_.enterText(keyed("plan-goal-units"), "12.5");
   t_.tap(keyed("plan-goal-save"));
   t_.pumpUntil([&] { return shows("Goal 13 \xC2\xB7 history 0"); }, "the reload");
@@ -342,12 +351,25 @@ TEST_F(PlanHubTabsTest, ForecastShowsProductLinesEditsGoalsAndSettings) {
             "12.5");
   EXPECT_TRUE(shows("BR-1 \xC2\xB7 buy 25"));
 
-  // Settings: 12.5 shows as 13 and is saved so; a win % that is no number saves 35.
+  // Settings: 12.5 shows as 13 and is saved so; a win % that is no number, or days that are no
+  // whole number, keep the dialog open with the reasons and save nothing.
   t_.tap(keyed("plan-forecast-settings"));
   t_.pumpAndSettle();
   EXPECT_EQ(fieldText("plan-settings-margin"), "13");
   t_.enterText(keyed("plan-settings-win"), "many");
   t_.enterText(keyed("plan-settings-safety"), "2.5");
+  t_.tap(keyed("plan-settings-save"));
+  t_.pumpAndSettle();
+  EXPECT_TRUE(t_.exists(keyed("plan-settings-save")));
+  EXPECT_TRUE(shows("Enter a number."));
+  EXPECT_TRUE(shows("Enter a whole number."));
+  EXPECT_EQ(fieldText("plan-settings-win"), "many");
+  EXPECT_EQ(value("select count(*)::text from public.plan_settings where organization_id = "
+                  "$1::uuid and margin_floor_percent = 13",
+                  {org_}),
+            "0");
+  t_.enterText(keyed("plan-settings-win"), "35");
+  t_.enterText(keyed("plan-settings-safety"), "7");
   t_.tap(keyed("plan-settings-save"));
   t_.pumpUntil([&] { return !t_.exists(keyed("plan-settings-save")); }, "the dialog to close");
   waitFor("plan-forecast-buy-only");

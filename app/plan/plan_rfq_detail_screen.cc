@@ -2,6 +2,8 @@
 
 #include "app/plan/plan_quotes_tab.h"
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/utils/failure_text.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "app/widgets/form_dialog.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -27,6 +30,7 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "platform/intl/intl.h"
 
@@ -38,18 +42,6 @@ namespace {
 
 const IconData kInsightsIcon{0xf092};
 
-std::optional<double> numberIn(const std::string& text) {
-  try {
-    std::size_t used = 0;
-    const std::string t = trimText(text);
-    const double v = std::stod(t, &used);
-    if (used != t.size()) return std::nullopt;
-    return v;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 // The quote dialog's fields: one quantity and price per RFQ line.
 struct QuoteForm {
   std::optional<std::int64_t> supplierId;
@@ -57,7 +49,18 @@ struct QuoteForm {
   std::vector<std::shared_ptr<TextEditingController>> quantities, prices;
   std::shared_ptr<TextEditingController> lead = TextEditingController::create("14");
   std::shared_ptr<TextEditingController> freight = TextEditingController::create("0");
+  GlobalKey<FormState> key;
 };
+
+// The quote takes zero and negatives as typed; a line's price may stay blank (not quoted).
+Widget quoteNumber(const std::string& key, std::string label,
+                   const std::shared_ptr<TextEditingController>& controller, NumberKind kind,
+                   bool required) {
+  return NumberFormField({.key = ValueKey(key),
+                          .controller = controller,
+                          .decoration = {.labelText = std::move(label)},
+                          .rules = {.kind = kind, .negative = true, .required = required}});
+}
 
 class RfqDetailState : public State<PlanRfqDetailScreen> {
  public:
@@ -280,13 +283,15 @@ class RfqDetailState : public State<PlanRfqDetailScreen> {
     std::vector<PlanQuoteLine> lines;
     for (std::size_t i = 0; i < rfq.lines.size(); ++i) {
       // A line without a price is not quoted.
-      const auto price = numberIn(form->prices[i]->text());
+      const auto price = readNumber(form->prices[i]->text(), NumberKind::money);
       if (!price) continue;
       lines.push_back({rfq.lines[i].id, rfq.lines[i].partId,
-                       numberIn(form->quantities[i]->text()).value_or(1), *price});
+                       readNumber(form->quantities[i]->text(), NumberKind::quantity).value_or(1),
+                       *price});
     }
-    const double freight = numberIn(form->freight->text()).value_or(0);
-    const int lead = static_cast<int>(numberIn(form->lead->text()).value_or(0));
+    const double freight = readNumber(form->freight->text(), NumberKind::money).value_or(0);
+    const auto days = readNumber(form->lead->text(), NumberKind::integer).value_or(0);
+    const int lead = std::abs(days) <= std::numeric_limits<int>::max() ? static_cast<int>(days) : 0;
     setState([&] { savingQuote_ = true; });
     try {
       co_await PlanQuoteService::instance().addQuote(rfq.id, *form->supplierId, lines, freight,
@@ -339,29 +344,26 @@ class RfqDetailState : public State<PlanRfqDetailScreen> {
     for (std::size_t i = 0; i < rfq.lines.size(); ++i) {
       const std::string suffix =
           rfq.lines.size() > 1 ? " \xE2\x80\x94 " + rfq.lines[i].description : "";
-      fields.push_back(TextField({.key = ValueKey("plan-quote-qty-" + std::to_string(i)),
-                                  .controller = form.quantities[i],
-                                  .decoration = {.labelText = "Quantity" + suffix}}));
-      fields.push_back(TextField({.key = ValueKey("plan-quote-price-" + std::to_string(i)),
-                                  .controller = form.prices[i],
-                                  .decoration = {.labelText = "Unit price" + suffix}}));
+      fields.push_back(quoteNumber("plan-quote-qty-" + std::to_string(i), "Quantity" + suffix,
+                                   form.quantities[i], NumberKind::quantity, true));
+      fields.push_back(quoteNumber("plan-quote-price-" + std::to_string(i), "Unit price" + suffix,
+                                   form.prices[i], NumberKind::money, false));
     }
-    fields.push_back(TextField({.key = ValueKey("plan-quote-lead"),
-                                .controller = form.lead,
-                                .decoration = {.labelText = "Lead time (days)"}}));
-    fields.push_back(TextField({.key = ValueKey("plan-quote-freight"),
-                                .controller = form.freight,
-                                .decoration = {.labelText = "Freight"}}));
+    fields.push_back(
+        quoteNumber("plan-quote-lead", "Lead time (days)", form.lead, NumberKind::integer, true));
+    fields.push_back(quoteNumber("plan-quote-freight", "Freight", form.freight, NumberKind::money, true));
     return AlertDialog(
         {.title = Text("Supplier quote"),
-         .content = SingleChildScrollView({.child = Column({.mainAxisSize = MainAxisSize::min,
-                                                            .spacing = 8,
-                                                            .children = std::move(fields)})}),
+         .content = SingleChildScrollView(
+             {.child = Form({.key = form.key,
+                             .child = Column({.mainAxisSize = MainAxisSize::min,
+                                              .spacing = 8,
+                                              .children = std::move(fields)})})}),
          .actions = {TextButton({.key = ValueKey("plan-quote-cancel"),
                                  .onPressed = [d] { Navigator::pop(*d, false); },
                                  .child = Text("Cancel")}),
                      TextButton({.key = ValueKey("plan-quote-save"),
-                                 .onPressed = [d] { Navigator::pop(*d, true); },
+                                 .onPressed = [d, f] { closeIfValid(*d, f->key); },
                                  .child = Text("Save")})}});
   }
 

@@ -26,6 +26,8 @@
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
 #include "engine/widgets/toggles.h"
@@ -302,11 +304,13 @@ class SourceEditorState : public State<ShowSourceEditor> {
                           "Cheaper. Only moves stock and prices."));
 
     rows.push_back(heading("What arrives"));
-    rows.push_back(field("source-markup", markup_,
-                         {.labelText = "Extra markup on their price",
-                          .helperText = "Leave at 0 to sell at the price they send.",
-                          .suffixText = "%"},
-                         TextInputType::decimal));
+    rows.push_back(NumberFormField(
+        {.key = ValueKey("source-markup"),
+         .controller = markup_,
+         .decoration = {.labelText = "Extra markup on their price",
+                        .helperText = "Leave at 0 to sell at the price they send.",
+                        .suffixText = "%"},
+         .rules = {.kind = NumberKind::percent, .negative = true, .required = true}}));
     rows.push_back(
         field("source-category", category_, {.labelText = "Category for items without one"}));
     rows.push_back(toggle("source-auto-publish", "Publish new items automatically", autoPublish_,
@@ -347,11 +351,13 @@ class SourceEditorState : public State<ShowSourceEditor> {
                                                              : [this] { (void)save(); },
                                         .child = Text(saving_ ? "Saving\u2026" : "Save")})}}));
     return makeModalSheetSafeArea(
-        {.child = sheetPanel(theme.secondaryBackground(), std::move(rows)), .heightFactor = 0.92});
+        {.child = Form({.key = form_, .child = sheetPanel(theme.secondaryBackground(), std::move(rows))}),
+         .heightFactor = 0.92});
   }
 
  private:
   Task<> save() {
+    if (auto* f = form_.currentState(); f && !f->validate()) co_return;
     const std::string name = trimText(name_->text());
     if (name.empty()) {
       snack(context(), "Give this catalog a name.");
@@ -383,7 +389,7 @@ class SourceEditorState : public State<ShowSourceEditor> {
         .password = password_->text(),
         .bearerToken = bearer_->text(),
         .fieldMap = std::move(fieldMap),
-        .markupPercent = parseTypedNumber(trimText(markup_->text())).value_or(0),
+        .markupPercent = readNumber(markup_->text(), NumberKind::percent).value_or(0),
         .defaultCategory = category_->text(),
         .autoPublish = autoPublish_,
         .autoBuyable = autoBuyable_,
@@ -411,6 +417,7 @@ class SourceEditorState : public State<ShowSourceEditor> {
 
   std::shared_ptr<TextEditingController> name_, baseUrl_, readPath_, writeUrl_, company_, resource_,
       username_, category_, apiKey_, password_, bearer_, markup_;
+  GlobalKey<FormState> form_;
   std::vector<std::shared_ptr<TextEditingController>> fieldMap_;
   std::string provider_, authType_, fullFrequency_, changesFrequency_, missingPolicy_;
   int hour_ = 7;

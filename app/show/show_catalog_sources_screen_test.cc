@@ -342,14 +342,20 @@ TEST_F(ShowCatalogSourcesScreenTest, EditingAStoredSourceKeepsItsSecretsAndOpens
   EXPECT_EQ(hint("source-password"), "") << "only the key is stored";
   choose("source-auth", "API key");
   enter("source-field-sku", "  ");
+  // A decimal comma is no number: it stays in the field with the reason and nothing is saved.
   enter("source-markup", "12,5");
+  tapKey("source-save");
+  EXPECT_TRUE(t_.exists(find::text("Enter a number.")));
+  EXPECT_EQ(fieldText("source-markup"), "12,5");
+  EXPECT_TRUE(service_.saved.empty());
+  enter("source-markup", "0");
   tapKey("source-save");
   ASSERT_EQ(service_.saved.size(), 1u);
   const ShowCatalogSourceDraft& d = service_.saved[0];
   EXPECT_EQ(d.id, std::optional<std::string>("a"));
   EXPECT_EQ(d.apiKey, "");
   EXPECT_TRUE(d.fieldMap.empty());
-  EXPECT_EQ(d.markupPercent, 0) << "a decimal comma is no number";
+  EXPECT_EQ(d.markupPercent, 0);
   EXPECT_EQ(d.syncHourUtc, 3) << "a hidden hour is saved all the same";
   EXPECT_EQ(d.fullSyncFrequency, "manual");
   EXPECT_FALSE(t_.exists(find::text("Edit ERP")));

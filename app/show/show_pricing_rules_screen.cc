@@ -25,6 +25,8 @@
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
 
@@ -129,24 +131,44 @@ class RuleEditorState : public State<ShowRuleEditor> {
     } else if (scope_ == "part") {
       rows.push_back(field("rule-match", match_, {.labelText = "Part id"}, TextInputType::number));
     }
-    rows.push_back(field("rule-markup", markup_,
-                         {.labelText = "Markup on cost",
-                          .helperText = "A 50% markup on a $10 cost lists at $15.",
-                          .suffixText = "%"},
-                         TextInputType::decimal));
+    // Below -100 % a markup, or above 100 % an undercut, would price the part below zero.
+    auto percent = [&](const char* key, std::shared_ptr<TextEditingController> c,
+                       InputDecoration d, NumberRules rules) {
+      rules.kind = NumberKind::percent;
+      return NumberFormField({.key = ValueKey(key),
+                              .controller = std::move(c),
+                              .decoration = std::move(d),
+                              .rules = std::move(rules)});
+    };
+    rows.push_back(percent("rule-markup", markup_,
+                           {.labelText = "Markup on cost",
+                            .helperText = "A 50% markup on a $10 cost lists at $15.",
+                            .suffixText = "%"},
+                           {.negative = true,
+                            .required = true,
+                            .check = [](double v) -> std::optional<std::string> {
+                              if (v <= -100) return "The markup must be above -100%.";
+                              return std::nullopt;
+                            }}));
     rows.push_back(choice("rule-rounding", "Rounding", rounding_, ShowPricingRule::roundings(),
                           &rounding_, "none"));
-    rows.push_back(field("rule-min-margin", minMargin_,
-                         {.labelText = "Never go below this margin (optional)",
-                          .helperText = "Margin on the selling price, not on cost.",
-                          .suffixText = "%"},
-                         TextInputType::decimal));
+    rows.push_back(percent("rule-min-margin", minMargin_,
+                           {.labelText = "Never go below this margin (optional)",
+                            .helperText = "Margin on the selling price, not on cost.",
+                            .suffixText = "%"},
+                           {}));
     rows.push_back(choice("rule-strategy", "Competitor prices", marketStrategy_,
                           ShowPricingRule::marketStrategies(), &marketStrategy_, "ignore"));
     if (marketStrategy_ == "undercut_market")
-      rows.push_back(field("rule-delta", marketDelta_,
-                           {.labelText = "Undercut by", .suffixText = "%"},
-                           TextInputType::decimal));
+      rows.push_back(percent("rule-delta", marketDelta_,
+                             {.labelText = "Undercut by", .suffixText = "%"},
+                             {.negative = true,
+                              .required = true,
+                              .check = [](double v) -> std::optional<std::string> {
+                                if (v < 0 || v > 100)
+                                  return "Undercut by must be between 0% and 100%.";
+                                return std::nullopt;
+                              }}));
     if (marketStrategy_ != "ignore")
       rows.push_back(
           muted("Uses competitor prices recorded against the part in the last 90 days. The margin "
@@ -174,28 +196,21 @@ class RuleEditorState : public State<ShowRuleEditor> {
                                                              : [this] { (void)save(); },
                                         .child = Text(saving_ ? "Saving\u2026" : "Save rule")})}}));
     return makeModalSheetSafeArea(
-        {.child = sheetPanel(theme.secondaryBackground(), std::move(rows)), .heightFactor = 0.92});
+        {.child = Form({.key = form_, .child = sheetPanel(theme.secondaryBackground(), std::move(rows))}),
+         .heightFactor = 0.92});
   }
 
  private:
   Task<> save() {
+    if (auto* f = form_.currentState(); f && !f->validate()) co_return;
     const std::string match = trimText(match_->text());
     if (scope_ != "default" && match.empty()) {
       const std::string label = ShowPricingRule::labelOf(ShowPricingRule::scopes(), scope_);
       snack(context(), "Say which " + lower(label) + " this applies to.");
       co_return;
     }
-    // Below -100 % a markup, or above 100 % an undercut, would price the part below zero.
-    const double markup = parseTypedNumber(trimText(markup_->text())).value_or(0);
-    const double delta = parseTypedNumber(trimText(marketDelta_->text())).value_or(0);
-    if (markup <= -100) {
-      snack(context(), "The markup must be above -100%.");
-      co_return;
-    }
-    if (marketStrategy_ == "undercut_market" && (delta < 0 || delta > 100)) {
-      snack(context(), "Undercut by must be between 0% and 100%.");
-      co_return;
-    }
+    const double markup = readNumber(markup_->text(), NumberKind::percent).value_or(0);
+    const double delta = readNumber(marketDelta_->text(), NumberKind::percent).value_or(0);
     setState([&] { saving_ = true; });
     const std::string name = trimText(name_->text());
     const std::string minMargin = trimText(minMargin_->text());
@@ -205,7 +220,7 @@ class RuleEditorState : public State<ShowRuleEditor> {
         .scope = scope_,
         .matchValue = scope_ == "default" ? std::nullopt : std::optional(match),
         .markupPercent = markup,
-        .minMarginPercent = minMargin.empty() ? std::nullopt : parseTypedNumber(minMargin),
+        .minMarginPercent = readNumber(minMargin, NumberKind::percent),
         .rounding = rounding_,
         .preferCatalogPrice = preferCatalog_,
         .marketStrategy = marketStrategy_,
@@ -226,6 +241,7 @@ class RuleEditorState : public State<ShowRuleEditor> {
   }
 
   std::shared_ptr<TextEditingController> name_, match_, markup_, minMargin_, marketDelta_;
+  GlobalKey<FormState> form_;
   std::string scope_, rounding_, marketStrategy_;
   bool preferCatalog_ = true, active_ = true, saving_ = false;
 };

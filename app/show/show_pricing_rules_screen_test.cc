@@ -98,10 +98,16 @@ TEST_F(ShowPricingRulesScreenTest, SavingChecksTheMatchAndReadsTheNumbers) {
   t_.pump(std::chrono::seconds(5));
   t_.pumpAndSettle();
   t_.enterText(find::byKey(ValueKey("rule-match")), "17");
-  // The fallback rule drops the typed match; "abc" reads as 0 and an empty floor as none.
+  // The fallback rule drops the typed match; "abc" stays in the open sheet with the reason under
+  // the field, 0 is saved as typed and an empty floor as none.
   choose("rule-scope", "Everything else");
   t_.enterText(find::byKey(ValueKey("rule-markup")), "abc");
   t_.enterText(find::byKey(ValueKey("rule-name")), "  ");
+  tapKey("rule-save");
+  EXPECT_TRUE(t_.exists(find::text("Enter a number.")));
+  EXPECT_EQ(fieldText("rule-markup"), "abc");
+  EXPECT_TRUE(service_.saved.empty());
+  t_.enterText(find::byKey(ValueKey("rule-markup")), "0");
   tapKey("rule-save");
   ASSERT_EQ(service_.saved.size(), 1u);
   EXPECT_EQ(service_.saved[0],
@@ -149,7 +155,7 @@ TEST_F(ShowPricingRulesScreenTest, NumbersThatPriceBelowZeroAreRefused) {
     }
     tapKey("rule-save");
     if (c.message) {
-      EXPECT_EQ(t_.snackBarText(), c.message);
+      EXPECT_TRUE(t_.exists(find::text(c.message))) << "under its field";
       EXPECT_TRUE(service_.saved.empty());
       EXPECT_TRUE(t_.exists(find::text("New markup rule")));
     } else {

@@ -23,6 +23,8 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
 
@@ -100,27 +102,35 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
     return AlertDialog(
         {.title = Text(widget().isNew ? "New option" : "Edit option"),
          .content = SingleChildScrollView(
-                  {.child = Column(
+                  {.child = Form({.key = form_, .child = Column(
                        {.crossAxisAlignment = CrossAxisAlignment::stretch,
                         .mainAxisSize = MainAxisSize::min,
                         // Tight enough that the whole form fits a 720-pixel window unscrolled.
                         .spacing = 8,
                         .children = {
-                            TextField({.key = ValueKey("option-name"),
-                                       .controller = f.name,
-                                       .decoration = {.labelText = "Name",
-                                                      .errorText = nameRefused_},
-                                       .autofocus = true}),
+                            TextFormField({.key = ValueKey("option-name"),
+                                           .controller = f.name,
+                                           .decoration = {.labelText = "Name"},
+                                           .autofocus = true,
+                                           .validator = [](const std::string& text)
+                                               -> std::optional<std::string> {
+                                             if (trimText(text).empty()) return "Enter a name.";
+                                             return std::nullopt;
+                                           }}),
                             TextField({.key = ValueKey("option-group"),
                                        .controller = f.group,
                                        .decoration = {.labelText = "Group",
                                                       .helperText = "Options sharing a group are "
                                                                     "mutually exclusive."}}),
-                            TextField({.key = ValueKey("option-price"),
-                                       .controller = f.price,
-                                       .decoration = {.labelText = "Price",
-                                                      .errorText = priceRefused_},
-                                       .keyboardType = TextInputType::decimal}),
+                            // A credit option takes a minus; a blank price is none (0). Plain
+                            // decimals, as the cents are read from the text.
+                            NumberFormField({.key = ValueKey("option-price"),
+                                             .controller = f.price,
+                                             .decoration = {.labelText = "Price"},
+                                             .rules = {.kind = NumberKind::decimal,
+                                                       .negative = true,
+                                                       .refusedText =
+                                                           "Enter a price like 1250.50."}}),
                             TextField({.key = ValueKey("option-description"),
                                        .controller = f.description,
                                        .decoration = {.labelText = "Description"},
@@ -146,7 +156,7 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
                                                     });
                                                   },
                                               .title = Text("Visible to customers"),
-                                              .dense = true})}})}),
+                                              .dense = true})}})})}),
          .actions = {TextButton({.key = ValueKey("option-cancel"),
                                  .onPressed = [ctx] { Navigator::pop(*ctx, false); },
                                  .child = Text("Cancel")}),
@@ -160,17 +170,11 @@ class OptionEditorDialogState : public State<OptionEditorDialog> {
   // A blank name or a price that reads as no number stays in the dialog with the reason, rather
   // than closing on nothing saved or on a price of 0 the shopper would see.
   void save(BuildContext& ctx) {
-    const EditorFields& f = *widget().fields;
-    setState([&] {
-      nameRefused_.reset();
-      priceRefused_.reset();
-      if (trimText(f.name->text()).empty()) nameRefused_ = "Enter a name.";
-      if (!showTypedAmountReads(f.price->text())) priceRefused_ = "Enter a price like 1250.50.";
-    });
-    if (!nameRefused_ && !priceRefused_) Navigator::pop(ctx, true);
+    if (auto* f = form_.currentState(); f && !f->validate()) return;
+    Navigator::pop(ctx, true);
   }
 
-  std::optional<std::string> nameRefused_, priceRefused_;
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> OptionEditorDialog::createState() const {

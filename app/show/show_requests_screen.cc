@@ -26,6 +26,8 @@
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/tabs.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/text_field.h"
 
 namespace app {
@@ -95,27 +97,35 @@ class DecisionDialogState : public State<DecisionDialog> {
       body.push_back(SizedBox({.height = 12}));
       body.push_back(
           Row({.children = {
-                   Expanded({.child = TextField({.key = ValueKey("decision-hours"),
-                                                 .controller = hours_,
-                                                 .decoration = {.labelText = "Est. hours"}})}),
+                   Expanded({.child = NumberFormField({.key = ValueKey("decision-hours"),
+                                                       .controller = hours_,
+                                                       .decoration = {.labelText = "Est. hours"},
+                                                       .rules = {.kind = NumberKind::hours}})}),
                    SizedBox({.width = 12}),
-                   Expanded({.child = TextField({.key = ValueKey("decision-cost"),
-                                                 .controller = cost_,
-                                                 .decoration = {.labelText = "Est. cost"}})}),
+                   Expanded({.child = NumberFormField({.key = ValueKey("decision-cost"),
+                                                       .controller = cost_,
+                                                       .decoration = {.labelText = "Est. cost"},
+                                                       .rules = {.kind = NumberKind::money}})}),
                }}));
     }
     BuildContext* ctx = &context;
     return AlertDialog(
         {.title = Text(title),
          .content = SingleChildScrollView(
-             {.child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
-                               .mainAxisSize = MainAxisSize::min,
-                               .children = std::move(body)})}),
+             {.child = Form({.key = form_,
+                             .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                              .mainAxisSize = MainAxisSize::min,
+                                              .children = std::move(body)})})}),
          .actions = {TextButton({.key = ValueKey("decision-cancel"),
                                  .onPressed = [ctx] { Navigator::pop(*ctx); },
                                  .child = Text("Cancel")}),
                      FilledButton({.key = ValueKey("decision-save"),
-                                   .onPressed = [this, ctx] { Navigator::pop(*ctx, decision()); },
+                                   .onPressed =
+                                       [this, ctx] {
+                                         if (auto* f = form_.currentState(); f && !f->validate())
+                                           return;
+                                         Navigator::pop(*ctx, decision());
+                                       },
                                    .child = Text("Save")})},
          .width = 460});
   }
@@ -126,13 +136,14 @@ class DecisionDialogState : public State<DecisionDialog> {
     const std::string notes = trimText(notes_->text());
     if (!notes.empty()) d.notes = notes;
     if (widget().status == "approved") {
-      d.hours = parseTypedNumber(trimText(hours_->text()));
-      if (auto cost = parseTypedNumber(trimText(cost_->text())))
+      d.hours = readNumber(hours_->text(), NumberKind::hours);
+      if (auto cost = readNumber(cost_->text(), NumberKind::money))
         d.costCents = roundHalfAwayFromZero(*cost * 100);
     }
     return d;
   }
   std::shared_ptr<TextEditingController> notes_, hours_, cost_;
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> DecisionDialog::createState() const {
@@ -166,7 +177,7 @@ class PromoteDialogState : public State<PromoteDialog> {
     BuildContext* ctx = &context;
     return AlertDialog(
         {.title = Text("Add to catalog"),
-         .content = Column(
+         .content = Form({.key = form_, .child = Column(
              {.crossAxisAlignment = CrossAxisAlignment::stretch,
               .mainAxisSize = MainAxisSize::min,
               .children = {DropdownButton<std::string>({.key = ValueKey("promote-product"),
@@ -184,15 +195,19 @@ class PromoteDialogState : public State<PromoteDialog> {
                                       .controller = name_,
                                       .decoration = {.labelText = "Option name"}}),
                            SizedBox({.height = 12}),
-                           TextField({.key = ValueKey("promote-price"),
-                                      .controller = price_,
-                                      .decoration = {.labelText = "Price"}})}}),
+                           // An option's price may be a credit; blank is no price (0).
+                           NumberFormField({.key = ValueKey("promote-price"),
+                                            .controller = price_,
+                                            .decoration = {.labelText = "Price"},
+                                            .rules = {.kind = NumberKind::money,
+                                                      .negative = true}})}})}),
          .actions = {TextButton(
                          {.onPressed = [ctx] { Navigator::pop(*ctx); }, .child = Text("Cancel")}),
                      FilledButton(
                          {.key = ValueKey("promote-add"),
                           .onPressed =
                               [this, ctx] {
+                                if (auto* f = form_.currentState(); f && !f->validate()) return;
                                 Navigator::pop(
                                     *ctx, PromoteChoice{product_, name_->text(), price_->text()});
                               },
@@ -203,6 +218,7 @@ class PromoteDialogState : public State<PromoteDialog> {
  private:
   std::string product_;
   std::shared_ptr<TextEditingController> name_, price_;
+  GlobalKey<FormState> form_;
 };
 
 std::shared_ptr<StateBase> PromoteDialog::createState() const {
@@ -592,7 +608,7 @@ class ShowRequestsState : public State<ShowRequestsScreen> {
         }});
     if (!chosen) co_return;
     const PromoteChoice c = *chosen;
-    const double price = parseTypedNumber(trimText(c.price)).value_or(0);
+    const double price = readNumber(c.price, NumberKind::money).value_or(0);
     std::optional<std::string> failed;
     try {
       co_await requests_->promoteToOption(request, c.productId, trimText(c.name),

@@ -4,12 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/show/show_requests_service.h"
 #include "app/show/show_storefront_service.h"
 #include "app/show/show_test_shots.h"
+#include "app/show/show_pricing_rules_screen.h"
+#include "app/show/show_pricing_test_stub.h"
+#include "app/show/show_product_options_card_test_host.h"
+#include "engine/testing/form_sweep.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/tabs.h"
+#include "engine/widgets/text_field.h"
 #include "engine/widgets/text.h"
 
 namespace app {
@@ -76,9 +85,16 @@ class StubRequests : public ShowRequestsService {
 
 class StubStore : public ShowStorefrontService {
  public:
-  std::vector<Json> products;
+  std::vector<Json> products, options, upserts;
   base::Future<std::vector<Json>> listProductsForStaff() override {
     return base::Future<std::vector<Json>>::ready(products);
+  }
+  base::Future<std::vector<Json>> listOptionsOrFail(std::string) override {
+    return base::Future<std::vector<Json>>::ready(options);
+  }
+  base::Future<void> upsertOption(Json fields) override {
+    upserts.push_back(std::move(fields));
+    return base::readyFuture();
   }
 };
 
@@ -206,7 +222,14 @@ TEST_F(ShowRequestsScreenTest, PromotionAsksForAProductAndReadsThePrice) {
   ASSERT_TRUE(has("promote-add"));
   EXPECT_TRUE(
       t_.exists(find::descendant(find::byKey(ValueKey("promote-price")), find::text("185.00"))));
+  // A price that is no number stays in the open dialog with the reason; a blank one is no price.
   t_.enterText(find::byKey(ValueKey("promote-price")), "abc");
+  t_.tap(find::byKey(ValueKey("promote-add")));
+  t_.pumpAndSettle();
+  EXPECT_TRUE(t_.exists(find::text("Enter a number.")));
+  EXPECT_TRUE(has("promote-add"));
+  EXPECT_TRUE(requests_.promoted.empty());
+  t_.enterText(find::byKey(ValueKey("promote-price")), "");
   t_.tap(find::byKey(ValueKey("promote-add")));
   t_.pumpAndSettle();
   ASSERT_EQ(requests_.promoted.size(), 1u);
@@ -214,6 +237,124 @@ TEST_F(ShowRequestsScreenTest, PromotionAsksForAProductAndReadsThePrice) {
   EXPECT_EQ(requests_.promoted[0].name, "Forks");
   EXPECT_EQ(requests_.promoted[0].price, 0);
   EXPECT_EQ(t_.snackBarText(), "Added to your catalog.");
+}
+
+// The Show area's forms, each number field given "ten", "-1", "0" and nothing: what a field
+// allows is stored as typed, anything else is refused under the field with the dialog open.
+TEST_F(ShowRequestsScreenTest, TheShowFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
+  using ui::testing::SavedNumber;
+  using ui::testing::SweepScreen;
+  requests_.features = {{{"id", "a"}, {"status", "approved"}, {"title", "Forks"}}};
+  store_.products = {{{"id", "m1"}, {"name", "Press"}}};
+  const auto press = [](const char* key) {
+    return [key](WidgetTester& t) {
+      t.tap(find::byKey(ValueKey(key)));
+      t.pumpAndSettle();
+    };
+  };
+  // Presses a save, keeping what the field held when it was pressed.
+  const auto pressHolding = [](const char* key, const char* field, std::string* typed) {
+    return [key, field, typed](WidgetTester& t) {
+      *typed = t.props<EditableTextProps>(find::descendant(find::byKey(ValueKey(field)),
+                                                           find::byKind("EditableText")))
+                   .text;
+      t.tap(find::byKey(ValueKey(key)));
+      t.pumpAndSettle();
+    };
+  };
+  const auto dollars = [](std::optional<std::int64_t> cents) {
+    return SavedNumber{cents ? std::optional<double>(static_cast<double>(*cents) / 100)
+                             : std::nullopt};
+  };
+  const SweepScreen approve{
+      .name = "approve request",
+      .fields = {"Est. hours", "Est. cost"},
+      .open =
+          [&]() -> WidgetTester& {
+            requests_.decided.clear();
+            show();
+            tab(2);
+            t_.tap(find::byKey(ValueKey("feature-a-approved")));
+            t_.pumpAndSettle();
+            return t_;
+          },
+      .save = press("decision-save"),
+      .saved = [&](const std::string& label) -> std::optional<SavedNumber> {
+        if (requests_.decided.empty()) return std::nullopt;
+        const Decided& d = requests_.decided.back();
+        return label == "Est. hours" ? SavedNumber{d.hours} : dollars(d.cost);
+      }};
+  // A blank price is stored as no price, 0 cents.
+  std::string typedPrice;
+  const SweepScreen promote{
+      .name = "add to catalog",
+      .fields = {"Price"},
+      .open =
+          [&]() -> WidgetTester& {
+            requests_.promoted.clear();
+            show();
+            tab(2);
+            t_.tap(find::byKey(ValueKey("feature-a-catalog")));
+            t_.pumpAndSettle();
+            return t_;
+          },
+      .save = pressHolding("promote-add", "promote-price", &typedPrice),
+      .saved = [&](const std::string&) -> std::optional<SavedNumber> {
+        if (requests_.promoted.empty()) return std::nullopt;
+        const std::int64_t cents = requests_.promoted.back().price;
+        return typedPrice.empty() && cents == 0 ? SavedNumber{} : dollars(cents);
+      }};
+  int changes = 0;
+  std::string typedOption;
+  const SweepScreen option{
+      .name = "new option",
+      .fields = {"Price"},
+      .open =
+          [&]() -> WidgetTester& {
+            store_.upserts.clear();
+            t_.setWindowSize({1280, 720});
+            t_.pumpWidget(App({.home = make<testing::OptionsCardHost>(&store_, "p1", nullptr,
+                                                                       &changes)}));
+            t_.pumpAndSettle();
+            t_.tap(find::byKey(ValueKey("options-add")));
+            t_.pumpAndSettle();
+            t_.enterText(find::byKey(ValueKey("option-name")), "Light bar");
+            return t_;
+          },
+      .save = pressHolding("option-save", "option-price", &typedOption),
+      .saved = [&](const std::string&) -> std::optional<SavedNumber> {
+        if (store_.upserts.empty()) return std::nullopt;
+        const std::int64_t cents = store_.upserts.back().value("price_cents", std::int64_t{0});
+        return typedOption.empty() && cents == 0 ? SavedNumber{} : dollars(cents);
+      }};
+  testing::StubPricing pricing;
+  const SweepScreen rule{
+      .name = "markup rule",
+      .fields = {"Markup on cost", "Never go below this margin (optional)"},
+      .open =
+          [&]() -> WidgetTester& {
+            pricing.saved.clear();
+            t_.setWindowSize({900, 1400});
+            t_.pumpWidget(App({.home = make<ShowPricingRulesScreen>(
+                                   &pricing, [] { return base::Future<double>::ready(35); })}));
+            t_.pumpAndSettle();
+            t_.tap(find::byKey(ValueKey("pricing-add")));
+            t_.pumpAndSettle();
+            t_.enterText(find::byKey(ValueKey("rule-match")), "fitting");
+            return t_;
+          },
+      .save = press("rule-save"),
+      .saved = [&](const std::string& label) -> std::optional<SavedNumber> {
+        if (pricing.saved.empty()) return std::nullopt;
+        const ShowPricingRule& r = pricing.saved.back();
+        return label == "Markup on cost" ? SavedNumber{r.markupPercent}
+                                         : SavedNumber{r.minMarginPercent};
+      }};
+  for (const SweepScreen* form :
+       std::vector<const SweepScreen*>{&approve, &promote, &option, &rule})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(*form)),
+              std::vector<std::string>{})
+        << form->name;
 }
 
 TEST_F(ShowRequestsScreenTest, AFailedLoadSaysSoAndRetries) {

@@ -10,7 +10,9 @@
 #include "app/show/show_product_kind.h"
 #include "app/show/show_public_links.h"
 #include "app/show/show_storefront_service.h"
+#include "app/l10n/app_localizations.h"
 #include "app/utils/failure_text.h"
+#include "app/utils/field_checks.h"
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -26,6 +28,7 @@
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
+#include "engine/widgets/form.h"
 #include "engine/widgets/text_field.h"
 #include "engine/widgets/toggle_list_tiles.h"
 
@@ -212,7 +215,13 @@ class StoreSettingsState : public State<ShowStoreSettingsScreen> {
                         text("store-welcome", "Welcome text", welcome_, {}, 3),
                         text("store-logo", "Logo URL", logo_),
                         text("store-accent", "Accent colour", accent_, {.hintText = "#1F4FD8"}),
-                        text("store-contact", "Public contact email", contact_)}));
+                        Padding({.padding = EdgeInsets::fromLTRB(0, 4, 0, 8),
+                                 .child = TextFormField(
+                                     {.key = ValueKey("store-contact"),
+                                      .controller = contact_,
+                                      .decoration = {.labelText = "Public contact email"},
+                                      .keyboardType = TextInputType::email,
+                                      .validator = emailCheck(spanish(context))})})}));
     out.push_back(
         card(context, "What customers can do",
              {toggle("store-pricing", "Show prices",
@@ -364,7 +373,14 @@ class StoreSettingsState : public State<ShowStoreSettingsScreen> {
     out.push_back(SizedBox({.height = 24}));
     return Center(ConstrainedBox(
         {.constraints = BoxConstraints{.maxWidth = 760},
-         .child = ListView({.padding = EdgeInsets::all(16), .children = std::move(out)})}));
+         .child = Form({.key = form_,
+                        .child = ListView({.padding = EdgeInsets::all(16),
+                                           .children = std::move(out)})})}));
+  }
+
+  static bool spanish(BuildContext& context) {
+    const auto* strings = Localizations::of<AppLocalizations>(context);
+    return strings && strings->isSpanish();
   }
 
   void setKind(const std::string& code, bool on) {
@@ -419,6 +435,9 @@ class StoreSettingsState : public State<ShowStoreSettingsScreen> {
   }
 
   Task<> save() {
+    // Shoppers write to the contact address: one no one could answer on stays with the reason.
+    if (auto* f = form_.currentState(); f && !f->validate()) co_return;
+    if (emailProblem(contact_->text(), spanish(context()))) co_return;
     const std::string slug = ShowStorefrontService::slugify(address_->text());
     if (live_ && slug.empty()) {
       notice("Pick a store address before turning the store on.");
@@ -493,6 +512,7 @@ class StoreSettingsState : public State<ShowStoreSettingsScreen> {
   ShowStorefrontService* store_ = nullptr;
   std::shared_ptr<TextEditingController> address_, headline_, welcome_, logo_, accent_, contact_,
       domains_;
+  GlobalKey<FormState> form_;
   bool live_ = false, pricing_ = true, requireContact_ = true, featureRequests_ = true,
        embed_ = true;
   std::vector<std::string> visible_ = ShowWebsiteTabs::effective(Json());

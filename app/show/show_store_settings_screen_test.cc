@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/utils/field_checks.h"
+
 #include "app/services/identity/auth_service.h"
 #include "app/show/show_storefront_service.h"
 #include "app/show/show_test_shots.h"
@@ -123,6 +125,14 @@ TEST_F(ShowStoreSettingsTest, RefusalsBeforeAnythingIsWritten) {
   save();
   EXPECT_EQ(t_.snackBarText(), "\u201ctheirs\u201d is already taken. Try another address.");
   EXPECT_TRUE(store_.saved.empty());
+  // A contact address no shopper could write to stays in its field with the reason.
+  t_.enterText(find::byKey(ValueKey("store-contact")), "sales@acme");
+  t_.pump(std::chrono::seconds(5));
+  t_.pumpAndSettle();
+  save();
+  EXPECT_TRUE(t_.exists(find::text(*emailProblem("sales@acme", false))));
+  EXPECT_TRUE(store_.saved.empty());
+  t_.enterText(find::byKey(ValueKey("store-contact")), "");
   tap("store-live");
   t_.enterText(find::byKey(ValueKey("store-address")), "!!");
   save();

@@ -804,7 +804,8 @@ base::Future<void> PostgrestQuery::runPagesByKeys(PostgrestQuery q, std::vector<
 namespace supabase {
 namespace {
 
-// At most this many ranges are read at once: the client keeps six connections to a host.
+// At most this many ranges are read at once, leaving some of the client's connections to a host
+// for the other reads of the screen.
 constexpr int kMaxKeyRanges = 6;
 
 std::int64_t integerKeyOf(const Row& row, const std::string& key) {

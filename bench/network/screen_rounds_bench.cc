@@ -130,20 +130,6 @@ BENCHMARK(BM_PortalFirstAnswerPastOneRoundTrip)
     ->UseManualTime()
     ->Iterations(kIterations);
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The portal's reads, the same functions with the same token, sent at once on an open
 // connection as the database's owner, and the invoices and tab names written as HTML.
 void BM_RawReadsAtOnceAndHtml(benchmark::State& state) {
@@ -181,9 +167,9 @@ void BM_RawReadsAtOnceAndHtml(benchmark::State& state) {
       html += std::string("<a>") + tab + "</a>";
     html += "</nav><ul>";
     for (const auto& invoice : answers[0].value("invoices", base::Json::array())) {
-      html += "<li>" + escaped(invoice.value("invoice_number", "")) + " " +
-              escaped(invoice.value("amount", base::Json()).dump()) + " " +
-              escaped(invoice.value("status", "")) + "</li>";
+      html += "<li>" + web::WebServer::escape(invoice.value("invoice_number", "")) + " " +
+              web::WebServer::escape(invoice.value("amount", base::Json()).dump()) + " " +
+              web::WebServer::escape(invoice.value("status", "")) + "</li>";
     }
     html += "</ul></body></html>";
     benchmark::DoNotOptimize(html);

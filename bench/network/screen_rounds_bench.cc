@@ -3,8 +3,9 @@
 // server has sent the page's HTML with its data. Goal: at most one round trip plus 1.5 times the
 // same reads sent at once by raw libpq, with the answers written as HTML. Beside it, for
 // information, the same answer in round trips (over one bare request through the proxy on a warm
-// connection); the rounds the counter heard are its "rounds" counter. Needs the local backend's
-// BALTRUNE_* variables; without them it says so and exits.
+// connection; the rounds the counter heard are its "rounds" counter), and the answer with the
+// backend reached directly over the raw reads (the server's and the backend's own time). Needs the
+// local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <glib.h>
@@ -39,6 +40,7 @@ struct Fixture {
   explicit Fixture(const backend::testing::BackendEnv& env)
       : owner(bench::signInOwner(env, "rounds-bench", "Bench Rounds")),
         proxy(env.url, {.delay = 25ms}),
+        backendUrl(env.url),
         anonKey(env.anonKey) {
     pg = bench::connect(env);
     const std::string org = "'" + owner.organizationId + "'::uuid";
@@ -75,7 +77,7 @@ struct Fixture {
 
   bench::SignedInOwner owner;
   http::testing::DelayProxy proxy;
-  std::string anonKey, token;
+  std::string backendUrl, anonKey, token;
   PGconn* pg = nullptr;
   http::HttpClient browser;
   std::unique_ptr<web::WebServer> server;
@@ -128,6 +130,18 @@ void BM_PortalFirstAnswerPastOneRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_PortalFirstAnswerPastOneRoundTrip)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
+    ->Iterations(kIterations);
+
+// The same first answer with the backend reached directly on this machine: what the server and
+// the backend add to the reads beyond the network's round trip.
+void BM_PortalFirstAnswerWithoutTheProxy(benchmark::State& state) {
+  auto& f = fixture();
+  app::SupaLoom::reinitialize(f.anonKey, f.backendUrl);
+  for (auto _ : state) benchmark::DoNotOptimize(f.get("/portal/" + f.token));
+  app::SupaLoom::reinitialize(f.anonKey, f.proxy.url());
+}
+BENCHMARK(BM_PortalFirstAnswerWithoutTheProxy)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(kIterations);
 
 // The portal's reads, the same functions with the same token, sent at once on an open
@@ -191,6 +205,11 @@ int main(int argc, char** argv) {
         .note = "the client portal's first answer from the public-page server less one round "
                 "trip at 50 ms, over the same reads sent at once by raw libpq and written as "
                 "HTML"},
+       bench::forInformation(
+           bench::withIterations("BM_PortalFirstAnswerWithoutTheProxy", kIterations),
+           bench::withIterations("BM_RawReadsAtOnceAndHtml", kIterations),
+           "the same first answer with the backend on this machine, no proxy: the server's and "
+           "the backend's own time over the raw reads"),
        bench::forInformation(bench::withIterations("BM_PortalFirstAnswer", kIterations),
                              bench::withIterations("BM_OneRoundTrip", kIterations),
                              "the client portal's first answer in round trips at 50 ms a round "

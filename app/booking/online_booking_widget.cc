@@ -349,6 +349,9 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
   }
 
   Task<> loadOrganization() {
+    // The open times need only the page's address and no service yet: they are asked for beside
+    // the page itself, and shown once it is found.
+    Task<> slots = loadSlots();
     try {
       const base::Json reply = co_await actions_.resolve(slug());
       if (!mounted()) co_return;
@@ -375,7 +378,7 @@ class OnlineBookingState : public State<OnlineBookingWidget> {
         orgName_ = std::move(name);
         loading_ = false;
       });
-      co_await loadSlots();
+      co_await slots;
     } catch (...) {
       AppLogger::warn(
           kTag, "Could not load org by slug: " + base::describeError(std::current_exception()));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "app/services/scheduling/scheduling_service.h"
@@ -14,6 +15,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/form_dialog.h"
 #include "app/widgets/snack_message.h"
+#include "base/async.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
@@ -307,9 +309,10 @@ class CommissionsState : public State<CommissionsScreen> {
     std::vector<CommissionTechnician> techs;
     std::optional<std::string> failure;
     try {
-      plans = co_await services_.listPlans();
-      entries = co_await services_.listEntries(month_);
-      techs = co_await services_.activeTechnicians();
+      // None needs another's answer: the three go out together.
+      std::tie(plans, entries, techs) =
+          co_await base::whenAll(services_.listPlans(), services_.listEntries(month_),
+                                 services_.activeTechnicians());
     } catch (...) {
       failure = failureText(std::current_exception());
     }

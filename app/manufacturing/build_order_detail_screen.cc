@@ -22,6 +22,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/network_access_gate.h"
+#include "base/async.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/router/router.h"
@@ -577,9 +578,9 @@ class DetailState : public State<BuildOrderDetailScreen> {
   Task<> _load() {
     try {
       const std::int64_t id = widget().id;
-      auto order = co_await services_.getBuildOrder(id);
-      auto materials = co_await services_.getMaterials(id);
-      auto phases = co_await services_.getPhases(id);
+      // All three need only the id: they go out together.
+      auto [order, materials, phases] = co_await base::whenAll(
+          services_.getBuildOrder(id), services_.getMaterials(id), services_.getPhases(id));
       if (!mounted()) co_return;
       setState([&] {
         order_ = std::move(order);

@@ -26,6 +26,7 @@
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "platform/intl/intl.h"
 
 namespace app {
@@ -71,6 +72,11 @@ class HouseOpsTabTest : public testing::HousePlanBackendTest {
   }
 
   void open(const std::string& houseId) {
+    show(houseId);
+    tap("house-open-ops");
+    loaded();
+  }
+  void show(const std::string& houseId) {
     router_ = std::make_shared<Router>(
         RouterConfig{.routes = {{"HousePlan", "/plan/house/:houseId",
                                  [](BuildContext&, const RouterState& s) -> Widget {
@@ -84,8 +90,6 @@ class HouseOpsTabTest : public testing::HousePlanBackendTest {
          .themeMode = ThemeMode::system,
          .localizationsDelegates = AppLocalizations::delegates(),
          .navigatorBuilder = [this](BuildContext&) { return RouterView({.router = router_}); }}));
-    loaded();
-    tap("house-open-ops");
     loaded();
   }
   void loaded() {
@@ -156,6 +160,18 @@ class HouseOpsTabTest : public testing::HousePlanBackendTest {
   WidgetTester t_;
   std::shared_ptr<Router> router_;
 };
+
+// The rounds of reads between opening a house and its homeowner's card: a read added in series
+// shows here. The homeowner is the client the house names, with the client's address.
+TEST_F(HouseOpsTabTest, TheHouseAndItsHomeownerTakeOneRoundOfReads) {
+  const HouseRecord h = newBuild("Rounds House");
+  sql("update public.clients set street = '12 Elm Street' where organization_id = $1::uuid",
+      {org_});
+  http::testing::ClientRounds rounds;
+  show(h.id);
+  EXPECT_TRUE(t_.exists(find::textContaining("12 Elm Street")));
+  EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
+}
 
 TEST_F(HouseOpsTabTest, BuilderSectionsShowForNewBuildsAndHousesWithDrawsOrInspections) {
   // A flip with permits and selections only has no builder sections.

@@ -1,6 +1,7 @@
 // The plan hub headless against the local backend: the tab the route names, the Confirm tab of an
 // approver (approve, retry, reject or keep, buttons held while a send runs) and of a technician,
 // the empty queue, and the queue snack bar's "Review" opening it.
+#include "platform/http/testing/rounds_counter.h"
 #include "app/plan/plan_hub_screen.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,42 @@ class PlanHubTest : public testing::ProxiedOwnerBackendTest {
   std::shared_ptr<Router> router_;
   std::int64_t sentInvoice_ = 0;
 };
+
+// The rounds of reads between opening the hub and its forecast: the settings, the parts, the
+// demand, the purchases, quotes and sales and the product lines go out together, and what the
+// quotes and the product lines name is read by their ids. A read added in series shows here.
+TEST_F(PlanHubTest, ItsForecastTakesTwoRoundsOfReads) {
+  const std::string part = value(
+      "insert into public.parts (organization_id, part_number, description, is_active) "
+      "values ($1::uuid, 'P-1', 'Bracket', true) returning id::text",
+      {org_});
+  const std::string estimate = value(
+      "insert into public.estimates (organization_id, client_id, amount, estimate_number, status) "
+      "values ($1::uuid, $2::bigint, 10, 'EST-R1', 'sent') returning id::text",
+      {org_, std::to_string(client_)});
+  sql("insert into public.estimate_items (organization_id, estimate_id, part_id, description, "
+      "quantity, unit_price) values ($1::uuid, $2::bigint, $3::bigint, 'Bracket', 2, 5)",
+      {org_, estimate, part});
+  const std::string bom = value(
+      "insert into public.assembly_boms (organization_id, name, assembly_number, is_active) "
+      "values ($1::uuid, 'Body', 'A-1', true) returning id::text",
+      {org_});
+  sql("insert into public.assembly_bom_lines (organization_id, bom_id, part_id, quantity) "
+      "values ($1::uuid, $2::bigint, $3::bigint, 1)",
+      {org_, bom, part});
+  http::testing::ClientRounds rounds;
+  int atFirstContent = 0;
+  t_.setWindowSize({900, 820});
+  t_.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                     .home = make<PlanHubScreen>(std::nullopt)}));
+  t_.pumpUntil(
+      [&] {
+        atFirstContent = rounds.rounds();
+        return !t_.exists(keyed("plan-forecast-loading"));
+      },
+      "the forecast");
+  EXPECT_EQ(atFirstContent, 2) << rounds.requests() << " requests";
+}
 
 TEST_F(PlanHubTest, AnApproverSendsRetriesAndRejects) {
   const auto pending = item("Send invoice INV-1", "pending");

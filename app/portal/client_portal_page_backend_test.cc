@@ -209,7 +209,7 @@ class ClientPortalPageTest : public testing::OwnerBackendTest {
 
 // The rounds of reads between opening a link and the page's first answer: a read added in series
 // shows here.
-TEST_F(ClientPortalPageTest, ItsFirstAnswerTakesSevenRoundsOfReads) {
+TEST_F(ClientPortalPageTest, ItsFirstAnswerTakesOneRoundOfReads) {
   invoice("INV-R1", "120");
   WidgetTester t;
   http::testing::ClientRounds rounds;
@@ -219,7 +219,7 @@ TEST_F(ClientPortalPageTest, ItsFirstAnswerTakesSevenRoundsOfReads) {
                     .home = make<ClientPortalWidget>(token_)}));
   t.pumpUntil([&] { return !t.exists(key("portal-loading")); }, "the first answer");
   EXPECT_TRUE(t.exists(text("INV-R1")));
-  EXPECT_EQ(rounds.rounds(), 7) << rounds.requests() << " requests";
+  EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
 }
 
 TEST_F(ClientPortalPageTest, ARefusedLinkShowsTheBrokenLinkWithNoTabsOrFooter) {

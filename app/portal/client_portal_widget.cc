@@ -9,6 +9,7 @@
 #include "app/services/portal/client_portal_service.h"
 #include "app/services/portal/portal_addon_service.h"
 #include "app/utils/unicode_text.h"
+#include "base/async.h"
 #include "app/utils/web_address.h"
 #include "app/widgets/brand.h"
 #include "app/widgets/portal_document_actions.h"
@@ -100,29 +101,31 @@ Task<> ClientPortalState::_load(bool quietly) {
     _error.reset();
   });
   const std::string token = this->token();
-  auto bundle = token.empty() ? std::nullopt
-                              : co_await ClientPortalService::instance().loadPortal(token);
-  if (!mounted()) co_return;
-  if (!bundle) {
+  const auto refuse = [this] {
     setState([&] {
       _loading = false;
       _error = kInvalidLink;
     });
-    co_return;
-  }
-  auto payments = co_await ClientPortalService::instance().getPaymentsForPortal(token);
-  auto intake = co_await PortalIntakeService::instance().loadForPortalToken(token);
-  auto booking = co_await PortalBookingService::instance().loadForPortalToken(token);
-  auto addons = co_await PortalAddonService::instance().list(token);
-  auto prep = co_await PortalAddonService::instance().prepRequest(token);
-  auto roadside = co_await PortalRoadsideService::instance().load(token);
-  std::optional<BookingAvailability> availability;
-  if (booking) {
-    ++availabilityAsked_;  // a fetch still out for an older choice is now stale
-    availability =
-        co_await BookingAvailabilityService::instance().portalAvailability(token, _bookingService);
-  }
+  };
+  // Without a token there is nothing to ask for.
+  if (token.empty()) co_return refuse();
+  // Every read needs only the token, and each checks it itself: they go out together. The open
+  // times are asked for beside them and kept only when the organization takes visit requests.
+  ++availabilityAsked_;  // a fetch still out for an older choice is now stale
+  auto [bundle, payments, intake, booking, addons, prep, roadside, offered] =
+      co_await base::whenAll(
+          ClientPortalService::instance().loadPortal(token),
+          ClientPortalService::instance().getPaymentsForPortal(token),
+          PortalIntakeService::instance().loadForPortalToken(token),
+          PortalBookingService::instance().loadForPortalToken(token),
+          PortalAddonService::instance().list(token),
+          PortalAddonService::instance().prepRequest(token),
+          PortalRoadsideService::instance().load(token),
+          BookingAvailabilityService::instance().portalAvailability(token, _bookingService));
   if (!mounted()) co_return;
+  if (!bundle) co_return refuse();
+  std::optional<BookingAvailability> availability;
+  if (booking) availability = std::move(offered);
   setState([&] {
     _session = bundle->session;
     _invoices = bundle->invoices;

@@ -15,6 +15,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/portal/machine_status_portal_widget.h"
 #include "app/portal/portal_intake_settings_screen.h"
+#include "app/portal/quote_portal_widget.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/utils/network_image_loader.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -27,6 +28,7 @@
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/toggles.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace {
@@ -187,6 +189,25 @@ class PortalPagesTest : public testing::OwnerBackendTest {
 
   std::shared_ptr<Router> router_;
 };
+
+// The rounds of reads between opening a published quote page and its form, for a visitor signed
+// in nowhere: a read added in series shows here.
+TEST_F(PortalPagesTest, APublishedQuotePageTakesOneRoundOfReads) {
+  const std::string slug = "quotes-" + value("select substr(md5(random()::text), 1, 10)");
+  sql("update public.organizations set quote_portal_slug = $2, quote_portal_enabled = true "
+      "where id = $1::uuid",
+      {org_, slug});
+  AuthService::instance().setOrganizationContext(std::nullopt);
+  AuthService::instance().setCurrentUser(std::nullopt);
+  SupaLoom::reinitialize(env_->anonKey, env_->url);
+  WidgetTester t;
+  http::testing::ClientRounds rounds;
+  t.pumpWidget(App({.theme = WexloomTheme::forBrightness(Brightness::light).toThemeData(),
+                    .localizationsDelegates = AppLocalizations::delegates(),
+                    .home = make<QuotePortalWidget>(slug)}));
+  t.pumpUntil([&] { return t.exists(key("quote-submit")); }, "the quote form");
+  EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
+}
 
 TEST_F(PortalPagesTest, ARefusedStatusLinkSaysSo) {
   const std::string expired = value(

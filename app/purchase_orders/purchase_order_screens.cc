@@ -12,6 +12,7 @@
 #include "app/purchase_orders/purchase_order_services.h"
 #include "app/services/documents/document_navigation.h"
 #include "app/utils/failure_text.h"
+#include "base/async.h"
 #include "app/utils/real_text.h"
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
@@ -201,15 +202,13 @@ class PurchaseOrderDetailState : public State<PurchaseOrderDetailWidget> {
   std::int64_t id() const { return widget().purchaseOrderId; }
 
   Task<> _load() {
-    auto order = co_await services_.getPurchaseOrder(id());
+    // The lines and the supplier are read by the order's id: all three go out together.
+    auto [order, lines, supplier] =
+        co_await base::whenAll(services_.getPurchaseOrder(id()), services_.getItems(id()),
+                               services_.getSupplierOfOrder(id()));
     if (!order) {
       if (mounted()) setState([&] { order_.reset(); });
       co_return;
-    }
-    auto lines = co_await services_.getItems(order->id());
-    std::optional<SupplierRow> supplier;
-    if (const auto supplierId = order->supplierId()) {
-      supplier = co_await services_.getSupplier(*supplierId);
     }
     if (!mounted()) co_return;
     setState([&] {

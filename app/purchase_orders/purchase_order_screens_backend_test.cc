@@ -12,6 +12,7 @@
 #include "app/purchase_orders/purchase_order_services.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "platform/prefs/preferences.h"
 
 namespace app {
@@ -76,6 +77,32 @@ class PurchaseOrderScreensBackendTest : public testing::OwnerBackendTest {
   std::vector<std::string> previews_;
   std::vector<std::string> shares_;
 };
+
+// The rounds of reads between opening an order and its supplier and lines showing: a read added
+// in series shows here. An order that names no supplier shows the dash.
+TEST_F(PurchaseOrderScreensBackendTest, TheDetailsFirstContentTakesOneRoundOfReads) {
+  const std::string acme = newRow(
+      "insert into public.supplier (organization_id, supplier_name) values ($1::uuid, 'Acme "
+      "Tool Supply')",
+      {org_});
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "a supplier" : "no supplier");
+    const std::string order = newRow(
+        "insert into public.purchase_orders (organization_id, po_number, status, supplier_id, "
+        "total_amount) values ($1::uuid, $2, 'draft', nullif($3, '')::bigint, 9)",
+        {org_, named ? "PO-R1" : "PO-R2", named ? acme : ""});
+    sql("insert into public.purchase_order_items (organization_id, purchase_order_id, "
+        "description, quantity, unit_price) values ($1::uuid, $2::bigint, 'Bracket', 2, 4.5)",
+        {org_, order});
+    h_.reset();
+    http::testing::ClientRounds rounds;
+    h_ = std::make_unique<testing::RouterHarness>("/purchase-order-detail?purchaseOrderId=" +
+                                                  order);
+    h_->t.pumpUntil([&] { return h_->shows("Bracket"); }, "the order's lines");
+    EXPECT_TRUE(h_->shows(named ? "Acme Tool Supply" : "\u2014"));
+    EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
+  }
+}
 
 TEST_F(PurchaseOrderScreensBackendTest, AnOrderWrittenSentReceivedAndPaid) {
   const std::string zenith = newRow(

@@ -73,9 +73,10 @@ PurchaseOrderServices shownServices(bool withSuppliers) {
         Json{{"id", 1}, {"description", "ABC-1 — Bracket"}, {"quantity", 2}, {"unit_price", 4.5}});
     return base::Future<std::vector<PurchaseOrderItemsRow>>::ready(rows);
   };
-  s.getSupplier = [](std::int64_t id) {
+  // Order 2 names supplier 1.
+  s.getSupplierOfOrder = [](std::int64_t) {
     return base::Future<std::optional<SupplierRow>>::ready(
-        SupplierRow(Json{{"id", id}, {"supplier_name", "Acme Tool Supply"}}));
+        SupplierRow(Json{{"id", 1}, {"supplier_name", "Acme Tool Supply"}}));
   };
   return s;
 }

@@ -54,9 +54,13 @@ struct OrderFakes {
     s.getItems = [this](std::int64_t) {
       return base::Future<std::vector<PurchaseOrderItemsRow>>::ready(items);
     };
-    s.getSupplier = [this](std::int64_t id) {
-      if (!suppliers.contains(id)) return base::Future<std::optional<SupplierRow>>::ready({});
-      return base::Future<std::optional<SupplierRow>>::ready(suppliers.at(id));
+    s.getSupplierOfOrder = [this](std::int64_t orderId) {
+      std::optional<SupplierRow> named;
+      if (orders.contains(orderId) && orders.at(orderId).contains("supplier_id")) {
+        const auto supplier = suppliers.find(orders.at(orderId).at("supplier_id").get<std::int64_t>());
+        if (supplier != suppliers.end()) named = supplier->second;
+      }
+      return base::Future<std::optional<SupplierRow>>::ready(std::move(named));
     };
     s.updateStatus = [this](std::int64_t id, std::string status) {
       statusWrites.emplace_back(id, status);

@@ -44,7 +44,9 @@ PurchaseOrderServices PurchaseOrderServices::app() {
   s.getItems = [](std::int64_t id) {
     return PurchaseOrderService::instance().getItemsForPurchaseOrder(id);
   };
-  s.getSupplier = [](std::int64_t id) { return PurchaseOrderService::instance().getSupplier(id); };
+  s.getSupplierOfOrder = [](std::int64_t id) {
+    return PurchaseOrderService::instance().getSupplierOfPurchaseOrder(id);
+  };
   s.updateStatus = [](std::int64_t id, std::string status) {
     return PurchaseOrderService::instance().updatePurchaseOrderStatus(id, std::move(status));
   };

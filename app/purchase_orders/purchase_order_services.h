@@ -47,7 +47,9 @@ struct PurchaseOrderServices {
   std::function<base::Future<std::vector<PurchaseOrdersRow>>()> getPurchaseOrders;
   std::function<base::Future<std::optional<PurchaseOrdersRow>>(std::int64_t)> getPurchaseOrder;
   std::function<base::Future<std::vector<PurchaseOrderItemsRow>>(std::int64_t)> getItems;
-  std::function<base::Future<std::optional<SupplierRow>>(std::int64_t)> getSupplier;
+  // The supplier the purchase order of that id names.
+  std::function<base::Future<std::optional<SupplierRow>>(std::int64_t purchaseOrderId)>
+      getSupplierOfOrder;
   // The lines a receipt could not post (empty for other statuses and for a full receipt).
   std::function<base::Future<std::vector<std::string>>(std::int64_t, std::string status)>
       updateStatus;

@@ -408,13 +408,14 @@ HttpClient::HttpClient() : HttpClient(Options{}) {}
 
 HttpClient::HttpClient(Options options) : impl_(std::make_unique<Impl>()) {
   // Nearly every request goes to the one backend: with libsoup's default of two connections per
-  // host, a third request waited until one of the first two was answered.
+  // host, a third request waited until one of the first two was answered. A screen's reads go out
+  // together (the client portal's are eight), and one waiting for a connection costs a round trip.
   // The User-Agent is set per message: a session's own would replace the one a request names
   // (tile servers ask each application to name itself).
   impl_->userAgent = options.userAgent;
   impl_->session = soup_session_new_with_options("user-agent", nullptr, "timeout", 0u,
-                                                 "idle-timeout", 30u, "max-conns-per-host", 6,
-                                                 nullptr);
+                                                 "idle-timeout", 30u, "max-conns-per-host", 10,
+                                                 "max-conns", 20, nullptr);
   if (GTlsDatabase* trusted = trustedAuthorities())
     soup_session_set_tls_database(impl_->session, trusted);
 }

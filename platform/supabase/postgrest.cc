@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/async.h"
 #include "base/run_loop.h"
 #include "platform/supabase/client_core.h"
 #include "platform/supabase/errors.h"
@@ -638,10 +639,23 @@ base::Future<Rows> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pag
     if (first) total = countFromContentRange(response.header("Content-Range"));
     Rows rows = decodeRows(response);
     if (rows.empty()) break;
-    from += static_cast<std::int64_t>(rows.size());
-    const bool shortPage = static_cast<std::int64_t>(rows.size()) < pageSize;
+    const auto got = static_cast<std::int64_t>(rows.size());
+    from += got;
+    const bool shortPage = got < pageSize;
     all.append(std::move(rows));
     if (total ? from >= *total : shortPage) break;
+    if (first && total) {
+      // The rest is known now: it goes out at once, in pages of the size the server gave.
+      std::vector<base::Future<http::Response>> rest;
+      for (std::int64_t at = from; at < *total; at += got) {
+        PostgrestQuery next = q;
+        next.range(at, at + got - 1);
+        rest.push_back(fetch(std::move(next), Shape::kList));
+      }
+      for (const http::Response& answer : co_await base::whenAll(std::move(rest)))
+        all.append(decodeRows(answer));
+      break;
+    }
   }
   co_return all;
 }
@@ -790,7 +804,8 @@ base::Future<void> PostgrestQuery::runPagesByKeys(PostgrestQuery q, std::vector<
 namespace supabase {
 namespace {
 
-// At most this many ranges are read at once: the client keeps six connections to a host.
+// At most this many ranges are read at once, leaving some of the client's connections to a host
+// for the other reads of the screen.
 constexpr int kMaxKeyRanges = 6;
 
 std::int64_t integerKeyOf(const Row& row, const std::string& key) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/async.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -388,14 +389,22 @@ TEST_F(RestBackendTest, PagingReadsPastTheRowCap) {
 
 TEST_F(RestBackendTest, TheRowCapServerCutsAPlainReadAndPagedReadsGoPastIt) {
   if (env_.rowCapUrl.empty()) GTEST_SKIP() << "BALTRUNE_ROWCAP_BACKEND_URL is not set";
-  const int rows = env_.rowCap + 2;
+  // Four pages of the cap, the last one short.
+  const int rows = 3 * env_.rowCap + 2;
   Json batch = Json::array();
   for (int i = 0; i < rows; ++i) batch.push_back({{"name", "row"}, {"qty", i}});
   wait(client_->from(items_).insert(batch).execute());
   auto capped = SupabaseClient::create(env_.rowCapUrl, env_.serviceKey);
   auto q = capped->from(items_).select("id, qty").order("qty", true);
   EXPECT_EQ(wait(q.list()).size(), static_cast<std::size_t>(env_.rowCap));
-  EXPECT_EQ(wait(q.listAll()).size(), static_cast<std::size_t>(rows));
+  {
+    // The first page brings the count; the pages after it go out together.
+    http::testing::ClientRounds rounds;
+    Json all = wait(q.listAll());
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) EXPECT_EQ(all[i]["qty"], i);
+    EXPECT_EQ(rounds.rounds(), 2) << rounds.requests() << " requests";
+  }
   EXPECT_EQ(wait(capped->from(items_).select("id, qty").listByKeys({"id"})).size(),
             static_cast<std::size_t>(rows));
   capped->dispose();

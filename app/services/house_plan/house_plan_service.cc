@@ -548,23 +548,34 @@ base::Future<std::optional<HousePlanBundle>> readHouseApart(HousePlanService& se
 }  // namespace
 
 base::Future<std::optional<HousePlanBundle>> HousePlanService::readHouse(std::string houseId) {
+  // The buy list and the homeowner are read by the house's id: all three go out together.
+  auto houseRead = houseWithLists(houseId).list();
+  auto buyItemsRead = listBuyItems(houseId);
+  auto homeownerRead = homeownerOfHouse(houseId);
   std::optional<supabase::Rows> rows;
+  std::exception_ptr houseFailure;
   try {
-    rows = co_await houseWithLists(houseId).list();
+    rows = co_await houseRead;
   } catch (const supabase::PostgrestException& e) {
-    if (!embedRefused(e)) throw;
-    debugLine("readHouse", e);
+    if (!embedRefused(e)) houseFailure = std::current_exception();
+    if (!houseFailure) debugLine("readHouse", e);
+  } catch (...) {
+    houseFailure = std::current_exception();
   }
+  if (houseFailure || !rows || rows->empty()) {
+    // The reads beside it are waited for, so that neither is left running unobserved.
+    try {
+      (void)co_await buyItemsRead;
+    } catch (...) {
+    }
+    (void)co_await homeownerRead;
+  }
+  if (houseFailure) std::rethrow_exception(houseFailure);
   if (!rows) co_return co_await readHouseApart(*this, std::move(houseId));
   if (rows->empty()) co_return std::nullopt;
   const supabase::JsonView house = rows->front().value();
   HousePlanBundle bundle;
   bundle.house = HouseRecord::fromRow(AnswerRow(house));
-  auto buyItemsRead = listBuyItems(houseId);
-  auto homeownerRead = resolveHomeowner(bundle.house.clientId);
-  // The requests leave on the loop's next turn; the embedded lists become records while the buy
-  // list is on its way.
-  co_await base::nextTurn();
   std::exception_ptr failure;
   try {
     bundle.phases = embeddedPhases(house);
@@ -705,6 +716,21 @@ base::Future<std::vector<HouseClientRef>> HousePlanService::listHomeowners() {
     if (!client.clientId.empty()) out.push_back(std::move(client));
   }
   co_return out;
+}
+
+base::Future<std::optional<HouseClientRef>> HousePlanService::homeownerOfHouse(
+    std::string houseId) {
+  const auto org = organization();
+  if (!org) co_return std::nullopt;
+  try {
+    const base::Json row = co_await SupaLoom::client()->rpc(
+        "house_homeowner", {{"p_house_id", houseId}, {"p_organization_id", *org}});
+    if (!row.is_object()) co_return std::nullopt;
+    co_return HouseClientRef::fromMap(row);
+  } catch (const std::exception& e) {
+    debugLine("homeownerOfHouse", e);
+    co_return std::nullopt;
+  }
 }
 
 base::Future<std::optional<HouseClientRef>> HousePlanService::resolveHomeowner(

@@ -67,6 +67,8 @@ class HousePlanService {
   base::Future<std::vector<TechniciansRow>> listCrew();
   base::Future<std::vector<HouseClientRef>> listHomeowners();
   base::Future<std::optional<HouseClientRef>> resolveHomeowner(std::optional<std::string> clientId);
+  // The same by the house's id, with no need to read the house first.
+  base::Future<std::optional<HouseClientRef>> homeownerOfHouse(std::string houseId);
   // Moves the house's remaining phases by calendar days; the number of phases moved.
   base::Future<int> slipRemaining(int days, std::string fromPhaseId, std::string houseId);
 

@@ -9,6 +9,7 @@
 
 #include "app/services/house_plan/house_plan_backend_fixture.h"
 #include "base/debug_log.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "platform/supabase/errors.h"
 
 namespace app {
@@ -515,9 +516,13 @@ TEST_F(HousePlanServiceBackendTest, DrawInvoicesDraftOncePerDraw) {
 }
 
 TEST_F(HousePlanServiceBackendTest, LoadHouseGathersOneBundle) {
-  std::size_t before = mark();
-  EXPECT_FALSE(wait(service().loadHouse("00000000-0000-0000-0000-000000000000")));
-  EXPECT_EQ(mark() - before, 1u);
+  {
+    // The house, its buy list and its homeowner go out together: a missing house is known in one
+    // round, its buy list and homeowner read beside it for nothing.
+    http::testing::ClientRounds rounds;
+    EXPECT_FALSE(wait(service().loadHouse("00000000-0000-0000-0000-000000000000")));
+    EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
+  }
 
   auto h = house("Oak", "C-missing");
   sql("update public.houses set client_display_name = 'Stored name', rehab_budget = 9000 "

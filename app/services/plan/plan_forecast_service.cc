@@ -189,15 +189,15 @@ base::Future<std::vector<PlanPartSnapshot>> readParts(std::string org) {
   co_return parts;
 }
 
-base::Future<std::vector<PlanDemandSource>> estimateDemand(std::string org,
-                                                           PlanSettingsSnapshot settings,
-                                                           base::DateTime now) {
+base::Future<std::vector<PlanDemandSource>> estimateDemand(
+    std::string org, base::Future<PlanSettingsSnapshot> settingsRead, base::DateTime now) {
   std::vector<PlanDemandSource> out;
   auto query = SupaLoom::client()->from("estimates");
   query.select("id,promised_date,valid_until,created_at,win_percent")
       .eq("organization_id", org)
       .in("status", jsonList({"draft", "sent"}));
   const Rows estimates = co_await allRows(query);
+  const PlanSettingsSnapshot settings = co_await settingsRead;
   if (estimates.empty()) co_return out;
   constexpr std::string_view t = "estimates";
   struct Facts {
@@ -362,7 +362,7 @@ struct ProductLines {
 
 base::Future<ProductLines> productLines(
     std::string org, int year,
-    std::unordered_map<std::int64_t, std::vector<PlanYearQuantity>> sold) {
+    base::Future<std::unordered_map<std::int64_t, std::vector<PlanYearQuantity>>> soldRead) {
   ProductLines out;
   const auto client = SupaLoom::client();
   auto bomQuery = client->from("assembly_boms");
@@ -434,6 +434,7 @@ base::Future<ProductLines> productLines(
     if (id && !number.empty()) partByNumber[number] = *id;
   }
 
+  const auto sold = co_await soldRead;
   for (const Row& r : boms) {
     const auto id = integerOf(r, "assembly_boms", "id");
     if (!id) continue;
@@ -519,19 +520,21 @@ PlanForecastService& PlanForecastService::instance() {
 }
 
 base::Future<PlanForecastBundle> PlanForecastService::compute() {
-  const PlanSettingsSnapshot settings = co_await PlanSettingsService::instance().load();
+  auto settingsRead = PlanSettingsService::instance().load();
   const auto org = AuthService::instance().currentOrganizationId();
   const base::DateTime now = base::DateTime::now();
   // Without an organization every read would mix all the user's organizations.
-  if (!org) co_return engine_.forecast({}, {}, settings, now);
-  // The reads do not depend on one another (the product lines need only the sales); they run
-  // at once, and the first failure awaited ends the computation.
+  if (!org) co_return engine_.forecast({}, {}, co_await settingsRead, now);
+  // The reads do not depend on one another (the settings and the sales are used only once the
+  // rows are in); they run at once, and the first failure awaited ends the computation.
   auto partsRead = readParts(*org);
-  auto estimatesRead = estimateDemand(*org, settings, now);
+  auto estimatesRead = estimateDemand(*org, settingsRead, now);
   auto buildsRead = buildOrderDemand(*org, now);
   auto purchasesRead = lastPurchaseByPart(*org);
   auto rfqsRead = lastSentRfqByPart(*org);
   auto soldRead = partsSoldByYear(*org);
+  auto productRead = productLines(*org, now.year(), soldRead);
+  const PlanSettingsSnapshot settings = co_await settingsRead;
   std::vector<PlanPartSnapshot> parts = co_await partsRead;
   std::vector<PlanDemandSource> demand = co_await estimatesRead;
   const std::vector<PlanDemandSource> builds = co_await buildsRead;
@@ -546,7 +549,7 @@ base::Future<PlanForecastBundle> PlanForecastService::compute() {
   }
   PlanForecastExtras extras;
   extras.partsSoldByYear = co_await soldRead;
-  ProductLines product = co_await productLines(*org, now.year(), extras.partsSoldByYear);
+  ProductLines product = co_await productRead;
   extras.productLines = std::move(product.lines);
   extras.rdChanges = std::move(product.changes);
   co_return engine_.forecast(demand, parts, settings, now, extras);

@@ -5,6 +5,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "base/async.h"
 #include "base/time.h"
 
 namespace app {
@@ -96,15 +97,16 @@ base::Future<PlanSettingsSnapshot> PlanSettingsService::load() {
   if (!organization) co_return PlanSettingsSnapshot{};
   if (cached_ && cached_->organizationId == *organization) co_return cached_->snapshot;
   const auto client = SupaLoom::client();
-  const auto row = co_await client->from("plan_settings")
-                       .select("*")
-                       .eq("organization_id", *organization)
-                       .maybeSingle();
-  const base::Json org = co_await client->from("organizations")
-                             .select("default_hourly_rate")
-                             .eq("id", *organization)
-                             .limit(1)
-                             .list();
+  // The two reads need only the organization: they go out together.
+  auto rowRead =
+      client->from("plan_settings").select("*").eq("organization_id", *organization).maybeSingle();
+  auto orgRead = client->from("organizations")
+                     .select("default_hourly_rate")
+                     .eq("id", *organization)
+                     .limit(1)
+                     .list();
+  auto [row, orgRows] = co_await base::whenAll(std::move(rowRead), std::move(orgRead));
+  const base::Json org = std::move(orgRows);
   double fallbackRate = PlanSettingsSnapshot{}.hourlyRate;
   if (!org.empty() && org[0].contains("default_hourly_rate") &&
       !org[0]["default_hourly_rate"].is_null())

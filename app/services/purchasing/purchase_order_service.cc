@@ -96,6 +96,14 @@ base::Future<std::optional<SupplierRow>> PurchaseOrderService::getSupplier(
   return SupplierService::instance().getSupplier(supplierId);
 }
 
+base::Future<std::optional<SupplierRow>> PurchaseOrderService::getSupplierOfPurchaseOrder(
+    std::int64_t purchaseOrderId) {
+  const base::Json row = co_await SupaLoom::client()->rpc(
+      "purchase_order_supplier", {{"p_purchase_order_id", purchaseOrderId}});
+  if (!row.is_object()) co_return std::nullopt;
+  co_return SupplierRow(row);
+}
+
 base::Future<std::vector<std::string>> PurchaseOrderService::updatePurchaseOrderStatus(
     std::int64_t purchaseOrderId, std::string status) {
   auto& sync = QboAutoSyncService::instance();

@@ -56,6 +56,9 @@ class PurchaseOrderService {
       std::int64_t purchaseOrderId);
   // The `supplier` row of that id, or none.
   base::Future<std::optional<SupplierRow>> getSupplier(std::int64_t supplierId);
+  // The supplier the purchase order names, read by the order's id (no need to read the order
+  // first); none when it names none.
+  base::Future<std::optional<SupplierRow>> getSupplierOfPurchaseOrder(std::int64_t purchaseOrderId);
 
   // Writes the status and raises its accounting event. "sent" is written only over a draft, so a
   // received or paid order keeps its status (and raises nothing). "received" receives the order

@@ -374,10 +374,11 @@ std::vector<std::string> distinctSorted(std::vector<std::string_view>& views) {
 }  // namespace
 
 std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs) {
-  std::vector<BuyAcc> accs;
-  std::unordered_map<std::string, std::size_t> index;
+  // Each key's sums live in its table entry: one random access a need, not two.
+  std::unordered_map<std::string, BuyAcc> index;
   // Buckets for a key per need: the table never grows while the needs go in.
   index.reserve(needs.size());
+  std::vector<BuyAcc*> accs;
   std::deque<std::string> owned;
   std::string key;
   for (const auto& need : needs) {
@@ -394,15 +395,14 @@ std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs)
     } else {
       key = toLowerText(trimmed);
     }
-    const auto [it, added] = index.try_emplace(key, accs.size());
+    const auto [it, added] = index.try_emplace(key);
+    BuyAcc& acc = it->second;
     if (added) {
-      BuyAcc acc;
       acc.label = std::string(trimmedView(need.label, owned));
       acc.unit = need.unit;
       acc.partId = need.partId;
-      accs.push_back(std::move(acc));
+      accs.push_back(&acc);
     }
-    BuyAcc& acc = accs[it->second];
     acc.sum += need.quantity;
     if (need.onHand > acc.onHand) acc.onHand = need.onHand;
     if (need.estimatedCost) acc.cost = acc.cost.value_or(0) + *need.estimatedCost;
@@ -421,7 +421,8 @@ std::vector<BuyWeekLine> BuyWeekEngine::merge(const std::vector<BuyNeed>& needs)
   }
   std::vector<BuyWeekLine> lines;
   lines.reserve(accs.size());
-  for (auto& acc : accs) {
+  for (BuyAcc* entry : accs) {
+    BuyAcc& acc = *entry;
     const double toBuy = acc.sum - acc.onHand;
     if (!(toBuy > 1e-4)) continue;
     BuyWeekLine line;

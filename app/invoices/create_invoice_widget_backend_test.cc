@@ -2,7 +2,8 @@
 // organization's owner, with the device's database holding the client and a job: a lump sum at a
 // custom rate is stored with its tax and the device's job flagged invoiced, and comes back into
 // the form the way it was typed; saved unchanged it stores the same total; an edit keeps its
-// lines in their order, and with line items off removes them all.
+// lines in their order, and with line items off removes them all; a job converted from an
+// estimate is drafted from what the job holds.
 #include "app/invoices/create_invoice_widget.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/test_support.h"
+#include "app/services/estimates/estimate_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/widgets/segmented_button.h"
@@ -280,6 +282,51 @@ TEST_F(CreateInvoiceFromJobBackendTest, AJobWhoseClientIsNotOnTheBackendKeepsThe
   EXPECT_TRUE(h_->shows("Ann Lee: Lee Farms"));
   ASSERT_NO_FATAL_FAILURE(saveAndWaitForDetail());
   EXPECT_EQ(column(shownInvoiceId(), "client_id"), std::to_string(clientId_));
+}
+
+// A job converted from an estimate is drafted from what the job holds: its timed hours at the
+// shop's rate, then the estimate's part line that the conversion copied to the job. The estimate's
+// own labour line and its price are not billed.
+TEST_F(CreateInvoiceBackendTest, AJobConvertedFromAnEstimateIsDraftedFromTheJob) {
+  const std::int64_t pump = std::stoll(sql("insert into public.parts (organization_id, "
+                                           "part_number, description) values ($1, 'PN-7', "
+                                           "'Pump') returning id::text",
+                                           {org_})
+                                           .at(0)
+                                           .at("id")
+                                           .get<std::string>());
+  local_.db()
+      .insert("local_parts", {{"id", pump}, {"part_number", "PN-7"}, {"description", "Pump"}})
+      .get();
+  const auto line = [](std::string description, double quantity, double price,
+                       std::optional<std::int64_t> partId) {
+    DocumentLineInput l;
+    l.description = std::move(description);
+    l.quantity = Money::fromDouble(quantity);
+    l.unitPrice = Money::fromDouble(price);
+    l.partId = partId;
+    return l;
+  };
+  auto& estimates = EstimateService::instance();
+  const EstimatesRow estimate = supabase::testing::wait(estimates.createEstimate(
+      clientId_, {line("Labor - Service call", 2.5, 95, std::nullopt), line("Pump", 1, 180, pump)},
+      std::nullopt));
+  const std::string title = "Job from " + estimate.estimateNumber();
+  const auto job = supabase::testing::wait(estimates.convertToJobDetailed(estimate.id(), title));
+  ASSERT_TRUE(job);
+  // The timer ran for 36 seconds.
+  local_.db()
+      .insert("local_job_sessions", {{"job_id", job->jobId},
+                                     {"duration", 36'000},
+                                     {"start_time", "1"},
+                                     {"end_time", "37"},
+                                     {"synced", 1}})
+      .get();
+
+  open("/create-invoice?localJobId=" + job->jobId);
+  h_->t.pumpUntil([&] { return h_->shows(title) && !h_->shows("Loading job…"); }, "the draft");
+  EXPECT_EQ(shownLines(*h_),
+            (std::vector<std::string>{"Labor - " + title + "|0.01|85.00", "Pump|1|180.00"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/services/invoices/finance_refresh_bus.h"
 #include "app/services/jobs/job_invoice_status_service.h"
 #include "app/utils/line_item_units.h"
+#include "base/async.h"
 #include "base/clock.h"
 #include "platform/supabase/errors.h"
 
@@ -563,11 +564,12 @@ base::Future<Money> InvoiceService::getTotalPaidForInvoice(std::int64_t invoiceI
 }
 
 base::Future<Money> InvoiceService::getBalanceForInvoice(std::int64_t invoiceId) {
-  const auto invoice = co_await getInvoice(invoiceId);
+  // The payments do not wait for the invoice's amount.
+  const auto [invoice, sums] =
+      co_await base::whenAll(getInvoice(invoiceId), paymentSums(invoiceId));
   if (!invoice) co_return Money();
   const Money amount =
       Money::fromJson(invoice->data().value("amount", base::Json())).value_or(Money());
-  const PaymentSums sums = co_await paymentSums(invoiceId);
   co_return balanceFrom(amount, sums.paid, sums.writeOffs);
 }
 

@@ -417,8 +417,8 @@ base::Future<std::optional<InvoicesRow>> InvoiceService::getInvoice(std::int64_t
 
 namespace {
 
-// The organization's invoices the filter lets through, newest first, read in pages of ascending
-// id.
+// The organization's invoices the filter lets through, newest first, read in ranges of id asked
+// for together: a list within one page takes one round.
 base::Future<std::vector<InvoicesRow>> organizationInvoices(
     std::function<void(supabase::PostgrestQuery&)> filter) {
   const auto organization = co_await organizationId();
@@ -426,7 +426,7 @@ base::Future<std::vector<InvoicesRow>> organizationInvoices(
   auto q = SupaLoom::client()->from("invoices").select("*");
   q.eq("organization_id", *organization);
   filter(q);
-  co_return newestFirst<InvoicesRow>(co_await q.listByKeys({"id"}));
+  co_return newestFirst<InvoicesRow>(co_await q.listByKeyRanges("id"));
 }
 
 }  // namespace

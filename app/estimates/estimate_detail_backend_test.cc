@@ -6,7 +6,12 @@
 #include <string>
 
 #include "app/estimates/estimate_detail_services.h"
+#include "app/estimates/estimate_detail_widget.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/notify/notify_test_fixture.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace {
@@ -102,6 +107,30 @@ TEST_F(EstimateDetailBackendTest, TheLinkedJobIsReadFromTheBackendAndAGoneOneIsN
   EXPECT_EQ(entry.scheduledAt, base::DateTime::local(2026, 4, 2, 11, 17, 42));
   sql("delete from public.jobs where id = $1::bigint", {std::to_string(job)});
   EXPECT_FALSE(wait(EstimateDetailServices::app().readJob(job)));
+}
+
+// The rounds of requests between opening the screen and its summary showing, for an estimate whose
+// job is linked on this opening and for one linked before: a request added in series shows here.
+// The row, its items and its linked job are shown in one update, and linking the job is a write
+// that waits for the row (and, the first time, for a new job number).
+TEST_F(EstimateDetailBackendTest, ItsFirstContentTakesItsRoundsOfRequests) {
+  const auto client = newClient({});
+  const EstimatesRow estimate = newEstimate(client, "EST-D-R");
+  const struct {
+    const char* opening;
+    int rounds;
+  } openings[] = {{"the first", 9}, {"the next", 5}};
+  for (const auto& [opening, expected] : openings) {
+    SCOPED_TRACE(opening);
+    http::testing::ClientRounds rounds;
+    {
+      ui::WidgetTester t;
+      t.pumpWidget(ui::App({.localizationsDelegates = AppLocalizations::delegates(),
+                            .home = ui::make<EstimateDetailWidget>(estimate.id())}));
+      t.pumpUntil([&] { return t.exists(ui::find::text("EST-D-R")); }, "the estimate's number");
+    }
+    EXPECT_EQ(rounds.rounds(), expected) << rounds.requests() << " requests";
+  }
 }
 
 }  // namespace

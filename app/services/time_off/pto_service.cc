@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/services/scheduling/scheduling_service.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -415,8 +416,13 @@ base::Future<TechnicianLeaveIndex> PtoService::leaveIndex(
     SyncContext ctx, base::DateTime last, base::DateTime first,
     std::optional<std::vector<TechniciansRow>> technicians) {
   if (!ctx.organizationId) co_return TechnicianLeaveIndex{};
-  const std::vector<PtoRequest> approved = co_await listApprovedOverlapping(ctx, first, last);
-  if (!technicians) technicians = co_await SchedulingService::activeTechniciansOf(ctx);
+  // The active technicians, when they are to be read, are asked for beside the requests.
+  auto read = technicians
+                  ? base::Future<std::vector<TechniciansRow>>::ready(std::move(*technicians))
+                  : SchedulingService::activeTechniciansOf(ctx);
+  auto [approved, listed] =
+      co_await base::whenAll(listApprovedOverlapping(ctx, first, last), std::move(read));
+  technicians = std::move(listed);
   std::map<std::string, std::int64_t> byUser;
   std::map<std::int64_t, std::string> names;
   for (const auto& technician : *technicians) {

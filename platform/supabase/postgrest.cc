@@ -638,10 +638,31 @@ base::Future<Rows> PostgrestQuery::runListAll(PostgrestQuery q, std::int64_t pag
     if (first) total = countFromContentRange(response.header("Content-Range"));
     Rows rows = decodeRows(response);
     if (rows.empty()) break;
-    from += static_cast<std::int64_t>(rows.size());
-    const bool shortPage = static_cast<std::int64_t>(rows.size()) < pageSize;
+    const auto got = static_cast<std::int64_t>(rows.size());
+    from += got;
+    const bool shortPage = got < pageSize;
     all.append(std::move(rows));
     if (total ? from >= *total : shortPage) break;
+    if (first && total) {
+      // The rest is known: its pages, each as long as the first answer (the server's cap when
+      // that is below pageSize), are asked for together.
+      std::vector<base::Future<http::Response>> pages;
+      for (std::int64_t start = from; start < *total; start += got) {
+        PostgrestQuery rest = q;
+        rest.range(start, start + got - 1);
+        pages.push_back(fetch(std::move(rest), Shape::kList));
+      }
+      for (std::size_t i = 0; i < pages.size(); ++i) {
+        try {
+          all.append(decodeRows(co_await std::move(pages[i])));
+        } catch (...) {
+          // The pages still under way are of no interest now.
+          for (std::size_t j = i + 1; j < pages.size(); ++j) pages[j].onComplete([] {});
+          throw;
+        }
+      }
+      break;
+    }
   }
   co_return all;
 }

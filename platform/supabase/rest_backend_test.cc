@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/async.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/supabase/testing/backend_env.h"
 
@@ -398,6 +399,31 @@ TEST_F(RestBackendTest, TheRowCapServerCutsAPlainReadAndPagedReadsGoPastIt) {
   EXPECT_EQ(wait(q.listAll()).size(), static_cast<std::size_t>(rows));
   EXPECT_EQ(wait(capped->from(items_).select("id, qty").listByKeys({"id"})).size(),
             static_cast<std::size_t>(rows));
+  capped->dispose();
+}
+
+// Once the first page tells the total, the pages after it go out together, also when the server
+// cuts every page to its cap: two rounds, whatever the number of pages.
+TEST_F(RestBackendTest, OffsetPagesPastTheRowCapGoOutTogetherOnceTheTotalIsKnown) {
+  if (env_.rowCapUrl.empty()) GTEST_SKIP() << "BALTRUNE_ROWCAP_BACKEND_URL is not set";
+  const int rows = env_.rowCap * 3 + 1;
+  Json batch = Json::array();
+  for (int i = 0; i < rows; ++i) batch.push_back({{"name", "row"}, {"qty", i}});
+  wait(client_->from(items_).insert(batch).execute());
+  auto capped = SupabaseClient::create(env_.rowCapUrl, env_.serviceKey);
+  struct Case {
+    const char* server;
+    std::shared_ptr<SupabaseClient> client;
+    std::int64_t pageSize;
+  } cases[] = {{"capped", capped, 1000}, {"whole pages", client_, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    http::testing::ClientRounds rounds;
+    const Json all = wait(c.client->from(items_).select("qty").order("qty", true).listAll(c.pageSize));
+    EXPECT_EQ(rounds.rounds(), 2) << rounds.requests() << " requests";
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) ASSERT_EQ(all[i]["qty"], i) << i;
+  }
   capped->dispose();
 }
 

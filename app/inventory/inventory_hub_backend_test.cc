@@ -133,12 +133,9 @@ TEST_F(InventoryHubTest, TheFirstLoadMakesTheDefaultLocationsAndTheLinksOpenThei
 // The rounds of requests between opening the hub and its lists showing: a request added in series
 // shows here. The first opening writes the two default locations, one after the other.
 TEST_F(InventoryHubTest, ItsListsTakeTheirRoundsOfRequests) {
-  const struct {
-    const char* opening;
-    int rounds;
-  } openings[] = {{"the locations made", 4}, {"the locations there", 1}};
-  for (const auto& [opening, expected] : openings) {
-    SCOPED_TRACE(opening);
+  // The first opening makes the locations, the next finds them.
+  for (const int expected : {4, 1}) {
+    SCOPED_TRACE(expected);
     t_.pumpWidget(SizedBox({}));
     http::testing::ClientRounds rounds;
     open();

@@ -19,13 +19,13 @@
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/tasks/job_task_service.h"
 #include "app/widgets/job_tasks_editor.h"
+#include "base/future.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
-#include "platform/http/testing/delay_proxy.h"
 #include "platform/http/testing/rounds_counter.h"
 
 namespace app {
@@ -72,9 +72,17 @@ class JobPageBackendTest : public testing::DeviceBackendTest {
         [this] { return base::Future<SyncContext>::ready(ctx()); }, [](bool, bool) {}, [] {}});
   }
 
+  // The backend's notes of the job once the gate opens.
+  static base::Future<HydratedNotes> heldFetch(std::shared_ptr<base::Completer<void>> gate,
+                                               SyncContext c, std::string id) {
+    co_await gate->future();
+    co_return co_await JobCloudSync::hydrateJobNotesFromCloud(c, id);
+  }
+
   // The job page for the job, signed in and offline, its tasks read locally; counts the notes
-  // fetches it makes.
-  void openSignedIn(WidgetTester& t, const std::string& jobId, int* fetches) {
+  // fetches it makes, each held until the gate opens when there is one.
+  void openSignedIn(WidgetTester& t, const std::string& jobId, int* fetches,
+                    std::shared_ptr<base::Completer<void>> gate = nullptr) {
     AuthService::instance().setOrganizationContext(
         OrganizationContext{.organizationId = org_, .role = "owner"});
     auto& tasks = JobTasksEditorServices::overrides();
@@ -88,11 +96,11 @@ class JobPageBackendTest : public testing::DeviceBackendTest {
     JobPageServices services;
     services.isSignedIn = [] { return true; };
     services.isOnline = [] { return false; };
-    services.hydrateNotes = [this, fetches](std::string id) {
+    services.hydrateNotes = [this, fetches, gate](std::string id) {
       ++*fetches;
       SyncContext c = ctx();
       c.db = SQLiteManager::database();
-      return JobCloudSync::hydrateJobNotesFromCloud(c, id);
+      return gate ? heldFetch(gate, c, id) : JobCloudSync::hydrateJobNotesFromCloud(c, id);
     };
     router_ = std::make_shared<Router>(RouterConfig{
         .routes = {{"clientOskendelWithMaterials", "/clientOskendelWithMaterials",
@@ -196,10 +204,8 @@ TEST_F(JobPageBackendTest, BlankLocalNotesAreFetchedFromTheBackendOnceWhileSigne
 }
 
 // The job is a local row: the page shows it before any request is answered, also while the
-// backend's notes of a row without any are still being fetched from a backend far away.
+// backend's notes of a row without any are still to come.
 TEST_F(JobPageBackendTest, ItsJobShowsBeforeAnyRoundOfRequests) {
-  http::testing::DelayProxy far(env_.url);
-  device_ = ownerDevice({"local_jobs"}, far.url());
   testing::ManagedDatabase local;
   const std::int64_t job = backendJob("JOB-RD1", "Gate code 4321");
   localJob(local.db(), "JOB-RD1", job);
@@ -207,12 +213,14 @@ TEST_F(JobPageBackendTest, ItsJobShowsBeforeAnyRoundOfRequests) {
       {"scheduled_date", DateTime::local(2027, 3, 1, 9, 0).microsecondsSinceEpoch()}};
   local.db().update("local_jobs", when, "job_Id = ?", {"JOB-RD1"}).get();
   int fetches = 0;
+  auto notes = std::make_shared<base::Completer<void>>();
   WidgetTester t;
   http::testing::ClientRounds rounds;
-  openSignedIn(t, "JOB-RD1", &fetches);
+  openSignedIn(t, "JOB-RD1", &fetches, notes);
   t.pumpUntil([&] { return t.exists(find::textContaining("Scheduled 3/1/2027")); },
               "the job's meta line");
   EXPECT_EQ(rounds.rounds(), 0) << rounds.requests() << " requests";
+  notes->complete();
   waitForFetchedNotes(t, local, "JOB-RD1");
   EXPECT_EQ(fetches, 1);
 }

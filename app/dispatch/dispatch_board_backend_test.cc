@@ -36,6 +36,7 @@
 #include "engine/widgets/basic.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "platform/intl/intl.h"
 
 namespace app {
@@ -383,6 +384,24 @@ TEST_F(DispatchBoardBackendTest, ThePageAndTabHeadersNameTodayAndDaysStepByCalen
   }
 }
 
+// The rounds of requests between opening the board and its day showing, its jobs with their
+// technicians and a technician's leave: a request added in series shows here.
+TEST_F(DispatchBoardBackendTest, TheDayTakesItsRoundsOfRequests) {
+  const std::int64_t kim = technician("Kim"), lou = technician("Lou");
+  leave(lou, "sick", "2027-04-06", "2027-04-06");
+  job("R-1", 8, kim);
+  job("R-2", 10, lou);
+  jobAt("R-3", kDay.add(std::chrono::hours(24 + 9)), kim);
+  http::testing::ClientRounds rounds;
+  WidgetTester t({.size = {1000, 800}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay.add(std::chrono::hours(7)))), false));
+  t.pumpUntil([&] { return !t.exists(key("dispatch-loading")); }, "the board's load");
+  EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::text("Job R-1")));
+  EXPECT_TRUE(t.exists(find::textContaining("Lou (Sick)")));
+}
+
 TEST_F(DispatchBoardBackendTest, AFailingLoadShowsItsErrorWithRetryAndOnlyTheLatestLoadApplies) {
   job("T-1", 9);
   jobAt("N-1", kDay.add(std::chrono::hours(24 + 9)));
@@ -429,9 +448,10 @@ TEST_F(DispatchBoardBackendTest, AnyFailingBackendReadOfTheDayFailsTheLoadAndEve
   const std::int64_t ann = technician("Ann");
   job("F-1", 9, ann);
   job("F-2", 11);
+  // The assignments come embedded in the jobs' read: refusing that read refuses them too.
   struct Case {
     std::set<std::string> failing;  // tables whose reads the backend refuses
-  } cases[] = {{{"technicians", "jobs"}}, {{"jobs"}}, {{"job_technicians"}}};
+  } cases[] = {{{"technicians", "jobs"}}, {{"jobs"}}, {{"technicians"}}};
   for (const Case& c : cases) {
     const std::string label = ::testing::PrintToString(c.failing);
     proxy.policy = [&](const testing::ProxyRequest& r) {

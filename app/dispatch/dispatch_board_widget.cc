@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "app/dispatch/capacity_calendar_panel.h"
 #include "app/dispatch/dispatch_board_list.h"
@@ -26,6 +27,7 @@
 #include "app/widgets/job_schedule_map_widget.h"
 #include "app/widgets/sms_composer_launcher.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "engine/core/focus_widgets.h"
 #include "engine/core/keyboard.h"
@@ -421,15 +423,20 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
   Task<BoardResult> _fetchBoard(base::DateTime day) {
     SchedulingService& s = scheduling();
     SyncContext c = co_await ctx();
-    BoardResult r;
-    r.entries = co_await s.getDispatchBoardForDay(day);
+    // Every read goes out at once; those that need the roster take it as it comes, and the
+    // leave reads the same roster beside its requests.
+    auto entries = s.getDispatchBoardForDay(day);
     // The roster of the context the board reads, the app's own when none is given.
-    r.technicians = co_await SchedulingService::activeTechniciansOf(c);
-    r.techLocations = co_await TechnicianLocationService::locationsForDayIn(
-        {.client = c.client, .organizationId = c.organizationId.value_or("")}, day, r.technicians);
-    r.weekEntries = co_await s.getDispatchBoardForWeek(day);
+    auto technicians = SchedulingService::activeTechniciansOf(c);
+    auto locations = TechnicianLocationService::locationsForDayIn(
+        {.client = c.client, .organizationId = c.organizationId.value_or("")}, day, technicians);
+    auto week = s.getDispatchBoardForWeek(day);
     const base::DateTime monday = sameTimeDaysAway(day, -(day.weekday() - 1));
-    r.leave = co_await PtoService::leaveIndex(c, sameTimeDaysAway(monday, 6), monday, r.technicians);
+    auto leave = PtoService::leaveIndex(c, sameTimeDaysAway(monday, 6), monday);
+    BoardResult r;
+    std::tie(r.entries, r.technicians, r.techLocations, r.weekEntries, r.leave) =
+        co_await base::whenAll(std::move(entries), std::move(technicians), std::move(locations),
+                               std::move(week), std::move(leave));
     co_return r;
   }
 

@@ -6,7 +6,12 @@
 #include <string>
 
 #include "app/estimates/estimate_detail_services.h"
+#include "app/estimates/estimate_detail_widget.h"
+#include "app/l10n/app_localizations.h"
 #include "app/services/notify/notify_test_fixture.h"
+#include "engine/testing/widget_tester.h"
+#include "engine/widgets/app.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace {
@@ -102,6 +107,25 @@ TEST_F(EstimateDetailBackendTest, TheLinkedJobIsReadFromTheBackendAndAGoneOneIsN
   EXPECT_EQ(entry.scheduledAt, base::DateTime::local(2026, 4, 2, 11, 17, 42));
   sql("delete from public.jobs where id = $1::bigint", {std::to_string(job)});
   EXPECT_FALSE(wait(EstimateDetailServices::app().readJob(job)));
+}
+
+// The rounds of requests between opening the screen and its summary showing, for an estimate whose
+// job was linked on an earlier opening: a request added in series shows here. The row, its items
+// and its linked job are shown in one update, and making sure of the linked job is a write that
+// waits for the row and is answered before the local copy of the job is written.
+TEST_F(EstimateDetailBackendTest, ItsFirstContentTakesFiveRoundsOfRequests) {
+  const auto client = newClient({});
+  const EstimatesRow estimate = newEstimate(client, "EST-D-R");
+  auto openUntilShown = [&] {
+    ui::WidgetTester t;
+    t.pumpWidget(ui::App({.localizationsDelegates = AppLocalizations::delegates(),
+                          .home = ui::make<EstimateDetailWidget>(estimate.id())}));
+    t.pumpUntil([&] { return t.exists(ui::find::text("EST-D-R")); }, "the estimate's number");
+  };
+  openUntilShown();  // links the job
+  http::testing::ClientRounds rounds;
+  openUntilShown();
+  EXPECT_EQ(rounds.rounds(), 5) << rounds.requests() << " requests";
 }
 
 }  // namespace

@@ -229,15 +229,18 @@ class CreatePartScreenState : public State<CreatePartScreen> {
   // ---- loading
 
   Task<> _loadPrefs() {
+    // An existing part's reads do not wait for the naming rules, which only the new part's
+    // form and the auto-build switch use.
+    auto prefs = PartNamingService::instance().getPreferences();
+    if (_isExisting()) co_await _loadExistingPart();
     try {
-      prefs_ = co_await PartNamingService::instance().getPreferences();
+      prefs_ = co_await std::move(prefs);
     } catch (...) {
       // Without the organization's rules the form still opens, on the built-in ones.
       base::debugConsole("CreatePartScreen.loadPrefs: " +
                          base::describeError(std::current_exception()));
       prefs_ = PartNamingService::defaults();
     }
-    if (_isExisting()) co_await _loadExistingPart();
     setState([&] {
       autoBuild_ = _isExisting() ? false : PartNamingService::autoApplyOf(prefs_);
       loading_ = false;
@@ -249,6 +252,8 @@ class CreatePartScreenState : public State<CreatePartScreen> {
 
   Task<> _loadExistingPart() {
     const std::string key = partKey();
+    // The backend's row of the part is asked for beside the local read.
+    auto backend = backendRow(key);
     try {
       auto& local = SQLiteManager::instance();
       co_await local.initialize();
@@ -256,7 +261,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
       std::optional<PartsRow> stored;
       if (rows.empty()) {
         // Not pulled to this device yet: the organization's backend row stands in.
-        stored = co_await backendRow(key);
+        stored = co_await backend;
         recordLookedUp_ = true;
         if (!stored) {
           setState([&] { missing_ = true; });
@@ -281,13 +286,14 @@ class CreatePartScreenState : public State<CreatePartScreen> {
           }
         }
         fill(partFormFromRow(row));
-        co_await _resolveSupabasePartMeta(key);
+        co_await _resolveSupabasePartMeta(backend);
       }
       co_await _checkDuplicates();
     } catch (...) {
       base::debugConsole("CreatePartScreen.loadExisting: " +
                          base::describeError(std::current_exception()));
       // An unread part must not be saved: its blank form would overwrite the stored one.
+      backend.onComplete([] {});
       setState([&] { missing_ = true; });
     }
   }
@@ -333,9 +339,9 @@ class CreatePartScreenState : public State<CreatePartScreen> {
     });
   }
 
-  Task<> _resolveSupabasePartMeta(std::string key) {
+  Task<> _resolveSupabasePartMeta(base::Future<std::optional<PartsRow>> read) {
     try {
-      const auto row = co_await backendRow(key);
+      const auto row = co_await read;
       setState([&] { recordLookedUp_ = true; });
       if (row) applyBackendMeta(*row);
     } catch (...) {

@@ -30,6 +30,7 @@
 #include "engine/testing/form_sweep.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/text_field.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "platform/images/testing/test_pictures.h"
 #include "plugins/url_launcher/testing/fake_url_launcher.h"
 
@@ -231,6 +232,21 @@ TEST_F(CreatePartScreenTest, TheRoutesHandTheirArgumentsToTheForm) {
   EXPECT_TRUE(t().exists(byKey("create-part-bom")));
   type("part-number", "  ");
   EXPECT_TRUE(titled("Part"));
+}
+
+// The rounds of requests between opening a part of the device and its form showing: a request
+// added in series shows here. The form waits for the backend's row of the part and the first
+// duplicate check, whose search leaves out that row.
+TEST_F(CreatePartScreenTest, APartsFormTakesItsRoundsOfRequests) {
+  const std::string key = made({.partNumber = "R-1", .description = "Reducer", .quantity = 1});
+  harness_.reset();
+  http::testing::ClientRounds rounds;
+  harness_ = std::make_unique<testing::RouterHarness>("/partNumber?partIDInfo=" + key);
+  harness_->t.setWindowSize({1280, 2400});
+  t().pumpUntil([&] { return !t().exists(byKey("create-part-loading")); }, "the form");
+  EXPECT_EQ(rounds.rounds(), 2) << rounds.requests() << " requests";
+  t().pumpAndSettle();
+  EXPECT_EQ(textOf("part-number"), "R-1");
 }
 
 TEST_F(CreatePartScreenTest, AnEditIsSavedHereThenOnTheBackendOrLeftForThePush) {

@@ -11,7 +11,9 @@
 
 #include "app/inventory/barcode_scanner_screen.h"
 #include "app/inventory/stock_screens_fixture.h"
+#include "engine/widgets/basic.h"
 #include "engine/widgets/text_field.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace hub_test {
@@ -125,6 +127,20 @@ TEST_F(InventoryHubTest, TheFirstLoadMakesTheDefaultLocationsAndTheLinksOpenThei
     EXPECT_EQ(router_->location(), link.path);
     router_->pop();
     t_.pumpAndSettle();
+  }
+}
+
+// The rounds of requests between opening the hub and its lists showing: a request added in series
+// shows here. The first opening writes the two default locations, one after the other.
+TEST_F(InventoryHubTest, ItsListsTakeTheirRoundsOfRequests) {
+  // The first opening makes the locations, the next finds them.
+  for (const int expected : {4, 1}) {
+    SCOPED_TRACE(expected);
+    t_.pumpWidget(SizedBox({}));
+    http::testing::ClientRounds rounds;
+    open();
+    EXPECT_EQ(rounds.rounds(), expected) << rounds.requests() << " requests";
+    EXPECT_TRUE(t_.exists(find::descendant(find::byKind("ListTile"), find::text("Warehouse"))));
   }
 }
 

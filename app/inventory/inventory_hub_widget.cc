@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/utils/real_text.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/brand.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 #include "engine/core/navigator.h"
@@ -225,12 +227,11 @@ class InventoryHubState : public State<InventoryHubWidget> {
     std::optional<std::string> failure;
     try {
       auto& inventory = InventoryService::instance();
-      co_await inventory.ensureDefaultLocations();
-      auto locations = co_await inventory.listLocations();
-      auto moves = co_await inventory.recentMoves();
+      // The moves do not wait for the locations; the locations made sure of are those listed.
+      auto read = co_await base::whenAll(inventory.defaultedLocations(), inventory.recentMoves());
       setState([&] {
-        locations_ = std::move(locations);
-        moves_ = std::move(moves);
+        locations_ = std::move(std::get<0>(read));
+        moves_ = std::move(std::get<1>(read));
       });
     } catch (...) {
       failure = base::describeError(std::current_exception());

@@ -123,10 +123,15 @@ base::Future<void> PartDuplicates::runChecks() {
       query.excludeBusinessPartId = host_->partId;
     std::vector<PartDuplicateMatch> matches;
     std::set<std::int64_t> linked;
+    std::optional<base::Future<std::set<std::int64_t>>> alternates;
     try {
-      matches = co_await actions_.find(std::move(query));
-      if (backendId) linked = co_await actions_.alternateIds(*backendId);
+      auto found = actions_.find(std::move(query));
+      // The alternates do not wait for the search.
+      if (backendId) alternates = actions_.alternateIds(*backendId);
+      matches = co_await std::move(found);
+      if (alternates) linked = co_await *alternates;
     } catch (...) {
+      if (alternates) alternates->onComplete([] {});
       base::debugConsole("PartDuplicates.check: " + base::describeError(std::current_exception()));
     }
     if (host_) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/document_editor.h"
 #include "app/workspace/open_in_window_button.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "engine/core/clipboard.h"
 #include "engine/core/media_query.h"
@@ -178,21 +180,20 @@ class InvoiceDetailState : public State<InvoiceDetailWidget> {
   Task<> _load() {
     try {
       const std::int64_t invoiceId = id();
-      auto invoice = co_await services_.getInvoice(invoiceId);
-      auto items = co_await services_.getItems(invoiceId);
-      auto payments = co_await services_.getPayments(invoiceId);
-      const Money paid = co_await services_.getTotalPaid(invoiceId);
-      const Money balance = co_await services_.getBalance(invoiceId);
-      auto account = co_await services_.paymentAccount();
-      auto providers = co_await services_.financingProviders();
+      // None of the reads needs another's answer: they go out together, one round between them.
+      auto read =
+          co_await base::whenAll(services_.getInvoice(invoiceId), services_.getItems(invoiceId),
+                                 services_.getPayments(invoiceId),
+                                 services_.getTotalPaid(invoiceId), services_.getBalance(invoiceId),
+                                 services_.paymentAccount(), services_.financingProviders());
       setState([&] {
-        invoice_ = std::move(invoice);
-        items_ = std::move(items);
-        payments_ = std::move(payments);
-        totalPaid_ = paid;
-        balance_ = balance;
-        account_ = std::move(account);
-        providers_ = std::move(providers);
+        invoice_ = std::move(std::get<0>(read));
+        items_ = std::move(std::get<1>(read));
+        payments_ = std::move(std::get<2>(read));
+        totalPaid_ = std::get<3>(read);
+        balance_ = std::get<4>(read);
+        account_ = std::move(std::get<5>(read));
+        providers_ = std::move(std::get<6>(read));
         loadError_.reset();
         loading_ = false;
       });

@@ -73,13 +73,13 @@ class InvoiceDetailBackendTest : public testing::OwnerBackendTest {
 
 // The rounds of reads between opening the screen and its balance showing: a read added in series
 // shows here.
-TEST_F(InvoiceDetailBackendTest, ItsFirstContentTakesEightRoundsOfReads) {
+TEST_F(InvoiceDetailBackendTest, ItsFirstContentTakesOneRoundOfReads) {
   h_.reset();
   http::testing::ClientRounds rounds;
   h_ = std::make_unique<testing::RouterHarness>("/invoice-detail?invoiceId=" +
                                                 std::to_string(invoiceId_));
   h_->t.pumpUntil([&] { return shownRow("Balance due") == "$100.00"; }, "the balance");
-  EXPECT_EQ(rounds.rounds(), 8) << rounds.requests() << " requests";
+  EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
 }
 
 TEST_F(InvoiceDetailBackendTest, APaymentAndAWriteOffComeBackAsTheNewBalance) {

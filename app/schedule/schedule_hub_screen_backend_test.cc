@@ -19,6 +19,7 @@
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/text.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace {
@@ -150,6 +151,18 @@ TEST_F(ScheduleHubTest, WithoutAnOrganizationBothListsAreEmptyAndNothingWaits) {
   EXPECT_TRUE(t.exists(find::descendant(keyed("hub-approvals"), find::text("Nothing waiting"))));
   EXPECT_FALSE(t.exists(keyed("hub-banner")));
   EXPECT_FALSE(t.exists(keyed("hub-error")));
+}
+
+// The rounds of requests between opening the hub and its lists showing: a request added in series
+// shows here. Seeding the policies and accruing are writes, one after the other, before the
+// policies and balances they change are read; the requests and names go out beside them.
+TEST_F(ScheduleHubTest, ItsListsTakeThreeRoundsOfRequests) {
+  const auto mine = request(ownerId_, "vacation", day(3), day(3), 8, "pending");
+  http::testing::ClientRounds rounds;
+  WidgetTester t({.size = {820, 1400}});
+  open(t);
+  EXPECT_EQ(rounds.rounds(), 3) << rounds.requests() << " requests";
+  EXPECT_TRUE(t.exists(keyed(rowKey(mine))));
 }
 
 TEST_F(ScheduleHubTest, OnlyYourDecidedRequestsShowNeitherRowsNorTheEmptyText) {

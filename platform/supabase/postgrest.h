@@ -149,7 +149,8 @@ class PostgrestQuery {
   // Exactly one row, else the server's "PGRST116".
   base::Future<base::Json> single() const&;
   base::Future<base::Json> single() &&;
-  // Every row, read in pages of pageSize so the server's row cap cannot cut the list short.
+  // Every row, read in pages of pageSize so the server's row cap cannot cut the list short. The
+  // first page tells the total; the pages after it are then asked for at once, two rounds in all.
   // Give the query an order on a unique key so pages do not overlap.
   base::Future<Rows> listAll(std::int64_t pageSize = 1000) const;
   // Every row, in pages ordered ascending by keys, each page starting after the last row read

@@ -410,6 +410,31 @@ TEST_F(RestBackendTest, TheRowCapServerCutsAPlainReadAndPagedReadsGoPastIt) {
   capped->dispose();
 }
 
+// Once the first page tells the total, the pages after it go out together, also when the server
+// cuts every page to its cap: two rounds, whatever the number of pages.
+TEST_F(RestBackendTest, OffsetPagesPastTheRowCapGoOutTogetherOnceTheTotalIsKnown) {
+  if (env_.rowCapUrl.empty()) GTEST_SKIP() << "BALTRUNE_ROWCAP_BACKEND_URL is not set";
+  const int rows = env_.rowCap * 3 + 1;
+  Json batch = Json::array();
+  for (int i = 0; i < rows; ++i) batch.push_back({{"name", "row"}, {"qty", i}});
+  wait(client_->from(items_).insert(batch).execute());
+  auto capped = SupabaseClient::create(env_.rowCapUrl, env_.serviceKey);
+  struct Case {
+    const char* server;
+    std::shared_ptr<SupabaseClient> client;
+    std::int64_t pageSize;
+  } cases[] = {{"capped", capped, 1000}, {"whole pages", client_, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    http::testing::ClientRounds rounds;
+    const Json all = wait(c.client->from(items_).select("qty").order("qty", true).listAll(c.pageSize));
+    EXPECT_EQ(rounds.rounds(), 2) << rounds.requests() << " requests";
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) ASSERT_EQ(all[i]["qty"], i) << i;
+  }
+  capped->dispose();
+}
+
 TEST_F(RestBackendTest, KeysetPagingReadsEveryRowOnceAcrossTiesAndTheRowCap) {
   // Many rows share a first key, and the text keys hold the characters a filter must quote and
   // those that nest JSON, escaped or not.

@@ -356,7 +356,9 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   // ---- load
 
   Task<> _start() {
-    co_await _loadJobNotesAndMeta();
+    // The local row and the client label paint before any backend answer; the backend's notes of
+    // a row without any, and the sessions, are asked for together after.
+    const std::optional<std::string> notesToFetch = co_await _loadLocalJobMeta();
     co_await _refreshClientLabel();
     if (services_.isOnline()) {
       base::unawaited([]() -> base::Future<void> {
@@ -367,6 +369,7 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
         }
       }());
     }
+    if (notesToFetch) co_await _fetchNotes(*notesToFetch);
   }
 
   Task<> _refreshClientLabel() {
@@ -404,12 +407,19 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
   }
 
   Task<> _loadJobNotesAndMeta() {
+    const std::optional<std::string> notesToFetch = co_await _loadLocalJobMeta();
+    if (notesToFetch) co_await _fetchNotes(*notesToFetch);
+  }
+
+  // Paints the job from its local row; gives the job key when its notes are to be fetched from
+  // the backend, and leaves the notes as they were until then.
+  Task<std::optional<std::string>> _loadLocalJobMeta() {
     const auto& id = widget().props.jobID;
     base::debugConsole(std::string("JobNotes: build=hydrate-v3 jobID=") + id.value_or("null"));
     if (!_jobId()) {
       base::debugConsole("JobNotes: widget.jobID is null — cannot load notes");
       setState([&] { _notesLoaded = true; });
-      co_return;
+      co_return std::nullopt;
     }
     const std::string key = trimText(*id);
     base::debugConsole(std::string("JobNotes: loading for jobKey=") + key);
@@ -432,19 +442,10 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       access = notBlankTrimmed((*row)["access_notes"]);
       dispatcher = notBlankTrimmed((*row)["dispatcher_notes"]);
     }
+    std::optional<std::string> notesToFetch;
     if (!access && !dispatcher) {
       if (services_.isSignedIn()) {
-        try {
-          const HydratedNotes found = co_await services_.hydrateNotes(key);
-          base::debugConsole(std::string("JobNotes: hydrate result access=") +
-                             std::string(found.access ? "true" : "false") +
-                             " dispatcher=" + std::string(found.dispatcher ? "true" : "false"));
-          if (auto a = trimmedOrNone(found.access)) access = a;
-          if (auto d = trimmedOrNone(found.dispatcher)) dispatcher = d;
-        } catch (...) {
-          base::debugConsole(std::string("JobNotes: hydrate threw: ") +
-                             base::describeError(std::current_exception()));
-        }
+        notesToFetch = key;
       } else {
         base::debugConsole("JobNotes: skip hydrate — not logged in");
       }
@@ -474,8 +475,11 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
       if (auto client = notBlankTrimmed((*row)["client_id"])) _localClientId = client;
     }
     setState([&] {
-      _accessNotes = access;
-      _dispatcherNotes = dispatcher;
+      if (!notesToFetch) {
+        _accessNotes = access;
+        _dispatcherNotes = dispatcher;
+        _notesLoaded = true;
+      }
       if (row) {
         const sqlite::Row& r = *row;
         _localTitle = notBlankTrimmed(r["title"]);
@@ -496,6 +500,27 @@ class _ClientOskendelWithMaterialsWidgetState : public State<ClientOskendelWithM
         if (scheduled.isInteger()) _scheduledAt = dateTimeFromSqliteEpoch(scheduled.asInteger());
       }
       _servicePlaceLine = placeLine;
+    });
+    co_return notesToFetch;
+  }
+
+  // The backend's notes of a job whose local row has none; a value found replaces the blank one.
+  Task<> _fetchNotes(std::string key) {
+    std::optional<std::string> access, dispatcher;
+    try {
+      const HydratedNotes found = co_await services_.hydrateNotes(key);
+      base::debugConsole(std::string("JobNotes: hydrate result access=") +
+                         std::string(found.access ? "true" : "false") +
+                         " dispatcher=" + std::string(found.dispatcher ? "true" : "false"));
+      access = trimmedOrNone(found.access);
+      dispatcher = trimmedOrNone(found.dispatcher);
+    } catch (...) {
+      base::debugConsole(std::string("JobNotes: hydrate threw: ") +
+                         base::describeError(std::current_exception()));
+    }
+    setState([&] {
+      _accessNotes = access;
+      _dispatcherNotes = dispatcher;
       _notesLoaded = true;
     });
   }

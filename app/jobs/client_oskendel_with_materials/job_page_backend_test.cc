@@ -19,12 +19,14 @@
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/tasks/job_task_service.h"
 #include "app/widgets/job_tasks_editor.h"
+#include "base/future.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace {
@@ -70,7 +72,70 @@ class JobPageBackendTest : public testing::DeviceBackendTest {
         [this] { return base::Future<SyncContext>::ready(ctx()); }, [](bool, bool) {}, [] {}});
   }
 
+  // The backend's notes of the job once the gate opens.
+  static base::Future<HydratedNotes> heldFetch(std::shared_ptr<base::Completer<void>> gate,
+                                               SyncContext c, std::string id) {
+    co_await gate->future();
+    co_return co_await JobCloudSync::hydrateJobNotesFromCloud(c, id);
+  }
+
+  // The job page for the job, signed in and offline, its tasks read locally; counts the notes
+  // fetches it makes, each held until the gate opens when there is one.
+  void openSignedIn(WidgetTester& t, const std::string& jobId, int* fetches,
+                    std::shared_ptr<base::Completer<void>> gate = nullptr) {
+    AuthService::instance().setOrganizationContext(
+        OrganizationContext{.organizationId = org_, .role = "owner"});
+    auto& tasks = JobTasksEditorServices::overrides();
+    tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
+    tasks.listForJob = [this](std::string id) {
+      SyncContext c = ctx();
+      c.db = SQLiteManager::database();
+      return JobTaskService::listForJob(c, id);
+    };
+    tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
+    JobPageServices services;
+    services.isSignedIn = [] { return true; };
+    services.isOnline = [] { return false; };
+    services.hydrateNotes = [this, fetches, gate](std::string id) {
+      ++*fetches;
+      SyncContext c = ctx();
+      c.db = SQLiteManager::database();
+      return gate ? heldFetch(gate, c, id) : JobCloudSync::hydrateJobNotesFromCloud(c, id);
+    };
+    router_ = std::make_shared<Router>(RouterConfig{
+        .routes = {{"clientOskendelWithMaterials", "/clientOskendelWithMaterials",
+                    [services](BuildContext&, const RouterState& s) {
+                      return makeClientOskendelWithMaterialsWidget(
+                          {.jobID = s.queryParameters.at("jobID"), .services = services});
+                    }}},
+        .initialLocation = "/clientOskendelWithMaterials?jobID=" + jobId});
+    t.setWindowSize({1200, 1400});
+    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
+                      .navigatorBuilder = [router = router_](BuildContext&) {
+                        return RouterView({.router = router});
+                      }}));
+  }
+  void waitForFetchedNotes(WidgetTester& t, testing::ManagedDatabase& local,
+                           const std::string& jobId) {
+    t.pumpUntil(
+        [&] {
+          auto rows =
+              local.db()
+                  .rawQuery("SELECT access_notes FROM local_jobs WHERE job_Id = '" + jobId + "'")
+                  .get();
+          return !rows.empty() && rows.front()["access_notes"].isText();
+        },
+        "the fetched notes in the local row");
+    t.pumpAndSettle();
+  }
+  void TearDown() override {
+    router_.reset();
+    JobTasksEditorServices::overrides() = {};
+    AuthService::instance().setOrganizationContext(std::nullopt);
+  }
+
   std::unique_ptr<Device> device_;
+  std::shared_ptr<Router> router_;
 };
 
 TEST_F(JobPageBackendTest, AnOpeningBecomesTheJobsDateAndJoinsItsCrewEverywhere) {
@@ -126,55 +191,38 @@ TEST_F(JobPageBackendTest, BlankLocalNotesAreFetchedFromTheBackendOnceWhileSigne
   testing::ManagedDatabase local;
   const std::int64_t job = backendJob("JOB-NT1", "Gate code 4321");
   localJob(local.db(), "JOB-NT1", job);
-  AuthService::instance().setOrganizationContext(
-      OrganizationContext{.organizationId = org_, .role = "owner"});
-  auto& tasks = JobTasksEditorServices::overrides();
-  tasks.hydrateTasksFromCloud = [](std::string) { return base::Future<int>::ready(0); };
-  tasks.listForJob = [this](std::string id) {
-    SyncContext c = ctx();
-    c.db = SQLiteManager::database();
-    return JobTaskService::listForJob(c, id);
-  };
-  tasks.primaryTrade = [] { return base::Future<std::string>::ready("general"); };
   int fetches = 0;
-  JobPageServices services;
-  services.isSignedIn = [] { return true; };
-  services.isOnline = [] { return false; };
-  services.hydrateNotes = [this, &fetches](std::string id) {
-    ++fetches;
-    SyncContext c = ctx();
-    c.db = SQLiteManager::database();
-    return JobCloudSync::hydrateJobNotesFromCloud(c, id);
-  };
   {
-    auto router = std::make_shared<Router>(RouterConfig{
-        .routes = {{"clientOskendelWithMaterials", "/clientOskendelWithMaterials",
-                    [&](BuildContext&, const RouterState& s) {
-                      return makeClientOskendelWithMaterialsWidget(
-                          {.jobID = s.queryParameters.at("jobID"), .services = services});
-                    }}},
-        .initialLocation = "/clientOskendelWithMaterials?jobID=JOB-NT1"});
     WidgetTester t;
-    t.setWindowSize({1200, 1400});
-    t.pumpWidget(App(
-        {.localizationsDelegates = AppLocalizations::delegates(),
-         .navigatorBuilder = [router](BuildContext&) { return RouterView({.router = router}); }}));
-    t.pumpUntil(
-        [&] {
-          auto rows = local.db()
-                          .rawQuery("SELECT access_notes FROM local_jobs WHERE job_Id = 'JOB-NT1'")
-                          .get();
-          return !rows.empty() && rows.front()["access_notes"].isText();
-        },
-        "the fetched notes in the local row");
-    t.pumpAndSettle();
+    openSignedIn(t, "JOB-NT1", &fetches);
+    waitForFetchedNotes(t, local, "JOB-NT1");
     t.tap(find::text("Notes"));
     t.pumpAndSettle();
     EXPECT_TRUE(t.exists(find::textContaining("Gate code 4321")));
   }
   EXPECT_EQ(fetches, 1);
-  JobTasksEditorServices::overrides() = {};
-  AuthService::instance().setOrganizationContext(std::nullopt);
+}
+
+// The job is a local row: the page shows it before any request is answered, also while the
+// backend's notes of a row without any are still to come.
+TEST_F(JobPageBackendTest, ItsJobShowsBeforeAnyRoundOfRequests) {
+  testing::ManagedDatabase local;
+  const std::int64_t job = backendJob("JOB-RD1", "Gate code 4321");
+  localJob(local.db(), "JOB-RD1", job);
+  sqlite::ColumnValues when{
+      {"scheduled_date", DateTime::local(2027, 3, 1, 9, 0).microsecondsSinceEpoch()}};
+  local.db().update("local_jobs", when, "job_Id = ?", {"JOB-RD1"}).get();
+  int fetches = 0;
+  auto notes = std::make_shared<base::Completer<void>>();
+  WidgetTester t;
+  http::testing::ClientRounds rounds;
+  openSignedIn(t, "JOB-RD1", &fetches, notes);
+  t.pumpUntil([&] { return t.exists(find::textContaining("Scheduled 3/1/2027")); },
+              "the job's meta line");
+  EXPECT_EQ(rounds.rounds(), 0) << rounds.requests() << " requests";
+  notes->complete();
+  waitForFetchedNotes(t, local, "JOB-RD1");
+  EXPECT_EQ(fetches, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "platform/supabase/errors.h"
 
@@ -90,13 +91,13 @@ TechnicianLocationService::locationsForDay(base::DateTime day,
   co_return co_await locationsForDayIn(co_await scope(), day, std::move(technicians));
 }
 
-base::Future<std::map<std::int64_t, std::set<std::int64_t>>>
-TechnicianLocationService::locationsForDayIn(Scope scope, base::DateTime day,
-                                             std::vector<TechniciansRow> technicians) {
-  const auto fillIns = fillInsOf(co_await dayRows(scope, day));
-  std::vector<std::int64_t> ids;
-  for (const auto& technician : technicians) ids.push_back(technician.id());
-  const auto allowed = co_await allowedIn(scope.client, ids);
+namespace {
+
+// Each technician's sites: the day's fill-in alone, else the home site and the allowed ones.
+std::map<std::int64_t, std::set<std::int64_t>> sitesOf(
+    const std::vector<TechniciansRow>& technicians,
+    const std::map<std::int64_t, std::int64_t>& fillIns,
+    const std::map<std::int64_t, std::set<std::int64_t>>& allowed) {
   std::map<std::int64_t, std::set<std::int64_t>> out;
   for (const auto& technician : technicians) {
     auto& sites = out[technician.id()];
@@ -108,7 +109,27 @@ TechnicianLocationService::locationsForDayIn(Scope scope, base::DateTime day,
     if (const auto more = allowed.find(technician.id()); more != allowed.end())
       sites.insert(more->second.begin(), more->second.end());
   }
-  co_return out;
+  return out;
+}
+
+}  // namespace
+
+base::Future<std::map<std::int64_t, std::set<std::int64_t>>>
+TechnicianLocationService::locationsForDayIn(Scope scope, base::DateTime day,
+                                             std::vector<TechniciansRow> technicians) {
+  const auto fillIns = fillInsOf(co_await dayRows(scope, day));
+  std::vector<std::int64_t> ids;
+  for (const auto& technician : technicians) ids.push_back(technician.id());
+  const auto allowed = co_await allowedIn(scope.client, ids);
+  co_return sitesOf(technicians, fillIns, allowed);
+}
+
+base::Future<std::map<std::int64_t, std::set<std::int64_t>>>
+TechnicianLocationService::locationsForDayIn(
+    Scope scope, base::DateTime day, base::Future<std::vector<TechniciansRow>> technicians) {
+  auto [listed, rows, allowed] = co_await base::whenAll(std::move(technicians), dayRows(scope, day),
+                                                        allowedInOrganization(scope));
+  co_return sitesOf(listed, fillInsOf(rows), allowed);
 }
 
 base::Future<std::map<std::int64_t, std::optional<std::int64_t>>>
@@ -173,14 +194,14 @@ TechnicianLocationService::allowedLocationsForTechnicians(std::vector<std::int64
   return allowedIn(SupaLoom::client(), std::move(technicianIds));
 }
 
-base::Future<std::map<std::int64_t, std::set<std::int64_t>>> TechnicianLocationService::allowedIn(
-    std::shared_ptr<supabase::SupabaseClient> client, std::vector<std::int64_t> technicianIds) {
+namespace {
+
+// The allowed sites per technician of the rows the query picks; empty when they cannot be read.
+base::Future<std::map<std::int64_t, std::set<std::int64_t>>> allowedRows(
+    supabase::PostgrestQuery query) {
   std::map<std::int64_t, std::set<std::int64_t>> out;
-  if (technicianIds.empty()) co_return out;
   try {
-    auto query = client->from(kTable);
-    query.select("technician_id, organization_location_id")
-        .in("technician_id", asJson(technicianIds));
+    query.select("technician_id, organization_location_id");
     const base::Json rows = co_await query.execute();
     for (const auto& row : rows) {
       const auto technician = integerOf(row.value("technician_id", base::Json()));
@@ -193,6 +214,23 @@ base::Future<std::map<std::int64_t, std::set<std::int64_t>>> TechnicianLocationS
     out.clear();
   }
   co_return out;
+}
+
+}  // namespace
+
+base::Future<std::map<std::int64_t, std::set<std::int64_t>>> TechnicianLocationService::allowedIn(
+    std::shared_ptr<supabase::SupabaseClient> client, std::vector<std::int64_t> technicianIds) {
+  if (technicianIds.empty()) co_return std::map<std::int64_t, std::set<std::int64_t>>{};
+  auto query = client->from(kTable);
+  query.in("technician_id", asJson(technicianIds));
+  co_return co_await allowedRows(std::move(query));
+}
+
+base::Future<std::map<std::int64_t, std::set<std::int64_t>>>
+TechnicianLocationService::allowedInOrganization(Scope scope) {
+  auto query = scope.client->from(kTable);
+  query.eq("organization_id", scope.organizationId);
+  return allowedRows(std::move(query));
 }
 
 base::Future<std::set<std::int64_t>> TechnicianLocationService::listAllowedLocations(

@@ -38,6 +38,10 @@ class TechnicianLocationService {
       base::DateTime day, std::vector<TechniciansRow> technicians);
   static base::Future<std::map<std::int64_t, std::set<std::int64_t>>> locationsForDayIn(
       Scope scope, base::DateTime day, std::vector<TechniciansRow> technicians);
+  // The same for technicians still being read: the day's rows and the organization's allowed
+  // sites are asked for meanwhile. A failing read of the technicians reaches the caller.
+  static base::Future<std::map<std::int64_t, std::set<std::int64_t>>> locationsForDayIn(
+      Scope scope, base::DateTime day, base::Future<std::vector<TechniciansRow>> technicians);
   // Technician id to the fill-in's site, else the home site, else none.
   base::Future<std::map<std::int64_t, std::optional<std::int64_t>>> effectiveLocationsForDay(
       base::DateTime day, std::vector<TechniciansRow> technicians);
@@ -70,6 +74,9 @@ class TechnicianLocationService {
   static base::Future<std::vector<base::Json>> dayRows(Scope scope, base::DateTime day);
   static base::Future<std::map<std::int64_t, std::set<std::int64_t>>> allowedIn(
       std::shared_ptr<supabase::SupabaseClient> client, std::vector<std::int64_t> technicianIds);
+  // Every technician's allowed sites in the organization; empty when they cannot be read (logged).
+  static base::Future<std::map<std::int64_t, std::set<std::int64_t>>> allowedInOrganization(
+      Scope scope);
 };
 
 }  // namespace app

@@ -65,15 +65,19 @@ base::Future<std::vector<StorageLocationsRow>> InventoryService::listLocations()
 }
 
 base::Future<int> InventoryService::ensureDefaultLocations() {
+  co_return static_cast<int>((co_await defaultedLocations()).size());
+}
+
+base::Future<std::vector<StorageLocationsRow>> InventoryService::defaultedLocations() {
   const auto org = currentOrganization();
-  if (!org) co_return 0;
-  const auto existing = co_await listLocations();
-  if (!existing.empty()) co_return static_cast<int>(existing.size());
+  if (!org) co_return std::vector<StorageLocationsRow>{};
+  auto existing = co_await listLocations();
+  if (!existing.empty()) co_return existing;
   // A name an inactive location (or another window, just now) holds is not made twice.
   for (const auto& [name, type] :
        {std::pair{"Warehouse", "warehouse"}, std::pair{"Service Truck", "truck"}})
     co_await insertLocation(*org, name, type);
-  co_return static_cast<int>((co_await listLocations()).size());
+  co_return co_await listLocations();
 }
 
 base::Future<std::optional<std::int64_t>> InventoryService::createLocation(

@@ -41,6 +41,9 @@ class InventoryService {
   // The number of active locations; an organization that has none gets a "Warehouse" and a
   // "Service Truck" (and 2). 0 without an organization.
   base::Future<int> ensureDefaultLocations();
+  // The same made sure of, answered as the active locations (as listLocations gives them): an
+  // organization that has some needs one read.
+  base::Future<std::vector<StorageLocationsRow>> defaultedLocations();
   // The organization's active locations by name descending, unnamed last; empty without one.
   base::Future<std::vector<StorageLocationsRow>> listLocations();
   // The new location's id (name trimmed); none, and nothing written, without an organization or

@@ -14,6 +14,7 @@
 #include "app/services/invoices/finance_refresh_bus.h"
 #include "app/services/jobs/job_invoice_status_service.h"
 #include "app/utils/line_item_units.h"
+#include "base/async.h"
 #include "base/clock.h"
 #include "platform/supabase/errors.h"
 
@@ -416,8 +417,8 @@ base::Future<std::optional<InvoicesRow>> InvoiceService::getInvoice(std::int64_t
 
 namespace {
 
-// The organization's invoices the filter lets through, newest first, read in pages of ascending
-// id.
+// The organization's invoices the filter lets through, newest first, read in ranges of id asked
+// for together: a list within one page takes one round.
 base::Future<std::vector<InvoicesRow>> organizationInvoices(
     std::function<void(supabase::PostgrestQuery&)> filter) {
   const auto organization = co_await organizationId();
@@ -425,7 +426,7 @@ base::Future<std::vector<InvoicesRow>> organizationInvoices(
   auto q = SupaLoom::client()->from("invoices").select("*");
   q.eq("organization_id", *organization);
   filter(q);
-  co_return newestFirst<InvoicesRow>(co_await q.listByKeys({"id"}));
+  co_return newestFirst<InvoicesRow>(co_await q.listByKeyRanges("id"));
 }
 
 }  // namespace
@@ -520,11 +521,12 @@ base::Future<Money> InvoiceService::getTotalPaidForInvoice(std::int64_t invoiceI
 }
 
 base::Future<Money> InvoiceService::getBalanceForInvoice(std::int64_t invoiceId) {
-  const auto invoice = co_await getInvoice(invoiceId);
+  // The payments do not wait for the invoice's amount.
+  const auto [invoice, sums] =
+      co_await base::whenAll(getInvoice(invoiceId), paymentSums(invoiceId));
   if (!invoice) co_return Money();
   const Money amount =
       Money::fromJson(invoice->data().value("amount", base::Json())).value_or(Money());
-  const PaymentSums sums = co_await paymentSums(invoiceId);
   co_return balanceFrom(amount, sums.paid, sums.writeOffs);
 }
 

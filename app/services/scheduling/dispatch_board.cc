@@ -55,11 +55,16 @@ supabase::JsonView column(const supabase::Row& row, std::string_view name) {
 
 base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string> jobIds) {
   BackendDay day;
+  // Each job's assignments come embedded in its row: they need no read of their own after it.
   auto [technicians, jobs] = co_await base::whenAll(
       SchedulingService::activeTechniciansOf(ctx),
       readChunks(chunksOf(jobIds), [&ctx](const std::vector<base::Json>& chunk) {
         auto query = ctx.client->from("jobs");
-        query.select("id, job_id, planning_status, organization_location_id").in("job_id", chunk);
+        query
+            .select(
+                "id, job_id, planning_status, organization_location_id, "
+                "job_technicians(id, technician_id)")
+            .in("job_id", chunk);
         if (ctx.organizationId) query.eq("organization_id", *ctx.organizationId);
         return query;
       }));
@@ -75,21 +80,16 @@ base::Future<BackendDay> readBackendDay(SyncContext ctx, std::vector<std::string
         job.planningStatus = std::string(s.string());
       job.organizationLocationId = usableId(column(row, "organization_location_id"));
       day.jobsByJobId[std::string(key.string())] = job;
-    }
-  std::vector<std::int64_t> backendIds;
-  for (const auto& [key, job] : day.jobsByJobId) backendIds.push_back(job.id);
-  // By id, so the first assigned is the one the board shows.
-  const auto assignments =
-      co_await readChunks(chunksOf(backendIds), [&ctx](const std::vector<base::Json>& chunk) {
-        auto query = ctx.client->from("job_technicians");
-        query.select("id, job_id, technician_id").in("job_id", chunk).order("id", true);
-        return query;
+      // The first assigned, by the assignment's id, is the one the board shows.
+      std::optional<std::int64_t> firstAssignment;
+      column(row, "job_technicians").forEachElement([&](supabase::JsonView assignment) {
+        const auto at = usableId(assignment.find("id").value_or(supabase::JsonView()));
+        const auto technician =
+            usableId(assignment.find("technician_id").value_or(supabase::JsonView()));
+        if (!at || !technician || (firstAssignment && *firstAssignment < *at)) return;
+        firstAssignment = at;
+        day.firstTechnician[*id] = *technician;
       });
-  for (const auto& rows : assignments)
-    for (const auto& row : rows) {
-      const auto job = usableId(column(row, "job_id"));
-      const auto technician = usableId(column(row, "technician_id"));
-      if (job && technician) day.firstTechnician.try_emplace(*job, *technician);
     }
   co_return day;
 }

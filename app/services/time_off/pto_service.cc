@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/services/scheduling/scheduling_service.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 
 namespace app {
@@ -130,8 +131,9 @@ base::Future<std::vector<PtoPolicy>> PtoService::policies(SyncContext ctx) {
   if (!ctx.organizationId) co_return std::vector<PtoPolicy>{};
   auto query = ctx.client->from("pto_policies");
   query.select("*").eq("organization_id", *ctx.organizationId).order("leave_type");
-  std::vector<PtoPolicy> out = recordsOf<PtoPolicy>(co_await query.execute());
-  const std::vector<PtoServiceBand> bands = co_await listBands(ctx);
+  // The bands do not wait for the policies.
+  auto [rows, bands] = co_await base::whenAll(query.execute(), listBands(ctx));
+  std::vector<PtoPolicy> out = recordsOf<PtoPolicy>(rows);
   for (auto& policy : out)
     for (const auto& band : bands)
       if (band.leaveType == policy.leaveType) policy.serviceBands.push_back(band);
@@ -151,26 +153,34 @@ base::Future<PtoSnapshot> PtoService::load(SyncContext ctx) {
   if (!ctx.organizationId) co_return snapshot;
   const std::string org = *ctx.organizationId;
   const base::DateTime now = base::DateTime::now();
+  const auto me = signedInUser(ctx);
+  const std::string today = _isoDate(now);
+  // The seeding and the accrual write policies and balances only: the requests and the names go
+  // out beside them, the policies and balances after.
+  auto mine = me ? listRequests(ctx, [&](supabase::PostgrestQuery& q) { q.eq("user_id", *me); })
+                 : base::Future<std::vector<PtoRequest>>::ready({});
+  auto pending =
+      listRequests(ctx, [](supabase::PostgrestQuery& q) { q.eq("status", "pending"); });
+  auto upcoming = listRequests(ctx, [&](supabase::PostgrestQuery& q) {
+    q.in("status", {"approved", "auto_approved"}).gte("ends_on", today);
+  });
+  auto names = technicianNames(ctx);
   try {
     co_await callProcedure(ctx, "ensure_default_pto_policies", {{"p_org", org}});
-    co_await callProcedure(ctx, "accrue_pto", {{"p_org", org}, {"p_as_of", _isoDate(now)}});
+    co_await callProcedure(ctx, "accrue_pto", {{"p_org", org}, {"p_as_of", today}});
   } catch (...) {
     base::debugConsole("PTO seed/accrue: " + base::describeError(std::current_exception()));
   }
-  snapshot.policies = co_await policies(ctx);
-  const auto me = signedInUser(ctx);
-  for (auto& balance : co_await allBalances(ctx))
+  auto [policies, balances, myRequests, pendingRequests, upcomingLeave, namesByUser] =
+      co_await base::whenAll(PtoService::policies(ctx), allBalances(ctx), std::move(mine),
+                             std::move(pending), std::move(upcoming), std::move(names));
+  snapshot.policies = std::move(policies);
+  for (auto& balance : balances)
     if (me && balance.userId == *me) snapshot.myBalances.push_back(std::move(balance));
-  const std::string today = _isoDate(now);
-  if (me)
-    snapshot.myRequests = co_await listRequests(
-        ctx, [&](supabase::PostgrestQuery& q) { q.eq("user_id", *me); });
-  snapshot.pendingRequests =
-      co_await listRequests(ctx, [](supabase::PostgrestQuery& q) { q.eq("status", "pending"); });
-  snapshot.upcomingLeave = co_await listRequests(ctx, [&](supabase::PostgrestQuery& q) {
-    q.in("status", {"approved", "auto_approved"}).gte("ends_on", today);
-  });
-  snapshot.namesByUser = co_await technicianNames(ctx);
+  snapshot.myRequests = std::move(myRequests);
+  snapshot.pendingRequests = std::move(pendingRequests);
+  snapshot.upcomingLeave = std::move(upcomingLeave);
+  snapshot.namesByUser = std::move(namesByUser);
   co_return snapshot;
 }
 
@@ -415,8 +425,13 @@ base::Future<TechnicianLeaveIndex> PtoService::leaveIndex(
     SyncContext ctx, base::DateTime last, base::DateTime first,
     std::optional<std::vector<TechniciansRow>> technicians) {
   if (!ctx.organizationId) co_return TechnicianLeaveIndex{};
-  const std::vector<PtoRequest> approved = co_await listApprovedOverlapping(ctx, first, last);
-  if (!technicians) technicians = co_await SchedulingService::activeTechniciansOf(ctx);
+  // The active technicians, when they are to be read, are asked for beside the requests.
+  auto read = technicians
+                  ? base::Future<std::vector<TechniciansRow>>::ready(std::move(*technicians))
+                  : SchedulingService::activeTechniciansOf(ctx);
+  auto [approved, listed] =
+      co_await base::whenAll(listApprovedOverlapping(ctx, first, last), std::move(read));
+  technicians = std::move(listed);
   std::map<std::string, std::int64_t> byUser;
   std::map<std::int64_t, std::string> names;
   for (const auto& technician : *technicians) {

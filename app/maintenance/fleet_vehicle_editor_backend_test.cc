@@ -118,6 +118,44 @@ TEST_F(FleetEditorTest, ATrailerHidesTheTowFieldsAndStoresNoEngineHours) {
   EXPECT_TRUE(row["mileage"].is_null());
 }
 
+// A rating reads its thousands grouped or not; a comma out of place or no number at all keeps
+// the dialog open on what was typed, with the reason under the field.
+TEST_F(FleetEditorTest, ARatingOrEngineHoursItCannotReadKeepsTheDialogOpenWithTheReason) {
+  WidgetTester t;
+  open(t);
+  const struct {
+    const char* field;
+    const char* typed;
+    const char* reason;
+  } refused[] = {{"fleet-gvwr", "2,5", "Enter a number."},
+                 {"fleet-gcwr", "ten", "Enter a number."},
+                 {"fleet-max-trailer", "1,23,456", "Enter a number."},
+                 {"fleet-curb", "7.5", "Enter a whole number."},
+                 {"fleet-max-tongue", "-900", "Negative numbers are not allowed."},
+                 {"fleet-engine-hours", "lots", "Enter a number."}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.typed);
+    t.ensureVisible(keyed(c.field));
+    t.enterText(keyed(c.field), c.typed);
+    t.tap(keyed("fleet-save"));
+    t.pumpAndSettle();
+    ASSERT_TRUE(t.exists(keyed("fleet-save"))) << "the dialog stays open";
+    EXPECT_EQ(t.props<EditableTextProps>(keyed(c.field)).text, c.typed);
+    EXPECT_EQ(t.props<EditableTextProps>(keyed(c.field)).decoration.errorText,
+              std::optional<std::string>(c.reason));
+    t.enterText(keyed(c.field), "");
+  }
+  EXPECT_FALSE(closed_);
+  t.enterText(keyed("fleet-gvwr"), "10,000");
+  t.enterText(keyed("fleet-gcwr"), "16000");
+  t.enterText(keyed("fleet-engine-hours"), "812.5");
+  save(t);
+  const Json row = saved();
+  EXPECT_EQ(row["gvwr_lbs"], 10000);
+  EXPECT_EQ(row["gcwr_lbs"], 16000);
+  EXPECT_EQ(row["engine_hours"], 812.5);
+}
+
 TEST_F(FleetEditorTest, AnExistingVehicleOpensOnItsValuesAndSavesThemBack) {
   const auto id = vehicle({{"unit_number", "3"}, {"make", "Ford"}, {"engine_hours", 812.34},
                            {"mileage", 41000}, {"max_tongue_lbs", 900}});

@@ -16,6 +16,7 @@
 #include "app/maintenance/fleet_vehicles_tab.h"
 #include "app/mileage/mileage_log_widget.h"
 #include "app/services/fleet/fleet_vehicle_service.h"
+#include "app/services/testing/stored_number.h"
 #include "app/widgets/add_job_materials_sheet.h"
 #include "app/widgets/job_addon_requests_card.h"
 #include "app/widgets/job_cards_backend_fixture.h"
@@ -68,11 +69,7 @@ class ServiceFormsSweepTest : public testing::JobCardsBackendTest {
   // The column as the backend holds it, when the query finds a row.
   std::optional<SavedNumber> stored(const std::string& query,
                                     const std::vector<std::string>& params) {
-    const base::Json rows = sql(query, params);
-    if (rows.empty()) return std::nullopt;
-    const base::Json& v = rows.at(0).at("v");
-    return SavedNumber{v.is_null() ? std::nullopt
-                                   : std::optional<double>(std::stod(v.get<std::string>()))};
+    return testing::storedNumber(sql(query, params));
   }
   std::int64_t backendClient() {
     return std::stoll(sqlValue("insert into public.clients (organization_id, client_id, "

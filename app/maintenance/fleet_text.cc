@@ -24,11 +24,6 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
   return n;
 }
 
-std::optional<std::int64_t> wholeNumberWithoutCommas(std::string text) {
-  std::erase(text, ',');
-  return wholeNumber(text);
-}
-
 std::optional<double> decimalNumber(const std::string& text) {
   const std::string t = trimmedText(text);
   if (t.empty()) return std::nullopt;

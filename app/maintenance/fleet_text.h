@@ -14,8 +14,6 @@ namespace app::fleet_text {
 
 // The trimmed text as a whole number; none when blank or when anything else is in it.
 std::optional<std::int64_t> wholeNumber(const std::string& text);
-// The same after every comma is dropped ("12,500" is 12500).
-std::optional<std::int64_t> wholeNumberWithoutCommas(std::string text);
 // The trimmed text as a decimal number; none when it is not one.
 std::optional<double> decimalNumber(const std::string& text);
 // The number with that many decimals ("12.50").

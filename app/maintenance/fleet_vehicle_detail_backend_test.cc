@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/maintenance/fleet_expense_dialog.h"
+#include "app/maintenance/fleet_vehicle_editor.h"
 #include "app/maintenance/fleet_screens_fixture.h"
 #include "engine/core/navigator.h"
 #include "engine/testing/form_sweep.h"
@@ -50,6 +51,13 @@ class FleetDetailTest : public testing::FleetScreensTest {
                 {std::to_string(id)})[0];
   }
 };
+
+// The editor's flow for a new vehicle; its own frame holds what it marks, as the tester that shows
+// it may go first.
+base::Future<void> addVehicle(BuildContext& c, std::shared_ptr<bool> closed) {
+  co_await showFleetVehicleEditor(c);
+  *closed = true;
+}
 
 TEST_F(FleetDetailTest, AVehicleThatIsGoneClosesThePage) {
   const auto id = vehicle({{"make", "Ford"}});
@@ -333,7 +341,8 @@ TEST_F(FleetDetailTest, AFailedLoadShowsItsErrorAndRetryLoadsAgain) {
 }
 
 // The maintenance area's number fields, swept against what the backend stored: Custom
-// maintenance's two intervals store what was typed (blank as none) or refuse it under themselves.
+// maintenance's two intervals and the fleet editor's engine hours and ratings store what was
+// typed (blank as none) or refuse it under themselves.
 TEST_F(FleetDetailTest, TheMaintenanceFormsStoreANumberAsTypedOrRefuseItUnderItsField) {
   const auto id = vehicle({{"mileage", 1000}});
   const std::string vehicleId = std::to_string(id);
@@ -375,8 +384,58 @@ TEST_F(FleetDetailTest, TheMaintenanceFormsStoreANumberAsTypedOrRefuseItUnderIts
         if (v.is_null()) return ui::testing::SavedNumber{};
         return ui::testing::SavedNumber{v.get<double>()};
       }};
-  EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(custom)),
-            std::vector<std::string>{});
+  // A new vehicle each case: what the save stored is the row it added.
+  std::string before;
+  auto closed = std::make_shared<bool>(false);
+  const std::pair<const char*, const char*> ratings[] = {
+      {"Engine hours (optional)", "engine_hours"}, {"GVWR (lbs)", "gvwr_lbs"},
+      {"Max trailer weight (lbs)", "max_trailer_lbs"}, {"GCWR (lbs)", "gcwr_lbs"},
+      {"Max tongue / hitch (lbs)", "max_tongue_lbs"}, {"Curb weight (lbs)", "curb_weight_lbs"}};
+  ui::testing::SweepScreen editor{
+      .name = "fleet vehicle editor",
+      .open =
+          [&]() -> WidgetTester& {
+        before = value("select coalesce(max(id), 0)::text from public.fleet_vehicles "
+                       "where organization_id = $1::uuid",
+                       {org_});
+        *closed = false;
+        t.reset();
+        t = std::make_unique<WidgetTester>();
+        pumpOpener(*t, [closed](BuildContext& c) { return addVehicle(c, closed); });
+        t->pumpUntil([&] { return t->exists(keyed("fleet-save")); }, "the editor");
+        return *t;
+      },
+      .save =
+          [&](WidgetTester& w) {
+            // Refused, the button still reads "Save"; else it spins until the dialog closes.
+            w.tap(keyed("fleet-save"));
+            w.pump();
+            w.pumpUntil(
+                [&] {
+                  return *closed || w.exists(find::descendant(keyed("fleet-save"), find::text("Save")));
+                },
+                "the save");
+            w.pumpAndSettle();
+          },
+      .saved = [&](const std::string& label) -> std::optional<ui::testing::SavedNumber> {
+        const Json added =
+            rows("select * from public.fleet_vehicles where organization_id = $1::uuid and "
+                 "id > $2::bigint",
+                 {org_, before});
+        if (added.empty()) return std::nullopt;
+        for (const auto& [shown, column] : ratings)
+          if (label == shown) {
+            const Json& v = added[0][column];
+            if (v.is_null()) return ui::testing::SavedNumber{};
+            return ui::testing::SavedNumber{v.get<double>()};
+          }
+        return std::nullopt;
+      }};
+  for (const auto& [shown, column] : ratings) editor.fields.push_back(shown);
+  for (const auto& form : {custom, editor})
+    EXPECT_EQ(ui::testing::sweepProblems(ui::testing::sweepNumberFields(form)),
+              std::vector<std::string>{})
+        << form.name;
 }
 
 }  // namespace

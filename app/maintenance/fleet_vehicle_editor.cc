@@ -25,6 +25,8 @@
 #include "engine/widgets/chip.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
@@ -37,9 +39,12 @@ namespace {
 using namespace ui;
 using Controller = std::shared_ptr<TextEditingController>;
 using fleet_text::wholeNumber;
-using fleet_text::wholeNumberWithoutCommas;
 
 Controller controller() { return TextEditingController::create(); }
+
+// A rating in whole pounds, its thousands grouped or not ("10,000").
+const NumberRules kRating{.kind = NumberKind::integer, .thousands = true};
+const NumberRules kEngineHours{.kind = NumberKind::hours};
 
 // The content's 420 and the dialog's own insets, so the dialog wraps its fields.
 constexpr double kDialogWidth = 468;
@@ -62,6 +67,7 @@ struct EditorState {
   bool open = true;
   StateSetter redraw;
   BuildContext* dialog = nullptr;
+  GlobalKey<FormState> form;
 
   bool trailer() const { return kind == "trailer"; }
   void update(const std::function<void()>& f) {
@@ -135,7 +141,10 @@ base::Future<void> scanSpecTag(StatePtr s) {
 
 FleetVehicleFields fieldsOf(const EditorState& s, const std::optional<FleetVehiclesRow>& existing) {
   auto typed = [](const Controller& c) { return std::optional<std::string>(c->text()); };
-  auto rating = [](const Controller& c) { return wholeNumberWithoutCommas(c->text()); };
+  auto rating = [](const Controller& c) -> std::optional<std::int64_t> {
+    if (const auto v = readNumber(c->text(), kRating)) return static_cast<std::int64_t>(*v);
+    return std::nullopt;
+  };
   return {.vehicleId = existing ? std::optional<std::int64_t>(existing->id()) : std::nullopt,
           .assetKind = s.kind,
           .year = wholeNumber(s.year->text()),
@@ -149,8 +158,7 @@ FleetVehicleFields fieldsOf(const EditorState& s, const std::optional<FleetVehic
           .unitNumber = typed(s.unit),
           .notes = typed(s.notes),
           .mileage = wholeNumber(s.mileage->text()),
-          .engineHours = s.trailer() ? std::nullopt
-                                     : fleet_text::decimalNumber(s.engineHours->text()),
+          .engineHours = s.trailer() ? std::nullopt : readNumber(s.engineHours->text(), kEngineHours),
           .gvwrLbs = rating(s.gvwr),
           .gcwrLbs = rating(s.gcwr),
           .maxTrailerLbs = rating(s.maxTrailer),
@@ -193,6 +201,15 @@ Widget editorField(const char* key, const Controller& c, std::string label, std:
                                    .borderRadius = BorderRadius::circular(4)}});
 }
 
+Widget numberField(const char* key, const Controller& c, std::string label,
+                   const NumberRules& rules) {
+  return NumberFormField({.key = ValueKey(key),
+                          .controller = c,
+                          .decoration = {.labelText = std::move(label),
+                                         .borderRadius = BorderRadius::circular(4)},
+                          .rules = rules});
+}
+
 Widget kindChip(const StatePtr& s, const char* kind, const char* label, Color accent) {
   const bool selected = s->kind == kind;
   return Chip({.key = ValueKey(std::string("fleet-kind-") + kind),
@@ -211,19 +228,20 @@ std::vector<Widget> fleetSection(const StatePtr& s, Color accent) {
                                    kindChip(s, "trailer", "Trailer", accent)}}));
   rows.push_back(editorField("fleet-unit", s->unit, "Unit #", "e.g. Van 3"));
   if (!s->trailer())
-    rows.push_back(editorField("fleet-engine-hours", s->engineHours, "Engine hours (optional)"));
+    rows.push_back(numberField("fleet-engine-hours", s->engineHours, "Engine hours (optional)",
+                               kEngineHours));
   rows.push_back(Text(s->trailer() ? "Trailer ratings" : "Towing ratings",
                       {.key = ValueKey("fleet-ratings-heading"),
                        .style = TextStyle{.fontWeight = 600}}));
-  rows.push_back(editorField("fleet-gvwr", s->gvwr, "GVWR (lbs)"));
+  rows.push_back(numberField("fleet-gvwr", s->gvwr, "GVWR (lbs)", kRating));
   if (s->trailer()) {
-    rows.push_back(editorField("fleet-tongue", s->tongue, "Tongue weight (lbs)"));
-    rows.push_back(editorField("fleet-curb", s->curb, "Empty weight (lbs)"));
+    rows.push_back(numberField("fleet-tongue", s->tongue, "Tongue weight (lbs)", kRating));
+    rows.push_back(numberField("fleet-curb", s->curb, "Empty weight (lbs)", kRating));
   } else {
-    rows.push_back(editorField("fleet-max-trailer", s->maxTrailer, "Max trailer weight (lbs)"));
-    rows.push_back(editorField("fleet-gcwr", s->gcwr, "GCWR (lbs)"));
-    rows.push_back(editorField("fleet-max-tongue", s->maxTongue, "Max tongue / hitch (lbs)"));
-    rows.push_back(editorField("fleet-curb", s->curb, "Curb weight (lbs)"));
+    rows.push_back(numberField("fleet-max-trailer", s->maxTrailer, "Max trailer weight (lbs)", kRating));
+    rows.push_back(numberField("fleet-gcwr", s->gcwr, "GCWR (lbs)", kRating));
+    rows.push_back(numberField("fleet-max-tongue", s->maxTongue, "Max tongue / hitch (lbs)", kRating));
+    rows.push_back(numberField("fleet-curb", s->curb, "Curb weight (lbs)", kRating));
   }
   rows.push_back(SwitchListTile(
       {.key = ValueKey("fleet-reminder"),
@@ -324,7 +342,7 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
           return PopScope({.canPop = !locked, .child = AlertDialog({
               .title = Text(title),
               .content = ScrollableDialogContent(
-                  {.child = VehicleIntakeFields({
+                  {.child = Form({.key = s->form, .child = VehicleIntakeFields({
                        .vinController = s->vin,
                        .yearController = s->year,
                        .makeController = s->make,
@@ -351,7 +369,7 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                        .historyLabel = historyLabel,
                        .onOpenHistory = [s, label] { base::unawaited(openPaidHistory(s, label)); },
                        .trailingChildren = fleetSection(s, WexloomTheme::of(dialog).primary()),
-                   }),
+                   })}),
                    .maxHeightFactor = 0.55}),
               .actions =
                   {TextButton({.key = ValueKey("fleet-cancel"),
@@ -365,6 +383,9 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                        {.key = ValueKey("fleet-save"),
                         .onPressed = locked ? std::function<void()>()
                                             : [s, caller, existing] {
+                                                // A refused number keeps the dialog open on it.
+                                                auto* form = s->form.currentState();
+                                                if (form && !form->validateAndSave()) return;
                                                 base::unawaited(saveVehicle(s, caller, existing));
                                               },
                         .child = s->saving ? SizedBox({.width = 18,

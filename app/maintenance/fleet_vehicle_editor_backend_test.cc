@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,42 @@ TEST_F(FleetEditorTest, ATrailerHidesTheTowFieldsAndStoresNoEngineHours) {
   // Ratings drop their commas; the odometer does not read "12,500" as a number.
   EXPECT_EQ(row["gvwr_lbs"], 12500);
   EXPECT_TRUE(row["mileage"].is_null());
+}
+
+// A rating reads its thousands grouped or not; a comma out of place or no number at all keeps
+// the dialog open on what was typed, with the reason under the field.
+TEST_F(FleetEditorTest, ARatingOrEngineHoursItCannotReadKeepsTheDialogOpenWithTheReason) {
+  // The field's key, what is typed into it, the reason under it.
+  const std::vector<std::array<std::string, 3>> refused = {
+      {"fleet-gvwr", "2,5", "Enter a number."},
+      {"fleet-gcwr", "ten", "Enter a number."},
+      {"fleet-max-trailer", "1,23,456", "Enter a number."},
+      {"fleet-curb", "7.5", "Enter a whole number."},
+      {"fleet-max-tongue", "-900", "Negative numbers are not allowed."},
+      {"fleet-engine-hours", "lots", "Enter a number."}};
+  WidgetTester t;
+  open(t);
+  for (const auto& [field, typed, reason] : refused) {
+    SCOPED_TRACE(typed);
+    t.ensureVisible(keyed(field));
+    t.enterText(keyed(field), typed);
+    t.tap(keyed("fleet-save"));
+    t.pumpAndSettle();
+    ASSERT_TRUE(t.exists(keyed("fleet-save"))) << "the dialog stays open";
+    const auto& shown = t.props<EditableTextProps>(keyed(field));
+    EXPECT_EQ(shown.text, typed);
+    EXPECT_EQ(shown.decoration.errorText, std::optional<std::string>(reason));
+    t.enterText(keyed(field), "");
+  }
+  EXPECT_FALSE(closed_);
+  t.enterText(keyed("fleet-gvwr"), "10,000");
+  t.enterText(keyed("fleet-gcwr"), "16000");
+  t.enterText(keyed("fleet-engine-hours"), "812.5");
+  save(t);
+  const Json row = saved();
+  EXPECT_EQ(row["gvwr_lbs"], 10000);
+  EXPECT_EQ(row["gcwr_lbs"], 16000);
+  EXPECT_EQ(row["engine_hours"], 812.5);
 }
 
 TEST_F(FleetEditorTest, AnExistingVehicleOpensOnItsValuesAndSavesThemBack) {

@@ -17,6 +17,7 @@
 #include "app/services/plan/plan_forecast_service.h"
 #include "app/services/plan/plan_quote_service.h"
 #include "app/services/plan/plan_settings_service.h"
+#include "app/services/testing/stored_number.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -107,11 +108,7 @@ class PlanFormsSweepTest : public testing::HousePlanBackendTest {
   // The column the query reads, when it finds a row.
   std::optional<SavedNumber> stored(const std::string& query,
                                     const std::vector<std::string>& params) {
-    const base::Json rows = sql(query, params);
-    if (rows.empty()) return std::nullopt;
-    const base::Json& v = rows.at(0).at("v");
-    return SavedNumber{v.is_null() ? std::nullopt
-                                   : std::optional<double>(std::stod(v.get<std::string>()))};
+    return testing::storedNumber(sql(query, params));
   }
   std::string requestFor(std::int64_t supplierId) {
     PlanForecastLine l;

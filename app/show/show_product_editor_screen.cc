@@ -28,6 +28,8 @@
 #include "engine/widgets/cards.h"
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
+#include "engine/widgets/form.h"
+#include "engine/widgets/number_field.h"
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/scroll.h"
@@ -302,11 +304,14 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
 
   Widget price(const WexloomTheme& theme) {
     return card(theme, "Price and lead time",
-                {pair(field("product-price", basePrice_,
-                            {.labelText = "Base price", .errorText = priceRefused_}, 1,
-                            TextInputType::decimal),
-                      field("product-lead-time", leadTimeDays_, {.labelText = "Lead time (days)"},
-                            1, TextInputType::number))});
+                {Form({.key = priceForm_,
+                       .child = pair(field("product-price", basePrice_,
+                                           {.labelText = "Base price", .errorText = priceRefused_},
+                                           1, TextInputType::decimal),
+                                     NumberFormField({.key = ValueKey("product-lead-time"),
+                                                      .controller = leadTimeDays_,
+                                                      .decoration = {.labelText = "Lead time (days)"},
+                                                      .rules = {.kind = NumberKind::integer}}))})});
   }
 
   Widget choice(const char* key, const char* label, std::string& value,
@@ -467,10 +472,14 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
     setState([&] {
       priceRefused_ = priceReads ? std::nullopt : std::optional<std::string>(kPriceRefusal);
     });
+    // A lead time that is no whole number would be stored as none; it says why under itself.
+    auto* numbers = priceForm_.currentState();
+    const bool numbersRead = !numbers || numbers->validate();
     if (!priceReads) {
       snack(context(), "Could not save: " + std::string(kPriceRefusal));
       co_return;
     }
+    if (!numbersRead) co_return;
     setState([&] { saving_ = true; });
     std::optional<std::string> failure;
     try {
@@ -511,6 +520,7 @@ class ProductEditorState : public State<ShowProductEditorScreen> {
   std::shared_ptr<TextEditingController> name_, engineeringName_, slug_, sku_, modelNumber_,
       category_, summary_, description_, heroImageUrl_, glbUrl_, basePrice_, leadTimeDays_, unit_;
   std::optional<std::string> priceRefused_;
+  GlobalKey<FormState> priceForm_;
   ShowProductForm form_;
   std::optional<Json> product_;
   std::vector<Json> options_;

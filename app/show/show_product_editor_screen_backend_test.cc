@@ -152,7 +152,7 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
     const char* slug;
   } cases[] = {
       {"private", "12.5", "10", "Crew Cab 4x4", "", "1250", "10", "crew-cab-4x4"},
-      {"link", "19.99", "10.5", "Hauler", "--Hello__World--", "1999", "", "hello-world"},
+      {"link", "19.99", "", "Hauler", "--Hello__World--", "1999", "", "hello-world"},
       {"public", "", "", "Flatbed", "flatbed-9", "0", "", "flatbed-9"},
   };
   // A device far from the server's zone: a stamp without its zone would land hours off.
@@ -195,6 +195,29 @@ TEST_F(ShowProductEditorBackendTest, SavedPricesLeadTimesAddressesAndAccessAsSto
   save();
   EXPECT_EQ(column(id, "base_price_cents"), "4890000");
   EXPECT_FALSE(shows("Enter a base price like 1250.50.")) << "a price that reads clears it";
+
+  // A lead time that is no whole number used to be stored as none without a word; now it stays
+  // in its field with the reason and nothing is saved.
+  sql("update public.show_machines set lead_time_days = 12, name = 'Kept' where id = $1::uuid",
+      {id});
+  type("product-name", "Typed");
+  for (const auto& [typed, reason] : std::vector<std::pair<const char*, const char*>>{
+           {"ten", "Enter a number."},
+           {"10.5", "Enter a whole number."},
+           {"-3", "Negative numbers are not allowed."}}) {
+    type("product-lead-time", typed);
+    tapKey("product-save");
+    t_.pumpAndSettle();
+    EXPECT_EQ(column(id, "lead_time_days"), "12") << typed;
+    EXPECT_EQ(column(id, "name"), "Kept") << typed;
+    EXPECT_EQ(fieldText("product-lead-time"), typed);
+    EXPECT_TRUE(t_.exists(find::descendant(find::byKey(ValueKey("product-lead-time")),
+                                           find::text(reason))))
+        << typed;
+  }
+  type("product-lead-time", "14");
+  save();
+  EXPECT_EQ(column(id, "lead_time_days"), "14");
 }
 
 TEST_F(ShowProductEditorBackendTest, OddTextsAreSavedAndReadBackExactly) {

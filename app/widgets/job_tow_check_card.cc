@@ -1,10 +1,8 @@
 #include "app/widgets/job_tow_check_card.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "app/roadside/roadside_rules.h"
 #include "app/services/fleet/fleet_vehicle_service.h"
 #include "app/services/jobs/job_id_resolver.h"
 #include "app/services/roadside/tow_rules.h"
@@ -27,20 +25,12 @@ namespace app {
 
 using namespace ui;
 
-std::optional<std::int64_t> towWeightOf(const std::string& text) {
-  std::string digits = text;
-  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-  return roadsideWholeNumber(digits);
-}
+// The loaded weight in whole pounds, its thousands grouped or not ("7,500").
+const NumberRules kTowWeight{.kind = NumberKind::integer, .thousands = true};
 
-std::optional<std::string> towWeightProblem(const std::string& text,
-                                            const EngineLocalizations& texts) {
-  if (const auto weight = towWeightOf(text); weight && *weight >= 0) return std::nullopt;
-  std::string digits = text;
-  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-  if (digits.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-  return numberProblem(digits, {.kind = NumberKind::integer}, texts)
-      .value_or(texts.enterNumberText);
+std::optional<std::int64_t> towWeightOf(const std::string& text) {
+  if (const auto v = readNumber(text, kTowWeight)) return static_cast<std::int64_t>(*v);
+  return std::nullopt;
 }
 
 namespace {
@@ -86,18 +76,15 @@ class JobTowCheckState : public State<JobTowCheck> {
     if (trailers.empty())
       rows.push_back(Text("Add the trailer under Maintain → Fleet and mark it as a trailer.",
                           {.key = ValueKey("job-tow-no-trailer"), .style = small}));
-    const EngineLocalizations* texts = &EngineLocalizations::of(context);
     rows.push_back(
         Form({.key = form_,
-              .child = TextFormField(
+              .child = NumberFormField(
                   {.key = ValueKey("job-tow-weight"),
                    .controller = weight_,
                    .decoration = {.labelText = "Weight this job will tow (lbs)",
                                   .helperText = "Loaded trailer weight."},
+                   .rules = kTowWeight,
                    .enabled = !readOnly,
-                   .keyboardType = TextInputType::number,
-                   .validator =
-                       [texts](const std::string& text) { return towWeightProblem(text, *texts); },
                    .onChanged = [this](const std::string&) { setState([] {}); }})}));
     rows.push_back(verdictBlock(theme));
     if (!readOnly)

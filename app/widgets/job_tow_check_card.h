@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/core/key.h"
-#include "engine/core/localizations.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -20,10 +19,7 @@ struct JobTowCheckCardProps {
 };
 ui::Widget JobTowCheckCard(JobTowCheckCardProps p);
 
-// The typed weight: trimmed, thousands commas dropped, a whole number or none.
+// The typed weight: trimmed, a whole number with or without thousands commas ("7,500"), or none.
 std::optional<std::int64_t> towWeightOf(const std::string& text);
-// Why the typed weight cannot be saved: none when it reads as a weight or is blank.
-std::optional<std::string> towWeightProblem(const std::string& text,
-                                            const ui::EngineLocalizations& texts);
 
 }  // namespace app

@@ -19,12 +19,13 @@ using namespace ui;
 using supabase::testing::wait;
 using testing::keyed;
 
-TEST(TowWeight, CommasAreDroppedAndOnlyWholeNumbersCount) {
+TEST(TowWeight, ThousandsCommasAreReadAndOnlyWholeNumbersCount) {
   struct Case {
     const char* text;
     std::optional<std::int64_t> weight;
   } cases[] = {{"7500", 7500},         {" 7,500 ", 7500},        {"7.5", std::nullopt},
-               {"7500 lbs", std::nullopt}, {"1e9", std::nullopt}, {"", std::nullopt}};
+               {"7500 lbs", std::nullopt}, {"1e9", std::nullopt}, {"", std::nullopt},
+               {"2,5", std::nullopt},      {"1,23,456", std::nullopt}, {"12,000,000", 12000000}};
   for (const auto& c : cases) EXPECT_EQ(towWeightOf(c.text), c.weight) << c.text;
 }
 
@@ -142,6 +143,7 @@ TEST_F(TowCheckCardTest, AWeightThatIsNoWholeNumberIsRefusedUnderTheFieldAndTheP
                {"-1", "Negative numbers are not allowed.", "12000"},
                {"7.5", "Enter a whole number.", "12000"},
                {"7500 lbs", "Enter a number.", "12000"},
+               {"2,5", "Enter a number.", "12000"},  // never 25
                {"7,500", nullptr, "7500"},
                {"0", nullptr, "0"},
                {"", nullptr, "none"}};

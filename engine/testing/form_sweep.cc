@@ -36,7 +36,7 @@ std::string judge(const SweepCase& c, const NumberRules& rules) {
   }
   if (c.error) return "allowed value shows the error \"" + *c.error + "\"";
   if (!c.saved) return "allowed value was not stored and nothing says why";
-  const auto typed = readNumber(c.typed, rules.kind);
+  const auto typed = readNumber(c.typed, rules);
   if (c.saved->value != typed) return "stored " + written(c.saved) + ", not what was typed";
   return "";
 }

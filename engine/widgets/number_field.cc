@@ -46,6 +46,28 @@ std::optional<double> readPlain(std::string_view t, bool whole) {
   return negative ? -value : value;
 }
 
+// The digits before the point without their thousands commas ("1,234.5" is "1234.5"); none for
+// a comma anywhere else: "2,5", "1,23,456", ",5", "1,,000" or "1.000,5".
+std::optional<std::string> ungrouped(std::string_view t) {
+  const std::string_view whole = t.substr(0, t.find_first_not_of("0123456789,"));
+  std::string plain;
+  std::size_t group = 0;
+  bool grouped = false;
+  for (char c : whole) {
+    if (c == ',') {
+      if (group == 0 || group > 3 || (grouped && group != 3)) return std::nullopt;
+      grouped = true;
+      group = 0;
+    } else {
+      plain += c;
+      ++group;
+    }
+  }
+  if (grouped && group != 3) return std::nullopt;
+  plain += t.substr(whole.size());
+  return plain;
+}
+
 // "$1,250.50", "-$120", "$-120", "1250": commas only between groups of three.
 std::optional<double> readMoney(std::string_view t) {
   std::string sign;
@@ -61,24 +83,9 @@ std::optional<double> readMoney(std::string_view t) {
     t = trimmed(t);
     takeSign();
   }
-  const auto point = t.find('.');
-  const std::string_view whole = t.substr(0, point);
-  std::string plain = sign;
-  std::size_t group = 0;
-  bool grouped = false;
-  for (char c : whole) {
-    if (c == ',') {
-      if (group == 0 || group > 3 || (grouped && group != 3)) return std::nullopt;
-      grouped = true;
-      group = 0;
-    } else {
-      plain += c;
-      ++group;
-    }
-  }
-  if (grouped && group != 3) return std::nullopt;
-  if (point != std::string_view::npos) plain += t.substr(point);
-  return readPlain(plain, false);
+  const auto plain = ungrouped(t);
+  if (!plain) return std::nullopt;
+  return readPlain(sign + *plain, false);
 }
 
 }  // namespace
@@ -101,6 +108,15 @@ std::optional<double> readNumber(std::string_view text, NumberKind kind) {
   return std::nullopt;
 }
 
+std::optional<double> readNumber(std::string_view text, const NumberRules& rules) {
+  if (!rules.thousands || rules.kind == NumberKind::money) return readNumber(text, rules.kind);
+  const std::string_view t = trimmed(text);
+  const std::size_t signs = !t.empty() && (t.front() == '-' || t.front() == '+') ? 1 : 0;
+  const auto plain = ungrouped(t.substr(signs));
+  if (!plain) return std::nullopt;
+  return readNumber(std::string(t.substr(0, signs)) + *plain, rules.kind);
+}
+
 std::optional<std::string> numberProblem(std::string_view text, const NumberRules& rules,
                                          const EngineLocalizations& texts) {
   auto refused = [&](const std::string& own) { return rules.refusedText.value_or(own); };
@@ -109,9 +125,10 @@ std::optional<std::string> numberProblem(std::string_view text, const NumberRule
     if (rules.required) return refused(texts.requiredFieldText);
     return std::nullopt;
   }
-  const auto value = readNumber(t, rules.kind);
+  const auto value = readNumber(t, rules);
   if (!value) {
-    const auto decimal = readNumber(t, NumberKind::decimal);
+    const auto decimal =
+        readNumber(t, NumberRules{.kind = NumberKind::decimal, .thousands = rules.thousands});
     if (rules.kind == NumberKind::integer && decimal && std::abs(*decimal) <= 9007199254740991.0)
       return refused(texts.enterWholeNumberText);
     return refused(texts.enterNumberText);
@@ -143,7 +160,7 @@ Widget NumberFormFieldWidget::build(BuildContext& context) const {
        },
        .onSaved =
            [rules, onSaved](const std::string& text) {
-             if (onSaved) onSaved(readNumber(text, rules.kind));
+             if (onSaved) onSaved(readNumber(text, rules));
            },
        .autovalidateMode = props.autovalidateMode,
        .onChanged = props.onChanged,

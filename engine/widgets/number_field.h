@@ -3,8 +3,9 @@
 //
 // A field never drops or rewrites what the user types (no input formatter): "ten", "-1" or "2,5"
 // stay in it, and its error says why they are refused, while it holds them. Reading does not
-// depend on the process locale: the decimal point is ".", and money alone takes "$" and thousands
-// commas ("$1,250.50"); "2,5" is refused, never read as 25.
+// depend on the process locale: the decimal point is ".", and money takes "$" and thousands commas
+// ("$1,250.50"); a field of another kind takes thousands commas when its rules say `thousands`
+// ("10,000", "1,234.5"). "2,5" is refused, never read as 25.
 //
 // Texts (EngineLocalizations, English / Spanish), unless the field gives its own `refusedText`:
 //   "Enter a number."                    / "Ingresa un número."                 cannot be read
@@ -47,6 +48,9 @@ struct NumberRules {
   bool negative = false;  // takes numbers below zero
   bool zero = true;       // takes zero
   bool required = false;  // refuses blank text
+  // Takes commas between groups of three digits before the point ("10,000"), as money always
+  // does; a comma anywhere else is refused.
+  bool thousands = false;
   // The caller's own text for every refusal of this field (unreadable, negative, zero, blank when
   // required), where the screen has one; none: the engine's texts above.
   std::optional<std::string> refusedText;
@@ -58,6 +62,8 @@ struct NumberRules {
 // number of that kind ("ten", "1e5", "2,5", "" too; for an integer "2.5" and anything past 2^53,
 // so that it converts to std::int64_t exactly).
 std::optional<double> readNumber(std::string_view text, NumberKind kind);
+// The same with the rules' own reading (thousands commas); what the field's onSaved gets.
+std::optional<double> readNumber(std::string_view text, const NumberRules& rules);
 
 // Why text cannot be saved under rules, in texts' language; none when it can (blank text that is
 // not required can: it is saved as none).

@@ -54,6 +54,37 @@ TEST(NumberFields, ReadNumbersOfEachKindAndNothingElse) {
     EXPECT_EQ(readNumber(c.text, c.kind), c.read) << "\"" << c.text << "\"";
 }
 
+// Rules that take thousands commas read grouped digits only; elsewhere a comma is refused.
+TEST(NumberFields, ThousandsCommasAreReadOnlyBetweenGroupsOfThree) {
+  const NumberRules whole{.kind = NumberKind::integer, .thousands = true};
+  const NumberRules decimal{.kind = NumberKind::decimal, .negative = true, .thousands = true};
+  const std::vector<std::pair<NumberRules, std::vector<std::pair<std::string, std::optional<double>>>>>
+      cases = {
+          {whole,
+           {{"10,000", 10000}, {" 1,234,567 ", 1234567}, {"999", 999}, {"12500", 12500},
+            {"2,5", std::nullopt}, {"1,23,456", std::nullopt}, {"1234,567", std::nullopt},
+            {",500", std::nullopt}, {"1,,000", std::nullopt}, {"10,000,", std::nullopt},
+            {"10,000.5", std::nullopt}, {"ten", std::nullopt}}},
+          {decimal,
+           {{"1,234.5", 1234.5}, {"-1,234.5", -1234.5}, {"+12,000", 12000}, {".5", 0.5},
+            {"2,5", std::nullopt}, {"1.000,5", std::nullopt}, {"1,234.5,6", std::nullopt},
+            {"1,234,5", std::nullopt}, {"-,500", std::nullopt}, {"1,234abc", std::nullopt}}},
+      };
+  for (const auto& [rules, reads] : cases)
+    for (const auto& [text, read] : reads) EXPECT_EQ(readNumber(text, rules), read) << text;
+  // Without the rule nothing has commas; the kind alone reads as before.
+  EXPECT_EQ(readNumber("10,000", NumberRules{.kind = NumberKind::integer}), std::nullopt);
+  EXPECT_EQ(readNumber("10,000", NumberKind::integer), std::nullopt);
+
+  const auto& en = EngineLocalizations::forLocale({"en", ""});
+  EXPECT_EQ(numberProblem("10,000", whole, en), std::nullopt);
+  EXPECT_EQ(numberProblem("2,5", whole, en), "Enter a number.");
+  EXPECT_EQ(numberProblem("1,234.5", whole, en), "Enter a whole number.");
+  EXPECT_EQ(numberProblem("-1,000", whole, en), "Negative numbers are not allowed.");
+  EXPECT_EQ(numberProblem("10,000", NumberRules{.kind = NumberKind::integer}, en),
+            "Enter a number.");
+}
+
 // A process whose locale writes "2,5" still reads the point.
 struct CommaDecimals : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }
@@ -222,6 +253,26 @@ TEST(NumberFields, ASaveIsRefusedWhileAnyFieldIsInErrorAndTheFirstTakesTheFocus)
   t.enterText(fieldEditor("cost"), "");
   EXPECT_TRUE(f.form.currentState()->validateAndSave());
   EXPECT_EQ(f.cost, std::nullopt) << "a blank optional number is saved as none, not 0";
+}
+
+TEST(NumberFields, AFieldThatTakesThousandsSavesTheGroupedNumber) {
+  WidgetTester t;
+  GlobalKey<FormState> form;
+  std::optional<double> weight;
+  t.pumpWidget(InApp(Form(
+      {.key = form,
+       .child = NumberFormField({.key = ValueKey("weight"),
+                                 .decoration = {.labelText = "Weight"},
+                                 .rules = {.kind = NumberKind::integer, .thousands = true},
+                                 .onSaved = [&](std::optional<double> v) { weight = v; }})})));
+  t.enterText(fieldEditor("weight"), "2,5");
+  EXPECT_FALSE(form.currentState()->validateAndSave());
+  t.pump();
+  EXPECT_EQ(errorUnder(t, "weight"), "Enter a number.");
+  EXPECT_EQ(weight, std::nullopt);
+  t.enterText(fieldEditor("weight"), "10,000");
+  EXPECT_TRUE(form.currentState()->validateAndSave());
+  EXPECT_EQ(weight, 10000);
 }
 
 TEST(NumberFields, SpeakTheAppsLanguage) {

@@ -95,11 +95,9 @@ declare
   rel text;
   keys text[];
   fname text;
-  declarations text := '';
-  assignments text := '';
-  condition text := '';
-  i int;
-  key_type text;
+  declarations text;
+  assignments text;
+  condition text;
 begin
   select n.nspname, c.relname into rel_schema, rel_name
     from pg_class c join pg_namespace n on n.oid = c.relnamespace where c.oid = tbl;
@@ -113,13 +111,14 @@ begin
       where schema_name = rel_schema and table_name = rel_name;
     return;
   end if;
-  for i in 1 .. cardinality(keys) loop
-    select format_type(a.atttypid, a.atttypmod) into key_type
-      from pg_attribute a where a.attrelid = tbl and a.attname = keys[i] and not a.attisdropped;
-    declarations := declarations || format('realtime_key_%s %s;', i, key_type) || chr(10);
-    assignments := assignments || format('realtime_key_%s := key[%s]::%s;', i, i, key_type) || chr(10);
-    condition := condition || case when i > 1 then ' and ' else '' end || format('changed_row.%I = realtime_key_%s', keys[i], i);
-  end loop;
+  select string_agg(format('realtime_key_%s %s;', k.n, format_type(a.atttypid, a.atttypmod)),
+                    chr(10) order by k.n),
+         string_agg(format('realtime_key_%s := key[%s]::%s;', k.n, k.n,
+                           format_type(a.atttypid, a.atttypmod)), chr(10) order by k.n),
+         string_agg(format('changed_row.%I = realtime_key_%s', k.name, k.n), ' and ' order by k.n)
+    into declarations, assignments, condition
+    from unnest(keys) with ordinality as k(name, n)
+    join pg_attribute a on a.attrelid = tbl and a.attname = k.name and not a.attisdropped;
   execute format($f$
 create or replace function app_private.%1$I(key text[], organization text, roles text[], subs text[])
 returns table (seen int[], ask int[]) language plpgsql set search_path = ''
@@ -196,15 +195,6 @@ begin
 end
 $$;
 
-do $$
-declare
-  t record;
-begin
-  for t in select schema_name, table_name from app_private.realtime_tables loop
-    if to_regclass(quote_ident(t.schema_name) || '.' || quote_ident(t.table_name)) is not null then
-      perform app_private.create_realtime_together(
-        (quote_ident(t.schema_name) || '.' || quote_ident(t.table_name))::regclass);
-    end if;
-  end loop;
-end
-$$;
+select app_private.create_realtime_together(format('%I.%I', schema_name, table_name)::regclass)
+  from app_private.realtime_tables
+ where to_regclass(format('%I.%I', schema_name, table_name)) is not null;

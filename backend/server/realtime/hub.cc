@@ -659,7 +659,7 @@ const Hub::Table* Hub::table(const std::string& schema, const std::string& name)
   if (!db_ && !connectDb()) return nullptr;
   try {
     auto r = db_->exec(
-        "SELECT array_to_json(key_columns)::text, visible_function "
+        "SELECT array_to_json(key_columns)::text, visible_function, together_function "
         "FROM app_private.realtime_tables WHERE schema_name = $1 AND table_name = $2",
         {schema, name});
     if (r.rows() != 1 || r.isNull(0, 1)) return nullptr;
@@ -677,6 +677,9 @@ const Hub::Table* Hub::table(const std::string& schema, const std::string& name)
     }
     t.visibleSql = "SELECT app_private." + quoteIdent(r.text(0, 1)) +
                    "($1::text[], $2, $3::text[], $4::text[], $5::text[], $6::text[])";
+    if (!r.isNull(0, 2))
+      t.togetherSql = "SELECT seen::text, ask::text FROM app_private." + quoteIdent(r.text(0, 2)) +
+                      "($1::text[], $2, $3::text[], $4::text[])";
     auto& slot = tables_[key];
     slot = std::move(t);
     return &*slot;
@@ -813,34 +816,59 @@ std::vector<bool> Hub::visible(const Table& t, const Change& change,
     params.push_back(organization);
     sql = t.visibleSql;
   }
-  std::vector<const std::string*> roles, claims, subs, claimRoles;
-  for (size_t i : asked) {
-    roles.push_back(&identities[i]->role);
-    claims.push_back(&identities[i]->claims);
-    subs.push_back(&identities[i]->sub);
-    claimRoles.push_back(&identities[i]->claimRole);
-  }
-  params.push_back(textArray(roles));
-  params.push_back(textArray(claims));
-  params.push_back(textArray(subs));
-  params.push_back(textArray(claimRoles));
-  try {
-    auto results = db_->pipeline({{sql, params, true}});
-    const PgResult& r = results.at(0);
-    if (r.rows() != 1 || r.isNull(0, 0)) return out;
-    // "{1,4,5}": the positions, from 1, of the identities that see the row.
-    std::string_view seen = r.text(0, 0);
+  // "{1,4,5}": positions, from 1, into `among`.
+  auto positions = [](std::string_view text, const std::vector<size_t>& among) {
+    std::vector<size_t> found;
     size_t at = 0;
-    while (at < seen.size()) {
-      if (seen[at] < '0' || seen[at] > '9') {
+    while (at < text.size()) {
+      if (text[at] < '0' || text[at] > '9') {
         ++at;
         continue;
       }
       size_t n = 0;
-      while (at < seen.size() && seen[at] >= '0' && seen[at] <= '9')
-        n = n * 10 + (seen[at++] - '0');
-      if (n >= 1 && n <= asked.size()) out[asked[n - 1]] = true;
+      while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        n = n * 10 + (text[at++] - '0');
+      if (n >= 1 && n <= among.size()) found.push_back(among[n - 1]);
     }
+    return found;
+  };
+  // Most identities at once, where the table has the query for it: those it leaves (null: all)
+  // are read one by one below, and all of them when it fails.
+  if (!t.togetherSql.empty() && change.op != "DELETE") {
+    try {
+      std::vector<const std::string*> roles, subs;
+      for (size_t i : asked) {
+        roles.push_back(&identities[i]->role);
+        subs.push_back(&identities[i]->sub);
+      }
+      auto results = db_->pipeline(
+          {{t.togetherSql, {params[0], params[1], textArray(roles), textArray(subs)}, true}});
+      const PgResult& r = results.at(0);
+      if (r.rows() == 1 && !r.isNull(0, 1)) {
+        for (size_t i : positions(r.text(0, 0), asked)) out[i] = true;
+        asked = positions(r.text(0, 1), asked);
+        if (asked.empty()) return out;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "oskendel_backend: realtime: visibility of a change: %s\n", e.what());
+    }
+  }
+  try {
+    std::vector<const std::string*> roles, claims, subs, claimRoles;
+    for (size_t i : asked) {
+      roles.push_back(&identities[i]->role);
+      claims.push_back(&identities[i]->claims);
+      subs.push_back(&identities[i]->sub);
+      claimRoles.push_back(&identities[i]->claimRole);
+    }
+    params.push_back(textArray(roles));
+    params.push_back(textArray(claims));
+    params.push_back(textArray(subs));
+    params.push_back(textArray(claimRoles));
+    auto results = db_->pipeline({{sql, params, true}});
+    const PgResult& r = results.at(0);
+    if (r.rows() != 1 || r.isNull(0, 0)) return out;
+    for (size_t i : positions(r.text(0, 0), asked)) out[i] = true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "oskendel_backend: realtime: visibility of a change: %s\n", e.what());
   }

@@ -91,6 +91,9 @@ class Hub {
     base::Json columns = base::Json::array();  // [{name, type}]
     // Asks for all identities at once who reads the row by its key in the change's organization.
     std::string visibleSql;
+    // Where the table has it, answers most identities in one query first, without their claims:
+    // the others are left to visibleSql.
+    std::string togetherSql;
     bool hasOrganization = false;
   };
   struct Change {
@@ -117,7 +120,8 @@ class Hub {
   // those that were too large for it, known by id only and read here.
   void deliverChanges(std::vector<std::pair<long long, std::optional<Change>>>& changes);
   void deliver(const Change& change);
-  // Whether each identity may see the change; one statement for all of them.
+  // Whether each identity may see the change; one statement for all of them, or two when the
+  // first leaves some to be read one by one.
   std::vector<bool> visible(const Table& t, const Change& change,
                             const std::vector<const Identity*>& identities);
   const Table* table(const std::string& schema, const std::string& name);

@@ -45,7 +45,8 @@ base::Future<std::optional<SubWindowLaunchConfig>> readSubWindowLaunchConfig() {
     auto arguments = window.find("arguments");
     if (arguments == window.end() || !arguments->is_string()) co_return std::nullopt;
     auto config = parseSubWindowLaunchConfig(arguments->get<std::string>());
-    if (auto id = window.find("windowId"); config && id != window.end() && id->is_number_integer()) {
+    auto id = window.find("windowId");
+    if (config && id != window.end() && id->is_number_integer()) {
       config->windowId = id->get<std::int64_t>();
     }
     co_return config;

@@ -88,6 +88,8 @@ void MyAppState::initState() {
   localeListener_ = LocaleService::instance().addListener([this] {
     if (mounted()) setState([] {});
   });
+  // Before the strip's session starts: a further window restores and saves only its own tabs.
+  WorkspaceTabService::instance().setWindowId(config ? config->windowId : 0);
   routeObserver_ = std::make_unique<WorkspaceRouteObserver>(router_, &appNavigatorKey());
   routeObserver_->attach();
   if (!config) releaseDueWork_ = installDueWorkOnConnectivity();

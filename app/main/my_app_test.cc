@@ -112,6 +112,24 @@ TEST_F(MyAppTest, ASubWindowsExtraGoesWithItsRoute) {
   EXPECT_EQ(root.router()->current().extra, (base::Json{{"sessionId", "s1"}}));
 }
 
+TEST_F(MyAppTest, EachWindowKeepsItsTabsUnderItsOwnKey) {
+  SupaLoom::reinitialize("anon", "http://127.0.0.1:9");
+  AuthService::instance().ensureReadyForUi();
+  auto& tabs = WorkspaceTabService::instance();
+  for (bool main : {false, true}) {
+    SCOPED_TRACE(main ? "main window" : "sub-window");
+    WidgetTester t;
+    t.pumpWidget(main ? make<MyApp>()
+                      : make<MyApp>(SubWindowLaunchConfig{.route = "/finance", .windowId = 4242}));
+    t.pumpAndSettle();
+    EXPECT_EQ(tabs.prefsKey() == WorkspaceTabService::kPrefsKey, main);
+    if (!main) EXPECT_EQ(tabs.prefsKey(), WorkspaceTabService::prefsKeyForWindow(4242));
+    t.takeErrors();
+  }
+  tabs.resetForTesting();
+  SupaLoom::dispose();
+}
+
 TEST_F(MyAppTest, OnlyTheMainWindowRunsTheAutomaticJobSync) {
   SupaLoom::reinitialize("anon", "http://127.0.0.1:9");
   AuthService::instance().ensureReadyForUi();

@@ -12,6 +12,7 @@
 #include "app/services/foundation/network_access_service.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
+#include "app/services/workspace/workspace.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/app_shell.h"
 #include "app/widgets/app_sidebar.h"
@@ -229,7 +230,7 @@ TEST_F(ShellTest, TheWindowWidthChoosesTheBarOrTheSidebarAndKeepsTheTab) {
   EXPECT_FALSE(t.exists(find::byType<AppSidebar>()));
   EXPECT_EQ(bar(t), "Home Clients* Jobs Inventory |More");
   EXPECT_TRUE(t.exists(find::byType<ClientListWidget>()));
-  EXPECT_EQ(router_->location(), "/");
+  EXPECT_EQ(router_->location(), "/ClientList");
 }
 
 TEST_F(ShellTest, TheBarShowsFourTabsAndMoreHoldsTheRest) {
@@ -288,7 +289,7 @@ TEST_F(ShellTest, TheMoreSheetSwitchesTabsAndLeadsToTheAccounts) {
   t.pumpAndSettle();
   EXPECT_TRUE(showsPage(t, "Settings"));
   EXPECT_EQ(bar(t), "Home Clients Jobs Inventory |Settings*");
-  EXPECT_EQ(router_->location(), "/");
+  EXPECT_EQ(router_->location(), "/settings");
 
   t.tap(slot("Jobs"));
   EXPECT_TRUE(t.exists(find::byKey(ValueKey("jobs-header"))));  // the jobs page
@@ -486,7 +487,44 @@ TEST_F(ShellTest, PickingTheTabAgainDropsTheSubTabPage) {
   t.tap(sidebarEntry("Jobs"));
   EXPECT_FALSE(t.exists(find::text("Jobs on dispatch")));
   EXPECT_TRUE(t.exists(find::byKey(ValueKey("jobs-header"))));  // the jobs page
-  EXPECT_EQ(router_->location(), "/jobs?tab=dispatch");
+  EXPECT_EQ(router_->location(), "/jobs");
+}
+
+// A tab picked in the sidebar is where the router is, so the workspace tabs follow: Make opens
+// its document tab, Home goes back to the home tab and its page, and the Make tab's own location
+// shows Make again.
+TEST_F(ShellTest, TheSidebarsTabsReachTheRouterAndTheWorkspaceTabs) {
+  auto& tabs = WorkspaceTabService::instance();
+  tabs.resetForTesting();
+  signInAs("owner");
+  WidgetTester t({.size = {1280, 800}});
+  open(t, "/Dashboard");
+  WorkspaceRouteObserver observer(router_);
+  observer.attach();
+  t.pumpAndSettle();
+  EXPECT_EQ(tabs.activeId(), "home");
+
+  t.tap(sidebarEntry("Make"));
+  t.pumpAndSettle();
+  EXPECT_EQ(router_->location(), "/make");
+  EXPECT_EQ(tabs.activeId(), "make");
+  EXPECT_TRUE(marked(t, "Make"));
+
+  t.tap(sidebarEntry("Dashboard"));
+  t.pumpAndSettle();
+  EXPECT_EQ(router_->location(), "/Dashboard");
+  EXPECT_EQ(tabs.activeId(), "home");
+  EXPECT_TRUE(showsPage(t, "Home"));
+  EXPECT_TRUE(marked(t, "Dashboard"));
+
+  // The strip opens a tab by going to its location.
+  router_->go(tabs.tabs()[static_cast<std::size_t>(tabs.indexOf("make"))].location());
+  t.pumpAndSettle();
+  EXPECT_TRUE(marked(t, "Make"));
+  EXPECT_FALSE(showsPage(t, "Home"));
+  observer.detach();
+  tabs.resetForTesting();
+  t.takeErrors();
 }
 
 TEST_F(ShellTest, TheDispatchPathFollowsTheJobsTab) {

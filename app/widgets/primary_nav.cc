@@ -21,6 +21,7 @@
 #include "app/widgets/network_access_gate.h"
 #include "app/widgets/not_available_screen.h"
 #include "engine/core/builders.h"
+#include "engine/router/router.h"
 
 namespace app {
 
@@ -93,6 +94,9 @@ class NavBarPageState : public State<NavBarPage> {
       pageOverride_ = nullptr;
       currentPageName_ = key;
     });
+    // The router must know which tab is shown: the workspace tabs follow it, and a tab that
+    // goes back to the location it still holds would otherwise find this page.
+    if (Router* router = Router::maybeOf(context())) router->go(pathForTab(key));
   }
 
   void onAuthChanged() {

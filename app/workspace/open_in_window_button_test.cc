@@ -1,6 +1,6 @@
 // The open-in-window button over a fake multi-window plugin: the launch configuration the new
 // window is created with, a route without extra, the tab and push where no further windows exist,
-// and an extra that cannot travel as JSON.
+// an extra that cannot travel as JSON, and what a new window reads of itself at boot.
 #include "app/workspace/open_in_window_button.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "app/services/workspace/desktop_window_service.h"
 #include "app/services/workspace/workspace.h"
 #include "app/workspace/testing/fake_windows.h"
+#include "base/run_loop.h"
 #include "base/time.h"
 #include "engine/channels/message_hub.h"
 #include "engine/channels/method_channel.h"
@@ -141,6 +142,19 @@ TEST_F(OpenInWindowTest, TheButtonSaysWhatItDoes) {
   show(t, {.route = "/invoice-detail", .title = "INV-7"});
   EXPECT_EQ(t.props<TooltipPrimitiveProps>(find::byType<OpenInWindowButton>()).message,
             "Open in new window");
+}
+
+// The window that boots reads what it was created with, and which window it is: the tabs it
+// keeps are its own.
+TEST_F(OpenInWindowTest, ANewWindowReadsItsLaunchConfigurationAndItsId) {
+  windows_.current = {{"windowId", 4242}, {"arguments", R"({"route":"/jobs","title":"Jobs"})"}};
+  auto config = base::runUntil(readSubWindowLaunchConfig());
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->route, "/jobs");
+  EXPECT_EQ(config->windowId, 4242);
+
+  windows_.current = {{"windowId", 0}, {"arguments", ""}};  // the main window
+  EXPECT_FALSE(base::runUntil(readSubWindowLaunchConfig()));
 }
 
 }  // namespace

@@ -44,7 +44,12 @@ base::Future<std::optional<SubWindowLaunchConfig>> readSubWindowLaunchConfig() {
         co_await ui::MethodChannel("baltrune/multi_window").invokeMethod("currentWindow");
     auto arguments = window.find("arguments");
     if (arguments == window.end() || !arguments->is_string()) co_return std::nullopt;
-    co_return parseSubWindowLaunchConfig(arguments->get<std::string>());
+    auto config = parseSubWindowLaunchConfig(arguments->get<std::string>());
+    auto id = window.find("windowId");
+    if (config && id != window.end() && id->is_number_integer()) {
+      config->windowId = id->get<std::int64_t>();
+    }
+    co_return config;
   } catch (const std::exception& e) {
     base::debugConsole(std::string("readSubWindowLaunchConfig: ") + e.what());
     co_return std::nullopt;
@@ -238,6 +243,19 @@ WorkspaceTab WorkspaceTabService::homeTab() {
   return {.id = "home", .title = "Home", .route = "/Dashboard"};
 }
 
+namespace {
+// What the keys of the windows besides the main one begin with.
+const std::string& furtherWindowKeys() {
+  static const std::string prefix = std::string(WorkspaceTabService::kPrefsKey) + "_window_";
+  return prefix;
+}
+}  // namespace
+
+std::string WorkspaceTabService::prefsKeyForWindow(std::int64_t windowId) {
+  if (windowId == 0) return kPrefsKey;
+  return furtherWindowKeys() + std::to_string(windowId);
+}
+
 const WorkspaceTab* WorkspaceTabService::activeTab() const {
   if (!active_) return nullptr;
   const int i = indexOf(*active_);
@@ -399,10 +417,10 @@ void WorkspaceTabService::trackRoute(const std::string& location, const NavParam
 
 namespace {
 
-base::Future<void> writeSaved(std::string text) {
+base::Future<void> writeSaved(std::string key, std::string text) {
   try {
     auto prefs = co_await prefs::Preferences::getInstance();
-    co_await prefs->setString(WorkspaceTabService::kPrefsKey, text);
+    co_await prefs->setString(key, text);
   } catch (const std::exception& e) {
     base::debugConsole(std::string("WorkspaceTabService persist failed: ") + e.what());
   }
@@ -456,7 +474,7 @@ void WorkspaceTabService::persist() {
     base::debugConsole(std::string("WorkspaceTabService persist failed: ") + e.what());
     return;
   }
-  base::unawaited(writeSaved(std::move(text)));
+  base::unawaited(writeSaved(prefsKey_, std::move(text)));
 }
 
 base::Future<void> WorkspaceTabService::restore() {
@@ -464,7 +482,14 @@ base::Future<void> WorkspaceTabService::restore() {
   restored_ = true;
   try {
     auto prefs = co_await prefs::Preferences::getInstance();
-    const std::optional<std::string> text = prefs->getString(kPrefsKey);
+    if (prefsKey_ == kPrefsKey) {
+      // No further window comes back with the next start, so their copies would only pile up;
+      // one still open writes its copy again with its next change.
+      for (const std::string& key : prefs->getKeys()) {
+        if (key.starts_with(furtherWindowKeys())) (void)prefs->remove(key);
+      }
+    }
+    const std::optional<std::string> text = prefs->getString(prefsKey_);
     if (!text || text->empty()) co_return;
     const base::Json saved = base::Json::parse(*text);
     if (!saved.is_object()) co_return;
@@ -497,9 +522,10 @@ base::Future<void> WorkspaceTabService::forgetSession() {
   tabs_.clear();
   active_.reset();
   notifyListeners();
+  const std::string key = prefsKey_;
   try {
     auto prefs = co_await prefs::Preferences::getInstance();
-    co_await prefs->remove(kPrefsKey);
+    co_await prefs->remove(key);
   } catch (const std::exception& e) {
     base::debugConsole(std::string("WorkspaceTabService forget failed: ") + e.what());
   }
@@ -512,6 +538,7 @@ void WorkspaceTabService::resetForTesting() {
   router_.reset();
   navigatorKey_ = nullptr;
   restored_ = false;
+  prefsKey_ = kPrefsKey;
 }
 
 // ---- Route observer ----

@@ -24,6 +24,7 @@ struct SubWindowLaunchConfig {
   std::string route;
   std::optional<base::Json> extra;  // an object with text keys
   std::optional<std::string> title;
+  std::int64_t windowId = 0;  // the plugin's id of this window
 };
 
 // The window's launch configuration, from its launch arguments (JSON); none in the main window.
@@ -47,8 +48,9 @@ struct WorkspaceTab {
 // The extra of a navigation as parameters; anything but an object gives none.
 NavParams navParamsOf(const base::Json& extra);
 
-// The process's document tabs: their order, the active one, and the copy saved under
-// "workspace_tabs_v1" for the next session (the first 20, once the session has restored).
+// The process's document tabs: their order, the active one, and the copy saved for the next
+// session (the first 20, once the session has restored): the main window's under
+// "workspace_tabs_v1", each further window's under a key of its own.
 class WorkspaceTabService : public base::ChangeNotifier {
  public:
   static constexpr const char* kPrefsKey = "workspace_tabs_v1";
@@ -56,6 +58,11 @@ class WorkspaceTabService : public base::ChangeNotifier {
 
   static WorkspaceTabService& instance();
   static WorkspaceTab homeTab();
+  // Where a window keeps its tabs: the main window (id 0) where it always has, so tabs saved
+  // before stay; any other window apart, so two windows never take or overwrite each other's.
+  static std::string prefsKeyForWindow(std::int64_t windowId);
+  const std::string& prefsKey() const { return prefsKey_; }
+  void setWindowId(std::int64_t windowId) { prefsKey_ = prefsKeyForWindow(windowId); }
 
   const std::vector<WorkspaceTab>& tabs() const { return tabs_; }
   const std::optional<std::string>& activeId() const { return active_; }
@@ -105,6 +112,7 @@ class WorkspaceTabService : public base::ChangeNotifier {
   std::shared_ptr<ui::Router> router_;
   const ui::GlobalKey<ui::NavigatorState>* navigatorKey_ = nullptr;
   bool restored_ = false;
+  std::string prefsKey_ = kPrefsKey;
 };
 
 // A document tab's id and title for a router location, or none when it opens no document tab.

@@ -303,6 +303,44 @@ TEST_F(WorkspaceTabsTest, ForgettingTheSessionDropsTheTabsAndTheSavedCopy) {
   EXPECT_FALSE(prefs_->containsKey(WorkspaceTabService::kPrefsKey));
 }
 
+// Two windows on one set of preferences, one after the other as each window's own service:
+// a further window starts without the main window's tabs, neither overwrites nor forgets the
+// other's, and the main window's next start drops the further windows' copies.
+TEST_F(WorkspaceTabsTest, EachWindowRestoresAndSavesItsOwnTabs) {
+  const std::string second = WorkspaceTabService::prefsKeyForWindow(4242);
+  EXPECT_EQ(WorkspaceTabService::prefsKeyForWindow(0), WorkspaceTabService::kPrefsKey);
+  EXPECT_NE(second, WorkspaceTabService::kPrefsKey);
+  EXPECT_NE(WorkspaceTabService::prefsKeyForWindow(4243), second);
+
+  (void)tabs.restore();  // the main window
+  tabs.trackRoute("/boms");
+  tabs.trackRoute("/make");
+  const auto mainSaved = prefs_->getString(WorkspaceTabService::kPrefsKey);
+  ASSERT_TRUE(mainSaved);
+
+  tabs.resetForTesting();  // the further window's own copy of the service
+  tabs.setWindowId(4242);
+  EXPECT_EQ(tabs.prefsKey(), second);
+  tabs.trackRoute("/invoice-detail?invoiceId=7");
+  (void)tabs.restore();
+  EXPECT_EQ(idsOf(tabs), (std::vector<std::string>{"home", "invoice-7"}));
+  tabs.trackRoute("/build-orders");
+  EXPECT_EQ(prefs_->getString(WorkspaceTabService::kPrefsKey), mainSaved);
+  ASSERT_TRUE(prefs_->getString(second));
+  EXPECT_EQ(base::Json::parse(*prefs_->getString(second))["tabs"].size(), 3u);
+  (void)tabs.forgetSession();  // signing out there
+  EXPECT_FALSE(prefs_->containsKey(second));
+  EXPECT_EQ(prefs_->getString(WorkspaceTabService::kPrefsKey), mainSaved);
+  (void)tabs.restore();
+  tabs.trackRoute("/boms");
+  ASSERT_TRUE(prefs_->containsKey(second));
+
+  tabs.resetForTesting();  // the main window at its next start
+  (void)tabs.restore();
+  EXPECT_EQ(idsOf(tabs), (std::vector<std::string>{"home", "boms", "make"}));
+  EXPECT_FALSE(prefs_->containsKey(second));
+}
+
 TEST_F(WorkspaceTabsTest, AFailedSaveLeavesTheTabsAsTheyAre) {
   prefs::Preferences::setInstanceForTesting(std::make_shared<prefs::FailingPreferences>());
   (void)tabs.restore();

@@ -16,7 +16,7 @@ class FakeWindows {
     channel_.setMethodCallHandler([this](const ui::MethodCall& call) -> base::Future<base::Json> {
       calls.push_back({{"method", call.method}, {"arguments", call.arguments}});
       if (!supported) throw ui::PlatformException("no_handler", "no windows here");
-      if (call.method == "currentWindow") co_return base::Json{{"windowId", 0}, {"arguments", ""}};
+      if (call.method == "currentWindow") co_return current;
       if (call.method == "createWindow") co_return base::Json{{"windowId", 4242}};
       co_return base::Json();
     });
@@ -31,6 +31,8 @@ class FakeWindows {
   }
   std::vector<base::Json> calls;
   bool supported = true;
+  // What currentWindow answers: the main window unless a test makes this a further one.
+  base::Json current{{"windowId", 0}, {"arguments", ""}};
 
  private:
   ui::MethodChannel channel_;

@@ -25,11 +25,43 @@ namespace app {
 
 using namespace ui;
 
+namespace {
+
+// What startEarly began, handed once to the step that would start it.
+struct EarlyStart {
+  std::optional<base::Future<void>> connect;
+  std::optional<base::Future<void>> database;
+};
+
+EarlyStart& early() {
+  static EarlyStart started;
+  return started;
+}
+
+base::Future<void> joinOrStart(std::optional<base::Future<void>>& started,
+                               const std::function<base::Future<void>()>& start) {
+  if (!started) return start();
+  auto work = std::move(*started);
+  started.reset();
+  return work;
+}
+
+base::Future<void> connectReal() { return SupaLoom::initialize(); }
+base::Future<void> openDatabaseReal() { return SQLiteManager::instance().initialize(); }
+
+}  // namespace
+
+void BootstrapSteps::startEarly() {
+  auto& started = early();
+  if (!started.connect) started.connect = connectReal();
+  if (!started.database) started.database = openDatabaseReal();
+}
+
 BootstrapSteps BootstrapSteps::real() {
   return BootstrapSteps{
       .askLaunchLink = [] { DeepLinkHandler::instance().askLaunchLink(); },
-      .connect = [] { return SupaLoom::initialize(); },
-      .openDatabase = [] { return SQLiteManager::instance().initialize(); },
+      .connect = [] { return joinOrStart(early().connect, connectReal); },
+      .openDatabase = [] { return joinOrStart(early().database, openDatabaseReal); },
       .loadAccounts = [] { return MultiSessionManager::instance().initialize(); },
       .loadPhotoProvider = [] {
         installPhotoSessionHooks();
@@ -124,10 +156,14 @@ class BootstrapAppState : public State<BootstrapApp> {
     const BootstrapSteps& steps = *own;
     try {
       if (steps.askLaunchLink) steps.askLaunchLink();
+      // The local database needs nothing of the backend: it opens while the client connects.
+      auto connecting = started(steps.connect);
+      auto database = started(steps.openDatabase);
+      database.onComplete([] {});  // its failure is shown only once the connect is through
       setStatus(self, alive, "Connecting…");
-      co_await steps.connect();
+      co_await connecting;
       setStatus(self, alive, "Preparing offline storage…");
-      co_await steps.openDatabase();
+      co_await database;
       co_await steps.loadAccounts();
       co_await steps.loadPhotoProvider();
       setStatus(self, alive, "Signing in…");
@@ -150,6 +186,15 @@ class BootstrapAppState : public State<BootstrapApp> {
         self->status_ = kStartupFailed;
         self->error_ = errorText(e);
       });
+    }
+  }
+
+  // A step that throws as it starts fails like one that fails later.
+  static base::Future<void> started(const std::function<base::Future<void>()>& step) {
+    try {
+      return step();
+    } catch (...) {
+      return base::Future<void>::failed(std::current_exception());
     }
   }
 

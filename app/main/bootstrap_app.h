@@ -17,7 +17,8 @@ namespace app {
 struct BootstrapSteps {
   std::function<void()> askLaunchLink;                   // asked at once, answered meanwhile
   std::function<base::Future<void>()> connect;           // "Connecting…"
-  std::function<base::Future<void>()> openDatabase;      // "Preparing offline storage…"
+  std::function<base::Future<void>()> openDatabase;      // "Preparing offline storage…", started
+                                                         // beside the connect
   std::function<base::Future<void>()> loadAccounts;
   std::function<base::Future<void>()> loadPhotoProvider;
   std::function<base::Future<void>()> restoreSignIn;     // "Signing in…", capped
@@ -31,6 +32,9 @@ struct BootstrapSteps {
   base::Duration signInCap = std::chrono::seconds(15);
 
   static BootstrapSteps real();
+  // Starts the real connect (which reads the kept session from the keyring) and the database's
+  // open and migrations before the first screen is built; the real steps then join them.
+  static void startEarly();
 };
 
 class BootstrapApp : public ui::StatefulWidget {

@@ -20,6 +20,8 @@ struct Fixture {
   std::vector<std::string> ran;
   base::Completer<void> signIn;  // restoration held until a test lets it go
   bool holdSignIn = false;
+  base::Completer<void> connected;  // likewise the connect
+  bool holdConnect = false;
   std::string failAt;
   bool forcedReady = false;
   std::optional<SubWindowLaunchConfig> launch;
@@ -30,6 +32,7 @@ struct Fixture {
       ran.push_back(name);
       if (name == failAt) throw std::runtime_error("disk I/O error while opening baltrune.db");
       if (name == "signIn" && holdSignIn) return signIn.future();
+      if (name == "connect" && holdConnect) return connected.future();
       return base::readyFuture();
     };
   }
@@ -93,7 +96,11 @@ TEST(BootstrapAppTest, StepsRunInOrderThenTheRootTakesOver) {
 }
 
 TEST(BootstrapAppTest, AFailedStepStopsOnTheFailureScreenWithItsError) {
-  for (const char* failing : {"connect", "database", "timer", "appState"}) {
+  // The database opens beside the connect: a failed connect has started it too.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"connect", "database"}, {"database", "database"}, {"timer", "timer"},
+      {"appState", "appState"}};
+  for (const auto& [failing, lastStarted] : cases) {
     SCOPED_TRACE(failing);
     Fixture f;
     f.failAt = failing;
@@ -106,8 +113,46 @@ TEST(BootstrapAppTest, AFailedStepStopsOnTheFailureScreenWithItsError) {
     EXPECT_TRUE(t.exists(byKey(ValueKey("bootstrap-error-icon"))));
     EXPECT_FALSE(t.exists(byKey(ValueKey("bootstrap-spinner"))));
     EXPECT_TRUE(t.exists(text("Baltrune")));
-    EXPECT_EQ(f.ran.back(), failing);  // nothing after it ran
+    EXPECT_EQ(f.ran.back(), lastStarted);  // nothing after it ran
     EXPECT_FALSE(t.exists(text("root view")));
+  }
+}
+
+// The local database waits for no answer of the backend; the status lines keep their order.
+TEST(BootstrapAppTest, TheDatabaseOpensWhileTheClientStillConnects) {
+  {
+    Fixture f;
+    f.holdConnect = true;
+    WidgetTester t;
+    t.pumpWidget(make<BootstrapApp>(f.steps()));
+    t.pump();
+    EXPECT_EQ(f.status(t), "Connecting…");
+    EXPECT_EQ(f.ran, (std::vector<std::string>{"connect", "database"}));
+    f.connected.complete();
+    t.pump();
+    t.pump();
+    EXPECT_EQ(f.ran.back(), "launch");
+    EXPECT_TRUE(t.exists(text("root view")));
+  }
+  {
+    // Its failure shows once the connect is through, as the failure of its own step.
+    AppLogger::resetInstanceForTesting();
+    Fixture f;
+    f.holdConnect = true;
+    f.failAt = "database";
+    WidgetTester t;
+    t.pumpWidget(make<BootstrapApp>(f.steps()));
+    t.pump();
+    EXPECT_EQ(f.status(t), "Connecting…");
+    EXPECT_FALSE(t.exists(byKey(ValueKey("bootstrap-error"))));
+    f.connected.complete();
+    t.pump();
+    EXPECT_EQ(f.status(t), kStartupFailed);
+    EXPECT_EQ(t.props<RawTextProps>(byKey(ValueKey("bootstrap-error"))).text,
+              "disk I/O error while opening baltrune.db");
+    EXPECT_EQ(bootstrapLog(),
+              (std::vector<std::string>{"INFO Connecting…", "INFO Preparing offline storage…",
+                                        "ERROR Startup failed"}));
   }
 }
 

@@ -86,6 +86,9 @@ base::Future<void> start(ui::AppLaunch launch) {
   } catch (const std::exception& e) {
     base::debugConsole(std::string("Baltrune: backend links: ") + e.what());
   }
+  // The keyring, the database and its migrations go on while the logger starts and the first
+  // screen is built.
+  app::BootstrapSteps::startEarly();
   try {
     co_await AppLogger::instance().init();
   } catch (const std::exception& e) {

@@ -14,7 +14,9 @@
 // The signed-in start needs the local backend (scripts/bench starts one): the bench makes an
 // owner of the demo organization, gives the organization 1,000 jobs, and signs the owner in once
 // through the program's own keyring entry. The entry is put back before each signed-in start and
-// taken away after it, so that the login page's starts stay signed out.
+// taken away after it, so that the login page's starts stay signed out. The jobs page's start is
+// also timed with the backend behind a forwarder that holds each direction's bytes 25 ms (a hosted
+// backend 50 ms a round trip away), under its own address and so its own keyring entry.
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
 
@@ -41,6 +43,7 @@
 #include "base/run_loop.h"
 #include "base/testing/build_paths.h"
 #include "bench/bench_ratio.h"
+#include "platform/http/testing/delay_proxy.h"
 #include "platform/supabase/supabase_client.h"
 #include "plugins/secure_storage/testing/keyring.h"
 
@@ -240,29 +243,41 @@ int main(int argc, char** argv) {
       std::filesystem::remove_all(dir, ignored);
     }
   } removed{dataHome};
-  if (owner) {
-    Program signedIn{
+  // Its own data folder and keyring entry; the session it was given back is the next start's.
+  auto signedInAt = [&owner, runner, &appPath](const std::string& backendUrl,
+                                                const std::string& data) {
+    const std::string key = app::sessionStorageKey(backendUrl);
+    return Program{
         .argv = {runner},
         .appLibrary = appPath.c_str(),
-        .env = {"BALTRUNE_REPORT_FIRST_FRAME=1", "XDG_DATA_HOME=" + dataHome,
-                "XDG_CACHE_HOME=" + dataHome + "/cache"},
-        .before = [&owner] { secure_storage::testing::writeEntry(owner->key, owner->session); },
+        .env = {"BALTRUNE_REPORT_FIRST_FRAME=1", "BALTRUNE_BACKEND_URL=" + backendUrl,
+                "XDG_DATA_HOME=" + data, "XDG_CACHE_HOME=" + data + "/cache"},
+        .before = [&owner, key] { secure_storage::testing::writeEntry(key, owner->session); },
         .after =
-            [&owner] {
+            [&owner, key] {
               // A start may have refreshed the session: the next one takes the new tokens.
-              if (auto latest = secure_storage::testing::readEntry(owner->key))
-                owner->session = *latest;
-              secure_storage::testing::removeEntry(owner->key);
+              if (auto latest = secure_storage::testing::readEntry(key)) owner->session = *latest;
+              secure_storage::testing::removeEntry(key);
             }};
+  };
+  auto toJobs = [](Program program, std::string name) {
+    program.name = std::move(name);
+    program.argv.push_back("baltrune://jobs");
+    program.env.push_back("BALTRUNE_REPORT_LAID_OUT=job-row-0");
+    program.event = "laid-out";
+    return program;
+  };
+  std::optional<http::testing::DelayProxy> distant;
+  if (owner) {
+    const std::string backendUrl = std::getenv("BALTRUNE_BACKEND_URL");
+    Program signedIn = signedInAt(backendUrl, dataHome);
     Program home = signedIn;
     home.name = "RunnerAppSignedInFirstFrame";
     programs.push_back(std::move(home));
-    Program jobs = std::move(signedIn);
-    jobs.name = "RunnerAppSignedInJobsFirstRows";
-    jobs.argv.push_back("baltrune://jobs");
-    jobs.env.push_back("BALTRUNE_REPORT_LAID_OUT=job-row-0");
-    jobs.event = "laid-out";
-    programs.push_back(std::move(jobs));
+    programs.push_back(toJobs(std::move(signedIn), "RunnerAppSignedInJobsFirstRows"));
+    distant.emplace(backendUrl);
+    programs.push_back(toJobs(signedInAt(distant->url(), dataHome + "/distant"),
+                              "RunnerAppSignedInJobsFirstRowsBehindProxy"));
   } else {
     std::fprintf(stderr, "no local backend (BALTRUNE_BACKEND_URL): no signed-in start\n");
   }
@@ -312,6 +327,14 @@ int main(int argc, char** argv) {
                               "against an empty window; " +
                               note,
                       .informational = true});
+  if (owner)
+    ratios.push_back({.subject = "RunnerAppSignedInJobsFirstRowsBehindProxy",
+                      .baseline = "EmptyGtkApplicationFirstFrame",
+                      .goal = 2.0,
+                      .median = true,
+                      .note = "the jobs page's first rows with the backend 50 ms a round trip "
+                              "away; " +
+                              note});
   for (const char* subject : {"RunnerGalleryFirstFrame",
                               "RunnerBareFirstFrame",
                               "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})

@@ -1,19 +1,9 @@
 // Sign-in kept across launches against the local backend: the session the backend client keeps in
 // secure storage (the keyring; here its in-memory stand-in) brings the next start back signed in,
 // refreshed first when it has expired, and signed out when the backend refuses it.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
-#include "app/backend/supabase/secure_storage.h"
 #include "app/backend/supabase/session_storage.h"
-#include "app/backend/supabase/supa_loom.h"
-#include "app/backend/supabase/supabase_config_service.h"
-#include "app/services/identity/auth_service.h"
+#include "app/services/identity/testing/auth_start_backend_test.h"
 #include "base/clock.h"
-#include "base/debug_log.h"
-#include "platform/prefs/preferences.h"
-#include "platform/supabase/testing/backend_env.h"
 
 namespace app {
 namespace {
@@ -21,40 +11,14 @@ namespace {
 using base::Json;
 using supabase::testing::wait;
 
-class AuthRestoreBackendTest : public ::testing::Test {
+class AuthRestoreBackendTest : public testing::AuthStartBackendTest {
  protected:
-  void SetUp() override {
-    auto env = supabase::testing::BackendEnv::fromEnvironment();
-    if (!env) GTEST_SKIP() << "BALTRUNE_BACKEND_URL is not set";
-    env_ = *env;
-    prefs::Preferences::setInstanceForTesting(prefs_);
-    SupabaseConfigService::instance().setStorage(keyring_);
-    wait(SupabaseConfigService::instance().saveConfig(env_.url, env_.anonKey));
-    wait(SupaLoom::initialize());
-    base::setDebugConsoleSink([this](std::string_view line) { console_.emplace_back(line); });
-  }
-  void TearDown() override {
-    if (env_.url.empty()) return;
-    wait(AuthService::instance().eventsHandled());
-    wait(AuthService::instance().backgroundWork());
-    AuthService::instance().clearSignedInState();
-    base::setDebugConsoleSink(nullptr);
-    SupaLoom::dispose();
-    SupabaseConfigService::instance().setStorage(nullptr);
-    prefs::Preferences::setInstanceForTesting(nullptr);
-  }
-
   static supabase::AuthClient& client() { return SupaLoom::client()->auth(); }
 
   supabase::Session signUp(const std::string& tag) {
     auto r = wait(client().signUp(supabase::testing::uniqueEmail(tag), "a long enough password 1"));
     EXPECT_TRUE(r.session);
     return *r.session;
-  }
-  // This run's client ends and the next start makes its own over the same keyring.
-  static void relaunch() {
-    SupaLoom::dispose();
-    wait(SupaLoom::initialize());
   }
   std::string key() const { return sessionStorageKey(SupaLoom::client()->url()); }
   std::optional<Json> stored() const {
@@ -68,15 +32,6 @@ class AuthRestoreBackendTest : public ::testing::Test {
     entry["expires_at"] = 1000;
     keyring_->entries()[key()] = entry.dump();
   }
-  bool printed(const std::string& line) const {
-    return std::find(console_.begin(), console_.end(), line) != console_.end();
-  }
-
-  supabase::testing::BackendEnv env_;
-  std::shared_ptr<InMemorySecureStorage> keyring_ = std::make_shared<InMemorySecureStorage>();
-  std::shared_ptr<prefs::InMemoryPreferences> prefs_ =
-      std::make_shared<prefs::InMemoryPreferences>();
-  std::vector<std::string> console_;
 };
 
 // First in its process: the auth service starts once per process.

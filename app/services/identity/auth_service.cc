@@ -12,6 +12,8 @@
 #include "app/services/identity/technician_roster_service.h"
 #include "base/async.h"
 #include "base/debug_log.h"
+#include "base/json.h"
+#include "platform/prefs/preferences.h"
 
 namespace app {
 
@@ -30,6 +32,10 @@ OrganizationContext _contextFrom(const base::Json& row, std::optional<std::strin
   return OrganizationContext{idText(row.at("id")), textOf(row.value("name", base::Json())),
                              std::move(role)};
 }
+
+// The last context loaded on this device, with its user and onboarding state, so that the next
+// start of that user opens on it before the backend answers.
+constexpr const char* kKeptContextKey = "auth_kept_organization_context";
 
 // The organization row by id, or the embedded one when the read finds none.
 base::Future<base::Json> freshOrganization(const base::Json& embedded) {
@@ -77,14 +83,18 @@ bool AuthService::sessionAwaitsSecondFactor() {
 base::Future<void> AuthService::initialize() {
   if (isInitialized_) co_return;
   adoptClientUser();
+  bool refreshKept = false;
   if (!currentUser_) {
     base::debugConsole("AuthService.initialize: no persisted session");
   } else {
     base::debugConsole("AuthService.initialize: restoring session for " + currentUser_->id);
-    try {
-      co_await _loadOrganizationContext(currentUser_->id);
-    } catch (const std::exception& e) {
-      base::debugConsole(std::string("AuthService.initialize: org context failed: ") + e.what());
+    refreshKept = co_await openOnKeptContext(currentUser_->id);
+    if (!refreshKept) {
+      try {
+        co_await _loadOrganizationContext(currentUser_->id);
+      } catch (const std::exception& e) {
+        base::debugConsole(std::string("AuthService.initialize: org context failed: ") + e.what());
+      }
     }
   }
   ensureAuthSubscription();
@@ -92,6 +102,62 @@ base::Future<void> AuthService::initialize() {
   notifyListeners();
   base::debugConsole(std::string("AuthService.initialize: ready (loggedIn=") +
                      (currentUser_ ? "true" : "false") + ")");
+  // The kept context is shown meanwhile; the fresh one replaces it and notifies.
+  if (refreshKept) base::unawaited(refreshOrganizationContext());
+}
+
+base::Future<bool> AuthService::openOnKeptContext(std::string userId) {
+  try {
+    auto store = co_await prefs::Preferences::getInstance();
+    const auto text = store->getString(kKeptContextKey);
+    const auto kept = text ? base::json::tryParse(*text) : std::nullopt;
+    if (!kept || !kept->is_object() || !isSignedIn(userId)) co_return false;
+    const auto member = [&](const char* name) { return textOf(kept->value(name, base::Json())); };
+    const auto org = member("organization_id");
+    if (member("user_id") != userId || !org || org->empty()) co_return false;
+    organizationContext_ = OrganizationContext{*org, member("organization_name"), member("role")};
+    const base::Json onboarding = kept->value("needs_onboarding", base::Json());
+    needsOnboarding_ = onboarding.is_boolean() && onboarding.get<bool>();
+    _syncToAppState();
+    base::debugConsole("AuthService.initialize: kept org context (org=" + *org +
+                       "), refreshing it");
+    co_return true;
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AuthService: kept org context unreadable: ") + e.what());
+    co_return false;
+  }
+}
+
+base::Future<void> AuthService::keepContext(std::string userId) {
+  try {
+    auto store = co_await prefs::Preferences::getInstance();
+    if (!organizationContext_) {
+      co_await store->remove(kKeptContextKey);
+      co_return;
+    }
+    const auto orNull = [](const std::optional<std::string>& t) {
+      return t ? base::Json(*t) : base::Json();
+    };
+    const base::Json kept = {{"user_id", userId},
+                             {"organization_id", organizationContext_->organizationId},
+                             {"organization_name", orNull(organizationContext_->organizationName)},
+                             {"role", orNull(organizationContext_->role)},
+                             {"needs_onboarding", needsOnboarding_}};
+    co_await store->setString(kKeptContextKey, kept.dump());
+  } catch (const std::exception& e) {
+    base::debugConsole(std::string("AuthService: org context not kept: ") + e.what());
+  }
+}
+
+void AuthService::forgetKeptContext() {
+  base::unawaited([]() -> base::Future<void> {
+    try {
+      auto store = co_await prefs::Preferences::getInstance();
+      co_await store->remove(kKeptContextKey);
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("AuthService: kept org context not removed: ") + e.what());
+    }
+  }());
 }
 
 void AuthService::ensureReadyForUi() {
@@ -230,6 +296,7 @@ void AuthService::clearSignedInState() {
   pending_.reset();
   PermissionGroupService::instance().clear();
   WxAppState::instance().update([](WxAppState& s) { s.organizationId.reset(); });
+  forgetKeptContext();
   notifyListeners();
 }
 
@@ -304,6 +371,8 @@ base::Future<std::optional<OrganizationContext>> AuthService::_loadOrganizationC
     } catch (const base::TimeoutError&) {
       base::debugConsole("AuthService: post-context hooks timed out — continuing");
     }
+    if (!isSignedIn(userId)) co_return std::nullopt;
+    co_await keepContext(userId);
     if (!isSignedIn(userId)) co_return std::nullopt;
     base::debugConsole("AuthService: org context ready (org=" +
                        (organizationContext_ ? organizationContext_->organizationId : "null") +

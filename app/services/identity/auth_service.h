@@ -29,7 +29,9 @@ class AuthService : public base::ChangeNotifier {
   bool isPasswordRecovery() const { return isPasswordRecovery_; }
 
   // Start-up from the session the backend client restored: takes its user, loads the context,
-  // then follows the client's auth events. Runs its body only until initialised.
+  // then follows the client's auth events. Runs its body only until initialised. When the last
+  // context loaded on this device was that user's, it opens on that one at once and loads the
+  // fresh one in the background.
   base::Future<void> initialize();
   // For a start-up that failed or runs long: ready now, with the client's user if any.
   void ensureReadyForUi();
@@ -133,6 +135,11 @@ class AuthService : public base::ChangeNotifier {
   static base::Future<std::optional<OrganizationContext>> resolveContext(std::string userId);
   base::Future<void> _afterContextLoaded(std::string userId);
   void _syncToAppState();
+  // Takes the context kept for this user; false when there is none (or it cannot be read).
+  base::Future<bool> openOnKeptContext(std::string userId);
+  // Keeps the context just loaded for the next start (or forgets it when there is none).
+  base::Future<void> keepContext(std::string userId);
+  void forgetKeptContext();
   bool isSignedIn(const std::string& userId) const {
     return currentUser_ && currentUser_->id == userId;
   }

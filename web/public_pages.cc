@@ -17,21 +17,17 @@ namespace web {
 namespace {
 
 // The route names of the public pages in the app's route table, with their paths: ":" stands
-// for one non-empty segment.
+// for one non-empty segment. The storefront's buyer pages are a web store of their own, so its
+// addresses are not claimed here.
 struct PublicRoute {
   std::string_view name;
   std::string_view pattern;
 };
-constexpr std::array<PublicRoute, 9> kPublicRoutes{{
+constexpr std::array<PublicRoute, 4> kPublicRoutes{{
     {"ClientPortal", "/portal/:"},
     {"MachineStatusPortal", "/machine/:"},
     {"QuotePortal", "/quote/:"},
     {"OnlineBooking", "/book/:"},
-    {"PublicShowStore", "/s/:"},
-    {"PublicShowProduct", "/s/:/p/:"},
-    {"PublicShowCart", "/s/:/cart"},
-    {"PublicShowEmbedStore", "/embed/show/:"},
-    {"PublicShowEmbedProduct", "/embed/show/:/:"},
 }};
 
 bool isPublicRouteName(std::string_view name) {

@@ -12,8 +12,7 @@
 namespace web {
 
 // Whether the path is one of the public pages: "/portal/:token", "/machine/:token",
-// "/quote/:slug", "/book/:orgSlug" or a store address under "/s/" or "/embed/show/", every
-// segment non-empty.
+// "/quote/:slug" or "/book/:orgSlug", the segment non-empty.
 bool isPublicPagePath(std::string_view path);
 
 // The app's location of a request: its path and query, the query encoded again.

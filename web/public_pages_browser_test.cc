@@ -170,7 +170,9 @@ TEST_F(PublicPagesBrowserTest, RefusedLinksShowTheirPagesAndOtherAddressesAreNot
     for (const Case& c : cases) open(w, c.path, c.shown);
     shot("portal-refused", w);
   }
-  for (const char* path : {"/jobs", "/admin", "/", "/LoginPage", "/quote-requests", "/machines/1"}) {
+  for (const char* path : {"/jobs", "/admin", "/", "/LoginPage", "/quote-requests", "/machines/1",
+                           "/s/northline", "/s/northline/p/showroom-press", "/s/northline/cart",
+                           "/embed/show/northline", "/embed/show/northline/showroom-press"}) {
     http::Response r = base::runUntil(http_.get(origin_ + path));
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_NE(r.text().find("Page not found"), std::string::npos) << path;

@@ -42,11 +42,12 @@ TEST(PublicPagesTest, OnlyThePublicRoutesArePages) {
       {"/", false},
       {"/LoginPage", false},
       {"/help", false},
-      {"/s/shop", true},
-      {"/s/shop/p/press", true},
-      {"/s/shop/cart", true},
-      {"/embed/show/shop", true},
-      {"/embed/show/shop/press", true},
+      // The storefront's buyer pages are served by its own web store.
+      {"/s/shop", false},
+      {"/s/shop/p/press", false},
+      {"/s/shop/cart", false},
+      {"/embed/show/shop", false},
+      {"/embed/show/shop/press", false},
       {"/s/", false},
       {"/s/shop/p", false},
       {"/s/shop/x/press", false},
@@ -71,7 +72,8 @@ TEST(PublicPagesTest, TheLocationKeepsTheQueryAndEncodesTheSegment) {
 // A page's router holds the public routes only: a screen that needs a sign-in is no route there,
 // whether the address asks for it or the page goes to it.
 TEST(PublicPagesTest, ThePagesRouterReachesNoOtherScreen) {
-  for (const char* path : {"/jobs", "/admin", "/LoginPage", "/quote-requests", "/onboarding"}) {
+  for (const char* path : {"/jobs", "/admin", "/LoginPage", "/quote-requests", "/onboarding",
+                           "/s/northline", "/embed/show/northline"}) {
     ui::WidgetTester t;
     t.pumpWidget(publicPageRoot(path));
     t.pumpAndSettle();

@@ -12,6 +12,8 @@
 #include "app/services/identity/role_access_service.h"
 #include "app/services/invoices/invoice_service.h"
 #include "app/services/jobs/job_id_resolver.h"
+#include "app/services/portal/client_portal_service.h"
+#include "app/utils/failure_text.h"
 #include "app/utils/job_display.h"
 #include "app/utils/local_datetime.h"
 #include "app/wexloom/nav/serialization_util.h"
@@ -19,6 +21,7 @@
 #include "app/widgets/brand.h"
 #include "app/widgets/document_editor.h"
 #include "engine/core/animation.h"
+#include "engine/core/clipboard.h"
 #include "engine/core/task.h"
 #include "engine/core/theme.h"
 #include "engine/router/router.h"
@@ -39,6 +42,7 @@ namespace {
 using namespace ui;
 
 const IconData kUploadFileIcon{0xe9fc};
+const IconData kLinkIcon{0xe157};
 const Color kPaidGreen(0xff2e7d32), kPartialOrange(0xffef6c00), kInvoicedGreen(0xff4b986c);
 constexpr double kInvoiceRowExtent = 76;
 constexpr double kJobRowExtent = 80;
@@ -170,6 +174,20 @@ class InvoiceListState : public State<InvoiceListWidget> {
                      .mainAxisSize = MainAxisSize::max,
                      .spacing = 8,
                      .children = {Icon(Icons::add, {.size = 20}), Text("Create Invoice")}})})}));
+      // The customer's own portal link, so that it can be given without sending a document.
+      if (hasClient) {
+        children.push_back(Padding(
+            {.padding = EdgeInsets::fromLTRB(16, 4, 16, 4),
+             .child = OutlinedButton(
+                 {.key = ValueKey("invoices-portal-link"),
+                  .onPressed = sharingLink_ ? std::function<void()>()
+                                            : std::function<void()>([this] { _sharePortalLink(); }),
+                  .child = Row({.mainAxisAlignment = MainAxisAlignment::center,
+                                .mainAxisSize = MainAxisSize::max,
+                                .spacing = 8,
+                                .children = {Icon(kLinkIcon, {.size = 20}),
+                                             Text("Share Client Portal Link")}})})}));
+      }
     }
     if (filter_ != InvoicePageFilter::invoices) {
       children.push_back(
@@ -406,6 +424,23 @@ class InvoiceListState : public State<InvoiceListWidget> {
     if (mounted() && error) showEditorSnack(context(), *error);
   }
 
+  Task<> _sharePortalLink() {
+    const auto clientId = widget().props.clientId;
+    if (!clientId || sharingLink_) co_return;
+    setState([&] { sharingLink_ = true; });
+    std::string message;
+    try {
+      const std::string link = co_await services_.portalLink(*clientId);
+      co_await Clipboard::setText(link);
+      message = "Copied " + link;
+    } catch (...) {
+      message = failureText(std::current_exception());
+    }
+    if (!mounted()) co_return;
+    setState([&] { sharingLink_ = false; });
+    showEditorSnack(context(), message);
+  }
+
   Task<> _createInvoice() {
     base::Json extra = base::Json::object();
     if (widget().props.clientId) extra["clientId"] = *widget().props.clientId;
@@ -451,6 +486,7 @@ class InvoiceListState : public State<InvoiceListWidget> {
   InvoiceListServices services_;
   InvoicePageFilter filter_ = InvoicePageFilter::invoices;
   int loads_ = 0;  // only the newest load is shown
+  bool sharingLink_ = false;
   std::vector<InvoicesRow> invoices_;
   std::vector<GetJobsRow> jobs_;
   std::vector<const GetJobsRow*> shownJobs_;
@@ -541,6 +577,10 @@ InvoiceListServices InvoiceListServices::app() {
   };
   s.mayExport = [] { return RoleAccessService::instance().can(AppArea::financeExport); };
   s.exportCsv = [] { return exportInvoicesQuickBooksCsv(); };
+  s.portalLink = [](std::int64_t clientId) -> base::Future<std::string> {
+    auto& portal = ClientPortalService::instance();
+    co_return portal.portalUrlForToken(co_await portal.createOrRefreshPortalLink(clientId));
+  };
   return s;
 }
 

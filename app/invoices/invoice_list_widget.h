@@ -33,6 +33,8 @@ struct InvoiceListServices {
   std::function<bool()> mayExport;
   // None on success, else the text to show.
   std::function<base::Future<std::optional<std::string>>()> exportCsv;
+  // The client's portal link (a valid one reused); raises when none can be made.
+  std::function<base::Future<std::string>(std::int64_t clientId)> portalLink;
 
   static InvoiceListServices app();
   static InvoiceListServices current();
@@ -64,7 +66,8 @@ class InvoiceListWidget : public ui::StatefulWidget {
   std::shared_ptr<ui::StateBase> createState() const override;
 };
 
-// Keys: "invoices-export", "invoices-add", "invoices-create" (embedded), the tabs
+// Keys: "invoices-export", "invoices-add", "invoices-create" and "invoices-portal-link"
+// (embedded), the tabs
 // "invoices-tab-invoices", "invoices-tab-notInvoiced", "invoices-tab-invoiced", the lists
 // "invoices-list" and "invoice-jobs-list", rows "invoice-row-" + id and "invoice-job-" + job id,
 // "invoice-job-bill-" + job id, "invoices-empty", "invoices-loading".

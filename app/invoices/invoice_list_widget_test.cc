@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,14 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "engine/core/animation.h"
 #include "engine/core/builders.h"
+#include "engine/core/clipboard.h"
 #include "engine/core/notifier.h"
 #include "engine/core/theme.h"
 #include "engine/router/router.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/cards.h"
+#include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 
 namespace app {
@@ -61,6 +64,9 @@ struct Fakes {
   std::optional<std::string> localId = "c-local";
   std::optional<std::string> exportAnswer;
   bool mayExport = true;
+  // The portal's refusal to make a link, when it refuses.
+  std::optional<std::string> portalRefusal;
+  std::vector<std::int64_t> portalLinkReads;
   // When set, a client's invoices wait for the test.
   std::shared_ptr<base::Completer<std::vector<InvoicesRow>>> pendingClientInvoices;
   int allReads = 0, jobReads = 0, exports = 0;
@@ -95,6 +101,14 @@ struct Fakes {
     s.exportCsv = [this] {
       ++exports;
       return base::Future<std::optional<std::string>>::ready(exportAnswer);
+    };
+    s.portalLink = [this](std::int64_t id) {
+      portalLinkReads.push_back(id);
+      if (portalRefusal)
+        return base::Future<std::string>::failed(
+            std::make_exception_ptr(std::logic_error(*portalRefusal)));
+      return base::Future<std::string>::ready("https://app.example/portal/tok-" +
+                                              std::to_string(id));
     };
     return s;
   }
@@ -299,8 +313,43 @@ TEST(InvoiceListWidgetTest, TheEmbeddedCreateButtonNeedsAClient) {
     t.pump();
     EXPECT_FALSE(t.exists(byKey(ValueKey("invoices-export"))));
     EXPECT_EQ(t.props<ButtonProps>(byKey(ValueKey("invoices-create"))).enabled, client.has_value());
+    EXPECT_EQ(t.exists(text("Share Client Portal Link")), client.has_value());
   }
   InvoiceListServices::setForTesting(std::nullopt);
+}
+
+// On the client page the customer's portal link is had from their invoices, whatever was sent.
+TEST(InvoiceListWidgetTest, TheClientsInvoicesShareTheirPortalLink) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> refusal;
+    std::string message;
+    std::optional<std::string> copied;
+  } cases[] = {
+      {"a link", std::nullopt, "Copied https://app.example/portal/tok-7",
+       "https://app.example/portal/tok-7"},
+      {"the portal refuses", "No organization context.", "Bad state: No organization context.",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clipboard::install(nullptr);
+    Fakes fakes;
+    fakes.portalRefusal = c.refusal;
+    InvoiceListServices::setForTesting(fakes.services());
+    WidgetTester t;
+    t.pumpWidget(App({.localizationsDelegates = AppLocalizations::delegates(),
+                      .home = Scaffold({.body = make<InvoiceListWidget>(InvoiceListProps{
+                                            .clientId = 7, .embedded = true})})}));
+    t.pump();
+    t.tap(byKey(ValueKey("invoices-portal-link")));
+    t.pump();
+    EXPECT_EQ(fakes.portalLinkReads, std::vector<std::int64_t>{7});
+    EXPECT_EQ(t.snackBarText(), c.message);
+    EXPECT_EQ(Clipboard::getText().get(), c.copied);
+    EXPECT_TRUE(t.props<ButtonProps>(byKey(ValueKey("invoices-portal-link"))).enabled);
+    InvoiceListServices::setForTesting(std::nullopt);
+  }
 }
 
 // The client page's client id turns from none to the client's once it is resolved.

@@ -228,6 +228,24 @@ TEST_F(DocumentPdfBackendTest, InvoiceOfAJobPaidInFull) {
                                              "https://venmo.example.test/acme"}));
 }
 
+// The stored amount already holds the tax: the page gives it as the total, beside lines that
+// add up to less, and prints the status as stored.
+TEST_F(DocumentPdfBackendTest, ATaxedInvoicePrintsItsStoredTotalAndStatusWithoutTaxLines) {
+  const std::string inv =
+      invoice(", invoice_number, amount, tax_rate, tax_amount, status",
+              ", 'INV-300', 111.93, 0.0825, 8.53, 'partial'");
+  item(inv, "Labor", 1, 85);
+  item(inv, "Filter", 1, 18.40);
+  const std::string text =
+      keep(wait(service().generateInvoicePdf(std::stoll(inv))), "invoice_taxed").allText();
+  EXPECT_EQ(missingInOrder(text, {"Status", "partial", "Labor", "$85.00", "Filter", "$18.40",
+                                  "Total: $111.93"}),
+            "")
+      << text;
+  for (const char* absent : {"Subtotal", "Tax", "8.25", "$8.53", "Partial", "$103.40"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+}
+
 TEST_F(DocumentPdfBackendTest, LongInvoiceShowsEveryLineOnceAndLogosAreChecked) {
   const std::string inv = invoice(", invoice_number, amount", ", 'INV-300', 300");
   for (int i = 1; i <= 300; ++i) {

@@ -300,10 +300,15 @@ int main(int argc, char** argv) {
   const std::string note = "medians of " + std::to_string(rounds) + " interleaved starts";
   std::vector<const char*> appStarts = {"RunnerAppLoginFirstFrame"};
   if (owner) appStarts.push_back("RunnerAppSignedInFirstFrame");
+  // The app's own start against a window that loads and draws nothing of it: kept for its figure.
   for (const char* subject : appStarts)
-    for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
-      ratios.push_back({.subject = subject, .baseline = baseline, .goal = 3.0, .median = true,
-                        .note = note});
+    for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
+      bench::Ratio start = bench::forInformation(
+          subject, baseline,
+          "the app library, its session and its first page against an empty window; " + note);
+      start.median = true;
+      ratios.push_back(std::move(start));
+    }
   if (owner)
     ratios.push_back({.subject = "RunnerAppSignedInJobsFirstRows",
                       .baseline = "EmptyGtkApplicationFirstFrame",

@@ -6,8 +6,8 @@
 // sends, each in one round trip: for the PATCH and the rpc call the member's role and claims, then
 // the statement; for the text its check as the caller (the number's check too), then its log and
 // outbox row in one statement as the service. The same statements on connections whose role and
-// claims were set once are printed for information. Needs the local backend's BALTRUNE_* variables (scripts/local-backend
-// start prints them); without them it says so and exits.
+// claims were set once are printed for information. Needs the local backend's BALTRUNE_*
+// variables (scripts/local-backend start prints them); without them it says so and exits.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 

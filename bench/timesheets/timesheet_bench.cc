@@ -2,8 +2,8 @@
 // loading the week's summaries (sessions with their jobs and technicians, and the roster) and
 // writing both CSV files, beside the same two reads sent bare through the REST client in the same
 // run (the week's sessions with their jobs and technicians, and the roster; goal: at most 1.5
-// times as long). The bare read of the sessions' own columns is printed for information. Needs the local backend's BALTRUNE_* variables
-// (scripts/local-backend start prints them).
+// times as long). The bare read of the sessions' own columns is printed for information. Needs
+// the local backend's BALTRUNE_* variables (scripts/local-backend start prints them).
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <stdlib.h>

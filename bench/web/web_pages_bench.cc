@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
       {bench::forInformation("BM_PortalFirstAnswer", "BM_StaticSameSize",
                              "a page that makes a session and reads the backend against a file"),
        bench::forInformation("BM_ClickRoundTrip", "BM_WebsocketEcho",
-                             "an echo does none of the click's handling, reads and patch")});
+                             "an echo does none of the click's handling, rebuild and patch")});
   printIdleSessionMemory();
   return rc;
 }

@@ -33,6 +33,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/backend/supabase/session_storage.h"
@@ -317,21 +318,23 @@ int main(int argc, char** argv) {
                               "against an empty window; " +
                               note,
                       .informational = true});
-  for (const char* subject : {"RunnerGalleryFirstFrame",
-                              "RunnerBareFirstFrame",
-                              "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})
+  // Only the runner's own start is held to a goal: the gallery fills its window with widgets,
+  // and the two hand-made programs are references to read the others by.
+  const std::pair<const char*, std::string> figuresOnly[] = {
+      {"RunnerGalleryFirstFrame", "a screen full of widgets against an empty window; "},
+      {"NativeWidgetsFirstFrame", "plain GTK widgets, a reference, not our start; "},
+      {"DrawnScreenFirstFrame", "a screen drawn by hand, a reference, not our start; "}};
+  for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
+    ratios.push_back({.subject = "RunnerBareFirstFrame",
+                      .baseline = baseline,
+                      .goal = 1.3,
+                      .median = true,
+                      .note = note});
+  for (const auto& [subject, why] : figuresOnly)
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
-      const bool galleryOnApplication = std::string(subject) == "RunnerGalleryFirstFrame" &&
-                                        std::string(baseline) == "EmptyGtkApplicationFirstFrame";
-      ratios.push_back(
-          {.subject = subject,
-           .baseline = baseline,
-           .goal = 1.3,
-           .median = true,
-           .note = galleryOnApplication
-                       ? "a screen full of widgets against an empty window; " + note
-                       : note,
-           .informational = galleryOnApplication});
+      bench::Ratio figure = bench::forInformation(subject, baseline, why + note);
+      figure.median = true;
+      ratios.push_back(std::move(figure));
     }
   return bench::runAndReport(ratios);
 }

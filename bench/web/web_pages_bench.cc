@@ -2,8 +2,9 @@
 // first answer (a new session, its data loaded, the whole HTML) against a static HTML file of the
 // same size from the same server (for information: the file reads nothing); a click round trip,
 // from the event sent to its patch received, against a websocket echo on the same server (for
-// information: the echo handles nothing); and the memory of an idle portal session with 200 of them open, printed. Needs the
-// local backend's BALTRUNE_* variables; without them it says so and exits.
+// information: the echo handles nothing); and the memory of an idle portal session with 200 of
+// them open, printed. Needs the local backend's BALTRUNE_* variables; without them it says so and
+// exits.
 #include <benchmark/benchmark.h>
 
 #include <glib.h>

@@ -42,9 +42,12 @@ struct Fixture {
   void run(const std::string& sql) const {
     bench::check(PQexec(pg, sql.c_str()), PGRES_COMMAND_OK);
   }
-  // A fresh run: the first half of the file's parts on file already, the rest new.
+  // A fresh run: the first half of the file's parts on file already, the rest new. Nothing
+  // refers to this organization's parts, so their delete skips the foreign keys' checks, which
+  // scan the other benches' unindexed BOM and change lines once a part.
   void resetParts() const {
-    run("delete from public.parts where organization_id = " + org);
+    run("set session_replication_role = replica; delete from public.parts where "
+        "organization_id = " + org + "; set session_replication_role = origin");
     run("insert into public.parts (organization_id, part_number, quantity) select " + org +
         ", 'LP-' || g, 0 from generate_series(1, " + std::to_string(kParts / 2) + ") g");
   }

@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
   const std::string note = "medians of " + std::to_string(rounds) + " interleaved starts";
   std::vector<const char*> appStarts = {"RunnerAppLoginFirstFrame"};
   if (owner) appStarts.push_back("RunnerAppSignedInFirstFrame");
-  // The app's own start against a window that loads and draws nothing of it: kept for its figure.
+  // The app's own start against a window that loads and draws nothing of it.
   for (const char* subject : appStarts)
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
       bench::Ratio start = bench::forInformation(
@@ -318,18 +318,14 @@ int main(int argc, char** argv) {
                               "against an empty window; " +
                               note,
                       .informational = true});
-  // Only the runner's own start is held to a goal: the gallery fills its window with widgets,
-  // and the two hand-made programs are references to read the others by.
+  // Kept for their figures: start-up's goals are taken with the backend behind the delay proxy.
+  // The gallery fills its window with widgets, and the two hand-made
+  // programs are references to read the others by.
   const std::pair<const char*, std::string> figuresOnly[] = {
       {"RunnerGalleryFirstFrame", "a screen full of widgets against an empty window; "},
+      {"RunnerBareFirstFrame", "the runner's own start; its goals are taken behind the delay proxy; "},
       {"NativeWidgetsFirstFrame", "plain GTK widgets, a reference, not our start; "},
       {"DrawnScreenFirstFrame", "a screen drawn by hand, a reference, not our start; "}};
-  for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
-    ratios.push_back({.subject = "RunnerBareFirstFrame",
-                      .baseline = baseline,
-                      .goal = 1.3,
-                      .median = true,
-                      .note = note});
   for (const auto& [subject, why] : figuresOnly)
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
       bench::Ratio figure = bench::forInformation(subject, baseline, why + note);

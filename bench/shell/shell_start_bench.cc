@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
   // programs are references to read the others by.
   const std::pair<const char*, std::string> figuresOnly[] = {
       {"RunnerGalleryFirstFrame", "a screen full of widgets against an empty window; "},
-      {"RunnerBareFirstFrame", "the runner's own start; its goals are taken behind the delay proxy; "},
+      {"RunnerBareFirstFrame", "the runner's own start, held behind the delay proxy; "},
       {"NativeWidgetsFirstFrame", "plain GTK widgets, a reference, not our start; "},
       {"DrawnScreenFirstFrame", "a screen drawn by hand, a reference, not our start; "}};
   for (const auto& [subject, why] : figuresOnly)

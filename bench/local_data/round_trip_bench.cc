@@ -87,22 +87,14 @@ class BareWorker {
     thread_ = std::thread([this] { loop(); });
   }
   ~BareWorker() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
+    hand(nullptr, true);
     thread_.join();
     sqlite3_finalize(stmt_);
     sqlite3_close_v2(db_);
   }
   int trip() {
     Answer answer;
-    {
-      std::lock_guard lock(mutex_);
-      asked_ = &answer;
-    }
-    wake_.notify_one();
+    hand(&answer, false);
     while (!answer.done) g_main_context_iteration(nullptr, TRUE);
     return answer.value;
   }
@@ -116,6 +108,14 @@ class BareWorker {
     Answer* to;
     int value;
   };
+  void hand(Answer* answer, bool stop) {
+    {
+      std::lock_guard lock(mutex_);
+      asked_ = answer;
+      stop_ = stop;
+    }
+    wake_.notify_one();
+  }
   void loop() {
     for (;;) {
       Answer* answer = nullptr;

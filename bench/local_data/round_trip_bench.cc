@@ -2,8 +2,9 @@
 // for the way tests wait (base::runUntil) and the way the program does (the main loop's own
 // poll), against the thinnest trip that does the same: one worker thread of its own stepping the
 // statement prepared once, woken through a condition variable, its answer handed back through the
-// main loop (goal: at most 2 times). The statement stepped on the calling thread is printed for
-// information: what a local read pays for running off the main thread at all.
+// main loop (goal for the program's wait: at most 2 times; the tests' for information). The
+// statement stepped on the calling thread is printed for information: what a local read pays for
+// running off the main thread at all.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <sqlite3.h>
@@ -163,7 +164,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* const onTheCaller =
       "the direct call never leaves the calling thread: the figure is what the trip itself costs";
-  return bench::runAndReport({}, {{"BM_TripRunUntil", "BM_BareThreadTrip", 2.0},
+  return bench::runAndReport({}, {bench::forInformation("BM_TripRunUntil", "BM_BareThreadTrip",
+                                                        "the tests' wait, not the program's"),
                                   {"BM_TripMainLoop", "BM_BareThreadTrip", 2.0},
                                   bench::forInformation("BM_TripRunUntil", "BM_DirectCall",
                                                         onTheCaller),

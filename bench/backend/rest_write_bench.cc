@@ -2,11 +2,12 @@
 // statements through raw libpq on a connection acting as that member: a PATCH of one row, an rpc
 // call that updates one row, and a text sent through the "send-sms" function (its caller check,
 // the text logged and put in the outbox). Each pair runs back to back in rounds; the ratio is the
-// server's time over libpq's. The PATCH's goal is against libpq sending the transaction the server
-// sends for it, in one round trip: the member's role and claims, then the update, its count of
-// rows returned; the same update on a connection whose role and claims were set once is printed
-// for information. Needs the local backend's BALTRUNE_* variables (scripts/local-backend
-// start prints them); without them it says so and exits.
+// server's time over libpq's. Each goal is against libpq sending the transactions the server
+// sends, each in one round trip: for the PATCH and the rpc call the member's role and claims, then
+// the statement; for the text its check as the caller (the number's check too), then its log and
+// outbox row in one statement as the service. The same statements on connections whose role and
+// claims were set once are printed for information. Needs the local backend's BALTRUNE_*
+// variables (scripts/local-backend start prints them); without them it says so and exits.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -70,6 +71,22 @@ struct Fixture {
             "$1, true), set_config('request.jwt.claim.sub', $2, true)");
     prepare(server, "patch", "update public.bench_writes set n = $1::int where id = $2::bigint");
     prepare(member, "touch", "select public.bench_write_touch($2::bigint, $1::int)");
+    prepare(server, "touch", "select public.bench_write_touch($2::bigint, $1::int)");
+    prepare(server, "as_service",
+            "select set_config('role', 'service_role', true), set_config('request.jwt.claims', "
+            "'{\"role\":\"service_role\"}', true)");
+    prepare(server, "may_text",
+            "select json_build_object('enabled', coalesce(o.sms_enabled, false), 'may', "
+            "public.can_text_number(o.id, $2)) from public.organizations o where o.id = $1::uuid "
+            "and public.is_org_member(o.id)");
+    prepare(server, "log_and_queue",
+            "with logged as (insert into public.sms_messages (organization_id, direction, "
+            "to_phone, body, message_type, status, created_at) values ($1::uuid, 'outbound', $2, "
+            "$3, 'general', 'queued', now()) returning id, client_id) "
+            "insert into public.function_outbox (function_name, body, caller, caller_role) "
+            "select 'send-sms', jsonb_build_object('organization_id', $1::text, 'to_phone', "
+            "$2::text, 'body', $3::text, 'message_type', 'general', 'client_id', l.client_id, "
+            "'sms_message_id', l.id), $4::uuid, 'authenticated' from logged l returning 1");
     prepare(member, "check",
             "select json_build_object('enabled', coalesce(o.sms_enabled, false)) from "
             "public.organizations o where o.id = $1::uuid and public.is_org_member(o.id)");
@@ -170,40 +187,64 @@ void BM_LibpqPatch(benchmark::State& state) {
   timeLibpq(state, "patch");
 }
 
-// The member's role and claims set for one transaction, then the update, in one round trip.
-void BM_LibpqPatchTransaction(benchmark::State& state) {
+// Prepared statements sent as one transaction in one round trip (a pipeline up to its sync), as
+// the server sends a request's; whether all ran, and the rows the last one touched or returned.
+struct Sent {
+  const char* name;
+  std::vector<const char*> params;
+};
+bool oneTransaction(PGconn* c, const std::vector<Sent>& statements, long long* touched) {
+  PQenterPipelineMode(c);
+  for (const auto& st : statements)
+    PQsendQueryPrepared(c, st.name, static_cast<int>(st.params.size()), st.params.data(), nullptr,
+                        nullptr, 0);
+  PQpipelineSync(c);
+  bool ok = true;
+  for (;;) {
+    PGresult* r = PQgetResult(c);
+    if (!r) {
+      if (PQstatus(c) != CONNECTION_OK) break;
+      continue;  // the end of one statement's results
+    }
+    const auto status = PQresultStatus(r);
+    if (status == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    if (status == PGRES_COMMAND_OK) *touched = std::atoll(PQcmdTuples(r));
+    if (status == PGRES_TUPLES_OK) *touched = PQntuples(r);
+    ok = ok && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK);
+    PQclear(r);
+  }
+  PQexitPipelineMode(c);
+  return ok;
+}
+
+std::string memberClaims() {
   auto& f = fixture();
-  const std::string claims =
-      base::Json{{"sub", f.user.id}, {"role", "authenticated"}, {"aal", "aal1"}}.dump();
+  return base::Json{{"sub", f.user.id}, {"role", "authenticated"}, {"aal", "aal1"}}.dump();
+}
+
+// The member's role and claims set for one transaction, then `statement` with a new number and
+// the row's id, in one round trip.
+void timeMemberTransaction(benchmark::State& state, const char* statement) {
+  auto& f = fixture();
+  const std::string claims = memberClaims();
   int n = 0;
   for (auto _ : state) {
     const std::string value = std::to_string(++n);
-    const char* asMember[] = {claims.c_str(), f.user.id.c_str()};
-    const char* patch[] = {value.c_str(), f.row.c_str()};
-    PQenterPipelineMode(f.server);
-    PQsendQueryPrepared(f.server, "as_member", 2, asMember, nullptr, nullptr, 0);
-    PQsendQueryPrepared(f.server, "patch", 2, patch, nullptr, nullptr, 0);
-    PQpipelineSync(f.server);
-    bool ok = true;
-    long long updated = 0;
-    for (;;) {
-      PGresult* r = PQgetResult(f.server);
-      if (!r) {
-        if (PQstatus(f.server) != CONNECTION_OK) break;
-        continue;  // the end of one statement's results
-      }
-      const auto status = PQresultStatus(r);
-      if (status == PGRES_PIPELINE_SYNC) {
-        PQclear(r);
-        break;
-      }
-      if (status == PGRES_COMMAND_OK) updated = std::atoll(PQcmdTuples(r));
-      ok = ok && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK);
-      PQclear(r);
-    }
-    PQexitPipelineMode(f.server);
-    if (!ok || updated != 1) state.SkipWithError("libpq transaction failed");
+    long long touched = 0;
+    if (!oneTransaction(f.server,
+                        {{"as_member", {claims.c_str(), f.user.id.c_str()}},
+                         {statement, {value.c_str(), f.row.c_str()}}},
+                        &touched) ||
+        touched != 1)
+      state.SkipWithError("libpq transaction failed");
   }
+}
+
+void BM_LibpqPatchTransaction(benchmark::State& state) {
+  timeMemberTransaction(state, "patch");
 }
 
 void BM_RestRpc(benchmark::State& state) {
@@ -216,6 +257,10 @@ void BM_RestRpc(benchmark::State& state) {
 
 void BM_LibpqRpc(benchmark::State& state) {
   timeLibpq(state, "touch");
+}
+
+void BM_LibpqRpcTransaction(benchmark::State& state) {
+  timeMemberTransaction(state, "touch");
 }
 
 void BM_FunctionSendSms(benchmark::State& state) {
@@ -254,8 +299,33 @@ BENCHMARK(BM_LibpqPatch)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_LibpqPatchTransaction)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_RestRpc)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_LibpqRpc)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_LibpqRpcTransaction)->UseRealTime()->MinTime(0.5);
+// The function's two transactions: its check read as the caller (texting allowed, and the number
+// may be texted), then the text logged and queued in one statement as the service.
+void BM_LibpqSendSmsTransactions(benchmark::State& state) {
+  auto& f = fixture();
+  const std::string claims = memberClaims();
+  const char* org = f.organization.c_str();
+  for (auto _ : state) {
+    long long rows = 0;
+    bool ok = oneTransaction(f.server,
+                             {{"as_member", {claims.c_str(), f.user.id.c_str()}},
+                              {"may_text", {org, "+1 555 0100"}}},
+                             &rows) &&
+              rows == 1;
+    ok = ok &&
+         oneTransaction(f.server,
+                        {{"as_service", {}},
+                         {"log_and_queue", {org, "+1 555 0100", "Bench text", f.user.id.c_str()}}},
+                        &rows) &&
+         rows == 1;
+    if (!ok) state.SkipWithError("libpq send failed");
+  }
+}
+
 BENCHMARK(BM_FunctionSendSms)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_LibpqSendSms)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_LibpqSendSmsTransactions)->UseRealTime()->MinTime(0.5);
 
 }  // namespace
 
@@ -276,7 +346,12 @@ int main(int argc, char** argv) {
       {{name("BM_RestPatch"), name("BM_LibpqPatchTransaction"), 2.0},
        {name("BM_RestPatch"), name("BM_LibpqPatch"), 0, false, false,
         "the update alone, role and claims set once on the connection", true},
-       {name("BM_RestRpc"), name("BM_LibpqRpc"), 2.0},
-       {name("BM_FunctionSendSms"), name("BM_LibpqSendSms"), 2.0}},
+       {name("BM_RestRpc"), name("BM_LibpqRpcTransaction"), 2.0},
+       bench::forInformation(name("BM_RestRpc"), name("BM_LibpqRpc"),
+                             "the call alone, role and claims set once on the connection"),
+       {name("BM_FunctionSendSms"), name("BM_LibpqSendSmsTransactions"), 2.0},
+       bench::forInformation(name("BM_FunctionSendSms"), name("BM_LibpqSendSms"),
+                             "three statements on kept connections, role and claims set once, "
+                             "without the number's check")},
       5);
 }

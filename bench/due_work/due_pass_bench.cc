@@ -139,9 +139,7 @@ int main(int argc, char** argv) {
   return bench::runAndReport(
       {},
       {{pass, bench::withIterations("BM_BareDueQueriesRest", 50), 1.3},
-       {.subject = pass,
-        .baseline = bench::withIterations("BM_BareDueQueriesLibpq", 50),
-        .goal = 1.3,
-        .note = "for information: REST round trips against prepared statements"}},
+       bench::forInformation(pass, bench::withIterations("BM_BareDueQueriesLibpq", 50),
+                             "REST round trips against prepared statements")},
       5);
 }

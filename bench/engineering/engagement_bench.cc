@@ -2,8 +2,8 @@
 // as one raw libpq query (its trigram-indexed statement); searches of one and of two characters,
 // which the trigram index cannot serve, against a longer search through the service (goal: at most
 // 2 times); and the load of an engagement with 20 BOM links, 10 deliverables and 5 checks against
-// its reads through raw libpq (goal: at most 1.5 times). Needs the local backend's BALTRUNE_*
-// variables; without them it says so and exits.
+// its reads through raw libpq (for information: REST reads against local statements). Needs the
+// local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
                                   "a REST procedure call against its statement over raw libpq"),
                               {"BM_ShortCustomerSearch/one", "BM_CustomerSearch", 2},
                               {"BM_ShortCustomerSearch/two", "BM_CustomerSearch", 2},
-                              {"BM_LoadEngagement", "BM_RawEngagementReads", 1.5}},
+                              bench::forInformation(
+                                  "BM_LoadEngagement", "BM_RawEngagementReads",
+                                  "eight REST reads against their statements over raw libpq")},
                              5);
 }

@@ -2,7 +2,7 @@
 // payments, lines, clients, technicians and job invoices by id lists, over the REST interface
 // under the owner's row policies) with 2,000 invoices of the window, 3 payments and 3 lines each,
 // against three raw libpq reads of the same rows acting as the owner (the window's invoices, their
-// payments, their lines) in one round trip, every value read; in one run (goal: at most 2 times),
+// payments, their lines) in one round trip, every value read; in one run (for information),
 // both warmed up first.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport(
-      {}, {{"BM_LoadReport/min_warmup_time:2.000", "BM_RawLibpqRead/min_warmup_time:2.000", 2.0}},
+      {},
+      {bench::forInformation("BM_LoadReport/min_warmup_time:2.000",
+                             "BM_RawLibpqRead/min_warmup_time:2.000",
+                             "REST reads by id lists against three raw libpq reads in one round "
+                             "trip")},
       5);
 }

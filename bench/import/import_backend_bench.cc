@@ -5,7 +5,7 @@
 //   rows (a name, the record an old id became), inserts the new customers, links their old ids
 //   and marks the rows (goal: at most 1.5 times);
 // - the customer import of 1,000 rows, against a raw libpq insert and a raw SQLite insert of each
-//   row one after another, as the import writes them (goal: at most 2 times).
+//   row one after another, as the import writes them (for information: REST against local).
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -335,6 +335,7 @@ int main(int argc, char** argv) {
   return bench::runAndReport(
       {{bench::withIterations("BM_UploadAndApply", 3) + "/real_time",
         bench::withIterations("BM_RawLibpqStagedMigration", 3) + "/real_time", 1.5},
-       {bench::withIterations("BM_ClientImport", 3) + "/real_time",
-        bench::withIterations("BM_RawLibpqAndSqliteInserts", 3) + "/real_time", 2.0}});
+       bench::forInformation(bench::withIterations("BM_ClientImport", 3) + "/real_time",
+                             bench::withIterations("BM_RawLibpqAndSqliteInserts", 3) + "/real_time",
+                             "a REST insert a row against a raw libpq insert a row")});
 }

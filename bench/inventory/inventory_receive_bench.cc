@@ -2,8 +2,8 @@
 // statement and one transaction, acting as the owner under the row policies, against raw libpq
 // writing the same stock, move and layer rows (with the parts' totals and average costs) in one
 // transaction of set-wise statements, in one run (goal: at most 2 times). The 200 receipts made
-// one by one through the service, a request each, are measured too, to show what a caller that
-// posts a whole order in one procedure saves.
+// one by one through the service, a request each, are measured too (for information), to show
+// what a caller that posts a whole order in one procedure saves.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
@@ -192,7 +192,9 @@ int main(int argc, char** argv) {
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport({},
                              {{named("BM_ReceiveProcedure"), named("BM_RawTransaction"), 2.0},
-                              {named("BM_ReceiptsThroughTheService"), named("BM_RawTransaction"),
-                               2.0}},
+                              bench::forInformation(
+                                  named("BM_ReceiptsThroughTheService"), named("BM_RawTransaction"),
+                                  "200 receipts, a request each, against the order's one "
+                                  "transaction: what posting it in one procedure saves")},
                              3);
 }

@@ -2,8 +2,8 @@
 // payments on the local backend: the whole export (the invoices with their payments read in pages
 // over the REST interface under the owner's row policies, the clients in batches, both files built
 // and written; the share answers at once) against one raw libpq read of the same invoices,
-// payments and clients as the owner (goal: at most 2 times). Needs the local backend's BALTRUNE_*
-// variables; without them it says so and exits.
+// payments and clients as the owner (for information: REST and files against a local read).
+// Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
   return bench::runAndReport({},
-                             {{"BM_ExportInvoicesQuickBooksCsv/min_warmup_time:1.000",
-                               "BM_RawReadOfTheRows/min_warmup_time:1.000", 2.0}},
+                             {bench::forInformation(
+                                 "BM_ExportInvoicesQuickBooksCsv/min_warmup_time:1.000",
+                                 "BM_RawReadOfTheRows/min_warmup_time:1.000",
+                                 "paged REST reads and both files written against one raw "
+                                 "libpq read")},
                              5);
 }

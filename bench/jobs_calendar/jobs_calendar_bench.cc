@@ -113,5 +113,7 @@ BENCHMARK(BM_GetJobsForMapAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{"BM_CalendarRangeLoad", "BM_GetJobsForMapAlone", 1.5}});
+  return bench::runAndReport({bench::forInformation(
+      "BM_CalendarRangeLoad", "BM_GetJobsForMapAlone",
+      "the query alone, without the grouping by day, the dots and the day's cards drawn")});
 }

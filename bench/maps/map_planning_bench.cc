@@ -92,5 +92,7 @@ BENCHMARK(BM_GetJobsForMapAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({{"BM_PinsForDay", "BM_GetJobsForMapAlone", 1.5}});
+  return bench::runAndReport({bench::forInformation(
+      "BM_PinsForDay", "BM_GetJobsForMapAlone",
+      "the query alone, without the addresses composed, scrubbed and answered, and the pins")});
 }

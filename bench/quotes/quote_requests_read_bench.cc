@@ -1,13 +1,15 @@
 // The lead pipeline's read of an organization's 5,000 quote requests on the local backend:
 // listQuoteRequests (in pages over the REST interface, under the owner's row policies) against
-// one raw libpq read of the same rows as the owner (goal: at most 2 times). Needs the local
-// backend's BALTRUNE_* variables; without them it says so and exits.
+// the same pages read bare through the app's REST client (goal: at most 1.3 times) and one raw
+// libpq read of the same rows as the owner (for information). Needs the local backend's
+// BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/services/quotes/quote_portal_service.h"
 #include "bench/backend_writes.h"
 #include "bench/bench_ratio.h"
@@ -85,6 +87,19 @@ void BM_ListQuoteRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_ListQuoteRequests)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
 
+// The service's read sent bare through the same client: the same key-range pages, no rows made.
+void BM_BareClientRead(benchmark::State& state) {
+  auto& f = fixture();
+  std::size_t read = 0;
+  for (auto _ : state) {
+    auto query = app::SupaLoom::client()->from("quote_requests");
+    query.select("*").eq("organization_id", f.owner.organizationId);
+    read = bench::wait(query.listByKeyRanges("id")).size();
+  }
+  if (read != kRequests) state.SkipWithError("the bare read missed rows");
+}
+BENCHMARK(BM_BareClientRead)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +108,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   return bench::runAndReport({},
                              {{"BM_ListQuoteRequests/min_warmup_time:1.000",
-                               "BM_RawLibpqRead/min_warmup_time:1.000", 2.0}},
+                               "BM_BareClientRead/min_warmup_time:1.000", 1.3},
+                              bench::forInformation("BM_ListQuoteRequests/min_warmup_time:1.000",
+                                                    "BM_RawLibpqRead/min_warmup_time:1.000",
+                                                    "paged REST reads against one raw libpq "
+                                                    "statement")},
                              5);
 }

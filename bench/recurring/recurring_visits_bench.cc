@@ -1,8 +1,8 @@
 // The due-work pass over 1,000 weekly schedules: generate_due_recurring_visits through the
 // service making their 13,000 visits (job numbers and all) against one INSERT ... SELECT of the
 // same rows over raw libpq, in one run (goal: at most 2 times); and the next pass, with nothing
-// left to make, against a bare select of the schedules over libpq under the owner's policies
-// (goal: at most 1.5 times). The schedules send no reminders, so both sides write the same rows.
+// left to make, against the schedules read through the same REST client (goal: at most 1.5
+// times) and a bare select of them over libpq under the owner's policies (for information). The schedules send no reminders, so both sides write the same rows.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
   // Alternating rounds: the backend's workers and the database share a busy machine.
   return bench::runAndReport({},
                              {{"BM_GenerateDueVisits", "BM_RawInsertSelect", 2.0},
-                              {"BM_NothingToMake", "BM_SelectRules", 1.5}},
+                              {"BM_NothingToMake", "BM_SelectRulesOverRest", 1.5},
+                              bench::forInformation("BM_NothingToMake", "BM_SelectRules",
+                                                    "a REST call against a select over raw "
+                                                    "libpq")},
                              3);
 }

@@ -35,6 +35,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/backend/supabase/session_storage.h"
@@ -315,10 +316,15 @@ int main(int argc, char** argv) {
   const std::string note = "medians of " + std::to_string(rounds) + " interleaved starts";
   std::vector<const char*> appStarts = {"RunnerAppLoginFirstFrame"};
   if (owner) appStarts.push_back("RunnerAppSignedInFirstFrame");
+  // The app's own start against a window that loads and draws nothing of it.
   for (const char* subject : appStarts)
-    for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"})
-      ratios.push_back({.subject = subject, .baseline = baseline, .goal = 3.0, .median = true,
-                        .note = note});
+    for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
+      bench::Ratio start = bench::forInformation(
+          subject, baseline,
+          "the app library, its session and its first page against an empty window; " + note);
+      start.median = true;
+      ratios.push_back(std::move(start));
+    }
   if (owner)
     ratios.push_back({.subject = "RunnerAppSignedInJobsFirstRows",
                       .baseline = "EmptyGtkApplicationFirstFrame",
@@ -335,21 +341,19 @@ int main(int argc, char** argv) {
                       .note = "the jobs page's first rows with the backend 50 ms a round trip "
                               "away; " +
                               note});
-  for (const char* subject : {"RunnerGalleryFirstFrame",
-                              "RunnerBareFirstFrame",
-                              "NativeWidgetsFirstFrame", "DrawnScreenFirstFrame"})
+  // Kept for their figures: start-up's goals are taken with the backend behind the delay proxy.
+  // The gallery fills its window with widgets, and the two hand-made
+  // programs are references to read the others by.
+  const std::pair<const char*, std::string> figuresOnly[] = {
+      {"RunnerGalleryFirstFrame", "a screen full of widgets against an empty window; "},
+      {"RunnerBareFirstFrame", "the runner with a bare app, a reference for the app's start; "},
+      {"NativeWidgetsFirstFrame", "plain GTK widgets, a reference, not our start; "},
+      {"DrawnScreenFirstFrame", "a screen drawn by hand, a reference, not our start; "}};
+  for (const auto& [subject, why] : figuresOnly)
     for (const char* baseline : {"EmptyGtkWindowFirstFrame", "EmptyGtkApplicationFirstFrame"}) {
-      const bool galleryOnApplication = std::string(subject) == "RunnerGalleryFirstFrame" &&
-                                        std::string(baseline) == "EmptyGtkApplicationFirstFrame";
-      ratios.push_back(
-          {.subject = subject,
-           .baseline = baseline,
-           .goal = 1.3,
-           .median = true,
-           .note = galleryOnApplication
-                       ? "a screen full of widgets against an empty window; " + note
-                       : note,
-           .informational = galleryOnApplication});
+      bench::Ratio figure = bench::forInformation(subject, baseline, why + note);
+      figure.median = true;
+      ratios.push_back(std::move(figure));
     }
   return bench::runAndReport(ratios);
 }

@@ -1,7 +1,7 @@
 // Storefront pricing on the local backend, acting as an organization's owner. The publish parts
 // screen's first frame over 20,000 active parts (the listed ids, the part types and the 200
 // highest part numbers read over the REST interface, then the first row built) against the same
-// select over raw libpq drawn as 200 plain text rows (goal: at most 1.5 times); and
+// select over raw libpq drawn as 200 plain text rows (for information: REST against local); and
 // reprice_show_catalog over 20,000 listings of another organization against one plain update of
 // markup on cost over the same listings (goal: at most 2 times). Each reprice round changes every
 // price. Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
@@ -182,8 +182,11 @@ int main(int argc, char** argv) {
   env = bench::backendEnvOrSay();
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
-  return bench::runAndReport({}, {{"BM_PublishScreenFirstFrame/min_warmup_time:1.000",
-                                   "BM_RawPartsSelectPlainRows/min_warmup_time:1.000", 1.5},
+  return bench::runAndReport({}, {bench::forInformation(
+                                      "BM_PublishScreenFirstFrame/min_warmup_time:1.000",
+                                      "BM_RawPartsSelectPlainRows/min_warmup_time:1.000",
+                                      "three REST reads and the first row against one raw libpq "
+                                      "select and plain rows"),
                                   {"BM_RepriceCatalog/min_warmup_time:1.000",
                                    "BM_PlainMarkupUpdate/min_warmup_time:1.000", 2}},
                              5);

@@ -162,10 +162,12 @@ int main(int argc, char** argv) {
   if (!env) return 0;
   benchmark::Initialize(&argc, argv);
   const std::string raw = "BM_RawReadPlainRows/min_warmup_time:1.000";
+  // Both in rounds: the raw read they share is left out of the runs before the rounds.
   return bench::runAndReport(
+      {},
       {bench::forInformation("BM_RequestListsRead", raw,
-                             "three REST reads one after another against one raw libpq statement")},
-      {bench::forInformation("BM_RequestsInboxFirstFrame/min_warmup_time:1.000", raw,
+                             "three REST reads one after another against one raw libpq statement"),
+       bench::forInformation("BM_RequestsInboxFirstFrame/min_warmup_time:1.000", raw,
                              "three REST reads one after another and cards against one raw libpq "
                              "statement and plain rows")},
       5);

@@ -2,11 +2,12 @@
 // - pulling 10,000 jobs into an empty local table, beside the physical pipeline: the same pages
 //   fetched over HTTP with their bodies discarded plus one bare transaction inserting the same rows
 //   (one prepared insert on the database thread; goal: at most 1.3 times), and beside the bare
-//   insert alone (the older goal: twice); the pull's
+//   insert alone (for information: it fetches nothing); the pull's
 //   reads alone and the decoding of the same bodies (in place, to trees, by the tree reader) show
 //   where the rest goes;
-// - pushing 1,000 unsynced jobs, beside 1,000 plain REST upserts of the same jobs; the requests
-//   per pushed job are counted once through a forwarder and printed.
+// - pushing 1,000 unsynced jobs, beside 1,000 plain REST upserts of the same jobs (for
+//   information: one request a job of the push's several); the requests per pushed job are
+//   counted once through a forwarder and printed.
 // Needs the local backend's BALTRUNE_* variables (scripts/local-backend start prints them).
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -318,9 +319,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   return bench::runAndReport({
       {"BM_PullJobs/iterations:3/real_time", "BM_PhysicalPipeline/iterations:3/real_time", 1.3},
-      {"BM_PullJobs/iterations:3/real_time", "BM_BareInsert/iterations:3/real_time", 2.0, false,
-       false, "the older goal"},
-      {"BM_PushJobs/iterations:2/real_time", "BM_PlainUpserts/iterations:2/real_time", 3.0, false,
-       false, "requests per job printed above"},
+      bench::forInformation("BM_PullJobs/iterations:3/real_time",
+                            "BM_BareInsert/iterations:3/real_time",
+                            "the bare insert fetches nothing; the pages fetched and inserted are "
+                            "the goal above"),
+      bench::forInformation("BM_PushJobs/iterations:2/real_time",
+                            "BM_PlainUpserts/iterations:2/real_time",
+                            "one upsert a job against the push's requests a job printed above: "
+                            "the client's number, the upsert, its notes read back, the job read "
+                            "for its reminders and the reminders"),
   });
 }

@@ -1,7 +1,8 @@
 // Accrual of a year of time-card hours for 100 people through accrue_pto, over raw libpq as the
-// owner, against one sum of those punches; and the rerun that finds nothing to accrue against one
-// select of the banks (goal: at most 2 times). Needs the local backend's BALTRUNE_* variables;
-// without them it says so and exits.
+// owner, against one sum of those punches (for information); and the rerun that finds nothing to
+// accrue against its checks as plain statements in one transaction (the members' banks made sure
+// of, none due; goal: at most 2 times), and against one select of the banks (for information).
+// Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -44,6 +45,19 @@ struct Fixture {
           "where organization_id = " + org + " and punched_at >= current_date - 364 "
           "group by user_id";
     balances = "select * from public.pto_balances where organization_id = " + org;
+    // What a rerun must find out, as plain statements in one transaction: every member has a
+    // bank of each tracked leave, and none is due a day since its last accrual.
+    idleChecks =
+        "begin; select 1 from public.organizations where id = " + org + " for update; "
+        "insert into public.pto_balances (organization_id, user_id, leave_type) select " + org +
+        ", m.user_id, p.leave_type from public.organization_members m join public.pto_policies p "
+        "on p.organization_id = " + org + " and p.is_active and p.tracks_balance where "
+        "m.organization_id = " + org + " on conflict (organization_id, user_id, leave_type) do "
+        "nothing; select count(*) from public.organization_members m join public.pto_policies p "
+        "on p.organization_id = " + org + " and p.is_active and p.tracks_balance join "
+        "public.pto_balances b on b.organization_id = " + org + " and b.user_id = m.user_id and "
+        "b.leave_type = p.leave_type where m.organization_id = " + org + " and coalesce("
+        "b.last_accrued_on + 1, m.hired_on, m.created_at::date) <= current_date; commit";
     reset = "delete from public.pto_ledger where organization_id = " + org +
             "; update public.pto_balances set hours = 0, accrued_ytd = null, used_ytd = null, "
             "last_accrued_on = null where organization_id = " + org;
@@ -56,7 +70,7 @@ struct Fixture {
   bench::SignedInOwner owner;
   PGconn* pg = nullptr;
   PGconn* member = nullptr;
-  std::string accrue, sum, balances, reset;
+  std::string accrue, sum, balances, reset, idleChecks;
 };
 
 std::optional<backend::testing::BackendEnv> env;
@@ -106,6 +120,13 @@ void BM_IdleRerun(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleRerun)->Unit(benchmark::kMillisecond);
 
+void BM_IdleChecksBare(benchmark::State& state) {
+  auto& f = fixture();
+  bench::scalar(f.member, f.accrue);
+  for (auto _ : state) bench::check(PQexec(f.pg, f.idleChecks.c_str()), PGRES_COMMAND_OK);
+}
+BENCHMARK(BM_IdleChecksBare)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +137,10 @@ int main(int argc, char** argv) {
                              {bench::forInformation("BM_AccrueAYear", "BM_SumOfPunches",
                                                     "pairs the punches and works out each day's "
                                                     "stretches, which one sum skips"),
-                                  {"BM_IdleRerun", "BM_SelectBalances", 2.0}},
+                                  {"BM_IdleRerun", "BM_IdleChecksBare", 2.0},
+                                  bench::forInformation("BM_IdleRerun", "BM_SelectBalances",
+                                                        "one read of the banks, without making "
+                                                        "sure each member has one and finding "
+                                                        "none due")},
                              3);
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -46,7 +47,9 @@ struct Organization {
   std::shared_ptr<prefs::InMemoryPreferences> prefs = std::make_shared<prefs::InMemoryPreferences>();
 
   Organization(const std::string& name, int sessionCount, int jobCount)
-      : prefix(name + "-"), sessions(sessionCount), jobs(jobCount) {
+      // Session numbers are unique across organizations: the process id keeps a second run on
+      // the same backend from meeting the first one's.
+      : prefix(name + std::to_string(getpid()) + "-"), sessions(sessionCount), jobs(jobCount) {
     id = backend::testing::createOrganization(*db, "Peer sync " + name);
     db->exec(
         "insert into public.jobs (organization_id, job_id, title, status) "

@@ -209,12 +209,12 @@ TEST_F(BomRevisionBackendTest, CostedBomStandardAgainstStartedAndFinishedBuilds)
         {orgId_, std::to_string(bom), status, std::to_string(material), std::to_string(labor)});
   };
   auto& costed = CostedBomService::instance();
-  // No rate set: labour at the same default the builds are costed at, so no false variance.
+  // No rate set: the routing plans no labour, whatever rate the builds fall back to.
   CostedBomResult r = wait(costed.forAssemblyBom(bom, 3));
   EXPECT_DOUBLE_EQ(r.standardMaterial, 72);
-  EXPECT_DOUBLE_EQ(r.standardLabor, 2 * 3 * 85);
+  EXPECT_DOUBLE_EQ(r.standardLabor, 0);
   EXPECT_EQ(r.actualMaterial + r.actualLabor, 0);
-  EXPECT_EQ(r.plainEnglish(), "Came in $582 under the BOM.");
+  EXPECT_EQ(r.plainEnglish(), "Came in $72 under the BOM.");
 
   sql("update public.organizations set default_hourly_rate = 100 where id = $1::uuid", {orgId_});
   const std::int64_t started = build("in_progress", 50, 20);

@@ -299,6 +299,32 @@ TEST_F(BuildOrderBackendTest, PicksAndPhaseHoursMakeTheWip) {
             "Material line not found.");
 }
 
+// A catalog line needing more than the warehouse holds is refused in the stock's words and
+// stays pending; a line typed without a catalog part is picked without moving any stock.
+TEST_F(BuildOrderBackendTest, APickBeyondTheStockIsRefusedAndALineWithoutAPartMovesNone) {
+  const std::int64_t sheet = newPart("SHEET");
+  receive(sheet, 3, 40);
+  const std::int64_t bom = newBom("Body");
+  line(bom, "Sheet", "SHEET", 8, {.partId = sheet});
+  line(bom, "Typed", "NEW-9", 8);
+  const BuildOrder b = release(bom);
+  for (const auto& m : std::vector(wait(service.getMaterials(b.id)))) {
+    SCOPED_TRACE(m.partNumber.value_or(""));
+    EXPECT_DOUBLE_EQ(m.toPurchaseQty, m.partId ? 5 : 8);
+    EXPECT_EQ(wait(service.recordPicked(m.id, std::nullopt, std::nullopt)),
+              m.partId ? std::optional<std::string>(
+                             "Insufficient stock at Warehouse (3.0 on hand, need 8.0).")
+                       : std::nullopt);
+    EXPECT_EQ(column("build_order_materials", m.id, "status"), m.partId ? "pending" : "picked");
+  }
+  EXPECT_EQ(column("parts", sheet, "quantity"), "3");
+  EXPECT_EQ(value("select count(*)::text from public.inventory_moves where organization_id = "
+                  "$1::uuid and move_type = 'issue'",
+                  {orgId_}),
+            "0");
+  EXPECT_DOUBLE_EQ(wait(service.getBuildOrder(b.id)).materialCost, 0);
+}
+
 // 2.6 rods received at 10.00, then a pick of 2.5 and one of 0.4, each for its own build: each
 // pick draws its own quantity from the layer, the build's material cost is what its issue took
 // out of stock, and only the location's stock is whole.

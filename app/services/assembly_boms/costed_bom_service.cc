@@ -8,7 +8,6 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/identity/auth_service.h"
-#include "app/services/settings/organization_settings_service.h"
 
 namespace app {
 
@@ -81,6 +80,21 @@ base::Future<std::map<std::int64_t, double>> unitCosts(const std::vector<BomLine
   co_return out;
 }
 
+// The organization's own hourly rate for the standard: none set, or unreadable, prices the
+// routing at nothing, so no labour is planned that nobody asked for.
+base::Future<double> standardHourlyRate() {
+  const auto organizationId = AuthService::instance().currentOrganizationId();
+  if (!organizationId) co_return 0;
+  try {
+    auto query = SupaLoom::client()->from("organizations");
+    query.select("default_hourly_rate").eq("id", *organizationId).limit(1);
+    const auto row = co_await query.maybeSingle();
+    if (row) co_return numberOr0(*row, "default_hourly_rate");
+  } catch (...) {
+  }
+  co_return 0;
+}
+
 }  // namespace
 
 base::Future<CostedBomResult> CostedBomService::forAssemblyBom(std::int64_t bomId,
@@ -100,8 +114,7 @@ base::Future<CostedBomResult> CostedBomService::forAssemblyBom(std::int64_t bomI
   double hours = 0;
   for (const BomOperation& op : co_await boms.getOperationsForBom(bomId))
     hours += op.estimatedHours;
-  // The same rate the build's own labour is costed at, so an unset rate is no variance.
-  const double rate = (co_await OrganizationSettingsService::getDefaultHourlyRate()).toDouble();
+  const double rate = co_await standardHourlyRate();
   const double standardLabor = hours * quantity * rate;
 
   double actualMaterial = 0, actualLabor = 0;

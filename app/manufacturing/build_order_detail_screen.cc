@@ -11,6 +11,7 @@
 #include "app/services/assembly_boms/build_order_service.h"
 #include "app/services/assembly_boms/costed_bom_service.h"
 #include "app/services/chassis/chassis_intake_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/machines/machine_service.h"
 #include "app/services/material_handler/material_handler_service.h"
@@ -98,6 +99,9 @@ class DetailState : public State<BuildOrderDetailScreen> {
     listener_ = tabs_->addListener([this] {
       if (mounted()) setState([] {});
     });
+    // Stock received and inspections signed elsewhere change what this page shows.
+    for (const char* table : {"parts", "quality_inspections"})
+      listenTo(TableChanges::of(table), [this] { _load(); });
     _load();
   }
   void dispose() override {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/manufacturing/open_network_for_tests.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/wexloom/nav/router_test_support.h"
 
 namespace app {
@@ -195,6 +196,35 @@ TEST(BuildOrderDetail, AStrangeIdIsNotFoundAndTheHeaderCountsPhasesAndShortages)
   EXPECT_TRUE(h.shows("On the BOM."));
   h.routing();
   EXPECT_TRUE(h.shows("No phases defined"));
+}
+
+// Stock received and an inspection signed elsewhere reach the open page through their tables'
+// notices; a notice of a table the page does not show reads nothing.
+TEST(BuildOrderDetail, ReceiptsAndInspectionsElsewhereAreReadAgain) {
+  Harness h;
+  h.fakes.materials = {BuildMaterial{.id = 1, .partNumber = "P-1", .requiredQty = 8}};
+  BuildPhase gate = phase(1, "Final check", "in_progress");
+  gate.isQualityGate = true;
+  h.fakes.phases = {gate};
+  h.show();
+  ASSERT_TRUE(h.shows("On hand: 0.0"));
+  const int loads = h.fakes.loads;
+
+  TableChanges::raise("jobs");
+  h.settle();
+  EXPECT_EQ(h.fakes.loads, loads);
+
+  h.fakes.materials[0].availableQty = 8;
+  TableChanges::raise("parts");
+  h.settle();
+  EXPECT_TRUE(h.shows("On hand: 8.0"));
+
+  h.fakes.phases[0].qualitySignedOffAt = base::DateTime::nowUtc();
+  TableChanges::raise("quality_inspections");
+  h.settle();
+  h.routing();
+  EXPECT_TRUE(h.t.exists(textContaining("Quality signed off")));
+  EXPECT_EQ(h.fakes.loads, loads + 2);
 }
 
 TEST(BuildOrderDetail, TheAppBarFollowsTheStatus) {

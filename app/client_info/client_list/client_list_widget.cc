@@ -15,6 +15,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/services/clients/map_directions_launcher.h"
 #include "app/services/foundation/app_state.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/services/sync/sync_context.h"
@@ -105,6 +106,8 @@ class ClientListState : public State<ClientListWidget> {
     // Any change of the app state rebuilds the list from the rows already read.
     listenTo(std::shared_ptr<base::Listenable>(&WxAppState::instance(), [](auto*) {}),
              [this] { setState(); });
+    // Clients written elsewhere in the app (an import, say) are read again.
+    listenTo(TableChanges::of("clients"), [this] { reloadClients(false); });
     startLoad();
     Binding::instance().addPostFrameCallback([weak] {
       auto self = weak.lock();

@@ -14,6 +14,7 @@
 #include "app/jobs/jobs_page_actions.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_state.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/services/jobs/job_invoice_status_service.h"
 #include "app/services/recording/lonaro_field_start.h"
@@ -128,6 +129,10 @@ class JobsWidgetState : public State<JobsWidget>, public JobsPageHost {
         JobInvoiceStatusService::instance().addListener([this] { _onJobInvoiceStatusChanged(); });
     appStateListener_ = WxAppState::instance().addListener([this] {
       if (mounted()) setState();
+    });
+    // A job written elsewhere in the app (moved on the dispatch board, say) is read again.
+    listenTo(TableChanges::of("jobs"), [this] {
+      if (mounted()) _reloadJobs();
     });
     model_->tabController = std::make_shared<TabController>(TabController::Options{
         .length = 7, .initialIndex = JobsWidget::tabIndex(widget().tab), .vsync = this});

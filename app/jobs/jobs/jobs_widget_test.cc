@@ -16,6 +16,9 @@
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/permission_group_service.h"
 #include "app/services/jobs/job_invoice_status_service.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/services/sync/sync_context.h"
+#include "app/wexloom/wexloom_util.h"
 #include "base/async.h"
 #include "base/future.h"
 #include "engine/core/builders.h"
@@ -28,6 +31,7 @@
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
+#include "platform/supabase/supabase_client.h"
 
 namespace app {
 namespace {
@@ -517,6 +521,33 @@ TEST_F(JobsPageTest, AnInvoicedFlagNoticeReloadsListAndMarkers) {
   t.pumpAndSettle();
   EXPECT_EQ(t.count(key("job-row-invoiced")), 1u);
   EXPECT_EQ(markerLoads_, markers + 1);
+}
+
+// The board's move writes through the scheduling service; the open page hears the jobs notice
+// and shows the new date without being left. The push that follows finds no backend.
+TEST_F(JobsPageTest, AJobMovedOnTheDispatchBoardShowsItsNewDate) {
+  const auto monday = base::DateTime::local(2027, 3, 1, 9);
+  const auto wednesday = base::DateTime::local(2027, 3, 3, 9);
+  job({.id = "J1", .title = "Fence", .scheduled = monday.microsecondsSinceEpoch()});
+  WidgetTester t;
+  open(t);
+  auto dateShown = [&](base::DateTime d) {
+    return t.exists(find::text(dateTimeFormat("M/d h:mm a", d)));
+  };
+  ASSERT_TRUE(dateShown(monday));
+  SyncContext ctx;
+  ctx.db = SQLiteManager::database();
+  ctx.client = supabase::SupabaseClient::create("http://127.0.0.1:9", "anon");
+  SchedulingService board({.context = [ctx] { return base::Future<SyncContext>::ready(ctx); },
+                           .requestSync = [](bool, bool) {},
+                           .clearPinCaches = [] {}});
+  base::runUntil(board.moveJobOnDispatchBoard(
+      {.jobId = "J1", .supabaseJobId = 7, .title = "Fence", .scheduledAt = monday}, wednesday,
+      std::nullopt));
+  t.pumpAndSettle();
+  EXPECT_TRUE(dateShown(wednesday));
+  EXPECT_FALSE(dateShown(monday));
+  base::runUntil(board.backgroundWritesDone());
 }
 
 TEST_F(JobsPageTest, AFailingMarkerLoadStillReloadsTheList) {

@@ -6,6 +6,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
@@ -149,6 +150,7 @@ base::Future<ClientImportResult> ClientImportService::importRows(std::vector<Csv
     }
     if (failure) result.addFailure(i, failure);
   }
+  if (result.imported > 0) TableChanges::raise("clients");
   co_return co_await recordImport("clients_csv_imported", std::move(result));
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/accounting/qbo_auto_sync_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/purchasing/purchasing_organization.h"
@@ -137,6 +138,11 @@ base::Future<PurchaseOrderReceipt> PurchaseOrderService::receivePurchaseOrderInt
         receipt.notPosted.push_back(line.is_string() ? line.get<std::string>() : "");
     for (const auto& line : receipt.notPosted)
       base::debugConsole("PO receive: not posted: " + line);
+    if (!receipt.error) {
+      // A receipt moves the order and the stock of its parts.
+      TableChanges::raise("purchase_orders");
+      TableChanges::raise("parts");
+    }
   } catch (...) {
     const std::string error = base::describeError(std::current_exception());
     base::debugConsole(std::string(kTag) + ".receivePurchaseOrderIntoInventory: " + error);

@@ -14,6 +14,7 @@
 
 #include "app/services/accounting/qbo_auto_sync_service.h"
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "base/clock.h"
 #include "platform/prefs/preferences.h"
@@ -302,10 +303,15 @@ TEST_F(PurchaseOrderServiceBackendTest, ReceivingMakesTheDefaultLocationsAndHapp
   const std::string id = std::to_string(order.id());
   wait(service().updatePurchaseOrderStatus(order.id(), "sent"));
   pendingReason();
+  // Open screens that show stock hear of the receipt; a refused one tells them nothing.
+  int stockNotices = 0;
+  const auto stock = TableChanges::of("parts");
+  const auto listener = stock->addListener([&] { ++stockNotices; });
   const auto receipt = wait(service().receivePurchaseOrderIntoInventory(order.id()));
   EXPECT_EQ(receipt.error, std::nullopt);
   EXPECT_TRUE(receipt.notPosted.empty());
   EXPECT_EQ(status(order.id()), "received");
+  EXPECT_EQ(stockNotices, 1);
   EXPECT_EQ(value("select string_agg(name, ',' order by name desc) from public.storage_locations "
                   "where organization_id = $1",
                   {org_}),
@@ -331,8 +337,11 @@ TEST_F(PurchaseOrderServiceBackendTest, ReceivingMakesTheDefaultLocationsAndHapp
                   {std::to_string(part)}),
             "6");
 
+  const int noticesBefore = stockNotices;
   const auto missing = wait(service().receivePurchaseOrderIntoInventory(order.id() + 1000000));
   EXPECT_EQ(missing.error, "Purchase order not found.");
+  EXPECT_EQ(stockNotices, noticesBefore);
+  stock->removeListener(listener);
   EXPECT_THROW(wait(service().updatePurchaseOrderStatus(order.id() + 1000000, "received")),
                std::runtime_error);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/quality/quality_inspection_service.h"
 #include "app/services/testing/owner_backend_test.h"
@@ -145,9 +146,14 @@ TEST_F(QualityInspectionBackendTest, ResultsNeedInventoryRightsAndTheOwnOrganiza
   sql("update public.quality_inspections set status = 'failed' where id = $1::bigint",
       {std::to_string(ours)});
 
+  // Open screens hear of a result only once it is written.
+  int notices = 0;
+  const auto inspections = TableChanges::of("quality_inspections");
+  const auto listener = inspections->addListener([&] { ++notices; });
   EXPECT_THROW(wait(quality.recordResult(theirs, "passed")), std::exception);
   EXPECT_THROW(wait(quality.markCorrectedPassed(theirs, "fixed")), std::exception);
   EXPECT_EQ(row(theirs).at("status"), "failed");
+  EXPECT_EQ(notices, 0);
 
   signInMember("qa-tech", "technician");
   EXPECT_THROW(wait(quality.recordResult(ours, "passed")), std::exception);
@@ -159,9 +165,12 @@ TEST_F(QualityInspectionBackendTest, ResultsNeedInventoryRightsAndTheOwnOrganiza
   // A technician still raises new pending inspections.
   EXPECT_TRUE(wait(quality.createInspection("in_process", "weld", {.buildOrderId = bo})));
 
+  const int beforeResult = notices;
   signInOwner();
   wait(quality.recordResult(ours, "passed"));
   EXPECT_EQ(row(ours).at("status"), "passed");
+  EXPECT_EQ(notices, beforeResult + 1);
+  inspections->removeListener(listener);
 }
 
 TEST_F(QualityInspectionBackendTest, PhotoFoldersFollowTheBuildElseTheInspection) {

@@ -3,6 +3,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/assembly_boms/bom_record_service.h"
 #include "app/services/foundation/analytics_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/quality/quality_inspection_gate.h"
 #include "app/utils/text_format.h"
@@ -84,6 +85,7 @@ base::Future<void> QualityInspectionService::recordResult(std::int64_t inspectio
                                            {"inspected_by", signedInUser()},
                                            {"inspected_at", now},
                                            {"updated_at", now}});
+  TableChanges::raise("quality_inspections");
   co_await AnalyticsService::instance().track("quality_inspection_completed", {{"status", status}});
 }
 
@@ -98,6 +100,7 @@ base::Future<void> QualityInspectionService::markCorrectedPassed(std::int64_t in
                                            {"inspected_at", now},
                                            {"updated_at", now},
                                            {"inspected_by", signedInUser()}});
+  TableChanges::raise("quality_inspections");
   co_await AnalyticsService::instance().track("quality_inspection_completed",
                                               {{"status", "passed"}, {"corrected", true}});
 }
@@ -149,6 +152,7 @@ base::Future<std::optional<std::int64_t>> QualityInspectionService::createInspec
   auto query = SupaLoom::client()->from("quality_inspections");
   query.insert(std::move(row)).select("id");
   const base::Json inserted = co_await query.single();
+  TableChanges::raise("quality_inspections");
   co_await AnalyticsService::instance().track("quality_inspection_created",
                                               {{"type", inspectionType}});
   co_return base::json::optional<std::int64_t>(inserted, "id");

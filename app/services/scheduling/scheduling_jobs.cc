@@ -7,6 +7,7 @@
 
 #include "app/backend/sqlite/queries/read.h"
 #include "app/backend/sqlite/queries/update.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/jobs/job_id_resolver.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/services/sync/job_auto_sync_service.h"
@@ -147,6 +148,7 @@ base::Future<void> SchedulingService::swapTechnicianOnJob(std::int64_t jobId,
 base::Future<void> SchedulingService::updateJobStatus(std::string localJobId, std::string status) {
   SyncContext ctx = co_await contextOf(hooks_);
   co_await performUpdateJobStatus(*ctx.db, localJobId, status);
+  TableChanges::raise("jobs");
   base::unawaited(_pushJobStatusToCloud(std::move(localJobId), std::move(status)));
 }
 
@@ -181,6 +183,7 @@ base::Future<void> SchedulingService::updateScheduledDate(std::string localJobId
     hooks_.clearPinCaches();
   else
     JobMapPlanningService::instance().invalidatePinCache();
+  TableChanges::raise("jobs");
   base::unawaited(_pushScheduledDateToCloud(std::move(localJobId), date, std::move(status)));
 }
 

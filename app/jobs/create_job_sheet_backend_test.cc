@@ -382,7 +382,8 @@ TEST_F(CreateJobSheetTest, AJobThatCouldNotBeLoadedIsNotSaved) {
 
 TEST_F(CreateJobSheetTest, APushThatFailsLeavesTheJobOnTheDevice) {
   proxy_->policy = [](const testing::ProxyRequest& r) {
-    const bool jobWrite = r.target.rfind("/rest/v1/jobs", 0) == 0 && r.method != "GET";
+    const bool jobWrite = (r.target.rfind("/rest/v1/jobs", 0) == 0 && r.method != "GET") ||
+                          r.target.rfind("/rest/v1/rpc/push_job_edit", 0) == 0;
     return jobWrite ? testing::FaultProxy::Step::kRefuse : testing::FaultProxy::Step::kForward;
   };
   std::string jobId;

@@ -237,12 +237,16 @@ void onGotHeaders(SoupMessage* msg, gpointer data) {
 
 // An answer that has no body by its status (204, 304) carries no length either; libsoup then took
 // it for one that the closing of the connection ends and closed the connection after it: every
-// write answered "204 No Content" cost the next request a new connection.
+// write answered "204 No Content" cost the next request a new connection. The connection is kept
+// only when the server says it keeps it, as the backend does: a libsoup server closes it after
+// such an answer without a word, and a close that reaches the client late (or never, while a
+// forked process holds the socket) left the next request unread on it.
 void onBodylessHeaders(SoupMessage* msg, gpointer) {
   const guint status = soup_message_get_status(msg);
   if (status != SOUP_STATUS_NO_CONTENT && status != SOUP_STATUS_NOT_MODIFIED) return;
   SoupMessageHeaders* headers = soup_message_get_response_headers(msg);
-  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_EOF)
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_EOF &&
+      soup_message_headers_header_contains(headers, "Connection", "keep-alive"))
     soup_message_headers_set_content_length(headers, 0);
 }
 
@@ -458,12 +462,11 @@ SoupMessage* makeMessage(const Request& request, GBytes* body, const std::string
         msg, request.contentType.empty() ? nullptr : request.contentType.c_str(), body);
   }
   if (!request.followRedirects) soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
-  // libsoup gives a kept connection only to methods it may send twice. Every write but a POST may
-  // take one here, and is sent twice only when it is repeatable (failOrResend); a POST on a kept
-  // connection was seen to wait out its time limit behind the fault proxy, so it opens its own.
-  // The metrics tell whether the connection was a kept one and whether any answer came.
-  soup_message_add_flags(msg, SOUP_MESSAGE_COLLECT_METRICS);
-  if (request.method != Method::kPost) soup_message_add_flags(msg, SOUP_MESSAGE_IDEMPOTENT);
+  // libsoup gives a kept connection only to methods it may send twice; here every request may
+  // take one, and a POST or PATCH is sent twice only when it is repeatable (failOrResend). The
+  // metrics tell whether the connection was a kept one and whether any answer came.
+  soup_message_add_flags(
+      msg, static_cast<SoupMessageFlags>(SOUP_MESSAGE_IDEMPOTENT | SOUP_MESSAGE_COLLECT_METRICS));
   return msg;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -105,17 +108,8 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
 }
 
 // Writes go out on the kept-alive connection a read left, marked repeatable or not.
-TEST_F(HttpClientTest, WritesTakeAKeptAliveConnectionButAPostANewOne) {
-  {
-    const std::string before = base::runUntil(client_.get(server_.url("/port"))).body;
-    Request post;
-    post.method = Method::kPost;
-    post.url = server_.url("/port");
-    post.body = "{}";
-    post.contentType = "application/json";
-    EXPECT_NE(base::runUntil(client_.send(post)).body, before);
-  }
-  for (const Method method : {Method::kPatch, Method::kPut, Method::kDelete}) {
+TEST_F(HttpClientTest, EveryWriteTakesAKeptAliveConnection) {
+  for (const Method method : {Method::kPost, Method::kPatch, Method::kPut, Method::kDelete}) {
     for (const bool repeatable : {false, true}) {
       const std::string before = base::runUntil(client_.get(server_.url("/port"))).body;
       Request write;
@@ -214,7 +208,7 @@ TEST_F(HttpClientTest, TextDecodedByCharset) {
 class ScriptedServer {
  public:
   enum class Step {
-    kNoContent,          // "204 No Content" without a length, the connection kept, as the backend
+    kNoContent,          // "204 No Content" without a length, the connection said kept, as the backend
     kOk,                 // "200 OK" with a body of its length, the connection kept
     kCloseUnread,        // closed as the request comes, before reading it
     kCloseAfterReading,  // read whole, then closed without an answer
@@ -270,7 +264,8 @@ class ScriptedServer {
       const std::string answer =
           step == Step::kOk
               ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Connection: " + id + "\r\n\r\nok"
-              : "HTTP/1.1 204 No Content\r\nX-Connection: " + id + "\r\n\r\n";
+              : "HTTP/1.1 204 No Content\r\nConnection: keep-alive\r\nX-Connection: " + id +
+                    "\r\n\r\n";
       g_output_stream_write_all(out, answer.data(), answer.size(), nullptr, nullptr, nullptr);
     }
     g_socket_close(socket, nullptr);
@@ -329,6 +324,44 @@ TEST(HttpClientKeepAlive, AnswersWithoutContentKeepTheirConnection) {
   EXPECT_EQ(connections, std::vector<std::string>(6, "1"));
 }
 
+// A libsoup server closes the connection after every "204 No Content" without saying so. A process
+// forked while the connection was open (as GLib's test bus forks its watcher) holds the socket, so
+// the close never reaches the client: a request sent on that connection is never read.
+TEST(HttpClientKeepAlive, AConnectionClosedUnsaidAfterNoContentIsNotTakenAgain) {
+  LocalServer server([](SoupServerMessage* m, const std::string& p) {
+    if (p == "/write") return soup_server_message_set_status(m, 204, nullptr);
+    LocalServer::respond(m, 200, "text/plain", "ok");
+  });
+  HttpClient client;
+  ASSERT_EQ(base::runUntil(client.get(server.url("/read"))).body, "ok");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    for (;;) pause();
+  }
+  ASSERT_GT(holder, 0);
+  Request write;
+  write.method = Method::kPatch;
+  write.url = server.url("/write");
+  write.body = "{}";
+  write.contentType = "application/json";
+  EXPECT_EQ(base::runUntil(client.send(write)).status, 204);
+  Request post;
+  post.method = Method::kPost;
+  post.url = server.url("/read");
+  post.body = "{}";
+  post.contentType = "application/json";
+  post.timeLimit = 3s;
+  std::string answer;
+  try {
+    answer = base::runUntil(client.send(post)).body;
+  } catch (const HttpError& e) {
+    answer = e.what();
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(answer, "ok");
+}
+
 // The server closes the kept connection a read left as the write that follows comes on it, having
 // read the write or not. A write that is not repeatable fails and is never sent again (the server
 // may have acted on it); a repeatable one goes once more on a connection of its own.
@@ -343,9 +376,13 @@ TEST(HttpClientKeepAlive, AWriteOnAClosedConnectionIsSentAgainOnlyWhenRepeatable
     int writesRead;
   };
   const std::vector<Case> cases = {
+      {Method::kPost, false, Step::kCloseAfterReading, false, 1, 1},
+      {Method::kPost, false, Step::kCloseUnread, false, 1, 0},
       {Method::kPatch, false, Step::kCloseAfterReading, false, 1, 1},
       {Method::kPatch, false, Step::kCloseUnread, false, 1, 0},
+      {Method::kPost, true, Step::kCloseUnread, true, 2, 1},
       {Method::kPatch, true, Step::kCloseUnread, true, 2, 1},
+      {Method::kPost, true, Step::kCloseAfterReading, true, 2, 2},
       {Method::kPatch, true, Step::kCloseAfterReading, true, 2, 2},
   };
   for (const auto& c : cases) {

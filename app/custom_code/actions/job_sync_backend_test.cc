@@ -14,6 +14,7 @@
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/sync/job_cloud_sync.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 namespace {
@@ -209,6 +210,34 @@ TEST_F(JobSyncTest, PushesOfOneJobNeverInsertItTwice) {
   EXPECT_EQ(rows[0]["notes"], "typed on B");
   for (Device* d : {a_.get(), b_.get()})
     EXPECT_EQ(local(*d, "J-5")["id"].asInteger(), usableId(rows[0]["id"]));
+}
+
+// A push of a client's job asks the backend once: the client's id, the job's, the write and the
+// notes kept, for a new job and for an edit of one, and what lands is what the push sent.
+TEST_F(JobSyncTest, APushIsOneRequest) {
+  typeJob(*a_, "J-FIRST");  // its push makes the client on the backend
+  wait(JobCloudSync::pushLocalJobByBusinessId(a_->ctx(), "J-FIRST"));
+  typeJob(*a_, "J-ONE");
+  http::testing::ClientRounds rounds;
+  wait(JobCloudSync::pushLocalJobByBusinessId(a_->ctx(), "J-ONE"));
+  EXPECT_EQ(rounds.requests(), 1u);
+  EXPECT_EQ(backendJob("J-ONE")["title"], "Boiler");
+  edit(*a_, "J-ONE", "access_notes", "gate 7");
+  edit(*a_, "J-ONE", "title", "Boiler service");
+  rounds.restart();
+  wait(JobCloudSync::pushLocalJobByBusinessId(a_->ctx(), "J-ONE"));
+  EXPECT_EQ(rounds.requests(), 1u);
+  const Json j = backendJob("J-ONE");
+  EXPECT_EQ(j["access_notes"], "gate 7");
+  EXPECT_EQ(j["title"], "Boiler service");
+  EXPECT_EQ(j["status"], "open");
+  const auto row = local(*a_, "J-ONE");
+  EXPECT_EQ(row["synced"], sqlite::Value(1));
+  EXPECT_EQ(row["id"].asInteger(), usableId(j["id"]));
+  EXPECT_EQ(usableId(j["client_id"]),
+            usableId(sql("select id from public.clients where organization_id = $1 and "
+                         "client_id = 'C-1'",
+                         {org_})[0]["id"]));
 }
 
 // Local ids count from 1 as the backend's do: a job made offline may hold the number the backend
@@ -424,8 +453,13 @@ class JobSyncThroughProxyTest : public JobSyncTest {
       if (e->level == level && e->message.find(text) != std::string::npos) return true;
     return false;
   }
+  // The push's one call writes the job too.
+  static bool isOneCallPush(const testing::ProxyRequest& r) {
+    return r.target.rfind("/rest/v1/rpc/push_job_edit", 0) == 0;
+  }
   static bool isJobsWrite(const testing::ProxyRequest& r) {
-    return r.target.rfind("/rest/v1/jobs", 0) == 0 && (r.method == "POST" || r.method == "PATCH");
+    return isOneCallPush(r) ||
+           (r.target.rfind("/rest/v1/jobs", 0) == 0 && (r.method == "POST" || r.method == "PATCH"));
   }
   std::unique_ptr<testing::FaultProxy> proxy_;
   std::unique_ptr<Device> c_;
@@ -473,6 +507,10 @@ TEST_F(JobSyncThroughProxyTest, EachRungOfTheLadderOnAnOlderBackend) {
     SCOPED_TRACE(c.jobId);
     AppLogger::resetInstanceForTesting();
     proxy_->intercept = [&](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+      if (isOneCallPush(r))  // an older backend has no such call
+        return testing::ProxyAnswer{
+            404, R"({"code":"PGRST202","message":"Could not find the function )"
+                 R"(public.push_job_edit in the schema cache"})"};
       if (r.target.rfind("/rest/v1/jobs", 0) != 0) return std::nullopt;
       for (const auto& col : c.missing) {
         if (isJobsWrite(r) && r.body.find("\"" + col + "\":") != std::string::npos)
@@ -595,9 +633,18 @@ TEST_F(JobSyncThroughProxyTest, ABadPageAfterAGoodOneKeepsTheBookmark) {
 
 TEST_F(JobSyncThroughProxyTest, ABackendThatKeepsAnotherNoteLeavesTheJobUnsynced) {
   proxy_->rewrite = [](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
+    const Json other = {{"access_notes", "something else"}, {"dispatcher_notes", nullptr},
+                        {"notes", nullptr}};
     if (r.method == "GET" && r.target.find("select=access_notes") != std::string::npos)
-      a.body = R"([{"access_notes":"something else","dispatcher_notes":null,"notes":null}])";
+      a.body = Json::array({other}).dump();
+    Json answer = isOneCallPush(r) ? Json::parse(a.body) : Json();
+    if (answer.is_object() && answer.value("written", false)) {
+      answer["notes"] = other;
+      a.body = answer.dump();
+    }
   };
+  typeJob(*c_, "J-V0");  // the client on the backend: the next push is one call
+  wait(JobCloudSync::pushLocalJobByBusinessId(c_->ctx(), "J-V0"));
   typeJob(*c_, "J-V");
   edit(*c_, "J-V", "access_notes", "gate 2");
   wait(JobCloudSync::pushLocalJobByBusinessId(c_->ctx(), "J-V"));
@@ -613,6 +660,11 @@ TEST_F(JobSyncThroughProxyTest, AnAnswerWithoutAUsableIdLeavesTheJobUnsynced) {
     proxy_->rewrite = [&](const testing::ProxyRequest& r, testing::ProxyAnswer& a) {
       if (r.method == "POST" && r.target.rfind("/rest/v1/jobs", 0) == 0)
         a.body = std::string(R"({"id":)") + id + "}";
+      Json answer = isOneCallPush(r) ? Json::parse(a.body) : Json();
+      if (answer.is_object() && answer.value("written", false)) {
+        answer["id"] = Json::parse(id);
+        a.body = answer.dump();
+      }
     };
     typeJob(*c_, jobId);
     std::string error;

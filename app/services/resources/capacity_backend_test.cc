@@ -18,6 +18,7 @@
 #include "app/services/resources/capacity_service.h"
 #include "app/services/time_off/pto_service.h"
 #include "base/debug_log.h"
+#include "platform/http/testing/rounds_counter.h"
 #include "base/testing/unhandled_errors.h"
 
 namespace app {
@@ -178,8 +179,10 @@ TEST_F(CapacityTest, ReplacingResourceRequirementsKeepsTheSkillRows) {
 
   const auto ctx = device_->ctx();
   const std::int64_t jobId = std::stoll(job);
+  http::testing::ClientRounds rounds;
   wait(CapacityService::replaceResourceRequirements(
       ctx, jobId, {std::stoll(lift), std::stoll(bay), std::stoll(lift)}));
+  EXPECT_EQ(rounds.requests(), 1u);  // the rows read, removed and added in one call
   const auto rows = sql(
       "select coalesce(resource_id::text, '-') || '/' || coalesce(skill_id::text, '-') || '/' || "
       "quantity as v from public.job_requirements where job_id = $1::bigint order by id",

@@ -292,6 +292,19 @@ base::Future<void> CapacityService::replaceResourceRequirements(
     SyncContext ctx, std::int64_t jobId, std::vector<std::int64_t> resourceIds) {
   if (!ctx.organizationId) co_return;
   const std::string org = *ctx.organizationId;
+  // One call where the backend has it; a backend without it is answered step by step.
+  std::exception_ptr failure;
+  try {
+    co_await ctx.client->rpc("replace_job_resource_requirements",
+                             {{"p_organization_id", org},
+                              {"p_job_id", jobId},
+                              {"p_resource_ids", resourceIds}});
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (base::describeError(failure).find("Could not find the function") == std::string::npos)
+    std::rethrow_exception(failure);
   auto existing = ctx.client->from("job_requirements");
   existing.select("id, resource_id").eq("job_id", jobId).eq("organization_id", org);
   base::Json rows = co_await existing.list();

@@ -304,7 +304,7 @@ TEST_F(JobResourcesTest, AnUnsentChangeGoesUpBeforeTheBackendIsRead) {
   wait(service_->syncToCloud("J-1", {bay1_, truck7_}));
 
   // Changed while the backend refused it: the change is kept and marked.
-  refuse("/rest/v1/job_requirements");
+  refuse("/rest/v1/rpc/replace_job_resource_requirements");
   wait(service_->writeLocal("J-1", {bay2_, ann_}, /*markUnsynced=*/true));
   EXPECT_ANY_THROW(wait(service_->syncToCloud("J-1", {bay2_, ann_})));
   EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(1));

@@ -62,9 +62,22 @@ struct WriteResult {
   base::Json sent;  // the payload that landed
 };
 
+// What an update of an existing job carries: the columns edited here (`edited`), the row's
+// identity, and the whole service place when any of it was edited; a column edited to nothing is
+// sent as null.
+base::Json updatePayload(const base::Json& payload, const std::set<std::string>& edited) {
+  base::Json out = base::Json::object();
+  const bool placeEdited = std::any_of(edited.begin(), edited.end(), isServiceColumn);
+  for (auto& [k, v] : payload.items())
+    if (isAlwaysSent(k) || edited.count(k) || (placeEdited && isServiceColumn(k))) out[k] = v;
+  // An edit that emptied a column: the payload leaves nulls out, the update must not.
+  for (const auto& c : edited)
+    if (!out.contains(c)) out[c] = nullptr;
+  return out;
+}
+
 // A write keyed on the organization and business id, the backend's unique key: a new job is
-// inserted whole; an existing one gets only the columns edited here (`edited`), with a column
-// edited to nothing sent as null.
+// inserted whole; an existing one gets only the columns edited here.
 base::Future<WriteResult> writeJob(SyncContext ctx, base::Json payload,
                                    std::set<std::string> edited) {
   const std::string jobId = payload["job_id"].get<std::string>();
@@ -76,16 +89,7 @@ base::Future<WriteResult> writeJob(SyncContext ctx, base::Json payload,
         .eq("job_id", jobId)
         .maybeSingle();
   };
-  auto reduced = [&]() {
-    base::Json out = base::Json::object();
-    const bool placeEdited = std::any_of(edited.begin(), edited.end(), isServiceColumn);
-    for (auto& [k, v] : payload.items())
-      if (isAlwaysSent(k) || edited.count(k) || (placeEdited && isServiceColumn(k))) out[k] = v;
-    // An edit that emptied a column: the payload leaves nulls out, the update must not.
-    for (const auto& c : edited)
-      if (!out.contains(c)) out[c] = nullptr;
-    return out;
-  };
+  auto reduced = [&]() { return updatePayload(payload, edited); };
   std::optional<base::Json> found = co_await lookup();
   WriteResult r;
   if (!found) {
@@ -185,6 +189,62 @@ base::Future<void> markLocalJob(SyncContext ctx, std::int64_t backendId, std::st
     AppLogger::error(kTag, "Failed to mark local job " + businessId + " synced",
                      std::current_exception());
   }
+}
+
+struct OneCall {
+  WriteResult write;
+  base::Json notes;  // the notes the backend holds after the write; null: no row to read them from
+};
+
+// The client's lookups, the keyed write and the read of the notes, in one call the backend makes
+// as this user. None when the backend has no such call or wrote nothing: a client it found by
+// neither lookup (made on the way step by step), or a column it lacks (the retries step down).
+base::Future<std::optional<OneCall>> pushInOneCall(SyncContext ctx, base::Json payload,
+                                                   std::set<std::string> edited,
+                                                   std::string clientId, std::string org,
+                                                   std::string businessId) {
+  base::Json updateKeys = base::Json::array();
+  const base::Json update = updatePayload(payload, edited);
+  for (auto& [k, v] : update.items()) updateKeys.push_back(k);
+  const auto number = usableId(base::Json(clientId));
+  const bool byNumber = number && clientId.size() <= 9 && clientId[0] != '0';
+  base::Json params = {{"p_organization_id", org},
+                       {"p_client_id", clientId},
+                       {"p_client_number", byNumber ? base::Json(*number) : base::Json()},
+                       {"p_payload", payload},
+                       {"p_update_keys", std::move(updateKeys)}};
+  base::Json answer;
+  std::exception_ptr failure;
+  try {
+    answer = co_await ctx.client->rpc("push_job_edit", std::move(params));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (JobCloudSync::_isMissingColumnError(describe(failure))) co_return std::nullopt;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const supabase::PostgrestException&) {
+      // The backend refused the write (a lookup is never refused).
+      AppLogger::error(kTag, "Job upsert failed for " + businessId, failure);
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
+  }
+  if (!answer.is_object() || !answer.value("written", false)) co_return std::nullopt;
+  const auto client = usableId(answer.value("client_id", base::Json()));
+  if (!client) co_return std::nullopt;
+  if (answer.value("client_by_business_id", false))
+    co_await alignLocalClientId(ctx, clientId, *client);
+  payload["client_id"] = *client;
+  OneCall out;
+  auto id = usableId(answer.value("id", base::Json()));
+  if (!id) throw std::runtime_error("Supabase returned no usable id for job " + businessId);
+  out.write.id = *id;
+  out.write.sent =
+      answer.value("inserted", false) ? std::move(payload) : updatePayload(payload, edited);
+  out.notes = answer.value("notes", base::Json());
+  co_return out;
 }
 
 std::optional<std::string> noteText(const base::Json& v) {
@@ -319,20 +379,28 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
           throw std::runtime_error("Local job " + businessId + " has no client_id");
         AppLogger::info(kTag,
                         "Pushing job_id=" + businessId + " client_id=" + clientId + " org=" + org);
-        const std::int64_t backendClientId = co_await resolveClientPrimaryKey(ctx, clientId, org);
-
         const MirroredTable& mirror = localJobsMirror();
         const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, businessId);
         const auto edited = SyncShadow::changedColumns(mirror, row, shadow);
-        base::Json payload = _jobPayload(row, businessId, backendClientId, org);
+        // The client's id is the backend's to fill in.
+        const std::optional<OneCall> oneCall = co_await pushInOneCall(
+            ctx, _jobPayload(row, businessId, 0, org), edited, clientId, org, businessId);
 
         UpsertResult landed;
         bool notesPending = false;
         std::exception_ptr failure;
-        try {
-          landed = co_await upsertJobPayload(ctx, payload, edited, businessId);
-        } catch (...) {
-          failure = std::current_exception();
+        base::Json payload;
+        if (oneCall) {
+          landed.write = oneCall->write;
+        } else {
+          const std::int64_t backendClientId =
+              co_await resolveClientPrimaryKey(ctx, clientId, org);
+          payload = _jobPayload(row, businessId, backendClientId, org);
+          try {
+            landed = co_await upsertJobPayload(ctx, payload, edited, businessId);
+          } catch (...) {
+            failure = std::current_exception();
+          }
         }
         if (failure) {
           if (!_isMissingColumnError(describe(failure))) std::rethrow_exception(failure);
@@ -366,10 +434,15 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
             anyNote = anyNote || (edited.count(c) && !row[c].isNull());
           if (anyNote) {
             try {
-              auto back = co_await ctx.client->from("jobs")
-                              .select("access_notes, dispatcher_notes, notes")
-                              .eq("id", backendId)
-                              .maybeSingle();
+              std::optional<base::Json> back;
+              if (!oneCall) {
+                back = co_await ctx.client->from("jobs")
+                           .select("access_notes, dispatcher_notes, notes")
+                           .eq("id", backendId)
+                           .maybeSingle();
+              } else if (!oneCall->notes.is_null()) {
+                back = oneCall->notes;
+              }
               bool mismatch = false;
               for (const char* c : {"access_notes", "dispatcher_notes"}) {
                 std::string local = textOf(row[c]);

@@ -305,6 +305,20 @@ void SyncSimulation::recordLanded(const ProxyRequest& r, const ProxyAnswer& a) {
     for (const char* f : fields)
       if (row.contains(f)) landed_[id][f] = row[f];
   };
+  // A job's push in one call: the whole row when it inserted it, else the columns it updated.
+  if (r.target.rfind("/rest/v1/rpc/push_job_edit", 0) == 0) {
+    const Json answer = Json::parse(a.body, nullptr, false);
+    if (!answer.is_object() || !answer.value("written", false) || !body.is_object()) return;
+    const Json payload = body.value("p_payload", Json::object());
+    Json row = payload;
+    if (!answer.value("inserted", false)) {
+      row = Json::object();
+      for (const auto& k : body.value("p_update_keys", Json::array()))
+        if (k.is_string()) row[k.get<std::string>()] = payload.value(k.get<std::string>(), Json());
+    }
+    record(row, "", "job_id", kFields);
+    return;
+  }
   const Json rows = body.is_array() ? body : Json::array({body});
   for (const auto& row : rows) {
     if (r.target.rfind("/rest/v1/jobs", 0) == 0) record(row, "", "job_id", kFields);

@@ -840,12 +840,8 @@ class Writer {
                                                  : "fld");
     slotted("label", "lbl");
     out_ += "<span class=\"fbox\">";
+    // The field puts a prefix or suffix text in its icon's slot when it has no icon there.
     slotted("prefixIcon", "pre");
-    if (!p.decoration.prefixText.empty()) {
-      out_ += "<span class=\"pre\">";
-      appendEscaped(out_, p.decoration.prefixText);
-      out_ += "</span>";
-    }
     const bool multi = p.maxLines != 1;
     std::string common = " data-c=\"text\"";
     common += " data-a=\"" + std::to_string(static_cast<int>(p.action)) + "\"";
@@ -865,11 +861,6 @@ class Writer {
       out_ += " value=\"";
       appendEscaped(out_, p.text);
       out_ += "\">";
-    }
-    if (!p.decoration.suffixText.empty()) {
-      out_ += "<span class=\"suf\">";
-      appendEscaped(out_, p.decoration.suffixText);
-      out_ += "</span>";
     }
     slotted("suffixIcon", "suf");
     out_ += "</span>";

@@ -240,6 +240,20 @@ TEST_F(PublicPagesBrowserTest, AQuoteAcceptedWithADrawnSignatureIsRecorded) {
     EXPECT_TRUE(row["signature_data"].is_string() &&
                 row["signature_data"].get<std::string>().starts_with("data:image/png"))
         << row["signature_data"].dump().substr(0, 80);
+
+    // The signed quote shows the whole signature inside its frame.
+    tapText(number);
+    seeStart("Signed by Robin Reed on ");
+    const Json fit = browser().waitFor(
+        "const imgs = [...document.querySelectorAll('img[src^=\"data:image/png\"]')];"
+        "const img = imgs[imgs.length - 1];"
+        "if (!img || !img.complete || !img.naturalHeight) return null;"
+        "const a = img.getBoundingClientRect(), f = img.parentElement.parentElement.getBoundingClientRect();"
+        "return {inside: a.top >= f.top - 1 && a.bottom <= f.bottom + 1 && a.left >= f.left - 1 &&"
+        " a.right <= f.right + 1, image: [a.width, a.height], frame: [f.width, f.height]};",
+        "the signature picture");
+    shot("portal-signed-quote", w);
+    EXPECT_TRUE(fit["inside"].get<bool>()) << fit.dump();
   }
 }
 

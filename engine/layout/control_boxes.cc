@@ -665,6 +665,10 @@ void RenderTooltip::paint(PaintContext& context, Offset origin) {
     constexpr double kPad = 8, kMargin = 4;
     const double right = root->size().width - kMargin - kPad - message->size().width;
     at.dx = std::max(kMargin + kPad, std::min(at.dx, right));
+    // Above its target when there is no room under it.
+    const double height = message->size().height;
+    if (at.dy + height + 4 + kMargin > root->size().height)
+      at.dy = std::max(kMargin + 4, origin.dy - 12 - height);
     // Above the boxes painted later and out of the clips of scroll views and groups around it.
     context.paintOnTop([message, at](PaintContext& top) {
       roundedFill(top.cr(), {at.dx - 8, at.dy - 4, message->size().width + 16, message->size().height + 8},

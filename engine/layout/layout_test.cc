@@ -1784,6 +1784,28 @@ TEST(Painting, ATooltipFloatsOutOfTheClipsAroundIt) {
   cairo_surface_destroy(s);
 }
 
+// Near the window's foot a tooltip's message shows above its target instead of under the edge.
+TEST(Painting, ATooltipAtTheFootOfTheWindowShowsAboveItsTarget) {
+  Laid l({300, 100});
+  l.pump(Align({.alignment = Alignments::bottomCenter,
+                .child = Tooltip({.message = "Above", .child = Container({
+                    .key = ValueKey("target"), .color = Color(0xffff0000), .width = 60, .height = 40})})}));
+  l.t.hover(find::byKey(ValueKey("target")));
+  l.t.pump(std::chrono::milliseconds(1));
+  const Rect target = l.rect("target");
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 100);
+  cairo_t* cr = cairo_create(s);
+  l.tree.paint(cr, Colors::white);
+  // The grey box's left edge, a little way above the target, beside the message's text.
+  const double height = l.box(find::text("Above")).size().height;
+  const int y = int(target.top - 12 - height / 2);
+  int grey = 0;
+  for (int x = 0; x < 300; ++x) grey += pixel(s, x, y) != 0xffffffffu;
+  EXPECT_GT(grey, 20) << "the message's box above the target";
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 // Segments keep the width of the widest; too many for the room scroll sideways.
 TEST(SegmentedLayout, SegmentsKeepTheirWidthAndScrollWhenTooWide) {
   Laid l({300, 200});

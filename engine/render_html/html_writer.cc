@@ -442,6 +442,9 @@ class Writer {
       box(t, "div", "wrap");
     } else if (auto* p = as<ClipRRectProps>(e)) {
       t.style += "border-radius:" + radius(p->borderRadius) + ";overflow:hidden;";
+      // A clip takes its parent's limits, as in the engine: a picture in a box of fixed height
+      // is fitted inside it rather than cut off at the box's edge.
+      if (!inRow) t.style += "min-height:0;";
       box(t, "div", "b");
     } else if (auto* p = as<OpacityProps>(e)) {
       t.style += "opacity:" + cssNumber(p->opacity) + ";";
@@ -840,12 +843,8 @@ class Writer {
                                                  : "fld");
     slotted("label", "lbl");
     out_ += "<span class=\"fbox\">";
+    // The field puts a prefix or suffix text in its icon's slot when it has no icon there.
     slotted("prefixIcon", "pre");
-    if (!p.decoration.prefixText.empty()) {
-      out_ += "<span class=\"pre\">";
-      appendEscaped(out_, p.decoration.prefixText);
-      out_ += "</span>";
-    }
     const bool multi = p.maxLines != 1;
     std::string common = " data-c=\"text\"";
     common += " data-a=\"" + std::to_string(static_cast<int>(p.action)) + "\"";
@@ -865,11 +864,6 @@ class Writer {
       out_ += " value=\"";
       appendEscaped(out_, p.text);
       out_ += "\">";
-    }
-    if (!p.decoration.suffixText.empty()) {
-      out_ += "<span class=\"suf\">";
-      appendEscaped(out_, p.decoration.suffixText);
-      out_ += "</span>";
     }
     slotted("suffixIcon", "suf");
     out_ += "</span>";
@@ -1015,7 +1009,7 @@ html,body{margin:0;height:100%;background:var(--bg);color:var(--fg);font-family:
 .txt{display:block;min-width:0;overflow-wrap:anywhere}
 .txt a{color:inherit}
 .ic{font-style:normal;line-height:1;display:inline-flex;align-items:center;justify-content:center;flex-shrink:0;user-select:none;font-feature-settings:"liga"}
-.img{max-width:100%;display:block}
+.img{max-width:100%;max-height:100%;display:block}
 .tap,.btn,.tile.tap,.chip.tap{cursor:pointer}
 .btn{flex-direction:row;align-items:center;justify-content:center;gap:8px;border:0;font:inherit;font-weight:500;min-height:40px;padding:0 24px;border-radius:20px;flex-shrink:0}
 .btn:disabled{opacity:.45;cursor:default}

@@ -167,6 +167,30 @@ TEST(HtmlWriter, TextAndAttributesAreEscapedAndNoDataBecomesMarkupOrAHandler) {
   }
 }
 
+// The field's own widget already carries its prefix and suffix texts, as painted.
+TEST(HtmlWriter, AFieldShowsEachAffixOnce) {
+  base::FakeClock clock;
+  struct Case {
+    const char* name;
+    InputDecoration decoration;
+    const char* shown;
+    const char* absent;
+  } cases[] = {
+      {"prefix", {.labelText = "Amount", .prefixText = "$"}, ">$</span>", nullptr},
+      {"suffix", {.labelText = "Weight", .suffixText = "kg"}, ">kg</span>", nullptr},
+      {"icon before the prefix text", {.prefixText = "$", .prefixIcon = Icon(Icons::add)}, "&#xe145;", ">$</span>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string html = render(TextField({.decoration = c.decoration}));
+    const std::string shown = c.shown;
+    const auto first = html.find(shown);
+    ASSERT_NE(first, std::string::npos) << html;
+    EXPECT_EQ(html.find(shown, first + 1), std::string::npos) << html;
+    if (c.absent) EXPECT_EQ(html.find(c.absent), std::string::npos) << html;
+  }
+}
+
 TEST(HtmlWriter, OnlyWebAndImageAddressesAreLinked) {
   const std::pair<const char*, bool> urls[] = {
       {"https://example.com/a.png", true},

@@ -90,6 +90,14 @@ TEST(Tooltip, ShowsItsMessageAfterThePointerRestsForItsWait) {
   EXPECT_TRUE(t.exists(find::text("Open in a new tab")));
   t.hoverExit();
   EXPECT_FALSE(t.exists(find::text("Open in a new tab")));
+
+  // A press hides it, though the pointer has not left: what the click opens is not covered by it.
+  t.hover(find::text("Jobs"));
+  t.pump(std::chrono::milliseconds(600));
+  ASSERT_TRUE(t.exists(find::text("Open in a new tab")));
+  t.tap(find::text("Jobs"));
+  t.pump(std::chrono::milliseconds(600));
+  EXPECT_FALSE(t.exists(find::text("Open in a new tab")));
 }
 
 TEST(Transitions, FadeSlideAndScaleFollowTheirAnimation) {

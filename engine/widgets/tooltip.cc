@@ -27,6 +27,12 @@ class TooltipState : public State<TooltipWidget> {
         if (mounted()) setState([&] { visible_ = true; });
       });
     };
+    // A press hides it: the pointer may never leave what the click opens over it.
+    tip.gestures.onPointer = [this](const PointerEvent& e) {
+      if (e.type != PointerEventType::down) return;
+      timer_.cancel();
+      if (visible_) setState([&] { visible_ = false; });
+    };
     SlotChildren kids;
     kids.add(p.child, "child");
     if (visible_) kids.add(Text(p.message), "message");

@@ -288,7 +288,8 @@ class CheckoutBrowserTest : public PublicPagesBrowserTest {
 TEST_F(CheckoutBrowserTest, ThePayButtonReachesThePaymentFunction) {
   for (const Width& w : kWidths) {
     SCOPED_TRACE(w.name);
-    EXPECT_TRUE(pay(w).starts_with("https://")) << "the function's checkout address";
+    EXPECT_NE(pay(w).find("/functions/v1/checkout-page?session=cs_"), std::string::npos)
+        << "the local backend's own checkout page";
     // The customer comes back to the page server the portal was opened from.
     const Json body = Json::parse(value("select body::text from public.function_outbox where "
                                         "function_name = 'stripe-portal-checkout' and body ->> "
@@ -300,20 +301,41 @@ TEST_F(CheckoutBrowserTest, ThePayButtonReachesThePaymentFunction) {
 }
 
 // The portal's service opens the checkout after its own await: the page it began in must still
-// be the one the address goes to.
-TEST_F(CheckoutBrowserTest, TheBrowserGoesToTheCheckoutPage) {
-  for (const Width& w : kWidths) {
+// be the one the address goes to. There the local backend's checkout takes the customer back to
+// the portal: Cancel at the first width with nothing taken, Pay at the second.
+TEST_F(CheckoutBrowserTest, TheCheckoutReturnsToThePortal) {
+  struct Step {
+    const char* press;
+    const char* query;
+    const char* message;
+    const char* paid;
+  } steps[] = {
+      {"Cancel", "?cancelled=1", "Checkout canceled. No payment was taken.", "0"},
+      {"Pay", "?paid=1", "Payment submitted. This page will update when Stripe confirms it.", "45"},
+  };
+  for (size_t i = 0; i < std::size(kWidths); ++i) {
+    const Width& w = kWidths[i];
+    const Step& step = steps[i];
     SCOPED_TRACE(w.name);
     const std::string url = pay(w);
-    // The stand-in's host does not resolve, so the tab shows the browser's own error page for
-    // it: the address the browser went to is what tells.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (browser().currentUrl() != url && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(browser().currentUrl(), url);
+    ASSERT_EQ(browser().currentUrl(), url);
+    see("$45.00");
+    shot(std::string("checkout-page-") + step.press, w);
+    tapText(step.press);
+    see(step.message);
+    EXPECT_EQ(browser().currentUrl(), origin_ + "/portal/" + token_ + step.query);
+    shot(std::string("portal-after-") + step.press, w);
+    EXPECT_EQ(value("select coalesce(sum(p.amount), 0)::text from public.payments p join "
+                    "public.invoices i on i.id = p.invoice_id where i.client_id = $1::bigint",
+                    {client()}),
+              step.paid);
   }
+  EXPECT_EQ(value("select status from public.invoices where client_id = $1::bigint", {client()}),
+            "paid");
 }
-
 
 TEST_F(PublicPagesBrowserTest, IntakeIsSubmitted) {
   organization(

@@ -400,7 +400,8 @@ TEST_F(ClientPortalPageTest, APartPaymentIsCheckedThenPaidAsEntered) {
 class PortalCheckoutDesktopTest : public ClientPortalPageTest {
  protected:
   void SetUp() override {
-    desktop_.emplace(std::vector<std::string>{"https"}, true);
+    // The local backend's own checkout page is on plain http.
+    desktop_.emplace(std::vector<std::string>{"http", "https"}, true);
     // No screen reader here: with the system's folders GTK would load its bridge, which keeps
     // what it allocates when no accessibility bus answers.
     g_setenv("NO_AT_BRIDGE", "1", TRUE);

@@ -4,6 +4,7 @@
 #include "backend/server/functions/registry.h"
 #include "backend/server/functions/show_catalog_sync.h"
 #include "backend/server/functions/stripe_connect.h"
+#include "backend/server/functions/stripe_stand_in.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ void registerFunctions(backend::ServerSetup& setup) {
                      return backend::functions::invoicePayLink(ctx.request, ctx.db, ctx.settings);
                    },
                    {.requireApiKey = false});
+  setup.router.add(
+      backend::functions::kCheckoutPagePath,
+      [](backend::Context& ctx) { return backend::functions::checkoutPage(ctx.request, ctx.db); },
+      {.requireApiKey = false});
   setup.router.add("/functions/v1/marketing-unsubscribe",
                    [](backend::Context& ctx) {
                      return backend::functions::marketingUnsubscribe(ctx.request, ctx.db);

@@ -1,8 +1,7 @@
 // Card payment of an invoice from the client portal. The payment provider is out of reach, so
 // this stands in for its checkout: after the database's check of the token, the invoice and the
-// amount, the session is recorded in the outbox and the answer is an address on the configured
-// checkout origin (setting "functions-checkout-origin"). Refusals come back with status 200 and
-// "error", so the page can show the sentence.
+// amount, a session is opened (see stripe_stand_in.h) and the answer is the address of its page.
+// Refusals come back with status 200 and "error", so the page can show the sentence.
 // The provider sends the customer back to the two return addresses after paying, so both must be
 // on the public pages' own origin (setting "functions-portal-origin", comma separated, compared
 // by scheme, host and port; default the build's public web origin, and on a server listening on
@@ -10,7 +9,6 @@
 // other is refused with 400: a link that pays and then lands on someone else's site.
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/auth/redirect_allow.h"
-#include "backend/server/auth/secrets.h"
 #include "backend/server/functions/portal.h"
 #include "backend/server/functions/registry.h"
 #include "backend/server/functions/stripe_stand_in.h"
@@ -64,18 +62,14 @@ Response portalCheckout(FunctionCall& call) {
       return refused(400, std::string(key) + " must be an address on the client portal's site.");
   }
 
-  const std::string session = "cs_" + auth::randomToken(24);
-  const std::string url = stripeStandInOrigin(call.settings) + "/c/pay/" + session;
-  call.recordInOutbox({{"checkout_session_id", session},
-                       {"url", url},
-                       {"organization_id", checked["organization_id"]},
-                       {"client_id", checked["client_id"]},
-                       {"invoice_id", std::stoll(*invoice)},
-                       {"invoice_number", checked["invoice_number"]},
-                       {"amount", checked["amount"]},
-                       {"currency", "usd"},
-                       {"success_url", textField(body, "success_url")},
-                       {"cancel_url", textField(body, "cancel_url")}});
+  const std::string url =
+      openCheckoutSession(call, {{"organization_id", checked["organization_id"]},
+                                 {"client_id", checked["client_id"]},
+                                 {"invoice_id", std::stoll(*invoice)},
+                                 {"invoice_number", checked["invoice_number"]},
+                                 {"amount", checked["amount"]},
+                                 {"success_url", textField(body, "success_url")},
+                                 {"cancel_url", textField(body, "cancel_url")}});
   return Response::json(200, {{"url", url}});
 }
 

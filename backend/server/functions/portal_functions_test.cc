@@ -1066,5 +1066,145 @@ TEST_F(PortalFunctionsTest, CheckoutReturnsOnlyToThePortalsOwnSite) {
   }
 }
 
+// Without an outside checkout the server's own page takes the card: its Pay records the payment
+// once, as the provider's confirmation would, and goes back to the success address; Cancel goes
+// back to the cancel address and records nothing. A finished or unknown session is refused.
+class OwnCheckoutPageTest : public PortalFunctionsTest {
+ protected:
+  static void SetUpTestSuite() { startServer({{"functions-portal-origin", kPortalOrigin}}); }
+
+  // Opens a checkout of `inv` from the portal; the path of its page on this server.
+  std::string open(const Client& c, long long inv, const Json& amount) {
+    const std::string back = std::string(kPortalOrigin) + "/portal/" + c.token;
+    Json body = {{"access_token", c.token},
+                 {"invoice_id", inv},
+                 {"success_url", back + "?paid=1"},
+                 {"cancel_url", back + "?cancelled=1"}};
+    if (!amount.is_null()) body["amount"] = amount;
+    const Json answer = fn("stripe-portal-checkout", body);
+    const std::string url = answer.value("url", "");
+    const std::string page = server_->url() + "/functions/v1/checkout-page?session=cs_";
+    EXPECT_TRUE(url.starts_with(page)) << answer;
+    EXPECT_EQ(server_->sql("select to_json(body ->> 'url') from public.function_outbox where "
+                           "function_name = 'stripe-portal-checkout' and body ->> "
+                           "'organization_id' = $1 order by id desc limit 1",
+                           {c.org}),
+              url);
+    return url.substr(server_->url().size());
+  }
+  // The browser's press of a button on the page, without the API key a browser does not have.
+  testing::HttpResult press(const std::string& page, const std::string& form) {
+    return server_->request(
+        "POST", page, form, std::nullopt,
+        {{"Content-Type", "application/x-www-form-urlencoded"}, {"apikey", ""}});
+  }
+  testing::HttpResult look(const std::string& page) {
+    return server_->request("GET", page, "", std::nullopt, {{"apikey", ""}});
+  }
+  Json paymentsOf(long long inv) {
+    return server_->sql(
+        "select coalesce(json_agg(json_build_object('amount', amount, 'method', method, "
+        "'session', stripe_checkout_session_id) order by id), '[]') from public.payments where "
+        "invoice_id = $1::bigint",
+        {std::to_string(inv)});
+  }
+};
+
+TEST_F(OwnCheckoutPageTest, PayRecordsThePaymentOnceAndCancelRecordsNothing) {
+  const Client c = newClient();
+  const std::string back = std::string(kPortalOrigin) + "/portal/" + c.token;
+  const long long inv = invoice(c, "INV-OWN", 100, "sent");
+  struct Case {
+    const char* name;
+    Json amount;          // null: the whole balance
+    const char* form;     // what the pressed button sends
+    const char* shown;    // the amount the page shows
+    const char* landing;  // where the browser is sent, or none when refused
+    Json paid;            // the payments of the invoice afterwards
+    const char* status;   // the invoice's status afterwards
+  } cases[] = {
+      {"cancel", nullptr, "choice=cancel", "$100.00", "?cancelled=1", Json::array(), "sent"},
+      {"no choice", nullptr, "choice=steal", "$100.00", nullptr, Json::array(), "sent"},
+      {"part", 40.0, "choice=pay", "$40.00", "?paid=1", Json::array({40.0}), "partial"},
+      {"the rest", nullptr, "choice=pay", "$60.00", "?paid=1", Json::array({40.0, 60.0}), "paid"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string page = open(c, inv, k.amount);
+    const std::string session = page.substr(page.find("cs_"));
+    const auto shown = look(page);
+    EXPECT_EQ(shown.status, 200) << shown.body;
+    EXPECT_NE(shown.body.find(k.shown), std::string::npos) << shown.body;
+    EXPECT_NE(shown.body.find("INV-OWN"), std::string::npos) << shown.body;
+    const auto pressed = press(page, k.form);
+    Json amounts = Json::array();
+    for (const auto& p : paymentsOf(inv)) {
+      amounts.push_back(p["amount"]);
+      EXPECT_EQ(p["method"], "Stripe");
+    }
+    EXPECT_EQ(amounts, k.paid);
+    EXPECT_EQ(row("invoices", inv)["status"], k.status);
+    if (!k.landing) {
+      EXPECT_EQ(pressed.status, 400) << pressed.body;
+      continue;
+    }
+    EXPECT_EQ(pressed.status, 303) << pressed.body;
+    EXPECT_EQ(pressed.header("location"), back + k.landing);
+    if (k.paid.empty()) continue;
+    EXPECT_EQ(paymentsOf(inv).back()["session"], session);
+  }
+
+  // A finished session, pressed again from the browser's history, and sessions never opened.
+  const std::string paid = open(c, invoice(c, "INV-ONCE", 30, "sent"), nullptr);
+  ASSERT_EQ(press(paid, "choice=pay").status, 303);
+  const std::string cancelled = open(c, invoice(c, "INV-GONE", 30, "sent"), nullptr);
+  ASSERT_EQ(press(cancelled, "choice=cancel").status, 303);
+  const long long before =
+      server_
+          ->sql(
+              "select to_json(count(*)) from public.payments where organization_id = "
+              "$1::uuid",
+              {c.org})
+          .get<long long>();
+  for (const std::string& page :
+       {paid, cancelled, std::string("/functions/v1/checkout-page?session=cs_made_up"),
+        std::string("/functions/v1/checkout-page")}) {
+    SCOPED_TRACE(page);
+    for (const char* form : {"choice=pay", "choice=cancel"}) {
+      const auto pressed = press(page, form);
+      EXPECT_EQ(pressed.status, 404) << pressed.body;
+      EXPECT_EQ(pressed.header("location"), "");
+    }
+    EXPECT_EQ(look(page).status, 404);
+  }
+  EXPECT_EQ(server_->sql("select to_json(count(*)) from public.payments where organization_id = "
+                         "$1::uuid",
+                         {c.org}),
+            before);
+}
+
+// An outside checkout configured: its address is answered and the own page takes none of it.
+TEST_F(PortalFunctionsTest, AnOutsideCheckoutIsNotTakenByTheOwnPage) {
+  const Client c = newClient();
+  const std::string back = std::string(kPortalOrigin) + "/portal/" + c.token;
+  const Json answer =
+      fn("stripe-portal-checkout", {{"access_token", c.token},
+                                    {"invoice_id", invoice(c, "INV-OUT", 20, "sent")},
+                                    {"success_url", back + "?paid=1"},
+                                    {"cancel_url", back + "?cancelled=1"}});
+  const std::string url = answer.value("url", "");
+  ASSERT_TRUE(url.starts_with(std::string(kCheckoutOrigin) + "/c/pay/cs_")) << answer;
+  const std::string page = "/functions/v1/checkout-page?session=" + url.substr(url.find("cs_"));
+  EXPECT_EQ(server_
+                ->request("POST", page, "choice=pay", std::nullopt,
+                          {{"Content-Type", "application/x-www-form-urlencoded"}})
+                .status,
+            404);
+  EXPECT_EQ(server_->sql("select to_json(count(*)) from public.payments p join public.invoices i "
+                         "on i.id = p.invoice_id where i.organization_id = $1::uuid",
+                         {c.org}),
+            0);
+}
+
 }  // namespace
 }  // namespace backend::functions

@@ -39,26 +39,29 @@ Response refusedWithSentence(const std::string& sentence) {
   return Response::json(200, {{"error", sentence}});
 }
 
+std::string htmlEscape(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else if (c == '&')
+      escaped += "&amp;";
+    else if (c == '"')
+      escaped += "&quot;";
+    else
+      escaped += c;
+  }
+  return escaped;
+}
+
 Response htmlPage(int status, const std::string& title, const std::string& sentence) {
-  const auto escape = [](const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-      if (c == '<')
-        escaped += "&lt;";
-      else if (c == '>')
-        escaped += "&gt;";
-      else if (c == '&')
-        escaped += "&amp;";
-      else
-        escaped += c;
-    }
-    return escaped;
-  };
   Response response;
   response.status = status;
   response.contentType = "text/html; charset=utf-8";
-  response.body = "<!doctype html><meta charset=\"utf-8\"><title>" + escape(title) + "</title><p>" +
-                  escape(sentence) + "</p>";
+  response.body = "<!doctype html><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
+                  "</title><p>" + htmlEscape(sentence) + "</p>";
   return response;
 }
 

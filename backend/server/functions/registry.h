@@ -49,6 +49,9 @@ Response refused(int status, const std::string& sentence);
 // A refusal the caller shows as it is: status 200 and the sentence under "error".
 Response refusedWithSentence(const std::string& sentence);
 
+// Text made safe inside HTML, also in a quoted attribute.
+std::string htmlEscape(const std::string& text);
+
 // A small HTML page carrying one sentence, for addresses a browser opens.
 Response htmlPage(int status, const std::string& title, const std::string& sentence);
 

@@ -1,8 +1,9 @@
 // The organization's connected card-payment account and card checkouts of its invoices. The
 // provider is out of reach, so these stand in for it: accounts live in
 // app_private.stripe_stand_in_accounts (their flags are what the provider would report),
-// onboarding and checkout pages are addresses on the stand-in origin, and every session made is
-// recorded in the outbox. The public pay link needs no sign-in: its token is what it trusts.
+// onboarding pages are addresses on the stand-in origin, checkouts are opened as
+// stripe_stand_in.h tells, and every session made is recorded in the outbox. The public pay link
+// needs no sign-in: its token is what it trusts.
 #include "backend/server/functions/stripe_connect.h"
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/auth/secrets.h"
@@ -31,24 +32,18 @@ base::Json factsOf(Db& db, const std::string& statement, const std::vector<Param
   return facts;
 }
 
-// A new checkout session for the whole balance: recorded, and its page's address.
+// A new checkout session for the whole balance, and its page's address.
 std::string openCheckout(const FunctionCall& call, const base::Json& facts,
                          const std::string& successUrl, const std::string& cancelUrl,
                          const char* source) {
-  const std::string session = "cs_" + auth::randomToken(24);
-  const std::string url = stripeStandInOrigin(call.settings) + "/c/pay/" + session;
-  call.recordInOutbox({{"checkout_session_id", session},
-                       {"url", url},
-                       {"source", source},
-                       {"organization_id", facts["organization_id"]},
-                       {"client_id", facts["client_id"]},
-                       {"invoice_id", facts["invoice_id"]},
-                       {"invoice_number", facts["invoice_number"]},
-                       {"amount", facts["balance"]},
-                       {"currency", "usd"},
-                       {"success_url", successUrl},
-                       {"cancel_url", cancelUrl}});
-  return url;
+  return openCheckoutSession(call, {{"source", source},
+                                    {"organization_id", facts["organization_id"]},
+                                    {"client_id", facts["client_id"]},
+                                    {"invoice_id", facts["invoice_id"]},
+                                    {"invoice_number", facts["invoice_number"]},
+                                    {"amount", facts["balance"]},
+                                    {"success_url", successUrl},
+                                    {"cancel_url", cancelUrl}});
 }
 
 Response connectStatus(FunctionCall& call) {

@@ -111,9 +111,9 @@ TEST_F(EstimateDetailBackendTest, TheLinkedJobIsReadFromTheBackendAndAGoneOneIsN
 
 // The rounds of requests between opening the screen and its summary showing, for an estimate whose
 // job was linked on an earlier opening: a request added in series shows here. The row, its items
-// and its linked job are shown in one update, and making sure of the linked job is a write that
-// waits for the row and is answered before the local copy of the job is written.
-TEST_F(EstimateDetailBackendTest, ItsFirstContentTakesFiveRoundsOfRequests) {
+// and its linked job are shown in one update; the row and items are read beside the making sure
+// of the linked job, a write answered before the local copy of the job is written.
+TEST_F(EstimateDetailBackendTest, ItsFirstContentTakesTwoRoundsOfRequests) {
   const auto client = newClient({});
   const EstimatesRow estimate = newEstimate(client, "EST-D-R");
   auto openUntilShown = [&] {
@@ -125,7 +125,7 @@ TEST_F(EstimateDetailBackendTest, ItsFirstContentTakesFiveRoundsOfRequests) {
   openUntilShown();  // links the job
   http::testing::ClientRounds rounds;
   openUntilShown();
-  EXPECT_EQ(rounds.rounds(), 5) << rounds.requests() << " requests";
+  EXPECT_EQ(rounds.rounds(), 2) << rounds.requests() << " requests";
 }
 
 }  // namespace

@@ -356,14 +356,23 @@ base::Future<EstimatesRow> EstimateService::duplicateEstimate(std::int64_t estim
 
 base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinkedEstimateJob(
     std::int64_t estimateId) {
-  // Only whether a job id is needed; the job's texts and client are taken under the lock.
-  const auto estimate = co_await getEstimate(estimateId);
-  if (!estimate || !estimate->clientId()) co_return std::nullopt;
+  // A linked estimate needs no number: the first call makes sure of its job. Only when the
+  // backend says a number is needed is one suggested and the job made with it. The job's texts
+  // and client are taken under the lock.
   std::string suggested;
-  if (!estimate->jobId()) suggested = co_await JobIdService::instance().suggestNextJobId();
-
-  const auto answer = jobAnswer(co_await SupaLoom::client()->rpc(
-      "ensure_estimate_job", base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}}));
+  base::Json reply = co_await SupaLoom::client()->rpc(
+      "ensure_estimate_job_when_numbered",
+      base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}});
+  if (!reply.is_object()) co_return std::nullopt;
+  const base::Json client = reply.value("client_id", base::Json());
+  const std::int64_t clientId = client.is_number_integer() ? client.get<std::int64_t>() : 0;
+  if (reply.value("needs_number", false)) {
+    suggested = co_await JobIdService::instance().suggestNextJobId();
+    reply = co_await SupaLoom::client()->rpc(
+        "ensure_estimate_job",
+        base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}});
+  }
+  const auto answer = jobAnswer(reply);
   if (!answer) co_return std::nullopt;
   const JobsRow& job = answer->job;
   const std::string jobId = job.jobId().empty() ? suggested : job.jobId();
@@ -371,8 +380,7 @@ base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinked
     co_await afterCommit("EstimateService.ensureLinkedEstimateJob",
                          [&] { return JobIdService::instance().recordAllocatedJobId(jobId); });
   }
-  co_await mirror(*answer, jobId, job.status().value_or("estimate"),
-                  estimate->clientId().value_or(0));
+  co_await mirror(*answer, jobId, job.status().value_or("estimate"), clientId);
   co_return EstimateJobConversion{job.id(), jobId, job.title()};
 }
 

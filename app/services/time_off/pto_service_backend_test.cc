@@ -43,6 +43,16 @@ class PtoServiceTest : public testing::DeviceBackendTest {
         {org_, user, from, to, status});
   }
 
+  // The vacation policy a first load seeds.
+  PtoPolicy seededVacation() {
+    wait(PtoService::load(ctx()));
+    const auto seeded = wait(PtoService::policies(ctx()));
+    for (const auto& p : seeded)
+      if (p.leaveType == "vacation") return p;
+    ADD_FAILURE() << "no vacation policy was seeded";
+    return {};
+  }
+
   std::unique_ptr<testing::Device> device_;
   std::string me_;
 };
@@ -92,11 +102,7 @@ TEST_F(PtoServiceTest, LoadSeedsAccruesAndSeesEveryPendingRequest) {
 // The hub's one call answers the policies with their bands and the balances just as the separate
 // reads do after it: bands of two leave types, a fractional balance, a teammate's balance.
 TEST_F(PtoServiceTest, TheLoadsOneCallAnswersWhatTheTablesHold) {
-  wait(PtoService::load(ctx()));
-  PtoPolicy vacation;
-  const auto seeded = wait(PtoService::policies(ctx()));
-  for (const auto& p : seeded)
-    if (p.leaveType == "vacation") vacation = p;
+  PtoPolicy vacation = seededVacation();
   vacation.accrualMethod = "service_years";
   vacation.hoursPerDay = 7.5;
   vacation.serviceBands = {{"vacation", 5, std::nullopt, 1.5, 30, 104},
@@ -159,11 +165,7 @@ TEST_F(PtoServiceTest, RequestsReviewsAndGrantsThroughTheProcedures) {
 }
 
 TEST_F(PtoServiceTest, SavingAPolicyReplacesItsBandsOrKeepsThemWhenItFails) {
-  wait(PtoService::load(ctx()));
-  PtoPolicy vacation;
-  const auto loaded = wait(PtoService::policies(ctx()));
-  for (const auto& p : loaded)
-    if (p.leaveType == "vacation") vacation = p;
+  PtoPolicy vacation = seededVacation();
   vacation.accrualMethod = "service_years";
   vacation.serviceBands = {{"vacation", 0, 4, 1, 40, std::nullopt},
                            {"vacation", 5, std::nullopt, 1.5, 30, 104}};

@@ -1,8 +1,10 @@
 -- Opening an estimate read its row only to learn whether its job needs a new number, then made
--- sure of the job: two rounds in series. An estimate already linked needs no number, so one call
--- now makes sure of its job, and says when a number is needed instead.
+-- sure of the job, then read its client for the device's copy: three rounds in series. An
+-- estimate already linked needs no number, so one call now makes sure of its job and names its
+-- client's code, and says when a number is needed instead.
 
--- As ensure_estimate_job(p_estimate_id, p_job_id), with the estimate's client_id in the answer;
+-- As ensure_estimate_job(p_estimate_id, p_job_id), with the estimate's client_id and the job's
+-- client's code (client_code: clients.client_id, null when none is seen) in the answer;
 -- but when the estimate has no job yet and p_job_id is empty or null, nothing is written and the
 -- answer is {"needs_number": true, "client_id": ...}. Null when the estimate is not found or has
 -- no client.
@@ -28,7 +30,12 @@ begin
   if answer is null then
     return null;
   end if;
-  return answer || pg_catalog.jsonb_build_object('client_id', est.client_id);
+  -- The code the device keeps the job's client under, so that it need not read the client.
+  return answer || pg_catalog.jsonb_build_object(
+    'client_id', est.client_id,
+    'client_code', (select c.client_id from public.clients c
+                     where c.id = coalesce((answer -> 'job' ->> 'client_id')::bigint,
+                                           est.client_id)));
 end
 $$;
 

@@ -146,12 +146,13 @@ base::Future<void> afterCommit(const char* where, std::function<base::Future<voi
 
 // The device's copy of the job as the backend holds it: its own client and organization.
 base::Future<void> mirror(const JobAnswer& answer, const std::string& jobId, std::string status,
-                          std::int64_t fallbackClientId) {
+                          std::int64_t fallbackClientId,
+                          std::optional<EstimateService::ClientCode> clientCode = std::nullopt) {
   const JobsRow& job = answer.job;
   return EstimateService::instance()._upsertLocalMirrorJob(
       answer.accessNotes, jobId, job.clientId().value_or(fallbackClientId),
       job.description().value_or(""), answer.dispatcherNotes, std::move(status), job.id(),
-      job.title(), answer.organizationId);
+      job.title(), answer.organizationId, std::move(clientCode));
 }
 
 }  // namespace
@@ -380,7 +381,13 @@ base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinked
     co_await afterCommit("EstimateService.ensureLinkedEstimateJob",
                          [&] { return JobIdService::instance().recordAllocatedJobId(jobId); });
   }
-  co_await mirror(*answer, jobId, job.status().value_or("estimate"), clientId);
+  // The answer names the client's code when it can, so the local copy need not read it.
+  std::optional<ClientCode> clientCode;
+  if (const auto code = reply.find("client_code"); code != reply.end())
+    clientCode = ClientCode{code->is_string() ? std::optional(code->get<std::string>())
+                                              : std::nullopt};
+  co_await mirror(*answer, jobId, job.status().value_or("estimate"), clientId,
+                  std::move(clientCode));
   co_return EstimateJobConversion{job.id(), jobId, job.title()};
 }
 
@@ -505,18 +512,24 @@ base::Future<void> EstimateService::notifyAdminsQuoteAccepted(std::optional<std:
 base::Future<void> EstimateService::_upsertLocalMirrorJob(
     std::optional<std::string> accessNotes, std::string jobId, std::int64_t clientId,
     std::string description, std::optional<std::string> dispatcherNotes, std::string status,
-    std::int64_t jobRowId, std::string title, std::optional<std::string> organizationId) {
+    std::int64_t jobRowId, std::string title, std::optional<std::string> organizationId,
+    std::optional<ClientCode> knownClientCode) {
   std::exception_ptr failure;
   bool written = false;
   try {
     co_await SQLiteManager::instance().initialize();
     std::string localClientId = std::to_string(clientId);
-    try {
-      const auto client = co_await ClientsTable().firstRow(
-          [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
-      if (client && !trimText(client->clientId()).empty())
-        localClientId = trimText(client->clientId());
-    } catch (...) {
+    if (knownClientCode) {
+      if (knownClientCode->code && !trimText(*knownClientCode->code).empty())
+        localClientId = trimText(*knownClientCode->code);
+    } else {
+      try {
+        const auto client = co_await ClientsTable().firstRow(
+            [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
+        if (client && !trimText(client->clientId()).empty())
+          localClientId = trimText(client->clientId());
+      } catch (...) {
+      }
     }
     if (!organizationId) organizationId = AuthService::instance().currentOrganizationId();
     const std::int64_t nowMs = base::DateTime::now().millisecondsSinceEpoch();

@@ -111,21 +111,29 @@ TEST_F(EstimateDetailBackendTest, TheLinkedJobIsReadFromTheBackendAndAGoneOneIsN
 
 // The rounds of requests between opening the screen and its summary showing, for an estimate whose
 // job was linked on an earlier opening: a request added in series shows here. The row, its items
-// and its linked job are shown in one update, and making sure of the linked job is a write that
-// waits for the row and is answered before the local copy of the job is written.
-TEST_F(EstimateDetailBackendTest, ItsFirstContentTakesFiveRoundsOfRequests) {
+// and its linked job are shown in one update; the row and items are read beside the making sure
+// of the linked job, whose answer names all the local copy of the job needs.
+TEST_F(EstimateDetailBackendTest, ItsFirstContentTakesOneRoundOfRequests) {
   const auto client = newClient({});
   const EstimatesRow estimate = newEstimate(client, "EST-D-R");
-  auto openUntilShown = [&] {
+  // The rounds heard when the number first shows: the photos of the linked job, asked for once
+  // the screen shows it, come after.
+  auto openUntilShown = [&](const http::testing::ClientRounds* rounds) {
     ui::WidgetTester t;
     t.pumpWidget(ui::App({.localizationsDelegates = AppLocalizations::delegates(),
                           .home = ui::make<EstimateDetailWidget>(estimate.id())}));
-    t.pumpUntil([&] { return t.exists(ui::find::text("EST-D-R")); }, "the estimate's number");
+    int atFirstContent = 0;
+    t.pumpUntil(
+        [&] {
+          if (rounds) atFirstContent = rounds->rounds();
+          return t.exists(ui::find::text("EST-D-R"));
+        },
+        "the estimate's number");
+    return atFirstContent;
   };
-  openUntilShown();  // links the job
+  openUntilShown(nullptr);  // links the job
   http::testing::ClientRounds rounds;
-  openUntilShown();
-  EXPECT_EQ(rounds.rounds(), 5) << rounds.requests() << " requests";
+  EXPECT_EQ(openUntilShown(&rounds), 1) << rounds.requests() << " requests";
 }
 
 }  // namespace

@@ -161,19 +161,34 @@ class EstimateDetailState : public State<EstimateDetailWidget> {
       const std::int64_t estimateId = id();
       std::optional<EstimatesRow> estimate;
       std::vector<EstimateItemsRow> items;
-      if (estimateId > 0) {
-        estimate = co_await services_.getEstimate(estimateId);
-        items = co_await services_.getItems(estimateId);
-      }
       std::optional<EstimateJobConversion> linked;
-      if (estimate) {
+      if (estimateId > 0) {
+        // The linked job is made sure of from the stored estimate, so it need not wait for this
+        // read of it: the three go out at once.
+        auto estimateRead = services_.getEstimate(estimateId);
+        auto itemsRead = services_.getItems(estimateId);
+        auto linkRead = services_.ensureLinkedJob(estimateId);
+        // Each is awaited, so none is left running when another fails.
+        std::exception_ptr failure;
         try {
-          linked = co_await services_.ensureLinkedJob(estimate->id());
+          estimate = co_await estimateRead;
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        try {
+          items = co_await itemsRead;
+        } catch (...) {
+          if (!failure) failure = std::current_exception();
+        }
+        try {
+          linked = co_await linkRead;
         } catch (...) {
           // The photos can wait for the next opening; the rest of the screen still shows.
           base::debugConsole("EstimateDetailWidget._load: " +
                              base::describeError(std::current_exception()));
         }
+        if (failure) std::rethrow_exception(failure);
+        if (!estimate) linked.reset();
       }
       if (!mounted()) co_return;
       setState([&] {

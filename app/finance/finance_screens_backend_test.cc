@@ -57,10 +57,9 @@ TEST_F(FinanceScreensBackendTest, TheCommissionsTakeOneRoundOfReads) {
   EXPECT_EQ(roundsToFirstContent(make<CommissionsScreen>(), "commissions-summary"), 1);
 }
 
-// The window's invoices, jobs and payments are each read in key ranges after their bounds, and
-// what they name (earlier payments, write-off lines, the jobs' technicians and invoices, the
-// clients) is read by their ids after them.
-TEST_F(FinanceScreensBackendTest, TheBusinessReportTakesThreeRoundsOfReads) {
+// The window's invoices, jobs and payments and what they name (earlier payments, write-off
+// lines, the jobs' technicians and invoices, the clients) come in one call.
+TEST_F(FinanceScreensBackendTest, TheBusinessReportTakesOneRoundOfReads) {
   const std::string invoice = value(
       "insert into public.invoices (organization_id, client_id, amount, status, invoice_number) "
       "values ($1::uuid, $2::bigint, 100, 'partial', 'INV-BR1') returning id::text",
@@ -71,7 +70,7 @@ TEST_F(FinanceScreensBackendTest, TheBusinessReportTakesThreeRoundsOfReads) {
   sql("insert into public.jobs (organization_id, job_id, title, client_id, status) values "
       "($1::uuid, gen_random_uuid()::text, 'Roof', $2::bigint, 'completed')",
       {org_, std::to_string(client_)});
-  EXPECT_EQ(roundsToFirstContent(make<BusinessReportScreen>(), "business-report-page"), 3);
+  EXPECT_EQ(roundsToFirstContent(make<BusinessReportScreen>(), "business-report-page"), 1);
 }
 
 }  // namespace

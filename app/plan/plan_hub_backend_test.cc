@@ -164,9 +164,9 @@ class PlanHubTest : public testing::ProxiedOwnerBackendTest {
 };
 
 // The rounds of reads between opening the hub and its forecast: the settings, the parts, the
-// demand, the purchases, quotes and sales and the product lines go out together, and what the
-// quotes and the product lines name is read by their ids. A read added in series shows here.
-TEST_F(PlanHubTest, ItsForecastTakesTwoRoundsOfReads) {
+// demand, the purchases, quotes and sales and the product lines go out together, each parent's
+// lines beside it. A read added in series shows here.
+TEST_F(PlanHubTest, ItsForecastTakesOneRoundOfReads) {
   const std::string part = value(
       "insert into public.parts (organization_id, part_number, description, is_active) "
       "values ($1::uuid, 'P-1', 'Bracket', true) returning id::text",
@@ -196,7 +196,7 @@ TEST_F(PlanHubTest, ItsForecastTakesTwoRoundsOfReads) {
         return !t_.exists(keyed("plan-forecast-loading"));
       },
       "the forecast");
-  EXPECT_EQ(atFirstContent, 2) << rounds.requests() << " requests";
+  EXPECT_EQ(atFirstContent, 1) << rounds.requests() << " requests";
 }
 
 TEST_F(PlanHubTest, AnApproverSendsRetriesAndRejects) {

@@ -154,14 +154,14 @@ TEST_F(ScheduleHubTest, WithoutAnOrganizationBothListsAreEmptyAndNothingWaits) {
 }
 
 // The rounds of requests between opening the hub and its lists showing: a request added in series
-// shows here. Seeding the policies and accruing are writes, one after the other, before the
-// policies and balances they change are read; the requests and names go out beside them.
-TEST_F(ScheduleHubTest, ItsListsTakeThreeRoundsOfRequests) {
+// shows here. One call seeds the policies, accrues and answers the policies and balances; the
+// requests and names go out beside it.
+TEST_F(ScheduleHubTest, ItsListsTakeOneRoundOfRequests) {
   const auto mine = request(ownerId_, "vacation", day(3), day(3), 8, "pending");
   http::testing::ClientRounds rounds;
   WidgetTester t({.size = {820, 1400}});
   open(t);
-  EXPECT_EQ(rounds.rounds(), 3) << rounds.requests() << " requests";
+  EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
   EXPECT_TRUE(t.exists(keyed(rowKey(mine))));
 }
 

@@ -146,12 +146,13 @@ base::Future<void> afterCommit(const char* where, std::function<base::Future<voi
 
 // The device's copy of the job as the backend holds it: its own client and organization.
 base::Future<void> mirror(const JobAnswer& answer, const std::string& jobId, std::string status,
-                          std::int64_t fallbackClientId) {
+                          std::int64_t fallbackClientId,
+                          std::optional<EstimateService::ClientCode> clientCode = std::nullopt) {
   const JobsRow& job = answer.job;
   return EstimateService::instance()._upsertLocalMirrorJob(
       answer.accessNotes, jobId, job.clientId().value_or(fallbackClientId),
       job.description().value_or(""), answer.dispatcherNotes, std::move(status), job.id(),
-      job.title(), answer.organizationId);
+      job.title(), answer.organizationId, std::move(clientCode));
 }
 
 }  // namespace
@@ -356,14 +357,23 @@ base::Future<EstimatesRow> EstimateService::duplicateEstimate(std::int64_t estim
 
 base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinkedEstimateJob(
     std::int64_t estimateId) {
-  // Only whether a job id is needed; the job's texts and client are taken under the lock.
-  const auto estimate = co_await getEstimate(estimateId);
-  if (!estimate || !estimate->clientId()) co_return std::nullopt;
+  // A linked estimate needs no number: the first call makes sure of its job. Only when the
+  // backend says a number is needed is one suggested and the job made with it. The job's texts
+  // and client are taken under the lock.
   std::string suggested;
-  if (!estimate->jobId()) suggested = co_await JobIdService::instance().suggestNextJobId();
-
-  const auto answer = jobAnswer(co_await SupaLoom::client()->rpc(
-      "ensure_estimate_job", base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}}));
+  base::Json reply = co_await SupaLoom::client()->rpc(
+      "ensure_estimate_job_when_numbered",
+      base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}});
+  if (!reply.is_object()) co_return std::nullopt;
+  const base::Json client = reply.value("client_id", base::Json());
+  const std::int64_t clientId = client.is_number_integer() ? client.get<std::int64_t>() : 0;
+  if (reply.value("needs_number", false)) {
+    suggested = co_await JobIdService::instance().suggestNextJobId();
+    reply = co_await SupaLoom::client()->rpc(
+        "ensure_estimate_job",
+        base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}});
+  }
+  const auto answer = jobAnswer(reply);
   if (!answer) co_return std::nullopt;
   const JobsRow& job = answer->job;
   const std::string jobId = job.jobId().empty() ? suggested : job.jobId();
@@ -371,8 +381,13 @@ base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinked
     co_await afterCommit("EstimateService.ensureLinkedEstimateJob",
                          [&] { return JobIdService::instance().recordAllocatedJobId(jobId); });
   }
-  co_await mirror(*answer, jobId, job.status().value_or("estimate"),
-                  estimate->clientId().value_or(0));
+  // The answer names the client's code when it can, so the local copy need not read it.
+  std::optional<ClientCode> clientCode;
+  if (const auto code = reply.find("client_code"); code != reply.end())
+    clientCode = ClientCode{code->is_string() ? std::optional(code->get<std::string>())
+                                              : std::nullopt};
+  co_await mirror(*answer, jobId, job.status().value_or("estimate"), clientId,
+                  std::move(clientCode));
   co_return EstimateJobConversion{job.id(), jobId, job.title()};
 }
 
@@ -497,18 +512,24 @@ base::Future<void> EstimateService::notifyAdminsQuoteAccepted(std::optional<std:
 base::Future<void> EstimateService::_upsertLocalMirrorJob(
     std::optional<std::string> accessNotes, std::string jobId, std::int64_t clientId,
     std::string description, std::optional<std::string> dispatcherNotes, std::string status,
-    std::int64_t jobRowId, std::string title, std::optional<std::string> organizationId) {
+    std::int64_t jobRowId, std::string title, std::optional<std::string> organizationId,
+    std::optional<ClientCode> knownClientCode) {
   std::exception_ptr failure;
   bool written = false;
   try {
     co_await SQLiteManager::instance().initialize();
     std::string localClientId = std::to_string(clientId);
-    try {
-      const auto client = co_await ClientsTable().firstRow(
-          [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
-      if (client && !trimText(client->clientId()).empty())
-        localClientId = trimText(client->clientId());
-    } catch (...) {
+    if (knownClientCode) {
+      if (knownClientCode->code && !trimText(*knownClientCode->code).empty())
+        localClientId = trimText(*knownClientCode->code);
+    } else {
+      try {
+        const auto client = co_await ClientsTable().firstRow(
+            [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
+        if (client && !trimText(client->clientId()).empty())
+          localClientId = trimText(client->clientId());
+      } catch (...) {
+      }
     }
     if (!organizationId) organizationId = AuthService::instance().currentOrganizationId();
     const std::int64_t nowMs = base::DateTime::now().millisecondsSinceEpoch();

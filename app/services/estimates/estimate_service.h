@@ -125,14 +125,20 @@ class EstimateService {
   // type's own figure is kept.
   static base::Json _depositFields(std::optional<double> amount, std::optional<double> percent,
                                    const std::string& type);
+  // The client's business code as the backend already answered it; none when it has none.
+  struct ClientCode {
+    std::optional<std::string> code;
+  };
   // Writes the job into the device's local jobs as synced, unless the local row holds changes not
   // yet sent, which the job sync brings over; in the job's organization, the current one when
-  // none is given. Never fails; a failure is printed.
+  // none is given. The client is stored by its code, read unless the caller knows it. Never
+  // fails; a failure is printed.
   base::Future<void> _upsertLocalMirrorJob(
       std::optional<std::string> accessNotes, std::string jobId, std::int64_t clientId,
       std::string description, std::optional<std::string> dispatcherNotes, std::string status,
       std::int64_t jobRowId, std::string title,
-      std::optional<std::string> organizationId = std::nullopt);
+      std::optional<std::string> organizationId = std::nullopt,
+      std::optional<ClientCode> knownClientCode = std::nullopt);
 
  private:
   // Writes tiered estimates through the same procedure.

@@ -676,7 +676,8 @@ TEST_F(EstimateServiceBackendTest, AClientChangedOnTheEstimateReachesItsJobAndTh
       {std::to_string(e.id()), std::to_string(moved)});
   ASSERT_TRUE(wait(service.ensureLinkedEstimateJob(e.id())));
   EXPECT_EQ(row("jobs", jobRow).at("client_id"), clientId_);
-  EXPECT_NE(localJob(jobId).at(0)["client_id"], sqlite::Value(movedCode));
+  EXPECT_EQ(localJob(jobId).at(0)["client_id"],
+            sqlite::Value(row("clients", clientId_).at("client_id").get<std::string>()));
 }
 
 TEST_F(EstimateServiceBackendTest, TheDeviceKeepsTheJobInItsOwnOrganization) {

@@ -218,6 +218,46 @@ TEST_F(PlanForecastBackendTest, ComputeGathersOneOrganizationsDemandAndProductLi
   EXPECT_FALSE(lineOf(b, finished));
 }
 
+// Through the server whose row cap is three rows: each parent's lines, read beside the parents,
+// are all counted when both are past the cap.
+class PlanForecastRowCapTest : public PlanForecastBackendTest {
+ protected:
+  std::string backendUrl() override {
+    proxy_ = std::make_unique<testing::FaultProxy>(env_->rowCapUrl);
+    return proxy_->url();
+  }
+};
+
+TEST_F(PlanForecastRowCapTest, LinesPastTheRowCapAreAllCounted) {
+  const auto bracket = part(org_, "BR-1");
+  for (int n = 0; n < 5; ++n) {
+    const std::string status = n < 4 ? "sent" : "draft";
+    const std::string key = std::to_string(n);
+    const auto po =
+        id("insert into public.purchase_orders (organization_id, po_number, status) values "
+           "($1::uuid, 'PO-' || $2, $3)",
+           {org_, key, status});
+    sql("insert into public.purchase_order_items (organization_id, purchase_order_id, description, "
+        "part_id, quantity) values ($1::uuid, $2::bigint, 'Bracket', $3::bigint, 2)",
+        {org_, std::to_string(po), std::to_string(bracket)});
+    const auto invoice =
+        id("insert into public.invoices (organization_id, amount, status, invoice_number, "
+           "created_at) values ($1::uuid, 1, $2, 'INV-' || $3, ($4 || "
+           "'-03-03T10:00:00Z')::timestamptz)",
+           {org_, status, key, y(-1)});
+    sql("insert into public.invoice_items (organization_id, invoice_id, description, part_id, "
+        "quantity) values ($1::uuid, $2::bigint, 'Sold', $3::bigint, 3)",
+        {org_, std::to_string(invoice), std::to_string(bracket)});
+    bom(org_, "Line " + key, "");
+  }
+  const PlanForecastBundle b = wait(PlanForecastService::instance().compute());
+  const auto* br = lineOf(b, bracket);
+  ASSERT_TRUE(br);
+  EXPECT_DOUBLE_EQ(br->part.onOrder, 8) << "four sent orders' lines; the draft's not";
+  EXPECT_DOUBLE_EQ(br->salesEstimate, 12) << "four sent invoices' lines; the draft's not";
+  EXPECT_EQ(b.productLines.size(), 5u);
+}
+
 TEST_F(PlanForecastBackendTest, GoalsUpsertOnTheYearAndDelete) {
   const auto b1 = bom(org_, "Cart", "");
   const auto goals = [&] {
@@ -245,7 +285,7 @@ TEST_F(PlanForecastBackendTest, GoalsUpsertOnTheYearAndDelete) {
   EXPECT_TRUE(wait(service.compute()).lines.empty());
 }
 
-TEST_F(PlanForecastBackendTest, LongIdListsGoOutTwoHundredAtATime) {
+TEST_F(PlanForecastBackendTest, TheLinesOfManyBomsComeInOneReadBesideThem) {
   sql("insert into public.assembly_boms (organization_id, name) select $1::uuid, 'Line ' || n "
       "from generate_series(1, 450) n",
       {org_});
@@ -255,7 +295,7 @@ TEST_F(PlanForecastBackendTest, LongIdListsGoOutTwoHundredAtATime) {
       {org_, std::to_string(p)});
   const std::size_t before = requestsTo("assembly_bom_lines");
   const PlanForecastBundle b = wait(PlanForecastService::instance().compute());
-  EXPECT_EQ(requestsTo("assembly_bom_lines") - before, 3u);
+  EXPECT_EQ(requestsTo("assembly_bom_lines") - before, 1u);
   EXPECT_EQ(b.productLines.size(), 450u);
   ASSERT_EQ(b.productLines[0].planUnits, 0);
 }

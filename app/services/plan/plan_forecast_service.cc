@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -90,13 +91,15 @@ base::Future<Rows> allRows(supabase::PostgrestQuery query) {
   co_return co_await query.listAll(10000);
 }
 
-std::vector<std::int64_t> idsOf(const Rows& rows, std::string_view table) {
-  std::vector<std::int64_t> ids;
-  ids.reserve(rows.size());
-  for (const Row& r : rows) {
-    if (auto id = integerOf(r, table, "id")) ids.push_back(*id);
-  }
-  return ids;
+// The rows of `table` whose parent, embedded as `embed` and filtered as `parent`, is of the
+// organization and passes `filter`: read beside the parents rather than after them, paged on id.
+base::Future<Rows> rowsOfParents(std::string table, std::string columns, std::string embed,
+                                 std::string parent, std::string org,
+                                 std::function<void(supabase::PostgrestQuery&)> filter) {
+  auto query = SupaLoom::client()->from(table);
+  query.select(columns + "," + embed + "!inner(id)").eq(parent + ".organization_id", org);
+  filter(query);
+  co_return co_await allRows(std::move(query));
 }
 
 struct SupplierMeta {
@@ -107,14 +110,11 @@ struct SupplierMeta {
 
 base::Future<std::unordered_map<std::int64_t, double>> onOrderByPart(std::string org) {
   std::unordered_map<std::int64_t, double> out;
-  auto orders = SupaLoom::client()->from("purchase_orders");
-  orders.select("id")
-      .eq("organization_id", org)
-      .in("status", jsonList({"sent", "confirmed", "approved", "partial"}));
-  const Rows rows = co_await allRows(orders);
-  if (rows.empty()) co_return out;
-  const Rows items = co_await planRowsByIds("purchase_order_items", "id,part_id,quantity",
-                                            "purchase_order_id", idsOf(rows, "purchase_orders"));
+  const Rows items = co_await rowsOfParents(
+      "purchase_order_items", "id,part_id,quantity", "purchase_orders", "purchase_orders", org,
+      [](supabase::PostgrestQuery& q) {
+        q.in("purchase_orders.status", jsonList({"sent", "confirmed", "approved", "partial"}));
+      });
   for (const Row& item : items) {
     const auto part = integerOf(item, "purchase_order_items", "part_id");
     if (!part) continue;
@@ -196,7 +196,12 @@ base::Future<std::vector<PlanDemandSource>> estimateDemand(
   query.select("id,promised_date,valid_until,created_at,win_percent")
       .eq("organization_id", org)
       .in("status", jsonList({"draft", "sent"}));
+  auto itemsRead = rowsOfParents("estimate_items", "id,estimate_id,part_id,quantity", "estimates",
+                                 "estimates", org, [](supabase::PostgrestQuery& q) {
+                                   q.in("estimates.status", jsonList({"draft", "sent"}));
+                                 });
   const Rows estimates = co_await allRows(query);
+  const Rows items = co_await itemsRead;
   const PlanSettingsSnapshot settings = co_await settingsRead;
   if (estimates.empty()) co_return out;
   constexpr std::string_view t = "estimates";
@@ -217,8 +222,6 @@ base::Future<std::vector<PlanDemandSource>> estimateDemand(
     const auto win = realOf(e, t, "win_percent");
     byId.emplace(*id, Facts{when->toLocal(), win ? *win / 100 : settings.defaultWinRate});
   }
-  const Rows items = co_await planRowsByIds("estimate_items", "id,estimate_id,part_id,quantity",
-                                            "estimate_id", idsOf(estimates, t));
   for (const Row& item : items) {
     const auto part = integerOf(item, "estimate_items", "part_id");
     const auto estimate = integerOf(item, "estimate_items", "estimate_id");
@@ -237,7 +240,13 @@ base::Future<std::vector<PlanDemandSource>> buildOrderDemand(std::string org, ba
   query.select("id,order_number,required_date,status")
       .eq("organization_id", org)
       .in("status", jsonList({"planned", "in_progress", "draft"}));
+  auto materialsRead = rowsOfParents(
+      "build_order_materials", "id,build_order_id,part_id,required_qty,picked_qty,status",
+      "build_orders", "build_orders", org, [](supabase::PostgrestQuery& q) {
+        q.in("build_orders.status", jsonList({"planned", "in_progress", "draft"}));
+      });
   const Rows orders = co_await allRows(query);
+  const Rows materials = co_await materialsRead;
   if (orders.empty()) co_return out;
   constexpr std::string_view t = "build_orders";
   std::unordered_map<std::int64_t, base::DateTime> required;
@@ -246,9 +255,6 @@ base::Future<std::vector<PlanDemandSource>> buildOrderDemand(std::string org, ba
     if (!id) continue;
     required.emplace(*id, dateOf(o, t, "required_date").value_or(daysAfter(now, 21)));
   }
-  const Rows materials = co_await planRowsByIds(
-      "build_order_materials", "id,build_order_id,part_id,required_qty,picked_qty,status",
-      "build_order_id", idsOf(orders, t));
   constexpr std::string_view m = "build_order_materials";
   for (const Row& r : materials) {
     const auto part = integerOf(r, m, "part_id");
@@ -285,7 +291,12 @@ base::Future<std::unordered_map<std::int64_t, base::DateTime>> lastSentRfqByPart
   query.select("id,updated_at")
       .eq("organization_id", org)
       .in("status", jsonList({"sent", "closed"}));
+  auto linesRead = rowsOfParents("plan_rfq_lines", "id,rfq_id,part_id", "plan_rfqs", "plan_rfqs",
+                                 org, [](supabase::PostgrestQuery& q) {
+                                   q.in("plan_rfqs.status", jsonList({"sent", "closed"}));
+                                 });
   const Rows rfqs = co_await allRows(query);
+  const Rows lines = co_await linesRead;
   std::unordered_map<std::int64_t, base::DateTime> updated;
   std::vector<std::int64_t> ids;
   for (const Row& r : rfqs) {
@@ -296,7 +307,6 @@ base::Future<std::unordered_map<std::int64_t, base::DateTime>> lastSentRfqByPart
     ids.push_back(*id);
   }
   if (ids.empty()) co_return out;
-  const Rows lines = co_await planRowsByIds("plan_rfq_lines", "id,rfq_id,part_id", "rfq_id", ids);
   for (const Row& l : lines) {
     const auto part = integerOf(l, "plan_rfq_lines", "part_id");
     const auto rfq = integerOf(l, "plan_rfq_lines", "rfq_id");
@@ -316,7 +326,13 @@ base::Future<std::unordered_map<std::int64_t, std::vector<PlanYearQuantity>>> pa
   query.select("id,created_at,status")
       .eq("organization_id", org)
       .not_("status", "in", base::Json::array({"draft", "void"}));
+  auto itemsRead =
+      rowsOfParents("invoice_items", "id,invoice_id,part_id,quantity", "invoices", "invoices", org,
+                    [](supabase::PostgrestQuery& q) {
+                      q.not_("invoices.status", "in", base::Json::array({"draft", "void"}));
+                    });
   const Rows invoices = co_await allRows(query);
+  const Rows items = co_await itemsRead;
   std::unordered_map<std::int64_t, int> yearOf;
   std::vector<std::int64_t> ids;
   for (const Row& r : invoices) {
@@ -327,8 +343,6 @@ base::Future<std::unordered_map<std::int64_t, std::vector<PlanYearQuantity>>> pa
     ids.push_back(*id);
   }
   if (ids.empty()) co_return out;
-  const Rows items =
-      co_await planRowsByIds("invoice_items", "id,invoice_id,part_id,quantity", "invoice_id", ids);
   for (const Row& r : items) {
     const auto part = integerOf(r, "invoice_items", "part_id");
     const auto invoice = integerOf(r, "invoice_items", "invoice_id");
@@ -367,10 +381,6 @@ base::Future<ProductLines> productLines(
   const auto client = SupaLoom::client();
   auto bomQuery = client->from("assembly_boms");
   bomQuery.select("id,name,assembly_number").eq("organization_id", org).eq("is_active", true);
-  const Rows boms = co_await allRows(bomQuery);
-  if (boms.empty()) co_return out;
-  const std::vector<std::int64_t> bomIds = idsOf(boms, "assembly_boms");
-
   auto goalQuery = client->from("plan_product_goals");
   goalQuery.select("id,bom_id,target_units").eq("organization_id", org).eq("target_year", year);
   auto partQuery = client->from("parts");
@@ -379,18 +389,35 @@ base::Future<ProductLines> productLines(
   ecoQuery.select("id,eco_number,bom_id,title,status")
       .eq("organization_id", org)
       .in("status", jsonList({"draft", "in_review", "approved"}));
-  // These need only the BOM ids, not one another; they run at once.
-  auto lineRead =
-      planRowsByIds("assembly_bom_lines", "id,bom_id,part_id,quantity,is_phantom,component_bom_id",
-                    "bom_id", bomIds);
-  auto orderRead =
-      planRowsByIds("build_orders", "id,bom_id,quantity,status,created_at", "bom_id", bomIds);
+  // The lines and orders of the active BOMs and the changes' lines are read beside their parents:
+  // everything runs at once.
+  const auto activeBom = [](supabase::PostgrestQuery& q) { q.eq("assembly_boms.is_active", true); };
+  auto bomRead = allRows(bomQuery);
+  auto lineRead = rowsOfParents(
+      "assembly_bom_lines", "id,bom_id,part_id,quantity,is_phantom,component_bom_id",
+      "assembly_boms!assembly_bom_lines_bom_id_fkey", "assembly_boms", org, activeBom);
+  auto orderRead = rowsOfParents("build_orders", "id,bom_id,quantity,status,created_at",
+                                 "assembly_boms", "assembly_boms", org, activeBom);
   auto goalRead = allRows(goalQuery);
   auto partRead = allRows(partQuery);
   auto ecoRead = allRows(ecoQuery);
+  auto changeRead = rowsOfParents(
+      "engineering_change_lines", "id,eco_id,action,part_id,qty_per,part_number",
+      "engineering_change_orders", "engineering_change_orders", org,
+      [](supabase::PostgrestQuery& q) {
+        q.in("engineering_change_orders.status", jsonList({"draft", "in_review", "approved"}));
+      });
+  // Every read is awaited, so none is left running when there is no BOM.
+  const Rows boms = co_await bomRead;
+  const Rows lineRows = co_await lineRead;
+  const Rows orders = co_await orderRead;
+  const Rows goalRows = co_await goalRead;
+  const Rows partRows = co_await partRead;
+  const Rows ecos = co_await ecoRead;
+  const Rows changeRows = co_await changeRead;
+  if (boms.empty()) co_return out;
 
   constexpr std::string_view bl = "assembly_bom_lines";
-  const Rows lineRows = co_await lineRead;
   std::vector<PlanBomLine> bomLines;
   bomLines.reserve(lineRows.size());
   for (const Row& r : lineRows) {
@@ -402,7 +429,6 @@ base::Future<ProductLines> productLines(
   }
 
   constexpr std::string_view bo = "build_orders";
-  const Rows orders = co_await orderRead;
   std::unordered_map<std::int64_t, std::map<int, double>> built;
   std::unordered_map<std::int64_t, double> open;
   for (const Row& r : orders) {
@@ -418,7 +444,6 @@ base::Future<ProductLines> productLines(
     }
   }
 
-  const Rows goalRows = co_await goalRead;
   std::unordered_map<std::int64_t, double> goals;
   for (const Row& r : goalRows) {
     const auto bom = columnOf(r, "bom_id");
@@ -426,7 +451,6 @@ base::Future<ProductLines> productLines(
     goals[bom->integer()] = realOf(r, "plan_product_goals", "target_units").value_or(0);
   }
 
-  const Rows partRows = co_await partRead;
   std::unordered_map<std::string, std::int64_t> partByNumber;
   for (const Row& r : partRows) {
     const auto id = integerOf(r, "parts", "id");
@@ -459,7 +483,6 @@ base::Future<ProductLines> productLines(
   }
 
   constexpr std::string_view eo = "engineering_change_orders";
-  const Rows ecos = co_await ecoRead;
   struct Eco {
     std::optional<std::int64_t> bomId;
     std::string title, number;
@@ -474,9 +497,6 @@ base::Future<ProductLines> productLines(
   }
   if (ecoById.empty()) co_return out;
   constexpr std::string_view el = "engineering_change_lines";
-  const Rows changeRows = co_await planRowsByIds("engineering_change_lines",
-                                                 "id,eco_id,action,part_id,qty_per,part_number",
-                                                 "eco_id", idsOf(ecos, eo));
   for (const Row& r : changeRows) {
     const auto eco = integerOf(r, el, "eco_id");
     const auto part = integerOf(r, el, "part_id");

@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <exception>
-#include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
-#include "app/services/reports/report_reads.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/money.h"
 #include "app/utils/unicode_text.h"
-#include "base/async.h"
 #include "base/debug_log.h"
 #include "platform/intl/intl.h"
 #include "platform/supabase/postgrest.h"
@@ -27,7 +22,6 @@ namespace app {
 namespace {
 
 using supabase::JsonView;
-using supabase::PostgrestQuery;
 using supabase::Row;
 using supabase::Rows;
 
@@ -76,60 +70,11 @@ std::string monthKeyOf(int year, int month) {
   return buf;
 }
 
-base::Future<Rows> readByIds(std::set<std::int64_t> ids, std::string column,
-                             std::function<PostgrestQuery()> query) {
-  return readRowsByIds(std::move(ids), std::move(column), std::move(query),
-                       BusinessReportService::kIdsPerRequest);
-}
-
-struct Window {
-  std::string organization;
-  std::string startText;  // UTC, with "Z"
-};
-
-PostgrestQuery table(const char* name) {
-  return SupaLoom::client()->from(name);
-}
-
-// Invoices of the window that are not drafts (a status not set counts).
-base::Future<Rows> reportInvoices(Window w) {
-  auto q = table("invoices");
-  q.select("id, amount, status, client_id")
-      .eq("organization_id", w.organization)
-      .gte("created_at", w.startText)
-      .or_({supabase::Condition::is("status", nullptr),
-            supabase::Condition::neq("status", "draft")});
-  return q.listByKeyRanges("id");
-}
-
-base::Future<Rows> reportJobs(Window w) {
-  auto q = table("jobs");
-  q.select("id, job_id, status")
-      .eq("organization_id", w.organization)
-      .gte("created_at", w.startText);
-  return q.listByKeyRanges("id");
-}
-
-base::Future<Rows> windowPayments(Window w) {
-  auto q = table("payments");
-  q.select("id, invoice_id, amount, method, payment_date")
-      .eq("organization_id", w.organization)
-      .gte("payment_date", w.startText);
-  return q.listByKeyRanges("id");
-}
-
-// The invoices' payments; with `before`, only those dated before it or not dated, since the
-// window's payments are read already.
-base::Future<Rows> paymentsOf(std::string organization, std::set<std::int64_t> invoices,
-                              std::optional<std::string> before) {
-  return readByIds(std::move(invoices), "invoice_id", [organization, before] {
-    auto q = table("payments");
-    q.select("id, invoice_id, amount, method").eq("organization_id", organization);
-    if (before)
-      q.or_({supabase::Condition::lt("payment_date", *before),
-             supabase::Condition::is("payment_date", nullptr)});
-    return q;
-  });
+// One of the answer's row sets, as rows read.
+Rows rowsIn(const base::Json& answer, const char* key) {
+  Rows out;
+  for (const base::Json& row : answer.at(key)) out.rows().push_back(supabase::Row::fromJson(row));
+  return out;
 }
 
 // Months of the window: the first of each, oldest first.
@@ -328,106 +273,34 @@ std::vector<TechRevenue> techRevenue(const Assignments& a, const Rows& linkedInv
   return out;
 }
 
-// Waits for every read, so none is left running, and fails with the first failure.
-class Reads {
- public:
-  template <typename T>
-  base::Future<T> settle(base::Future<T> read) {
-    try {
-      co_return co_await read;
-    } catch (...) {
-      if (!failure_) failure_ = std::current_exception();
-    }
-    co_return T{};
-  }
-  void check() const {
-    if (failure_) std::rethrow_exception(failure_);
-  }
+base::Future<BusinessReport> buildReport(std::string organization, std::string startText,
+                                         base::DateTime now) {
+  // Every row set the report sums, in one call.
+  const base::Json answer = co_await SupaLoom::client()->rpc(
+      "business_report_rows", {{"p_organization_id", organization}, {"p_since", startText}});
+  const Rows invoices = rowsIn(answer, "invoices");
+  const Rows jobs = rowsIn(answer, "jobs");
+  const Rows income = rowsIn(answer, "income");
+  const Rows lines = rowsIn(answer, "write_off_lines");
+  const Rows linked = rowsIn(answer, "linked_invoices");
+  const Rows clients = rowsIn(answer, "clients");
 
- private:
-  std::exception_ptr failure_;
-};
-
-base::Future<BusinessReport> buildReport(Window w, base::DateTime now) {
-  Reads reads;
-  // The three window reads go out together, then everything keyed by their ids.
-  auto invoicesRead = reportInvoices(w);
-  auto jobsRead = reportJobs(w);
-  auto incomeRead = windowPayments(w);
-  const Rows invoices = co_await reads.settle(std::move(invoicesRead));
-  const Rows jobs = co_await reads.settle(std::move(jobsRead));
-  const Rows income = co_await reads.settle(std::move(incomeRead));
-  reads.check();
-
-  std::set<std::int64_t> invoiceIds, jobIds, clientIds;
-  for (const Row& inv : invoices) {
-    invoiceIds.insert(requiredId(inv, "id", "invoices.id"));
-    if (const auto client = idOf(inv, "client_id")) clientIds.insert(*client);
-  }
+  std::set<std::int64_t> invoiceIds, jobIds;
+  for (const Row& inv : invoices) invoiceIds.insert(requiredId(inv, "id", "invoices.id"));
   for (const Row& job : jobs) jobIds.insert(requiredId(job, "id", "jobs.id"));
+  const Assignments assignments = assignmentsOf(rowsIn(answer, "assignments"), jobIds);
 
-  const std::string org = w.organization;
-  auto earlierRead = paymentsOf(org, invoiceIds, w.startText);
-  // Only lines that may be write-offs; the exact test is made on each.
-  auto linesRead = readByIds(invoiceIds, "invoice_id", [org] {
-    auto q = table("invoice_items");
-    q.select("id, invoice_id, description, quantity, unit_price")
-        .eq("organization_id", org)
-        .ilike("description", "%write-off%");
-    return q;
-  });
-  auto assignmentsRead = readByIds(jobIds, "job_id", [org] {
-    auto q = table("job_technicians");
-    q.select("id, job_id, technician_id, technicians(id, full_name)").eq("organization_id", org);
-    return q;
-  });
-  auto linkedRead = readByIds(jobIds, "job_id", [org] {
-    auto q = table("invoices");
-    q.select("id, job_id").eq("organization_id", org);
-    return q;
-  });
-  auto clientsRead = readByIds(clientIds, "id", [org] {
-    auto q = table("clients");
-    q.select("id, first_name, last_name, company_name").eq("organization_id", org);
-    return q;
-  });
   // Every payment of the window's invoices: those of the window, then the earlier ones.
   Rows payments;
   for (const Row& p : income)
     if (const auto inv = idOf(p, "invoice_id"); inv && invoiceIds.count(*inv))
       payments.rows().push_back(p);
-  payments.append(co_await reads.settle(std::move(earlierRead)));
-  Rows lines;
-  try {
-    lines = co_await linesRead;
-  } catch (...) {
-    // Lines only add write-offs back; without them the summary counts what was read.
-    base::debugConsole("BusinessReportService: invoice lines: " +
-                       failureText(std::current_exception()));
-  }
-  const Rows assignmentRows = co_await reads.settle(std::move(assignmentsRead));
-  const Rows linked = co_await reads.settle(std::move(linkedRead));
-  const Rows clients = co_await reads.settle(std::move(clientsRead));
-  reads.check();
-  const Assignments assignments = assignmentsOf(assignmentRows, jobIds);
+  payments.append(rowsIn(answer, "earlier_payments"));
 
   std::map<std::int64_t, Money> paidByInvoice;
-  for (const Row& p : payments) {
-    const Money amount = requiredMoney(p, "amount", "payments.amount");
-    if (const auto inv = idOf(p, "invoice_id")) paidByInvoice[*inv] += amount;
-  }
-  // Invoices of technicians' jobs made before the window have payments not read yet.
-  std::set<std::int64_t> older;
-  for (const Row& inv : linked) {
-    const auto id = idOf(inv, "id");
-    const auto job = idOf(inv, "job_id");
-    bool assigned = false;
-    for (const auto& [tech, techJobs] : assignments.jobs)
-      assigned = assigned || (job && techJobs.count(*job));
-    if (id && assigned && !invoiceIds.count(*id)) older.insert(*id);
-  }
-  if (!older.empty())
-    for (const Row& p : co_await paymentsOf(org, older, std::nullopt)) {
+  // Invoices of technicians' jobs made before the window bring all their payments.
+  for (const Rows& set : {payments, rowsIn(answer, "older_payments")})
+    for (const Row& p : set) {
       const Money amount = requiredMoney(p, "amount", "payments.amount");
       if (const auto inv = idOf(p, "invoice_id")) paidByInvoice[*inv] += amount;
     }
@@ -465,7 +338,7 @@ base::Future<BusinessReport> BusinessReportService::loadReportAt(base::DateTime 
   const auto org = AuthService::instance().currentOrganizationId();
   if (!org) co_return BusinessReport::empty();
   try {
-    co_return co_await buildReport({*org, windowStart(now).toUtc().toIso8601String()}, now);
+    co_return co_await buildReport(*org, windowStart(now).toUtc().toIso8601String(), now);
   } catch (...) {
     base::debugConsole("BusinessReportService.loadReport error: " +
                        failureText(std::current_exception()));

@@ -1,6 +1,6 @@
 // The business report of the current organization over six calendar months: income by month,
 // revenue by technician, top clients, invoice health, the average ticket and job completion.
-// Everything is read afresh for each report, in a few batched reads, and nothing is written.
+// Everything is read afresh for each report, in one call, and nothing is written.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +61,6 @@ class BusinessReportService {
 
   // Local midnight of the first day of the month five months before now's.
   static base::DateTime windowStart(base::DateTime now);
-
-  // Ids per request: a few kilobytes of request line at most.
-  static constexpr std::size_t kIdsPerRequest = 500;
 
  private:
   BusinessReportService() = default;

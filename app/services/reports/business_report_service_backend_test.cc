@@ -157,7 +157,17 @@ TEST_F(BusinessReportBackendTest,
   }
 }
 
-TEST_F(BusinessReportBackendTest,
+// Also through the server whose row cap is a few rows, since each set is past it here.
+class BusinessReportServersTest : public BusinessReportBackendTest,
+                                  public ::testing::WithParamInterface<bool> {
+ protected:
+  std::string backendUrl() override { return GetParam() ? env_->rowCapUrl : env_->url; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, BusinessReportServersTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "RowCap" : "Plain"; });
+
+TEST_P(BusinessReportServersTest,
        TechniciansEarnEveryPaymentOfTheirWindowJobsAndClientsRankByBilling) {
   const std::int64_t ann = technician("Ann Lee"), bo = technician("Bo"), cy = technician("Cy Old");
   const std::int64_t shared = job("J-10", "Completed", "2025-12-01 08:00");

@@ -118,6 +118,15 @@ base::Future<PtoRequest> requestProcedure(SyncContext ctx, std::string name, bas
   co_return PtoRequest::fromRow(result);
 }
 
+// Each policy with the service bands of its leave type.
+std::vector<PtoPolicy> withBands(std::vector<PtoPolicy> policies,
+                                 const std::vector<PtoServiceBand>& bands) {
+  for (auto& policy : policies)
+    for (const auto& band : bands)
+      if (band.leaveType == policy.leaveType) policy.serviceBands.push_back(band);
+  return policies;
+}
+
 }  // namespace
 
 std::string PtoService::_isoDate(const base::DateTime& date) {
@@ -133,11 +142,7 @@ base::Future<std::vector<PtoPolicy>> PtoService::policies(SyncContext ctx) {
   query.select("*").eq("organization_id", *ctx.organizationId).order("leave_type");
   // The bands do not wait for the policies.
   auto [rows, bands] = co_await base::whenAll(query.execute(), listBands(ctx));
-  std::vector<PtoPolicy> out = recordsOf<PtoPolicy>(rows);
-  for (auto& policy : out)
-    for (const auto& band : bands)
-      if (band.leaveType == policy.leaveType) policy.serviceBands.push_back(band);
-  co_return out;
+  co_return withBands(recordsOf<PtoPolicy>(rows), bands);
 }
 
 base::Future<std::vector<PtoBalance>> PtoService::allBalances(SyncContext ctx) {
@@ -155,8 +160,8 @@ base::Future<PtoSnapshot> PtoService::load(SyncContext ctx) {
   const base::DateTime now = base::DateTime::now();
   const auto me = signedInUser(ctx);
   const std::string today = _isoDate(now);
-  // The seeding and the accrual write policies and balances only: the requests and the names go
-  // out beside them, the policies and balances after.
+  // The seeding and the accrual write policies and balances only, and one call answers what they
+  // changed: the requests and the names go out beside it.
   auto mine = me ? listRequests(ctx, [&](supabase::PostgrestQuery& q) { q.eq("user_id", *me); })
                  : base::Future<std::vector<PtoRequest>>::ready({});
   auto pending =
@@ -165,17 +170,14 @@ base::Future<PtoSnapshot> PtoService::load(SyncContext ctx) {
     q.in("status", {"approved", "auto_approved"}).gte("ends_on", today);
   });
   auto names = technicianNames(ctx);
-  try {
-    co_await callProcedure(ctx, "ensure_default_pto_policies", {{"p_org", org}});
-    co_await callProcedure(ctx, "accrue_pto", {{"p_org", org}, {"p_as_of", today}});
-  } catch (...) {
-    base::debugConsole("PTO seed/accrue: " + base::describeError(std::current_exception()));
-  }
-  auto [policies, balances, myRequests, pendingRequests, upcomingLeave, namesByUser] =
-      co_await base::whenAll(PtoService::policies(ctx), allBalances(ctx), std::move(mine),
-                             std::move(pending), std::move(upcoming), std::move(names));
-  snapshot.policies = std::move(policies);
-  for (auto& balance : balances)
+  auto [state, myRequests, pendingRequests, upcomingLeave, namesByUser] = co_await base::whenAll(
+      callProcedure(ctx, "pto_hub_state", {{"p_org", org}, {"p_as_of", today}}), std::move(mine),
+      std::move(pending), std::move(upcoming), std::move(names));
+  if (const auto& failure = state.at("seed_error"); !failure.is_null())
+    base::debugConsole("PTO seed/accrue: " + anyText(failure));
+  snapshot.policies = withBands(recordsOf<PtoPolicy>(state.at("policies")),
+                                recordsOf<PtoServiceBand>(state.at("bands")));
+  for (auto& balance : recordsOf<PtoBalance>(state.at("balances")))
     if (me && balance.userId == *me) snapshot.myBalances.push_back(std::move(balance));
   snapshot.myRequests = std::move(myRequests);
   snapshot.pendingRequests = std::move(pendingRequests);

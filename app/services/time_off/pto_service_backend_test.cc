@@ -43,6 +43,16 @@ class PtoServiceTest : public testing::DeviceBackendTest {
         {org_, user, from, to, status});
   }
 
+  // The vacation policy a first load seeds.
+  PtoPolicy seededVacation() {
+    wait(PtoService::load(ctx()));
+    const auto seeded = wait(PtoService::policies(ctx()));
+    for (const auto& p : seeded)
+      if (p.leaveType == "vacation") return p;
+    ADD_FAILURE() << "no vacation policy was seeded";
+    return {};
+  }
+
   std::unique_ptr<testing::Device> device_;
   std::string me_;
 };
@@ -89,6 +99,46 @@ TEST_F(PtoServiceTest, LoadSeedsAccruesAndSeesEveryPendingRequest) {
   EXPECT_EQ(count("pto_policies", otherOrg_), "0");
 }
 
+// The hub's one call answers the policies with their bands and the balances just as the separate
+// reads do after it: bands of two leave types, a fractional balance, a teammate's balance.
+TEST_F(PtoServiceTest, TheLoadsOneCallAnswersWhatTheTablesHold) {
+  PtoPolicy vacation = seededVacation();
+  vacation.accrualMethod = "service_years";
+  vacation.hoursPerDay = 7.5;
+  vacation.serviceBands = {{"vacation", 5, std::nullopt, 1.5, 30, 104},
+                           {"vacation", 0, 4, 1, 40, std::nullopt}};
+  wait(PtoService::savePolicy(ctx(), vacation));
+  const std::string mate = sql("select gen_random_uuid()::text as u")[0]["u"];
+  sql("insert into public.pto_balances (organization_id, user_id, leave_type, hours) values "
+      "($1, $2::uuid, 'sick', 0.1), ($1, $3::uuid, 'vacation', 12.345) "
+      "on conflict (organization_id, user_id, leave_type) do update set hours = excluded.hours",
+      {org_, me_, mate});
+
+  const PtoSnapshot snapshot = wait(PtoService::load(ctx()));
+  const auto policies = wait(PtoService::policies(ctx()));
+  const auto text = [](const PtoPolicy& p) {
+    base::Json columns = p.toUpdate();
+    columns.erase("updated_at");  // the moment of the save, not the row's
+    std::string out = columns.dump() + std::to_string(p.id);
+    for (const auto& b : p.serviceBands)
+      out += "|" + b.leaveType + std::to_string(b.minYears) +
+             std::to_string(b.maxYears.value_or(-1)) + std::to_string(b.hoursEarned) +
+             std::to_string(b.perHoursWorked) + std::to_string(b.yearlyHours.value_or(-1));
+    return out;
+  };
+  ASSERT_EQ(snapshot.policies.size(), policies.size());
+  for (std::size_t i = 0; i < policies.size(); ++i)
+    EXPECT_EQ(text(snapshot.policies[i]), text(policies[i])) << i;
+  std::vector<std::string> mine, read;
+  for (const auto& b : snapshot.myBalances)
+    mine.push_back(b.userId + b.leaveType + std::to_string(b.hours));
+  const auto balances = wait(PtoService::allBalances(ctx()));
+  for (const auto& b : balances)
+    if (b.userId == me_) read.push_back(b.userId + b.leaveType + std::to_string(b.hours));
+  EXPECT_EQ(mine, read);
+  EXPECT_FALSE(mine.empty());
+}
+
 TEST_F(PtoServiceTest, RequestsReviewsAndGrantsThroughTheProcedures) {
   wait(PtoService::load(ctx()));
   const DateTime monday = DateTime::now().add(base::Duration(30LL * 86400'000'000));
@@ -115,11 +165,7 @@ TEST_F(PtoServiceTest, RequestsReviewsAndGrantsThroughTheProcedures) {
 }
 
 TEST_F(PtoServiceTest, SavingAPolicyReplacesItsBandsOrKeepsThemWhenItFails) {
-  wait(PtoService::load(ctx()));
-  PtoPolicy vacation;
-  const auto loaded = wait(PtoService::policies(ctx()));
-  for (const auto& p : loaded)
-    if (p.leaveType == "vacation") vacation = p;
+  PtoPolicy vacation = seededVacation();
   vacation.accrualMethod = "service_years";
   vacation.serviceBands = {{"vacation", 0, 4, 1, 40, std::nullopt},
                            {"vacation", 5, std::nullopt, 1.5, 30, 104}};

@@ -1,13 +1,14 @@
-// Receiving a 200-line order: every line through the receive_inventory procedure in one
-// statement and one transaction, acting as the owner under the row policies, against raw libpq
-// writing the same stock, move and layer rows (with the parts' totals and average costs) in one
-// transaction of set-wise statements, in one run (goal: at most 2 times). The 200 receipts made
-// one by one through the service, a request each, are measured too (for information), to show
-// what a caller that posts a whole order in one procedure saves.
+// Receiving stock a receipt at a time, as the app posts one: 200 receipts, each one call of the
+// receive_inventory procedure acting as the owner under the row policies, against raw libpq
+// writing the same stock, purchase, move and layer rows (with the part's total and average cost)
+// in one transaction of prepared statements sent in one round trip (goal: at most 2 times). An
+// order's lines are received together by receive_purchase_order, benched in bench/purchasing.
+// The same 200 receipts through the service, a request each, are measured too (for information).
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ constexpr int kLines = 200;
 // receipt's rolled cost reads: both sides make the same number of receipts, so that neither is
 // measured on heavier parts than the other.
 constexpr int kReceipts = 10;
+
+// Every statement takes a receipt's organization, location, part, quantity and unit cost.
+const Oid kTypes[] = {2950 /* uuid */, 20 /* bigint */, 20, 1700 /* numeric */, 1700};
 
 using bench::arrayOf;
 using bench::scalar;
@@ -59,59 +63,50 @@ struct Fixture {
                              ", unnest('" + arrayOf(rawParts) + "'::bigint[]), 'Warehouse', 0")
                                 .c_str()),
                  PGRES_COMMAND_OK);
-    bench::check(PQprepare(
-        member, "receive",
-        "select count(public.receive_inventory($1::uuid, $2::bigint, l.part, l.qty, l.cost, "
-        "'po_receive', p_notes => 'PO-1')) from unnest($3::bigint[], $4::numeric[], "
-        "$5::numeric[]) as l(part, qty, cost)",
-        5, nullptr), PGRES_COMMAND_OK);
-    // The same rows as the procedure writes for each line, a statement per table.
-    const char* lines =
-        "with l as (select l.*, $2::bigint as location_id from unnest($3::bigint[], "
-        "$4::numeric[], $5::numeric[]) as l(part, qty, cost)) ";
+    // One receipt a call, as the app posts a receipt; an order goes through
+    // receive_purchase_order (bench/purchasing).
+    bench::check(PQprepare(member, "receive",
+                           "select public.receive_inventory($1::uuid, $2::bigint, $3::bigint, "
+                           "$4::numeric, $5::numeric, 'po_receive', p_notes => 'PO-1')",
+                           5, kTypes), PGRES_COMMAND_OK);
+    // The same rows as the procedure writes for a receipt, a statement per table, sent as one
+    // transaction in one round trip.
     bench::check(PQprepare(member, "stock",
-                      (std::string(lines) +
-                       "update public.part_locations s set quantity = s.quantity + l.qty, "
-                       "updated_at = now() from l where s.organization_id = $1::uuid and "
-                       "s.part_id = l.part and s.location_name = 'Warehouse'")
-                          .c_str(),
-                      5, nullptr), PGRES_COMMAND_OK);
+                           "update public.part_locations s set quantity = s.quantity + "
+                           "$4::numeric, updated_at = now() where s.organization_id = $1::uuid "
+                           "and s.part_id = $3::bigint and s.location_name = 'Warehouse'",
+                           5, kTypes), PGRES_COMMAND_OK);
     bench::check(PQprepare(member, "history",
-                      (std::string(lines) +
-                       "insert into public.purchase_history (organization_id, part_id, "
-                       "purchase_price, purchase_qty, purchase_unit, price_per, unit_cost, "
-                       "purchase_date, notes, user_id) select $1::uuid, part, cost * qty, qty, "
-                       "'ea', cost, cost, now(), 'PO-1', auth.uid() from l")
-                          .c_str(),
-                      5, nullptr), PGRES_COMMAND_OK);
-    bench::check(PQprepare(member, "moves_layers",
-                      (std::string(lines) +
-                       ", m as (insert into public.inventory_moves (organization_id, part_id, "
-                       "move_type, to_location_id, quantity, notes, created_by, unit_cost, "
-                       "extended_cost) select $1::uuid, part, 'receive', location_id, qty, 'PO-1', "
-                       "auth.uid(), cost, cost * qty from l returning id, part_id, quantity, "
-                       "unit_cost) "
-                       "insert into public.inventory_cost_layers (organization_id, part_id, "
-                       "unit_cost, qty_received, qty_remaining, source_type, inventory_move_id, "
-                       "notes, created_by) select $1::uuid, part_id, unit_cost, quantity, "
-                       "quantity, 'po_receive', id, 'PO-1', auth.uid() from m")
-                          .c_str(),
-                      5, nullptr), PGRES_COMMAND_OK);
-    bench::check(PQprepare(member, "move_layers",
-                      "update public.inventory_moves m set cost_layer_id = c.id from "
-                      "public.inventory_cost_layers c where c.inventory_move_id = m.id and "
-                      "m.organization_id = $1::uuid and m.cost_layer_id is null",
-                      1, nullptr), PGRES_COMMAND_OK);
+                           "insert into public.purchase_history (organization_id, part_id, "
+                           "purchase_price, purchase_qty, purchase_unit, price_per, unit_cost, "
+                           "purchase_date, notes, user_id) select $1::uuid, $3::bigint, "
+                           "$5::numeric * $4::numeric, $4::numeric, 'ea', $5::numeric, "
+                           "$5::numeric, now(), 'PO-1', auth.uid()",
+                           5, kTypes), PGRES_COMMAND_OK);
+    // The move and its layer name each other: their ids are drawn first.
+    bench::check(PQprepare(member, "move_layer",
+                           "with ids as (select nextval('public.inventory_moves_id_seq') as move, "
+                           "nextval('public.inventory_cost_layers_id_seq') as layer), "
+                           "m as (insert into public.inventory_moves (id, organization_id, "
+                           "part_id, move_type, to_location_id, quantity, notes, created_by, "
+                           "unit_cost, extended_cost, cost_layer_id) select move, $1::uuid, "
+                           "$3::bigint, 'receive', $2::bigint, $4::numeric, 'PO-1', auth.uid(), "
+                           "$5::numeric, $5::numeric * $4::numeric, layer from ids) "
+                           "insert into public.inventory_cost_layers (id, organization_id, "
+                           "part_id, unit_cost, qty_received, qty_remaining, source_type, "
+                           "inventory_move_id, notes, created_by) select layer, $1::uuid, "
+                           "$3::bigint, $5::numeric, $4::numeric, $4::numeric, 'po_receive', "
+                           "move, 'PO-1', auth.uid() from ids",
+                           5, kTypes), PGRES_COMMAND_OK);
     bench::check(PQprepare(
         member, "parts",
         "update public.parts p set quantity = (select sum(s.quantity) from public.part_locations s "
         "where s.organization_id = $1::uuid and s.part_id = p.id), cost = coalesce((select "
         "sum(c.qty_remaining * c.unit_cost) / nullif(sum(c.qty_remaining), 0) from "
         "public.inventory_cost_layers c where c.organization_id = $1::uuid and c.part_id = p.id "
-        "and c.qty_remaining > 0), p.cost), last_purchase_cost = l.cost, last_purchase_at = now(), "
-        "updated_at = now() from unnest($2::bigint[], $3::numeric[]) as l(part, cost) where "
-        "p.organization_id = $1::uuid and p.id = l.part",
-        3, nullptr), PGRES_COMMAND_OK);
+        "and c.qty_remaining > 0), p.cost), last_purchase_cost = $5::numeric, last_purchase_at = "
+        "now(), updated_at = now() where p.organization_id = $1::uuid and p.id = $3::bigint",
+        5, kTypes), PGRES_COMMAND_OK);
   }
   ~Fixture() {
     PQfinish(pg);
@@ -132,36 +127,52 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_RawTransaction(benchmark::State& state) {
-  auto& f = fixture();
-  const std::string parts = arrayOf(f.rawParts), qty = arrayOf(f.quantities),
-                    cost = arrayOf(f.costs);
-  const char* params[] = {f.owner.organizationId.c_str(), f.warehouse.c_str(), parts.c_str(),
-                          qty.c_str(), cost.c_str()};
-  for (auto _ : state) {
-    bench::check(PQexec(f.member, "begin"), PGRES_COMMAND_OK);
-    for (const char* statement : {"stock", "history", "moves_layers"})
-      bench::check(PQexecPrepared(f.member, statement, 5, params, nullptr, nullptr, 0),
-                   PGRES_COMMAND_OK);
-    bench::check(PQexecPrepared(f.member, "move_layers", 1, params, nullptr, nullptr, 0),
-                 PGRES_COMMAND_OK);
-    const char* partParams[] = {params[0], parts.c_str(), cost.c_str()};
-    bench::check(PQexecPrepared(f.member, "parts", 3, partParams, nullptr, nullptr, 0),
-                 PGRES_COMMAND_OK);
-    bench::check(PQexec(f.member, "commit"), PGRES_COMMAND_OK);
+// Prepared statements sent as one transaction in one round trip (a pipeline up to its sync).
+void oneTransaction(PGconn* c, const std::vector<const char*>& statements,
+                    const char* const* params) {
+  PQenterPipelineMode(c);
+  for (const char* name : statements)
+    PQsendQueryPrepared(c, name, 5, params, nullptr, nullptr, 0);
+  PQpipelineSync(c);
+  for (;;) {
+    PGresult* r = PQgetResult(c);
+    if (!r) {
+      if (PQstatus(c) != CONNECTION_OK) break;
+      continue;  // the end of one statement's results
+    }
+    const auto status = PQresultStatus(r);
+    PQclear(r);
+    if (status == PGRES_PIPELINE_SYNC) break;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      throw std::runtime_error(PQerrorMessage(c));
   }
+  PQexitPipelineMode(c);
+}
+
+// Each round: the 200 lines, a receipt each, in a transaction each.
+template <typename Receive>
+void receiveEachLine(benchmark::State& state, const std::vector<std::string>& parts,
+                     Receive receive) {
+  auto& f = fixture();
+  for (auto _ : state)
+    for (int i = 0; i < kLines; ++i) {
+      const char* params[] = {f.owner.organizationId.c_str(), f.warehouse.c_str(),
+                              parts[i].c_str(), f.quantities[i].c_str(), f.costs[i].c_str()};
+      receive(f.member, params);
+    }
+}
+
+void BM_RawTransaction(benchmark::State& state) {
+  receiveEachLine(state, fixture().rawParts, [](PGconn* c, const char* const* params) {
+    oneTransaction(c, {"stock", "history", "move_layer", "parts"}, params);
+  });
 }
 BENCHMARK(BM_RawTransaction)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
 
 void BM_ReceiveProcedure(benchmark::State& state) {
-  auto& f = fixture();
-  const std::string parts = arrayOf(f.procedureParts), qty = arrayOf(f.quantities),
-                    cost = arrayOf(f.costs);
-  const char* params[] = {f.owner.organizationId.c_str(), f.warehouse.c_str(), parts.c_str(),
-                          qty.c_str(), cost.c_str()};
-  for (auto _ : state)
-    bench::check(PQexecPrepared(f.member, "receive", 5, params, nullptr, nullptr, 0),
-                 PGRES_TUPLES_OK);
+  receiveEachLine(state, fixture().procedureParts, [](PGconn* c, const char* const* params) {
+    bench::check(PQexecPrepared(c, "receive", 5, params, nullptr, nullptr, 0), PGRES_TUPLES_OK);
+  });
 }
 BENCHMARK(BM_ReceiveProcedure)->Unit(benchmark::kMillisecond)->Iterations(kReceipts);
 
@@ -194,7 +205,7 @@ int main(int argc, char** argv) {
                              {{named("BM_ReceiveProcedure"), named("BM_RawTransaction"), 2.0},
                               bench::forInformation(
                                   named("BM_ReceiptsThroughTheService"), named("BM_RawTransaction"),
-                                  "200 receipts, a request each, against the order's one "
-                                  "transaction: what posting it in one procedure saves")},
+                                  "200 receipts through the service, a request each, against "
+                                  "the same receipts sent bare")},
                              3);
 }

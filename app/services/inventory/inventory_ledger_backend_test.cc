@@ -411,21 +411,23 @@ class OrderReceiptTest : public LedgerTest {
 
 // The order goes in one pass; its twin, on twin parts, a line at a time through receive_inventory
 // with the newest line first. Both leave each part the same ledger, also when one part's
-// purchase records cannot be written, and the stock rounded after each line (1, 1.3, 1.4).
+// purchase records cannot be written, and the stock rounded after each line (1, 1.3, 1.4), a half
+// away from zero each time (2.5, then 3.5: 4, where the sum would leave 3).
 TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
   const struct {
     std::string role, tracking;
     double cost;
     int stock;  // at the warehouse; -1 for no row
   } roles[] = {{"plain", "none", 2, 5},  {"fresh", "none", 3, -1}, {"lot", "lot", 1, -1},
-               {"serial", "serial", 9, -1}, {"full", "none", 1, 999990}};
+               {"serial", "serial", 9, -1}, {"full", "none", 1, 999990}, {"half", "none", 2, 2}};
   const std::vector<OrderLine> lines = {
       {"plain 2.6", "plain", 2.6, 4.00}, {"plain 1", "plain", 1, 7.60},
       {"fresh 0.4", "fresh", 0.4, 1.00}, {"fresh 0.3", "fresh", 0.3, 1.00},
       {"lot", "lot", 2, 1.00},
       {"serial", "serial", 1, 9.00},     {"full 5", "full", 5, 2.00},
       {"full 20", "full", 20, 2.00},     {"fresh unpriced", "fresh", {}, {}},
-      {"freight", "", 1, 20.00},         {"credit", "plain", -1, 5.00}};
+      {"freight", "", 1, 20.00},         {"credit", "plain", -1, 5.00},
+      {"half a", "half", 0.5, 3.00},     {"half b", "half", 0.5, 3.00}};
   for (const bool historyFails : {false, true}) {
     SCOPED_TRACE(historyFails ? "purchase records of the plain part fail" : "all written");
     std::map<std::string, std::int64_t> together, singly;
@@ -443,7 +445,7 @@ TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
 
     const Json answer = receiveOrder(setWise);
     EXPECT_EQ(answer["error"], nullptr);
-    EXPECT_EQ(answer["posted"], 6);
+    EXPECT_EQ(answer["posted"], 8);
     EXPECT_EQ(answer["not_posted"], Json::array({"full 20", "serial", "lot"}));
 
     Json refusedSingly = Json::array();
@@ -482,7 +484,7 @@ TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
               "plain 2.6: " + plain + "; plain 1: " + plain +
                   "; fresh 0.4: posted; fresh 0.3: posted; lot: not posted; serial: not posted; "
                   "full 5: posted; full 20: not posted; fresh unpriced: posted; freight: not "
-                  "posted; credit: not posted");
+                  "posted; credit: not posted; half a: posted; half b: posted");
     // The plain part's last purchase is its oldest line, received last.
     EXPECT_EQ(ledgers["plain"],
               "Warehouse=9 total 9 | moves receive 1 7.6 7.6;receive 2.6 4 10.4; | lots  | "
@@ -492,6 +494,7 @@ TEST_F(OrderReceiptTest, AnOrderPostsWhatItsLinesReceivedOneByOneWould) {
     EXPECT_TRUE(ledgers["fresh"].starts_with("Warehouse=1 total 1 | moves receive 1 0 0;receive "
                                              "0.3 1 0.3;receive 0.4 1 0.4;"))
         << ledgers["fresh"];
+    EXPECT_TRUE(ledgers["half"].starts_with("Warehouse=4 total 4 |")) << ledgers["half"];
     EXPECT_TRUE(ledgers["full"].starts_with("Warehouse=999995 total 999995 | moves receive 5 2 10;"))
         << ledgers["full"];
   }

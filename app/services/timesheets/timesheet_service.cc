@@ -106,9 +106,9 @@ class ByMinute {
  public:
   explicit ByMinute(std::string (*make)(const base::DateTime&)) : make_(make) {}
 
-  const std::string& of(const base::DateTime& t) {
+  std::string of(const base::DateTime& t) {
     const std::int64_t us = t.microsecondsSinceEpoch();
-    if (us < kWholeMinuteZonesFrom) return scratch_ = make_(t);
+    if (us < kWholeMinuteZonesFrom) return make_(t);
     auto [it, added] = byMinute_.try_emplace(us / kMinute);
     if (added) it->second = make_(t);
     return it->second;
@@ -119,7 +119,6 @@ class ByMinute {
   static constexpr std::int64_t kWholeMinuteZonesFrom = 63'072'000'000'000;  // 1972-01-01 UTC
   std::string (*make_)(const base::DateTime&);
   std::unordered_map<std::int64_t, std::string> byMinute_;
-  std::string scratch_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
@@ -11,6 +12,7 @@
 #include "platform/csv/csv_writer.h"
 #include "platform/intl/intl.h"
 #include "platform/supabase/postgrest.h"
+#include "platform/supabase/rows.h"
 
 namespace app {
 namespace {
@@ -97,6 +99,28 @@ std::string isoUtc(const base::DateTime& t) {
   return t.toUtc().toIso8601String();
 }
 
+// A week's entries share far fewer minutes than they have starts and ends, and finding a local
+// date or clock label costs much more than looking it up. Zones have moved by whole minutes only
+// since 1972, so from then on both belong to their minute.
+class ByMinute {
+ public:
+  explicit ByMinute(std::string (*make)(const base::DateTime&)) : make_(make) {}
+
+  std::string of(const base::DateTime& t) {
+    const std::int64_t us = t.microsecondsSinceEpoch();
+    if (us < kWholeMinuteZonesFrom) return make_(t);
+    auto [it, added] = byMinute_.try_emplace(us / kMinute);
+    if (added) it->second = make_(t);
+    return it->second;
+  }
+
+ private:
+  static constexpr std::int64_t kMinute = 60'000'000;
+  static constexpr std::int64_t kWholeMinuteZonesFrom = 63'072'000'000'000;  // 1972-01-01 UTC
+  std::string (*make_)(const base::DateTime&);
+  std::unordered_map<std::int64_t, std::string> byMinute_;
+};
+
 }  // namespace
 
 std::string TimesheetEntry::date() const {
@@ -162,32 +186,68 @@ base::DateTime TimesheetService::nextWeek(const base::DateTime& start) {
 
 std::vector<TimesheetEntry> TimesheetService::entriesFromRows(const base::Json& rows,
                                                               const std::string& organizationId) {
+  if (!rows.is_array()) return {};
+  std::vector<supabase::Row> read;
+  read.reserve(rows.size());
+  for (const auto& row : rows) read.push_back(supabase::Row::fromJson(row));
+  return entriesFromRows(supabase::Rows(std::move(read)), organizationId);
+}
+
+namespace {
+
+// The tree reader's rules, on a row read in place: absent and null are alike.
+std::optional<supabase::JsonView> viewOf(const supabase::JsonView& row, std::string_view name) {
+  if (!row.isObject()) return std::nullopt;
+  auto v = row.find(name);
+  if (!v || v->isNull()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string> textIn(const supabase::JsonView& row, std::string_view name) {
+  auto v = viewOf(row, name);
+  if (!v || !v->isString()) return std::nullopt;
+  return std::string(v->string());
+}
+
+std::optional<std::int64_t> integerIn(const supabase::JsonView& row, std::string_view name) {
+  auto v = viewOf(row, name);
+  if (!v || !v->isInteger()) return std::nullopt;
+  return v->kind() == supabase::JsonView::Kind::kUnsigned
+             ? static_cast<std::int64_t>(v->unsignedInteger())
+             : v->integer();
+}
+
+}  // namespace
+
+// The week's read is large: its rows are read where they lie, never copied into a tree.
+std::vector<TimesheetEntry> TimesheetService::entriesFromRows(const supabase::Rows& rows,
+                                                              const std::string& organizationId) {
   std::vector<TimesheetEntry> out;
-  if (!rows.is_array()) return out;
   out.reserve(rows.size());
-  for (const auto& row : rows) {
-    const base::Json* job = member(row, "jobs");
+  for (const auto& r : rows) {
+    const supabase::JsonView& row = r.value();
+    const auto job = viewOf(row, "jobs");
     if (job) {
-      auto org = textOf(*job, "organization_id");
+      auto org = textIn(*job, "organization_id");
       if (org != organizationId) continue;
     }
-    auto jobId = integerOf(row, "job_id");
+    auto jobId = integerIn(row, "job_id");
     if (!jobId) throw std::runtime_error("A job session has no job id.");
-    auto startText = textOf(row, "start_time");
+    auto startText = textIn(row, "start_time");
     auto start = startText ? base::DateTime::tryParse(*startText) : std::nullopt;
     if (!start) throw std::runtime_error("A job session has no start time.");
 
     TimesheetEntry e{.startTime = *start};
-    e.technicianId = integerOf(row, "technician_id");
-    auto title = job ? textOf(*job, "title") : std::nullopt;
+    e.technicianId = integerIn(row, "technician_id");
+    auto title = job ? textIn(*job, "title") : std::nullopt;
     e.title = title && !title->empty() ? *title : "Job #" + std::to_string(*jobId);
-    if (auto endText = textOf(row, "end_time")) e.endTime = base::DateTime::tryParse(*endText);
-    if (const base::Json* d = member(row, "duration_minutes"); d && d->is_number()) {
-      e.durationMinutes = d->is_number_integer() ? d->get<std::int64_t>()
-                                                 : static_cast<std::int64_t>(d->get<double>());
+    if (auto endText = textIn(row, "end_time")) e.endTime = base::DateTime::tryParse(*endText);
+    if (auto d = viewOf(row, "duration_minutes"); d && d->isNumber()) {
+      e.durationMinutes = d->isInteger() ? *integerIn(row, "duration_minutes")
+                                         : static_cast<std::int64_t>(d->real());
     }
-    e.notes = textOf(row, "notes");
-    e.userId = textOf(row, "user_id");
+    e.notes = textIn(row, "notes");
+    e.userId = textIn(row, "user_id");
     out.push_back(std::move(e));
   }
   return out;
@@ -270,7 +330,7 @@ base::Future<std::vector<TimesheetEntry>> TimesheetService::loadEntries(base::Da
       .lt("start_time", isoUtc(end))
       .order("start_time", /*ascending=*/false)
       .order("id", /*ascending=*/false);
-  base::Json rows = co_await query.listAll();
+  const supabase::Rows rows = co_await query.listAll();
   co_return entriesFromRows(rows, organizationId);
 }
 
@@ -297,10 +357,13 @@ std::string TimesheetService::buildCsv(const std::vector<TechnicianSummary>& sum
   std::string out =
       "TIMESHEET DETAIL — Week " + mdy(weekStart) + " to " + mdy(weekLastDay(weekStart)) + "\n";
   out += "Employee,Date,Job,Start,End,Hours,Notes\n";
+  ByMinute dates(ymd);
+  ByMinute labels(clock12);
   for (const auto& s : summaries) {
     for (const auto& e : s.entries) {
-      out += csvField(s.name) + "," + csvField(e.date()) + "," + csvField(e.title) + "," +
-             csvField(e.startLabel()) + "," + csvField(e.endLabel()) + "," +
+      out += csvField(s.name) + "," + csvField(dates.of(e.startTime)) + "," + csvField(e.title) +
+             "," + csvField(labels.of(e.startTime)) + "," +
+             csvField(e.endTime ? labels.of(*e.endTime) : e.endLabel()) + "," +
              hoursText(e.durationMinutes) + "," + csvField(e.notes.value_or("")) + "\n";
     }
   }
@@ -322,9 +385,10 @@ std::string TimesheetService::buildQuickBooksPayrollCsv(
   std::string out =
       "Employee,Date,StartTime,EndTime,BreakHours,Regular Hours,Overtime,Customer/Job,Notes\n";
   const std::string note = csvField("Baltrune time card · week of " + mdy(weekStart));
+  ByMinute dates(ymd);
   for (const auto& s : summaries) {
     std::map<std::string, std::vector<const TimesheetEntry*>> days;
-    for (const auto& e : s.entries) days[e.date()].push_back(&e);
+    for (const auto& e : s.entries) days[dates.of(e.startTime)].push_back(&e);
     for (auto& [day, list] : days) {
       std::stable_sort(list.begin(), list.end(),
                        [](const auto* a, const auto* b) { return a->startTime < b->startTime; });

@@ -15,6 +15,7 @@
 #include "base/future.h"
 #include "base/json.h"
 #include "base/time.h"
+#include "platform/supabase/rows.h"
 
 namespace app {
 
@@ -77,6 +78,8 @@ class TimesheetService {
 
   // The pure steps of the two loads, for reuse with rows read elsewhere.
   static std::vector<TimesheetEntry> entriesFromRows(const base::Json& rows,
+                                                     const std::string& organizationId);
+  static std::vector<TimesheetEntry> entriesFromRows(const supabase::Rows& rows,
                                                      const std::string& organizationId);
   static std::vector<TimesheetTechnician> techniciansFromRows(const base::Json& rows);
   static std::vector<TechnicianSummary> summarize(std::vector<TimesheetEntry> entries,

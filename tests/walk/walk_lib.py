@@ -299,18 +299,44 @@ class Program:
         """Scrolls with the wheel, over the node's own column, until the node is inside the
         window; gives its extents."""
         width, height = self.geometry()
+        scrolled = False
         for _ in range(40):
             ext = _extents(acc)
             if not ext or ext[2] <= 0 or ext[3] <= 0:
                 raise StepFailed("%r has no place on screen" % name)
             cy = ext[1] + ext[3] // 2
             if 0 <= cy < height:
-                return ext
+                return self._settled(acc, ext) if scrolled else ext
+            scrolled = True
             x = min(max(ext[0] + ext[2] // 2, 1), width - 2)
             move_pointer(*self.on_screen(x, height // 2))
             xdo("click", "5" if cy >= height else "4")
             time.sleep(0.1)
         raise StepFailed("%r stays outside the window" % name)
+
+    def _settled(self, acc, ext):
+        """The node's extents once a scroll has stopped moving it: a press at where it was a
+        frame ago misses it."""
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            time.sleep(0.15)
+            now = _extents(acc)
+            if now == ext:
+                break
+            ext = now
+        return ext
+
+    def scroll_to(self, name, role=None, contains=False, x=None, turns=80):
+        """Turns the wheel down over the page (at window column x, the middle by default) until
+        the node shows: a long list builds only the rows near the window."""
+        width, height = self.geometry()
+        move_pointer(*self.on_screen(width // 2 if x is None else x, height // 2))
+        for _ in range(turns):
+            if self.shows(name, role, contains):
+                return self.find(name, role, contains)
+            xdo("click", "5")
+            time.sleep(0.1)
+        return self.find(name, role, contains, timeout=1)
 
     def click(self, name, role=None, contains=False, timeout=WAIT):
         acc = self.find(name, role, contains, timeout)

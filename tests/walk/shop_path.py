@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""The shop path, walked through the real program by pointer and keyboard.
+
+    shop_path.py --runner PATH --app PATH --shots DIR [--dark] [--capture]
+
+Signs in as the owner of a new organization on the local backend that scripts/test started,
+makes a part in the catalog and a supplier, orders ten of the part on a purchase order, sends it
+(without a mail program the PDF is saved where the save dialog is told), receives it into stock,
+puts four of the part on an assembly BOM with an inspection step, releases a build of one and
+picks its material; at each step the part's stock and the build's shortage figures are read off
+the screen and must agree. The first failing step leaves a screenshot and the tree in DIR and ends the walk with
+status 1.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from walk_lib import Backend, PrivateDisplay, Program, StepFailed, run_steps  # noqa: E402
+
+
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
+
+PART = "WALK-PLATE-1"
+PART_ROW = "WALK-PLATE-1 - Walk steel plate"
+SUPPLIER = "Walk Steel Supply"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runner", required=True)
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--shots", required=True)
+    parser.add_argument("--dark", action="store_true", help="the desktop in its dark theme")
+    parser.add_argument("--capture", action="store_true", help="a screenshot after every step")
+    args = parser.parse_args()
+    if args.dark:
+        os.environ["GTK_THEME"] = "Adwaita:dark"
+
+    if "BALTRUNE_BACKEND_URL" not in os.environ:
+        print("skipped: no local backend (run through scripts/test)")
+        return SKIPPED
+    shutil.rmtree(args.shots, ignore_errors=True)
+    os.makedirs(args.shots)
+    # No mail program here: xdg-email would try a browser on the mailto address instead, and
+    # the share falls back to saving the PDF only when both fail.
+    os.environ["BROWSER"] = "false"
+    display = PrivateDisplay()
+    backend = Backend()
+    email, password, _ = backend.new_owner()
+    home = tempfile.mkdtemp(prefix="baltrune-walk-")
+    program = Program(args.runner, args.app, home, args.shots)
+
+    def expect(name, role=None, contains=False):
+        return program.find(name, role, contains)
+
+    def text_of(name, role="text"):
+        acc = program.find(name, role)
+        return acc.queryText().getText(0, -1)
+
+    def back_to_shell():
+        # A pushed page's tab closes back to the shell's own.
+        for _ in range(6):
+            if program.shows("Inventory", "label"):
+                return
+            closers = [a for a in program.nodes() if a.getRoleName() == "push button"
+                       and (a.name or "").startswith("Close ")
+                       and a.name not in ("Close Home", "Close Make")]
+            if not closers:
+                break
+            program.click(closers[-1].name, "push button")
+        expect("Inventory", "label")
+
+    def stock_of_part(expected):
+        back_to_shell()
+        program.click("Inventory", "label")
+        program.click("PN: " + PART, "push button", contains=True)
+        expect(PART, "label")
+        got = text_of("Stock qty")
+        if float(got) != expected:
+            raise StepFailed("the part's stock reads %r, expected %g" % (got, expected))
+        program.click("Back", "push button")
+
+    def sign_in():
+        program.start()
+        program.fill("Email", email)
+        program.fill("Password", password, role="password text")
+        program.click("Sign in", "push button")
+        expect("Jobs", "label")
+
+    def new_part():
+        program.click("Inventory", "label")
+        program.click("Add Part", "push button")
+        expect("Create part", "label")
+        program.fill("Part number", PART)
+        program.fill("Your description (used in naming template)", "Walk steel plate")
+        program.fill("Cost", "12.50")
+        program.click("Save part", "push button")
+        expect("Part saved to catalog.", "label")
+        expect("PN: " + PART, "push button", contains=True)
+
+    def new_part_has_no_stock():
+        stock_of_part(0)
+
+    def new_supplier():
+        program.click("Make", "label")
+        program.scroll_to("Suppliers", "push button")
+        program.click("Suppliers", "push button")
+        program.click("Add Supplier", "push button")
+        program.fill("Supplier Name *", SUPPLIER)
+        program.fill("Email", "orders@walksteel.example")
+        program.click("Save Supplier", "push button")
+        expect(SUPPLIER, "list item", contains=True)
+        program.click("Back", "push button")
+
+    def purchase_order():
+        program.scroll_to("Purchase Orders", "push button")
+        program.click("Purchase Orders", "push button")
+        program.click("Create Purchase Order", "push button")
+        expect("Line Items", "label")
+        program.click("Supplier", "combo box")
+        program.click(SUPPLIER, "label")
+        program.fill("Part number", "WALK-PLATE")
+        program.click(PART_ROW, "list item", contains=True)
+        if text_of("Unit Price") != "12.50":
+            raise StepFailed("the line's price reads %r, not the part's cost" % text_of("Unit Price"))
+        program.fill("Qty", "10")
+        program.click("Create Purchase Order", "push button")
+        expect("draft", "label")
+        expect(SUPPLIER, "label")
+        expect("$125.00", "label")
+
+    def send_to_supplier():
+        program.click("Send PDF to Supplier", "push button")
+        # With no mail program on this machine the PDF is offered for saving instead.
+        saved = os.path.join(home, "purchase-order.pdf")
+        expect("Save PDF", "file chooser")
+        program.key("ctrl+a")
+        program.type(saved)
+        program.key("Return")
+        program.gone("Save PDF", "file chooser")
+        expect("sent", "label")
+        if not os.path.exists(saved):
+            raise StepFailed("no PDF at %s after the save dialog" % saved)
+
+    def receive():
+        program.click("Mark Received (post to inventory)", "push button")
+        expect("received", "label")
+        expect("Mark Paid", "push button")
+
+    def received_stock():
+        stock_of_part(10)
+
+    def press_until(button, name, role):
+        # A press that lands while the page still takes in the typed text can go unheard: press
+        # again, as a user would, until the page answers.
+        for _ in range(3):
+            program.click(button, "push button")
+            try:
+                return program.find(name, role, timeout=10)
+            except StepFailed:
+                continue
+        return expect(name, role)
+
+    def bom_with_the_part():
+        back_to_shell()
+        program.click("Make", "label")
+        program.click("Create / edit BOM", "push button")
+        program.fill("Assembly name *", "Walk frame")
+        press_until("Create assembly BOM", "Walk frame · Rev A", "label")
+        program.click("+ Add Component", "push button")
+        expect("Add Component", "dialog")
+        program.fill("Search inventory", "WALK-PLATE")
+        program.click(PART_ROW + " · Buy", "list item")
+        if text_of("Part number") != PART:
+            raise StepFailed("the component line holds %r" % text_of("Part number"))
+        program.fill("Qty", "4")
+        program.click("Add", "push button")
+        program.gone("Add Component", "dialog")
+        expect("Components (1)", "page tab")
+
+    def inspection_step_on_the_bom():
+        program.click("Operations (0)", "page tab")
+        program.click("+ Add Operation", "push button")
+        expect("Add Operation", "dialog")
+        program.fill("Operation name *", "Walk inspection")
+        program.click("Quality inspection stop", "list item", contains=True)
+        program.click("Add", "push button")
+        program.gone("Add Operation", "dialog")
+        expect("Operations (1)", "page tab")
+        expect("1 Walk inspection 1.0h · Quality gate", "list item")
+
+    def _waits_for_build():
+        # False once the build page shows; True while the release page is still there after a
+        # while.
+        try:
+            program.find("Materials", "page tab", timeout=20)
+            return False
+        except StepFailed:
+            return program.shows("Release Build Order", "push button")
+
+    def release_build():
+        program.click("Release Build", "push button")
+        expect("Release Build Order", "label")
+        # The press is heard only once the page has its BOM: pressed again while it stays.
+        for _ in range(3):
+            program.click("Release Build Order", "push button")
+            if program.shows("Materials", "page tab") or not _waits_for_build():
+                break
+        if not program.shows("Materials", "page tab"):
+            said = [a.name for a in program.nodes() if a.getRoleName() == "label" and a.name]
+            raise StepFailed("no build page after the release; the screen says %r" % said[-3:])
+        program.scroll_to("Mark picked", "push button")
+        # Four needed, ten on hand: nothing short.
+        row = expect(PART_ROW, "list item", contains=True).name
+        for figure in ("Need: 4.0", "On hand: 10.0"):
+            if figure not in row:
+                raise StepFailed("the material row %r lacks %r" % (row, figure))
+        if "Buy:" in row or "short" in row:
+            raise StepFailed("the build calls the part short: %r" % row)
+
+    def pick():
+        program.click("Mark picked", "push button")
+        program.gone("Mark picked", "push button")
+        expect("Cost: $50.00", "list item", contains=True)
+
+    def stock_after_pick():
+        stock_of_part(6)
+
+    steps = [
+        ("sign in", sign_in),
+        ("a new part in the catalog", new_part),
+        ("the new part has no stock", new_part_has_no_stock),
+        ("a new supplier", new_supplier),
+        ("a purchase order for ten", purchase_order),
+        ("sent to the supplier", send_to_supplier),
+        ("marked received", receive),
+        ("ten in stock", received_stock),
+        ("a BOM with four of the part", bom_with_the_part),
+        ("an inspection step on the BOM", inspection_step_on_the_bom),
+        ("a build released, nothing short", release_build),
+        ("its material picked", pick),
+        ("six in stock after the pick", stock_after_pick),
+    ]
+    try:
+        failure = run_steps(program, steps, capture=args.capture)
+    finally:
+        program.kill()
+        display.close()
+        shutil.rmtree(home, ignore_errors=True)
+    if failure:
+        print(failure, flush=True)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -254,10 +254,18 @@ TEST_F(RoadsideScreensTest, IntakeNeedsAPlaceAndStoresWhatWasTyped) {
   type(t, "roadside-intake-name", "  Ann  ");
   type(t, "roadside-intake-phone", "555-0101");
   type(t, "roadside-intake-notes", std::string(10000, 'n'));
+  // The write is held, so the busy state is seen however fast the backend answers.
+  proxy_->policy = [](const testing::ProxyRequest& r) {
+    return r.method != "GET" && r.target.find("roadside") != std::string::npos
+               ? testing::FaultProxy::Step::kHold
+               : testing::FaultProxy::Step::kForward;
+  };
   t.tap(keyed("roadside-intake-save"));
-  t.pump();
+  t.pumpUntil([&] { return proxy_->heldCount() == 1; }, "the held write");
   EXPECT_TRUE(t.exists(find::descendant(keyed("roadside-intake-save"), find::text("Saving…"))));
   EXPECT_FALSE(enabled(t, "roadside-intake-save"));
+  proxy_->policy = nullptr;
+  proxy_->releaseHeld();
   t.pumpUntil([&] { return !t.exists(find::text("New roadside call")); }, "the sheet closed");
   t.pumpUntil([&] { return t.exists(keyed("roadside-list")); }, "the board reloaded");
 

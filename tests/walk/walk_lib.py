@@ -313,8 +313,16 @@ class Program:
         raise StepFailed("%r stays outside the window" % name)
 
     def click(self, name, role=None, contains=False, timeout=WAIT):
-        acc = self.find(name, role, contains, timeout)
-        ext = self.into_view(acc, name)
+        # A node found mid-layout may have no size yet: find it again, a frame later.
+        for tries in range(10):
+            acc = self.find(name, role, contains, timeout)
+            try:
+                ext = self.into_view(acc, name)
+                break
+            except StepFailed:
+                if tries == 9:
+                    raise
+                time.sleep(0.2)
         x, y = ext[0] + ext[2] // 2, ext[1] + ext[3] // 2
         move_pointer(x, y)
         time.sleep(0.05)
@@ -326,6 +334,16 @@ class Program:
         """A click at window coordinates."""
         move_pointer(*self.on_screen(x, y))
         xdo("click", "1")
+        time.sleep(0.15)
+
+    def drag(self, points):
+        """A stroke of the pointer pressed through window points, as a finger or a pen draws."""
+        move_pointer(*self.on_screen(*points[0]))
+        xdo("mousedown", "1")
+        for x, y in points[1:]:
+            move_pointer(*self.on_screen(x, y))
+            time.sleep(0.03)
+        xdo("mouseup", "1")
         time.sleep(0.15)
 
     def type(self, text):

@@ -17,10 +17,11 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from walk_lib import Backend, PrivateDisplay, Program, StepFailed, run_steps  # noqa: E402
+from walk_lib import Backend, Browser, PrivateDisplay, Program, StepFailed, run_steps  # noqa: E402
 
 
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
@@ -47,9 +48,22 @@ def main():
     email, password, _ = backend.new_owner()
     home = tempfile.mkdtemp(prefix="baltrune-walk-")
     program = Program(args.runner, args.app, home, args.shots)
+    link = {}
 
     def expect(name, role=None, contains=False):
         return program.find(name, role, contains)
+
+    def back_from(action):
+        """Back to the shell through the page's back arrow, top left, once the page (known by one
+        of its actions) has taken the click."""
+        for _ in range(5):
+            program.click_at(44, 22)
+            try:
+                program.gone(action, "push button", timeout=5)
+                break
+            except StepFailed:
+                continue
+        expect("Clients", "label")
 
     def sign_in():
         program.start()
@@ -115,12 +129,82 @@ def main():
         program.click("Save schedule", "push button")
         program.gone("Schedule job", "label")
 
+    def invoice_drafted_from_the_job():
+        back_from("Schedule Job")
+        program.click("Finance", "label")
+        program.click("Create Invoice")
+        expect("Create Invoice", "label")
+        program.click("Tap to select a job", contains=True)
+        program.click("Job from EST-2026-0001", contains=True)
+        expect("Line items and notes are filled from this job when available.", "label")
+        expect("Client Mona Ledger", "push button")
+        expect("Labor - Job from EST-2026-0001", "text", contains=True)
+        # The tax is set on the invoice: its switch sits left of the section's title.
+        x, y, _, h = program.into_view(expect("Tax", "label"), "Tax")
+        origin = program.on_screen(0, 0)
+        program.click_at(x - origin[0] - 36, y - origin[1] + h // 2)
+        program.fill("Combined rate", "8.25")
+        expect("Tax (8.25%)", "label")
+        expect("$24.54", "label")
+        program.click("Create Invoice  $322.04", "push button")
+        program.gone("Create Invoice", "label")
+
+    def partial_payment():
+        program.click("Record Payment", "push button")
+        expect("Amount received", "text")
+        program.fill("Amount received", "100")
+        program.click("Save Payment", "push button")
+        program.gone("Amount received", "text")
+        expect("$100.00 Cash payment recorded.", "label")
+        expect("partial", "label")
+        expect("$222.04", "label")
+        link["invoice"] = expect("INV-", "label", contains=True).name
+
+    def portal_link_from_the_client_page():
+        back_from("Record Payment")
+        program.click("Clients", "label")
+        program.click("Mona Ledger", "push button")
+        program.click("Invoices", "push button")
+        expect("Share Client Portal Link", "push button")
+        # The link goes to the clipboard, and the snack bar saying so names it for a while: a
+        # tree read too late for it asks again.
+        for tries in range(5):
+            program.click("Share Client Portal Link", "push button")
+            try:
+                snack = program.find("Copied ", "label", contains=True, timeout=5).name
+                break
+            except StepFailed:
+                if tries == 4:
+                    raise
+        link["portal"] = snack[len("Copied "):].strip()
+
+    def paid_in_the_portal():
+        browser = Browser(args.shots)
+        try:
+            browser.go(link["portal"])
+            browser.see(link["invoice"])
+            browser.screenshot("portal-invoice")
+            browser.tap("Pay $222.04")
+            browser.see("$222.04")
+            browser.screenshot("checkout-page")
+            browser.tap("Pay")
+            browser.see("Payment submitted. This page will update when Stripe confirms it.")
+            browser.screenshot("portal-after-pay")
+            if not browser.current_url().endswith("?paid=1"):
+                raise StepFailed("the checkout returned to %s" % browser.current_url())
+        finally:
+            browser.close()
+
     steps = [
         ("sign in", sign_in),
         ("a new client", new_client),
         ("an estimate with a part and labour", estimate_with_part_and_labour),
         ("signed and converted to a job", signed_and_converted),
         ("the job scheduled", scheduled),
+        ("its invoice drafted from the job", invoice_drafted_from_the_job),
+        ("a partial payment", partial_payment),
+        ("the client's portal link", portal_link_from_the_client_page),
+        ("the rest paid in the portal through the local checkout", paid_in_the_portal),
     ]
     try:
         failure = run_steps(program, steps, capture=args.capture)

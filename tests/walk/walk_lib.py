@@ -5,10 +5,14 @@ Nothing here calls into the program: every step is a click, a key or a typed tex
 coordinates, and every check reads the accessible tree the painted window publishes.
 """
 
+import base64
 import json
 import os
+import shutil
 import signal
+import socket
 import subprocess
+import tempfile
 import time
 import urllib.request
 import uuid
@@ -339,8 +343,16 @@ class Program:
         return self.find(name, role, contains, timeout=1)
 
     def click(self, name, role=None, contains=False, timeout=WAIT):
-        acc = self.find(name, role, contains, timeout)
-        ext = self.into_view(acc, name)
+        # A node found mid-layout may have no size yet: find it again, a frame later.
+        for tries in range(10):
+            acc = self.find(name, role, contains, timeout)
+            try:
+                ext = self.into_view(acc, name)
+                break
+            except StepFailed:
+                if tries == 9:
+                    raise
+                time.sleep(0.2)
         x, y = ext[0] + ext[2] // 2, ext[1] + ext[3] // 2
         move_pointer(x, y)
         time.sleep(0.05)
@@ -352,6 +364,16 @@ class Program:
         """A click at window coordinates."""
         move_pointer(*self.on_screen(x, y))
         xdo("click", "1")
+        time.sleep(0.15)
+
+    def drag(self, points):
+        """A stroke of the pointer pressed through window points, as a finger or a pen draws."""
+        move_pointer(*self.on_screen(*points[0]))
+        xdo("mousedown", "1")
+        for x, y in points[1:]:
+            move_pointer(*self.on_screen(x, y))
+            time.sleep(0.03)
+        xdo("mouseup", "1")
         time.sleep(0.15)
 
     def type(self, text):
@@ -417,6 +439,100 @@ class Program:
         with open(path, "w") as f:
             json.dump([describe(a) for a in self.nodes()], f, indent=1)
         return path
+
+
+# The element whose own text is arguments[0], trimmed.
+_BY_TEXT = """
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    if (n.data.trim() === arguments[0]) return n.parentElement;
+  }
+  return null;"""
+
+
+class Browser:
+    """Debian's Chromium, headless, through chromedriver's WebDriver HTTP API, with a new empty
+    profile: a customer who has only the link."""
+
+    def __init__(self, shots):
+        self.shots = shots
+        self.profile = tempfile.mkdtemp(prefix="baltrune-chromium-")
+        self.port = _free_port()
+        self.proc = subprocess.Popen(["chromedriver", "--port=%d" % self.port],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.url = "http://127.0.0.1:%d" % self.port
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                self._call("GET", "/status")
+                break
+            except Exception:
+                if time.monotonic() > deadline:
+                    raise StepFailed("chromedriver does not answer")
+                time.sleep(0.2)
+        caps = {"capabilities": {"alwaysMatch": {"goog:chromeOptions": {
+            "binary": shutil.which("chromium") or "/usr/bin/chromium",
+            "args": ["--headless", "--disable-gpu", "--no-first-run", "--disable-sync",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--user-data-dir=" + self.profile, "--window-size=1280,900"]
+            # Chromium's sandbox cannot start as root.
+            + (["--no-sandbox"] if os.geteuid() == 0 else [])}}}}
+        self.session = self._call("POST", "/session", caps)["sessionId"]
+
+    def _call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.url + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(req, timeout=60) as resp:
+            return json.loads(resp.read() or b"{}").get("value")
+
+    def _session(self, method, path, body=None):
+        return self._call(method, "/session/%s%s" % (self.session, path), body)
+
+    def go(self, url):
+        self._session("POST", "/url", {"url": url})
+
+    def current_url(self):
+        return self._session("GET", "/url")
+
+    def _by_text(self, text):
+        return self._session("POST", "/execute/sync", {"script": _BY_TEXT, "args": [text]})
+
+    def see(self, text, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self._by_text(text)
+            if found:
+                return found
+            if time.monotonic() > deadline:
+                raise StepFailed("the page shows no %r (at %s)" % (text, self.current_url()))
+            time.sleep(0.2)
+
+    def tap(self, text):
+        element = self.see(text)
+        ref = next(iter(element.values()))
+        self._session("POST", "/element/%s/click" % ref, {})
+
+    def screenshot(self, name):
+        path = os.path.join(self.shots, name + ".png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self._session("GET", "/screenshot")))
+        return path
+
+    def close(self):
+        try:
+            self._call("DELETE", "/session/" + self.session)
+        except Exception:
+            pass
+        self.proc.terminate()
+        self.proc.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def _free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def _slug(i, name):

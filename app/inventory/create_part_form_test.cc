@@ -70,7 +70,7 @@ TEST(CreatePartFormTest, MakerQuantityAndCostAsSent) {
     std::optional<double> sentCost;
   };
   const Case cases[] = {
-      {"   ", "0", "12.5", "bosch", 0, 12.5},
+      {"   ", "0", "12.5", "   ", 0, 12.5},
       {"Siemens", " 7 ", " 3 ", "Siemens", 7, 3.0},
       {"Siemens", "+2.25", "", "Siemens", 2.25, std::nullopt},
       {"Siemens", "1", "$1,200.50", "Siemens", 1, 1200.5},

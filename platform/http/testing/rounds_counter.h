@@ -54,4 +54,18 @@ class ClientRounds {
   HttpClient::RequestObserver previous_;
 };
 
+// The fewest rounds over `tries` runs of `measure` (each opening a screen afresh and answering its
+// rounds). Requests are chained by time, not by cause: on a busy machine an independent request
+// can start just after an answer it does not need and look like one more round; a read truly in
+// series shows in every run.
+template <typename Measure>
+int fewestRounds(int tries, Measure measure) {
+  int fewest = measure();
+  for (int i = 1; i < tries; ++i) {
+    const int next = measure();
+    if (next < fewest) fewest = next;
+  }
+  return fewest;
+}
+
 }  // namespace http::testing

@@ -20,7 +20,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from walk_lib import Backend, PrivateDisplay, Program, StepFailed, run_steps  # noqa: E402
+from walk_lib import (Backend, PrivateDisplay, Program, StepFailed,  # noqa: E402
+                      forget_saved_sessions, run_steps)
 
 
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE for this test
@@ -53,6 +54,7 @@ def main():
     backend = Backend()
     email, password, _ = backend.new_owner()
     home = tempfile.mkdtemp(prefix="baltrune-walk-")
+    forget_saved_sessions()
     program = Program(args.runner, args.app, home, args.shots)
 
     def expect(name, role=None, contains=False):

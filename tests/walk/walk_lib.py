@@ -24,6 +24,19 @@ class StepFailed(Exception):
     pass
 
 
+def forget_saved_sessions():
+    """Removes what the app keeps in the test keyring, so a walk starts signed out whichever walk
+    ran before it (they share the keyring and the backend's address)."""
+    import gi
+    gi.require_version("Secret", "1")
+    from gi.repository import Secret
+    schema = Secret.Schema.new("com.mervald.oskendel.SecureStorage", Secret.SchemaFlags.NONE,
+                               {"key": Secret.SchemaAttributeType.STRING})
+    service = Secret.Service.get_sync(Secret.ServiceFlags.LOAD_COLLECTIONS, None)
+    for item in service.search_sync(schema, {}, Secret.SearchFlags.ALL, None) or []:
+        item.delete_sync(None)
+
+
 def _run(argv, **kw):
     return subprocess.run(argv, check=True, capture_output=True, text=True, **kw).stdout
 

@@ -403,6 +403,8 @@ TEST_F(FleetDetailTest, TheMaintenanceFormsStoreANumberAsTypedOrRefuseItUnderIts
         t = std::make_unique<WidgetTester>();
         pumpOpener(*t, [closed](BuildContext& c) { return addVehicle(c, closed); });
         t->pumpUntil([&] { return t->exists(keyed("fleet-save")); }, "the editor");
+        // Settled, so a tap lands on the dialog where it stays rather than where it slides in.
+        t->pumpAndSettle();
         return *t;
       },
       .save =

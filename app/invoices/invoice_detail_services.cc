@@ -38,8 +38,6 @@ InvoiceDetailServices InvoiceDetailServices::app() {
   s.getInvoice = [&invoices](std::int64_t id) { return invoices.getInvoice(id); };
   s.getItems = [&invoices](std::int64_t id) { return invoices.getItemsForInvoice(id); };
   s.getPayments = [&invoices](std::int64_t id) { return invoices.getPaymentsForInvoice(id); };
-  s.getTotalPaid = [&invoices](std::int64_t id) { return invoices.getTotalPaidForInvoice(id); };
-  s.getBalance = [&invoices](std::int64_t id) { return invoices.getBalanceForInvoice(id); };
   s.paymentAccount = [] { return StripeConnectService::instance().getStatus(); };
   s.financingProviders = [] { return FinancingService::instance().enabledProviders(); };
   s.canEditInvoices = [] {

@@ -23,12 +23,11 @@
 namespace app {
 
 struct InvoiceDetailServices {
-  // The reads of one load, in the order they are made.
+  // The reads of one load, in the order they are made; the paid figure and the balance are
+  // summed from the invoice and its payments.
   std::function<base::Future<std::optional<InvoicesRow>>(std::int64_t)> getInvoice;
   std::function<base::Future<std::vector<InvoiceItemsRow>>(std::int64_t)> getItems;
   std::function<base::Future<std::vector<PaymentsRow>>(std::int64_t)> getPayments;
-  std::function<base::Future<Money>(std::int64_t)> getTotalPaid;
-  std::function<base::Future<Money>(std::int64_t)> getBalance;
   std::function<base::Future<StripeConnectStatus>()> paymentAccount;
   std::function<base::Future<std::vector<FinancingProvider>>()> financingProviders;
 

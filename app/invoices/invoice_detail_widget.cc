@@ -181,19 +181,19 @@ class InvoiceDetailState : public State<InvoiceDetailWidget> {
     try {
       const std::int64_t invoiceId = id();
       // None of the reads needs another's answer: they go out together, one round between them.
-      auto read =
-          co_await base::whenAll(services_.getInvoice(invoiceId), services_.getItems(invoiceId),
-                                 services_.getPayments(invoiceId),
-                                 services_.getTotalPaid(invoiceId), services_.getBalance(invoiceId),
-                                 services_.paymentAccount(), services_.financingProviders());
+      auto read = co_await base::whenAll(
+          services_.getInvoice(invoiceId), services_.getItems(invoiceId),
+          services_.getPayments(invoiceId), services_.paymentAccount(),
+          services_.financingProviders());
       setState([&] {
         invoice_ = std::move(std::get<0>(read));
         items_ = std::move(std::get<1>(read));
         payments_ = std::move(std::get<2>(read));
-        totalPaid_ = std::get<3>(read);
-        balance_ = std::get<4>(read);
-        account_ = std::move(std::get<5>(read));
-        providers_ = std::move(std::get<6>(read));
+        const auto sums = InvoiceService::sumPayments(payments_);
+        totalPaid_ = sums.paid;
+        balance_ = InvoiceService::balanceOf(invoice_, sums);
+        account_ = std::move(std::get<3>(read));
+        providers_ = std::move(std::get<4>(read));
         loadError_.reset();
         loading_ = false;
       });

@@ -133,8 +133,6 @@ struct Books {
     s.getPayments = [this](std::int64_t) {
       return base::Future<std::vector<PaymentsRow>>::ready(payments);
     };
-    s.getTotalPaid = [this](std::int64_t) { return base::Future<Money>::ready(paid()); };
-    s.getBalance = [this](std::int64_t) { return base::Future<Money>::ready(balance()); };
     s.paymentAccount = [this] { return base::Future<StripeConnectStatus>::ready(account); };
     s.financingProviders = [this] {
       return base::Future<std::vector<FinancingProvider>>::ready(providers);

@@ -228,24 +228,22 @@ base::Future<InvoicesRow> InvoiceService::createInvoice(std::int64_t clientId,
 
 namespace {
 
-struct PaymentSums {
-  Money paid;
-  Money writeOffs;
-};
-
-base::Future<PaymentSums> paymentSums(std::int64_t invoiceId) {
-  const auto rows = co_await PaymentsTable().queryRows(
-      [invoiceId](supabase::PostgrestQuery q) { return q.eq("invoice_id", invoiceId); });
-  PaymentSums sums;
-  for (const auto& row : rows) {
-    const Money amount =
-        Money::fromJson(row.data().value("amount", base::Json())).value_or(Money());
-    (InvoiceService::isLegacyWriteOffMethod(row.method()) ? sums.writeOffs : sums.paid) += amount;
-  }
-  co_return sums;
+base::Future<InvoiceService::PaymentSums> paymentSums(std::int64_t invoiceId) {
+  co_return InvoiceService::sumPayments(co_await PaymentsTable().queryRows(
+      [invoiceId](supabase::PostgrestQuery q) { return q.eq("invoice_id", invoiceId); }));
 }
 
 }  // namespace
+
+InvoiceService::PaymentSums InvoiceService::sumPayments(const std::vector<PaymentsRow>& payments) {
+  PaymentSums sums;
+  for (const auto& row : payments) {
+    const Money amount =
+        Money::fromJson(row.data().value("amount", base::Json())).value_or(Money());
+    (isLegacyWriteOffMethod(row.method()) ? sums.writeOffs : sums.paid) += amount;
+  }
+  return sums;
+}
 
 base::Future<InvoicesRow> InvoiceService::updateInvoice(std::int64_t invoiceId,
                                                         std::vector<DocumentLineInput> lines,
@@ -524,10 +522,15 @@ base::Future<Money> InvoiceService::getBalanceForInvoice(std::int64_t invoiceId)
   // The payments do not wait for the invoice's amount.
   const auto [invoice, sums] =
       co_await base::whenAll(getInvoice(invoiceId), paymentSums(invoiceId));
-  if (!invoice) co_return Money();
+  co_return balanceOf(invoice, sums);
+}
+
+Money InvoiceService::balanceOf(const std::optional<InvoicesRow>& invoice,
+                                const PaymentSums& sums) {
+  if (!invoice) return Money();
   const Money amount =
       Money::fromJson(invoice->data().value("amount", base::Json())).value_or(Money());
-  co_return balanceFrom(amount, sums.paid, sums.writeOffs);
+  return balanceFrom(amount, sums.paid, sums.writeOffs);
 }
 
 Money InvoiceService::balanceFrom(Money amount, Money paid, Money writeOffs) {

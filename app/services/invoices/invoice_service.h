@@ -130,6 +130,14 @@ class InvoiceService {
 
   // amount − paid − write-offs rounded to cents (half away from zero), zero when not above zero.
   static Money balanceFrom(Money amount, Money paid, Money writeOffs);
+  // An invoice's payments summed: money received, and the legacy write-offs apart.
+  struct PaymentSums {
+    Money paid;
+    Money writeOffs;
+  };
+  static PaymentSums sumPayments(const std::vector<PaymentsRow>& payments);
+  // The invoice's amount less its payments' sums, as balanceFrom; zero for no invoice.
+  static Money balanceOf(const std::optional<InvoicesRow>& invoice, const PaymentSums& sums);
   // "paid" when nothing is owed, "partial" when something was received, else the status (none
   // counts as "sent") normalised. A NaN balance or paid figure skips its step.
   static std::string statusAfterPayment(const std::optional<std::string>& status, double balance,

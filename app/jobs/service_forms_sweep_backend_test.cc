@@ -341,7 +341,10 @@ TEST_F(ServiceFormsSweepTest, TheServiceFormsStoreANumberAsTypedOrRefuseItUnderI
             sql("update public.fleet_vehicles set mileage = 900, last_meter_recorded_at = null "
                 "where id = $1::bigint",
                 {truck});
-            opener([truckRow](BuildContext& c) { return showFleetMeterReadingDialog(c, truckRow); });
+            opener([truckRow](BuildContext& c) {
+              (void)showFleetMeterReadingDialog(*c.findAncestorState<StateBase>(), truckRow);
+              return base::readyFuture();
+            });
             t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("meter-save"))); }, "the dialog");
             return t_;
           },

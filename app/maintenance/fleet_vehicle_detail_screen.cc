@@ -270,7 +270,7 @@ class DetailState : public State<FleetVehicleDetailScreen> {
         loading_ = false;
       });
       if (vehicle->meterReminderDue()) {
-        co_await showFleetMeterReadingDialog(context(), *vehicle);
+        co_await showFleetMeterReadingDialog(*this, *vehicle);
         if (auto fresh = co_await FleetVehicleService::instance().getById(vehicle->id()))
           setState([&] { vehicle_ = std::move(fresh); });
       }
@@ -525,7 +525,7 @@ class DetailState : public State<FleetVehicleDetailScreen> {
   Task<> _meterReading() {
     if (!vehicle_) co_return;
     const bool stamped = co_await _attempt("Could not save reading: ",
-                                           showFleetMeterReadingDialog(context(), *vehicle_));
+                                           showFleetMeterReadingDialog(*this, *vehicle_).future());
     (void)stamped;
     co_await _load();
   }

@@ -42,9 +42,8 @@ const IconData kCar{0xe531}, kTrailer{0xe642}, kTruck{0xe558};
 
 }  // namespace
 
-base::Future<void> showFleetMeterReadingDialog(BuildContext& context, FleetVehiclesRow vehicle) {
+Task<> showFleetMeterReadingDialog(StateBase& page, FleetVehiclesRow vehicle) {
   co_await FleetVehicleService::instance().markMeterPromptShown(vehicle.id());
-  if (!context.mounted()) co_return;
   const bool askMileage = vehicle.meterReminderMileage() || !vehicle.meterReminderEngineHours();
   const bool askHours = vehicle.meterReminderEngineHours();
   auto mileage = TextEditingController::create();
@@ -56,8 +55,10 @@ base::Future<void> showFleetMeterReadingDialog(BuildContext& context, FleetVehic
   prompt += ".";
 
   GlobalKey<FormState> form;
+  const std::string title = "Meter reading · " + vehicle.displayLabel();
+  // By value: the page going away ends this task while the dialog may still be up.
   const auto answer = co_await showDialog<bool>(
-      context, {.builder = [&](BuildContext& d) {
+      page.context(), {.builder = [=](BuildContext& d) {
         BuildContext* ctx = &d;
         std::vector<Widget> rows{Text(prompt)};
         // Miles that are no whole number keep the dialog open with the reason under the field.
@@ -69,7 +70,7 @@ base::Future<void> showFleetMeterReadingDialog(BuildContext& context, FleetVehic
                                     .controller = hours,
                                     .decoration = {.labelText = "Engine hours"}}));
         return AlertDialog(
-            {.title = Text("Meter reading · " + vehicle.displayLabel()),
+            {.title = Text(title),
              .content = Form({.key = form,
                               .child = Column({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                                .mainAxisSize = MainAxisSize::min,
@@ -87,14 +88,14 @@ base::Future<void> showFleetMeterReadingDialog(BuildContext& context, FleetVehic
                                            },
                                        .child = Text("Save")})}});
       }});
-  if (!answer.value_or(false) || !context.mounted()) co_return;
+  if (!answer.value_or(false)) co_return;
   const auto typedMiles = readNumber(mileage->text(), NumberKind::integer);
   const auto miles = askMileage && typedMiles
                          ? std::optional<std::int64_t>(static_cast<std::int64_t>(*typedMiles))
                          : std::nullopt;
   const auto engine = askHours ? fleet_text::decimalNumber(hours->text()) : std::nullopt;
   if (askMileage && !miles) {
-    snack(context, "Mileage is required.");
+    snack(page.context(), "Mileage is required.");
     co_return;
   }
   std::string failure;
@@ -103,7 +104,8 @@ base::Future<void> showFleetMeterReadingDialog(BuildContext& context, FleetVehic
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  snack(context, failure.empty() ? "Meter reading saved." : "Could not save reading: " + failure);
+  snack(page.context(),
+        failure.empty() ? "Meter reading saved." : "Could not save reading: " + failure);
 }
 
 namespace {
@@ -215,7 +217,7 @@ class FleetVehiclesTabState : public State<FleetVehiclesTab> {
       for (const FleetVehiclesRow& v : prompted) {
         if (!v.meterReminderDue()) continue;
         if (!mounted()) co_return;
-        co_await showFleetMeterReadingDialog(context(), v);
+        co_await showFleetMeterReadingDialog(*this, v);
       }
     } catch (...) {
       failure = std::current_exception();

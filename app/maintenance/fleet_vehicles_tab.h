@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/backend/supabase/database/tables/all_tables.h"
-#include "base/future.h"
+#include "engine/core/task.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -18,7 +18,8 @@ class FleetVehiclesTab : public ui::StatefulWidget {
 };
 
 // Stamps the prompt time, then asks for the odometer and/or engine hours the reminder wants and
-// records them. A failed stamp reaches the caller; a failed save is told in a snack bar.
-base::Future<void> showFleetMeterReadingDialog(ui::BuildContext& context, FleetVehiclesRow vehicle);
+// records them. A failed stamp reaches the caller; a failed save is told in a snack bar. A task of
+// the page it is asked from: it goes no further once that page is gone.
+ui::Task<> showFleetMeterReadingDialog(ui::StateBase& page, FleetVehiclesRow vehicle);
 
 }  // namespace app

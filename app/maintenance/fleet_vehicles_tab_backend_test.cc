@@ -152,6 +152,25 @@ TEST_F(FleetTabTest, DueRemindersArePromptedInTurnAndLeavingStopsThem) {
   }
 }
 
+// The prompt outlives the tab it was asked from: saved then, it used to read the gone tab.
+TEST_F(FleetTabTest, APromptSavedAfterLeavingTheTabRecordsNothing) {
+  const auto id = vehicle({{"meter_reminder_enabled", true}, {"mileage", 100}});
+  const FleetVehiclesRow row = loaded(id);
+  WidgetTester t;
+  pumpTab(t);
+  t.pumpUntil([&] { return prompting(t, row); }, "the prompt");
+  leaveTab();
+  t.pump();
+  t.enterText(keyed("meter-mileage"), "250");
+  t.tap(keyed("meter-save"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(prompting(t, row));
+  EXPECT_EQ(t.snackBarText(), "");
+  const Json stored = vehicleRow(id);
+  EXPECT_TRUE(stored["last_meter_recorded_at"].is_null());
+  EXPECT_EQ(stored["mileage"], 100);
+}
+
 TEST_F(FleetTabTest, AFailedFirstLoadShowsTheEmptyStateAndTheFailure) {
   vehicle({{"make", "Ford"}});
   dropOrganization();
@@ -170,7 +189,11 @@ class MeterDialogTest : public testing::FleetScreensTest {
 
   void open(WidgetTester& t, std::int64_t id) {
     const FleetVehiclesRow row = loaded(id);
-    pumpOpener(t, [row](BuildContext& c) { return showFleetMeterReadingDialog(c, row); });
+    // A task of the page around the button, left to it as the app's pages leave theirs.
+    pumpOpener(t, [row](BuildContext& c) {
+      (void)showFleetMeterReadingDialog(*c.findAncestorState<StateBase>(), row);
+      return base::readyFuture();
+    });
     t.pumpUntil([&] { return t.exists(keyed("meter-save")); }, "the dialog");
   }
 };

@@ -5,6 +5,7 @@
 
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/auth/secrets.h"
+#include "backend/server/core/http.h"
 #include "backend/server/core/public_address.h"
 #include "backend/server/functions/stripe_stand_in.h"
 
@@ -26,16 +27,10 @@ std::string dollars(const base::Json& amount) {
   return text;
 }
 
-// The form's "choice" ("pay" or "cancel"); its values need no decoding.
+// The form's "choice" ("pay" or "cancel").
 std::string choiceOf(const std::string& form) {
-  size_t start = 0;
-  while (start <= form.size()) {
-    size_t end = form.find('&', start);
-    if (end == std::string::npos) end = form.size();
-    const std::string pair = form.substr(start, end - start);
-    if (pair.starts_with("choice=")) return pair.substr(7);
-    start = end + 1;
-  }
+  for (const auto& [name, value] : parseQueryString(form))
+    if (name == "choice") return value;
   return "";
 }
 

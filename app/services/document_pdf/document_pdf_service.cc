@@ -357,8 +357,10 @@ base::Future<pdf::Bytes> DocumentPdfService::generateInvoicePdf(
   if (!found) throw std::logic_error(kInvoiceNotFound);
   const InvoicesRow invoice = *found;
   const auto items = co_await invoices.getItemsForInvoice(invoiceId);
-  const Money paid = co_await invoices.getTotalPaidForInvoice(invoiceId);
-  const Money balance = co_await invoices.getBalanceForInvoice(invoiceId);
+  // The paid figure and the balance from the invoice in hand and one read of its payments.
+  const auto sums = InvoiceService::sumPayments(co_await invoices.getPaymentsForInvoice(invoiceId));
+  const Money paid = sums.paid;
+  const Money balance = InvoiceService::balanceOf(found, sums);
   const auto client = co_await loadClient(invoice.clientId());
   const VehicleContext context = co_await _resolveInvoiceVehicleContext(invoice);
   const Letterhead letterhead = co_await loadLetterhead();

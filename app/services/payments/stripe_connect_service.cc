@@ -145,7 +145,8 @@ base::Future<std::optional<std::string>> StripeConnectService::ensureInvoicePayU
     auto& invoices = InvoiceService::instance();
     const auto invoice = co_await invoices.getInvoice(invoiceId);
     if (!invoice) co_return std::nullopt;
-    const Money balance = co_await invoices.getBalanceForInvoice(invoiceId);
+    const Money balance = InvoiceService::balanceOf(
+        invoice, InvoiceService::sumPayments(co_await invoices.getPaymentsForInvoice(invoiceId)));
     if (balance.isZero() || balance.isNegative()) co_return std::nullopt;
 
     const auto stored = invoice->stripePayToken();

@@ -12,13 +12,13 @@
 #include "app/marketing/marketing_screen_test.h"
 #include "app/marketing/service_catalog_screen.h"
 #include "app/services/marketing/service_catalog_service.h"
+#include "app/services/testing/stored_number.h"
 #include "engine/testing/form_sweep.h"
 
 namespace app {
 namespace {
 
 using namespace ui;
-using base::Json;
 using supabase::testing::wait;
 using testing::keyed;
 using ui::testing::SavedNumber;
@@ -63,11 +63,7 @@ class MarketingFormsSweepTest : public testing::MarketingScreenTest {
     };
   }
   std::optional<SavedNumber> storedNumber(const std::string& query) {
-    const Json rows = sql(query, {org_});
-    if (rows.empty()) return std::nullopt;
-    const Json v = rows.at(0).value("v", Json());
-    return SavedNumber{v.is_string() ? std::optional(std::stod(v.get<std::string>()))
-                                     : std::nullopt};
+    return testing::storedNumber(sql(query, {org_}));
   }
 };
 

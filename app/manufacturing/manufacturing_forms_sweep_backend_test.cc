@@ -18,6 +18,7 @@
 #include "app/services/returns/rma_service.h"
 #include "app/services/rfq/rfq_service.h"
 #include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/stored_number.h"
 #include "app/wexloom/nav/router_test_support.h"
 #include "engine/testing/form_sweep.h"
 
@@ -73,11 +74,7 @@ class ManufacturingFormsSweepTest : public app::testing::OwnerBackendTest {
   }
   std::optional<SavedNumber> number(const std::string& statement,
                                     const std::vector<std::string>& args) {
-    const auto rows = sql(statement, args);
-    if (rows.empty()) return std::nullopt;
-    const auto& v = rows.at(0).at("v");
-    if (v.is_null()) return SavedNumber{};
-    return SavedNumber{std::stod(v.get<std::string>())};
+    return app::testing::storedNumber(sql(statement, args));
   }
 
   std::unique_ptr<RouterHarness> harness_;

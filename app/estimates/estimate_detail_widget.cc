@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "app/widgets/host_vehicle_quote_card.h"
 #include "app/widgets/job_photo_section.h"
 #include "app/widgets/signature_pad.h"
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "engine/core/media_query.h"
 #include "engine/core/task.h"
@@ -168,18 +170,7 @@ class EstimateDetailState : public State<EstimateDetailWidget> {
         auto estimateRead = services_.getEstimate(estimateId);
         auto itemsRead = services_.getItems(estimateId);
         auto linkRead = services_.ensureLinkedJob(estimateId);
-        // Each is awaited, so none is left running when another fails.
-        std::exception_ptr failure;
-        try {
-          estimate = co_await estimateRead;
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        try {
-          items = co_await itemsRead;
-        } catch (...) {
-          if (!failure) failure = std::current_exception();
-        }
+        // Awaited before the reads, so it is not left running when one of them fails.
         try {
           linked = co_await linkRead;
         } catch (...) {
@@ -187,7 +178,8 @@ class EstimateDetailState : public State<EstimateDetailWidget> {
           base::debugConsole("EstimateDetailWidget._load: " +
                              base::describeError(std::current_exception()));
         }
-        if (failure) std::rethrow_exception(failure);
+        std::tie(estimate, items) =
+            co_await base::whenAll(std::move(estimateRead), std::move(itemsRead));
         if (!estimate) linked.reset();
       }
       if (!mounted()) co_return;

@@ -131,8 +131,10 @@ base::Future<bool> AuthService::openOnKeptContext(std::string userId) {
 base::Future<void> AuthService::keepContext(std::string userId) {
   try {
     auto store = co_await prefs::Preferences::getInstance();
+    // A write syncs the file on the main thread, and most loads keep what is kept already (the
+    // refresh behind every signed-in start): only a change is written.
     if (!organizationContext_) {
-      co_await store->remove(kKeptContextKey);
+      if (store->containsKey(kKeptContextKey)) co_await store->remove(kKeptContextKey);
       co_return;
     }
     const auto orNull = [](const std::optional<std::string>& t) {
@@ -143,7 +145,14 @@ base::Future<void> AuthService::keepContext(std::string userId) {
                              {"organization_name", orNull(organizationContext_->organizationName)},
                              {"role", orNull(organizationContext_->role)},
                              {"needs_onboarding", needsOnboarding_}};
-    co_await store->setString(kKeptContextKey, kept.dump());
+    const std::string text = kept.dump();
+    std::optional<std::string> stored;
+    try {
+      stored = store->getString(kKeptContextKey);
+    } catch (const prefs::PreferenceTypeError&) {
+      // Not text: written over below.
+    }
+    if (stored != text) co_await store->setString(kKeptContextKey, text);
   } catch (const std::exception& e) {
     base::debugConsole(std::string("AuthService: org context not kept: ") + e.what());
   }

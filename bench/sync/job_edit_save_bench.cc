@@ -128,8 +128,8 @@ Figures measure(const std::string& column, bool withResources) {
     *requests = 0;
     const int before = forwarder.accepted();
     if (withResources) {
-      const auto carried = wait(
-          app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1", {{workstation}, {}}));
+      const auto carried =
+          wait(app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1", {{workstation}, {}}));
       if (carried.state == app::CarriedResources::State::kNotCarried)
         wait(app::CapacityService::replaceResourceRequirements(ctx, jobId, {workstation}));
     } else {

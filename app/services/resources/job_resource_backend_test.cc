@@ -358,12 +358,22 @@ TEST_F(JobResourcesTest, APushCarryingTheListIsOneRequest) {
     std::vector<std::string> requirements, trucks;
     std::size_t requests;
   } cases[] = {
-      {"a new job", {bay1_, truck7_, ann_}, false, false, {s(bay1_.id) + "/-/1"},
-       {s(truck7_.id)}, 1},
+      {"a new job",
+       {bay1_, truck7_, ann_},
+       false,
+       false,
+       {s(bay1_.id) + "/-/1"},
+       {s(truck7_.id)},
+       1},
       {"an edit", {bay2_}, false, false, {s(bay2_.id) + "/-/1"}, {}, 1},
       {"a list the backend refuses", {bay1_, gone}, false, true, {s(bay2_.id) + "/-/1"}, {}, 1},
-      {"a backend without the call", {drill_, truck7_}, true, false, {s(drill_.id) + "/-/1"},
-       {s(truck7_.id)}, 0},
+      {"a backend without the call",
+       {drill_, truck7_},
+       true,
+       false,
+       {s(drill_.id) + "/-/1"},
+       {s(truck7_.id)},
+       0},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -375,12 +385,13 @@ TEST_F(JobResourcesTest, APushCarryingTheListIsOneRequest) {
             "assigned_resources_pending = 1, synced = 0 WHERE job_Id = 'J-1'",
             {title, QuickPickResources::encodeList(c.list).value()})
         .get();
-    proxy_->intercept = [&c](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    proxy_->intercept =
+        [&c](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
       if (!c.withoutTheCall || r.target.rfind("/rest/v1/rpc/push_job_edit_with_resources", 0) != 0)
         return std::nullopt;
-      return testing::ProxyAnswer{
-          404, R"({"code":"PGRST202","message":"Could not find the function )"
-               R"(public.push_job_edit_with_resources in the schema cache"})"};
+      return testing::ProxyAnswer{404,
+                                  R"({"code":"PGRST202","message":"Could not find the function )"
+                                  R"(public.push_job_edit_with_resources in the schema cache"})"};
     };
     http::testing::ClientRounds rounds;
     const std::exception_ptr failure = wait(service_->pushJobWith("J-1", c.list));
@@ -389,9 +400,8 @@ TEST_F(JobResourcesTest, APushCarryingTheListIsOneRequest) {
       EXPECT_EQ(rounds.requests(), c.requests);
       EXPECT_EQ(rounds.rounds(), 1);
     }
-    const Json job =
-        sql("select id, title from public.jobs where organization_id = $1 and job_id = 'J-1'",
-            {org_});
+    const Json job = sql(
+        "select id, title from public.jobs where organization_id = $1 and job_id = 'J-1'", {org_});
     ASSERT_EQ(job.size(), 1u);
     EXPECT_EQ(job[0]["title"], title) << "the job's write stands";
     const auto jobId = idOf(job);

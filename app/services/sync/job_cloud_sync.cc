@@ -388,8 +388,9 @@ base::Future<void> JobCloudSync::pushLocalJobByBusinessId(SyncContext ctx, std::
   co_await pushRow(ctx, co_await localJobRow(ctx, jobId), std::nullopt);
 }
 
-base::Future<CarriedResources> JobCloudSync::pushLocalJobByBusinessId(
-    SyncContext ctx, std::string jobId, JobPushResources resources) {
+base::Future<CarriedResources> JobCloudSync::pushLocalJobByBusinessId(SyncContext ctx,
+                                                                      std::string jobId,
+                                                                      JobPushResources resources) {
   co_return co_await pushRow(ctx, co_await localJobRow(ctx, jobId), std::move(resources));
 }
 
@@ -438,8 +439,8 @@ base::Future<CarriedResources> JobCloudSync::pushRow(SyncContext ctx, sqlite::Ro
         const auto edited = SyncShadow::changedColumns(mirror, row, shadow);
         // The client's id is the backend's to fill in.
         const std::optional<OneCall> oneCall =
-            co_await pushInOneCall(ctx, _jobPayload(row, businessId, 0, org), edited, clientId,
-                                   org, businessId, resources);
+            co_await pushInOneCall(ctx, _jobPayload(row, businessId, 0, org), edited, clientId, org,
+                                   businessId, resources);
         if (oneCall) *carried = oneCall->carried;
 
         UpsertResult landed;

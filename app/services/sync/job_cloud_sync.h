@@ -56,8 +56,7 @@ class JobCloudSync {
   static base::Future<void> pushLocalJobByBusinessId(SyncContext ctx, std::string jobId);
   // The same push carrying the job's resources where the backend takes them along; the push's
   // failures reach the caller, the resources' are answered.
-  static base::Future<CarriedResources> pushLocalJobByBusinessId(SyncContext ctx,
-                                                                 std::string jobId,
+  static base::Future<CarriedResources> pushLocalJobByBusinessId(SyncContext ctx, std::string jobId,
                                                                  JobPushResources resources);
   // Pushes one local row; every failure reaches the caller. Pushes of one job run one at a time.
   static base::Future<bool> pushLocalJobRow(SyncContext ctx, sqlite::Row row);

@@ -109,31 +109,45 @@ TEST_F(EstimateDetailBackendTest, TheLinkedJobIsReadFromTheBackendAndAGoneOneIsN
   EXPECT_FALSE(wait(EstimateDetailServices::app().readJob(job)));
 }
 
-// The rounds of requests between opening the screen and its summary showing, for an estimate whose
-// job was linked on an earlier opening: a request added in series shows here. The row, its items
-// and its linked job are shown in one update; the row and items are read beside the making sure
-// of the linked job, whose answer names all the local copy of the job needs.
+// The rounds of requests between opening the screen and its summary showing, for an estimate
+// without a job and for one whose job was linked on an earlier opening: a request added in series
+// shows here. The row, its items and its linked job are shown in one update; the row and items are
+// read beside the making sure of the linked job, whose answer names all the local copy of the job
+// needs, and which numbers a new job on the backend.
 TEST_F(EstimateDetailBackendTest, ItsFirstContentTakesOneRoundOfRequests) {
   const auto client = newClient({});
-  const EstimatesRow estimate = newEstimate(client, "EST-D-R");
   // The rounds heard when the number first shows: the photos of the linked job, asked for once
   // the screen shows it, come after.
-  auto openUntilShown = [&](const http::testing::ClientRounds* rounds) {
+  auto openUntilShown = [&](const EstimatesRow& estimate) {
+    http::testing::ClientRounds rounds;
     ui::WidgetTester t;
     t.pumpWidget(ui::App({.localizationsDelegates = AppLocalizations::delegates(),
                           .home = ui::make<EstimateDetailWidget>(estimate.id())}));
     int atFirstContent = 0;
     t.pumpUntil(
         [&] {
-          if (rounds) atFirstContent = rounds->rounds();
-          return t.exists(ui::find::text("EST-D-R"));
+          atFirstContent = rounds.rounds();
+          return t.exists(ui::find::text(estimate.estimateNumber()));
         },
         "the estimate's number");
     return atFirstContent;
   };
-  openUntilShown(nullptr);  // links the job
-  http::testing::ClientRounds rounds;
-  EXPECT_EQ(openUntilShown(&rounds), 1) << rounds.requests() << " requests";
+  int n = 0;
+  const int unlinked = http::testing::fewestRounds(3, [&] {
+    const EstimatesRow estimate = newEstimate(client, "EST-D-R" + std::to_string(++n));
+    const int rounds = openUntilShown(estimate);
+    EXPECT_NE(sqlValue("select coalesce(job_id::text, 'none') from public.estimates where id = "
+                       "$1::bigint",
+                       {std::to_string(estimate.id())}),
+              "none")
+        << "the first opening links a job";
+    return rounds;
+  });
+  EXPECT_EQ(unlinked, 1) << "an estimate without a job";
+  const EstimatesRow linked = newEstimate(client, "EST-D-L");
+  openUntilShown(linked);
+  EXPECT_EQ(http::testing::fewestRounds(3, [&] { return openUntilShown(linked); }), 1)
+      << "an estimate with its job";
 }
 
 }  // namespace

@@ -13,8 +13,6 @@
 #include "app/services/resources/job_resource_service.h"
 #include "app/services/settings/quick_pick_service.h"
 #include "app/services/sync/job_auto_sync_service.h"
-#include "app/services/sync/job_cloud_sync.h"
-#include "app/services/sync/sync_context.h"
 #include "app/utils/text_format.h"
 
 namespace app {
@@ -150,9 +148,11 @@ base::Future<JobSheetSaveOutcome> saveJobSheet(JobSheetSaveRequest request) {
     if (!AuthService::instance().currentUser()) {
       JobAutoSyncService::instance().requestSync(true, true);
     } else {
-      std::exception_ptr pushError;
+      // The resources ride along with the push, so the save waits one round trip.
+      std::exception_ptr pushError, resourcesError;
       try {
-        co_await JobCloudSync::pushLocalJobByBusinessId(co_await SyncContext::current(), jobId);
+        resourcesError = co_await JobResourceService::instance().pushJobWith(
+            jobId, jobSheetResources(request.record));
       } catch (...) {
         pushError = std::current_exception();
       }
@@ -160,14 +160,9 @@ base::Future<JobSheetSaveOutcome> saveJobSheet(JobSheetSaveRequest request) {
         AppLogger::warn(kTag, "Supabase push deferred", errorText(pushError));
         JobAutoSyncService::instance().requestSync(true, true);
         outcome.message = kSavedOnDevice;
-      } else {
-        try {
-          co_await JobResourceService::instance().syncToCloud(jobId,
-                                                              jobSheetResources(request.record));
-        } catch (...) {
-          AppLogger::warn(kTag, "Work station assignment will retry when the job is opened",
-                          errorText(std::current_exception()));
-        }
+      } else if (resourcesError) {
+        AppLogger::warn(kTag, "Work station assignment will retry when the job is opened",
+                        errorText(resourcesError));
       }
     }
   }

@@ -1,6 +1,6 @@
 // Twenty edits of one job saved in a row against the local backend: a note edited and pushed as
 // the job page's notes card pushes it, and a title edited and saved as the job sheet saves it
-// from the job page (the push, then the job's workstation requirement replaced). Not timed:
+// from the job page (the push carrying the job's workstation requirement). Not timed:
 // counted, for the figure that holds on any network. A save awaits each of its requests before
 // the next, so its round trips are its requests plus two for every connection it opened (the TCP
 // and the TLS handshakes a hosted backend costs); the baseline is one round trip a save. The
@@ -127,9 +127,14 @@ Figures measure(const std::string& column, bool withResources) {
         {"Edit " + std::to_string(i)}));
     *requests = 0;
     const int before = forwarder.accepted();
-    wait(app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1"));
-    if (withResources)
-      wait(app::CapacityService::replaceResourceRequirements(ctx, jobId, {workstation}));
+    if (withResources) {
+      const auto carried =
+          wait(app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1", {{workstation}, {}}));
+      if (carried.state == app::CarriedResources::State::kNotCarried)
+        wait(app::CapacityService::replaceResourceRequirements(ctx, jobId, {workstation}));
+    } else {
+      wait(app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1"));
+    }
     total.requests += *requests;
     total.connections += forwarder.accepted() - before;
   }

@@ -357,13 +357,30 @@ base::Future<EstimatesRow> EstimateService::duplicateEstimate(std::int64_t estim
 
 base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinkedEstimateJob(
     std::int64_t estimateId) {
-  // A linked estimate needs no number: the first call makes sure of its job. Only when the
-  // backend says a number is needed is one suggested and the job made with it. The job's texts
-  // and client are taken under the lock.
+  // One call makes sure of the job: a linked estimate's, or a new one the backend numbers beside
+  // the device's own numbers, raising the next number. A backend without that call is asked
+  // whether a number is needed, and only then is one suggested here. The job's texts and client
+  // are taken under the lock.
   std::string suggested;
-  base::Json reply = co_await SupaLoom::client()->rpc(
-      "ensure_estimate_job_when_numbered",
-      base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}});
+  bool numberedThere = true;
+  const std::vector<std::string> deviceIds = co_await JobIdService::instance().localJobIds();
+  base::Json reply;
+  std::exception_ptr missing;
+  try {
+    reply = co_await SupaLoom::client()->rpc(
+        "ensure_estimate_job_numbering",
+        base::Json{{"p_estimate_id", estimateId}, {"p_device_job_ids", deviceIds}});
+  } catch (...) {
+    missing = std::current_exception();
+  }
+  if (missing) {
+    if (base::describeError(missing).find("Could not find the function") == std::string::npos)
+      std::rethrow_exception(missing);
+    numberedThere = false;
+    reply = co_await SupaLoom::client()->rpc(
+        "ensure_estimate_job_when_numbered",
+        base::Json{{"p_estimate_id", estimateId}, {"p_job_id", suggested}});
+  }
   if (!reply.is_object()) co_return std::nullopt;
   const base::Json client = reply.value("client_id", base::Json());
   const std::int64_t clientId = client.is_number_integer() ? client.get<std::int64_t>() : 0;
@@ -377,7 +394,7 @@ base::Future<std::optional<EstimateJobConversion>> EstimateService::ensureLinked
   if (!answer) co_return std::nullopt;
   const JobsRow& job = answer->job;
   const std::string jobId = job.jobId().empty() ? suggested : job.jobId();
-  if (answer->created) {
+  if (answer->created && !numberedThere) {
     co_await afterCommit("EstimateService.ensureLinkedEstimateJob",
                          [&] { return JobIdService::instance().recordAllocatedJobId(jobId); });
   }

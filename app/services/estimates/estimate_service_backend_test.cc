@@ -447,6 +447,47 @@ TEST_F(EstimateServiceBackendTest, TheLinkedJobIsMadeOnceAndMirroredOnTheDevice)
             "1");
 }
 
+// A new linked job is numbered as the device numbers a job: the organization's prefix and width,
+// above its next number and every number in use, on the backend or only on the device; the next
+// number is raised past it.
+TEST_F(EstimateServiceBackendTest, ANewLinkedJobIsNumberedAboveEveryNumberInUse) {
+  sql("update public.organizations set job_id_prefix = ' Q- ', job_id_pad_length = 4, "
+      "job_id_next_number = 3 where id = $1::uuid",
+      {orgId_});
+  struct Case {
+    const char* what;
+    std::vector<std::string> backend, device;
+    std::string number, next;
+  } cases[] = {
+      {"the next number", {}, {}, "Q-0003", "4"},
+      {"above the backend's", {"q-0007", "Q-12x", "R-0100"}, {}, "Q-0008", "9"},
+      {"above the device's", {}, {" Q-0020 ", "Q-"}, "Q-0021", "22"},
+      {"wider than the padding", {"Q-99999"}, {}, "Q-100000", "100001"},
+  };
+  CreateEstimateOptions options;
+  options.ensurePhotoJob = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& id : c.backend)
+      sql("insert into public.jobs (organization_id, job_id, title) values ($1::uuid, $2, 'x')",
+          {orgId_, id});
+    for (const auto& id : c.device)
+      wait(local_->db().insert("local_jobs", {{"job_id", id}, {"title", "x"}}));
+    const EstimatesRow e = create({line("Labor", 1, 90)}, options);
+    const auto linked = wait(EstimateService::instance().ensureLinkedEstimateJob(e.id()));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->jobId, c.number);
+    EXPECT_EQ(row("jobs", linked->jobRowId).at("job_id"), c.number);
+    EXPECT_EQ(sql("select job_id_next_number::text as n from public.organizations where id = "
+                  "$1::uuid",
+                  {orgId_})
+                  .at(0)
+                  .at("n"),
+              c.next);
+    EXPECT_EQ(localJob(c.number).size(), 1u);
+  }
+}
+
 TEST_F(EstimateServiceBackendTest, ATakenJobIdGivesTheNext) {
   CreateEstimateOptions options;
   options.ensurePhotoJob = false;

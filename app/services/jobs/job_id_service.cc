@@ -153,20 +153,16 @@ base::Future<JobIdSettings> JobIdService::getSettings(bool refresh) {
   co_return settings;
 }
 
-base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string prefix) {
-  auto reached = co_await reachable(context_, "Local job ID scan failed");
-  if (!reached) co_return 0;
-  SyncContext& ctx = *reached;
-  std::int64_t highest = 0;
-  auto keep = [&](const std::string& id) {
-    if (auto n = parseSequence(id, prefix)) highest = std::max(highest, *n);
-  };
+namespace {
+
+base::Future<std::vector<std::string>> localJobIdsOf(SyncContext ctx) {
+  std::vector<std::string> ids;
   bool scanned = false;
   try {
     for (const auto& row :
          co_await ctx.db->rawQuery("SELECT COALESCE(job_id, job_Id) AS business_id FROM local_jobs "
                                    "WHERE COALESCE(job_id, job_Id) IS NOT NULL"))
-      keep(textOf(row["business_id"]));
+      ids.push_back(textOf(row["business_id"]));
     scanned = true;
   } catch (...) {
     // An older table without job_Id: the one spelling alone.
@@ -175,12 +171,34 @@ base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string pr
     try {
       for (const auto& row : co_await ctx.db->rawQuery(
                "SELECT job_id AS business_id FROM local_jobs WHERE job_id IS NOT NULL"))
-        keep(textOf(row["business_id"]));
+        ids.push_back(textOf(row["business_id"]));
     } catch (...) {
       AppLogger::warn(kTag, "Local job ID scan failed",
                       base::describeError(std::current_exception()));
     }
   }
+  co_return ids;
+}
+
+}  // namespace
+
+base::Future<std::vector<std::string>> JobIdService::localJobIds() {
+  auto reached = co_await reachable(context_, "Local job ID scan failed");
+  if (!reached) co_return std::vector<std::string>{};
+  auto ids = co_await localJobIdsOf(*reached);
+  for (auto& id : ids) id = trimmed(id);
+  co_return ids;
+}
+
+base::Future<std::int64_t> JobIdService::_highestMatchingSequence(std::string prefix) {
+  auto reached = co_await reachable(context_, "Local job ID scan failed");
+  if (!reached) co_return 0;
+  SyncContext& ctx = *reached;
+  std::int64_t highest = 0;
+  auto keep = [&](const std::string& id) {
+    if (auto n = parseSequence(id, prefix)) highest = std::max(highest, *n);
+  };
+  for (const auto& id : co_await localJobIdsOf(ctx)) keep(id);
   const auto org = organizationOf(ctx);
   if (!org || !signedIn(ctx)) co_return highest;
   try {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/services/sync/sync_context.h"
 #include "base/future.h"
@@ -35,6 +36,8 @@ class JobIdService {
   base::Future<JobIdSettings> getSettings(bool refresh = false);
   // The first free id above every id in use and below the next number.
   base::Future<std::string> suggestNextJobId();
+  // The business ids of the device's jobs, trimmed: numbers the backend may not hold yet.
+  base::Future<std::vector<std::string>> localJobIds();
   // A local job of any organization, or a backend job of the current one, has the id.
   base::Future<bool> isJobIdTaken(std::string jobId);
   // Raises the organization's next number past the id's sequence, never lowering it. Failures

@@ -11,6 +11,7 @@
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/resources/job_resource_service.h"
 #include "app/services/settings/quick_pick_service.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace app {
 
@@ -331,6 +332,84 @@ TEST_F(JobResourcesTest, AnUnsentChangeGoesUpBeforeTheBackendIsRead) {
   wait(service_->writeLocal("J-1", {bay1_}, /*markUnsynced=*/true));
   wait(service_->syncToCloud("J-1", {bay2_}));
   EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(1));
+}
+
+// The sheet's save of an edited job and its list: the push carries the list, so the save is one
+// request. A list the backend refuses leaves the job's write standing and the list marked; a
+// backend without the carrying call gets the list after the push, as before.
+TEST_F(JobResourcesTest, APushCarryingTheListIsOneRequest) {
+  sql("insert into public.clients (organization_id, client_id, first_name) "
+      "values ($1, 'C-1', 'Ann')",
+      {org_});
+  device_->db()
+      .insert("local_jobs", {{"job_Id", "J-1"},
+                             {"client_id", "C-1"},
+                             {"title", "Lift"},
+                             {"status", "open"},
+                             {"organization_id", org_},
+                             {"synced", 0}})
+      .get();
+  const AssignedResource gone{999'999'999, "Gone", "workstation"};
+  struct Case {
+    const char* what;
+    List list;
+    bool withoutTheCall;
+    bool refused;
+    std::vector<std::string> requirements, trucks;
+    std::size_t requests;
+  } cases[] = {
+      {"a new job",
+       {bay1_, truck7_, ann_},
+       false,
+       false,
+       {s(bay1_.id) + "/-/1"},
+       {s(truck7_.id)},
+       1},
+      {"an edit", {bay2_}, false, false, {s(bay2_.id) + "/-/1"}, {}, 1},
+      {"a list the backend refuses", {bay1_, gone}, false, true, {s(bay2_.id) + "/-/1"}, {}, 1},
+      {"a backend without the call",
+       {drill_, truck7_},
+       true,
+       false,
+       {s(drill_.id) + "/-/1"},
+       {s(truck7_.id)},
+       0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string title = "Lift " + std::to_string(++n);
+    device_->db()
+        .rawUpdate(
+            "UPDATE local_jobs SET title = ?, assigned_resources = ?, "
+            "assigned_resources_pending = 1, synced = 0 WHERE job_Id = 'J-1'",
+            {title, QuickPickResources::encodeList(c.list).value()})
+        .get();
+    proxy_->intercept =
+        [&c](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+      if (!c.withoutTheCall || r.target.rfind("/rest/v1/rpc/push_job_edit_with_resources", 0) != 0)
+        return std::nullopt;
+      return testing::ProxyAnswer{404,
+                                  R"({"code":"PGRST202","message":"Could not find the function )"
+                                  R"(public.push_job_edit_with_resources in the schema cache"})"};
+    };
+    http::testing::ClientRounds rounds;
+    const std::exception_ptr failure = wait(service_->pushJobWith("J-1", c.list));
+    EXPECT_EQ(failure != nullptr, c.refused);
+    if (c.requests) {
+      EXPECT_EQ(rounds.requests(), c.requests);
+      EXPECT_EQ(rounds.rounds(), 1);
+    }
+    const Json job = sql(
+        "select id, title from public.jobs where organization_id = $1 and job_id = 'J-1'", {org_});
+    ASSERT_EQ(job.size(), 1u);
+    EXPECT_EQ(job[0]["title"], title) << "the job's write stands";
+    const auto jobId = idOf(job);
+    EXPECT_EQ(requirements(jobId), c.requirements);
+    EXPECT_EQ(truckRows(jobId), c.trucks);
+    EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(c.refused ? 1 : 0));
+  }
+  proxy_->intercept = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/services/materials/job_id_resolver.h"
 #include "app/services/resources/capacity_service.h"
 #include "app/services/settings/quick_pick_service.h"
+#include "app/services/sync/job_cloud_sync.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 
@@ -134,6 +135,35 @@ base::Future<void> JobResourceService::syncToCloud(std::string localJobId,
   // Without a backend row there is nothing to write; the next load sends the device copy.
   if (!jobId) co_return;
   co_await send(ctx, localJobId, *jobId, std::move(resources));
+}
+
+base::Future<std::exception_ptr> JobResourceService::pushJobWith(
+    std::string localJobId, std::vector<AssignedResource> resources) {
+  auto ctx = co_await context_();
+  JobPushResources carried{bookableIds(resources), {}};
+  for (const auto& t : trucksOf(resources)) carried.trucks.push_back(t.id);
+  const CarriedResources outcome =
+      co_await JobCloudSync::pushLocalJobByBusinessId(ctx, localJobId, std::move(carried));
+  std::exception_ptr failure;
+  try {
+    switch (outcome.state) {
+      case CarriedResources::State::kWritten:
+        try {
+          co_await clearPending(ctx, localJobId, resources);
+        } catch (...) {
+          base::debugConsole("JobResourceService.pushJobWith: " + errorText());
+        }
+        break;
+      case CarriedResources::State::kRefused:
+        throw std::runtime_error(outcome.failure);
+      case CarriedResources::State::kNotCarried:
+        co_await syncToCloud(localJobId, std::move(resources));
+        break;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return failure;
 }
 
 base::Future<bool> JobResourceService::send(SyncContext ctx, std::string localJobId,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ class JobResourceService {
   // Nothing without a backend job id. A failed requirement write reaches the caller; a failed
   // truck write is only printed. Clears the device's mark once the whole list is sent.
   base::Future<void> syncToCloud(std::string localJobId, std::vector<AssignedResource> resources);
+  // The job's push carrying the list: one call where the backend takes it along, else the push
+  // and then syncToCloud. The push's failure reaches the caller; the list's is returned (none:
+  // sent, or nothing to send it to).
+  base::Future<std::exception_ptr> pushJobWith(std::string localJobId,
+                                               std::vector<AssignedResource> resources);
   // Failures reach the caller; nothing without an organization.
   base::Future<void> replaceTrucks(std::int64_t jobId, std::vector<AssignedResource> trucks);
   base::Future<std::vector<AssignedResource>> trucksForJob(std::int64_t jobId);

@@ -1,6 +1,7 @@
 #include "app/services/sync/job_cloud_sync.h"
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "app/models/service_place.h"
@@ -194,7 +195,12 @@ base::Future<void> markLocalJob(SyncContext ctx, std::int64_t backendId, std::st
 struct OneCall {
   WriteResult write;
   base::Json notes;  // the notes the backend holds after the write; null: no row to read them from
+  CarriedResources carried;
 };
+
+bool isMissingFunction(const std::exception_ptr& e) {
+  return describe(e).find("Could not find the function") != std::string::npos;
+}
 
 // The client's lookups, the keyed write and the read of the notes, in one call the backend makes
 // as this user. None when the backend has no such call or wrote nothing: a client it found by
@@ -202,7 +208,8 @@ struct OneCall {
 base::Future<std::optional<OneCall>> pushInOneCall(SyncContext ctx, base::Json payload,
                                                    std::set<std::string> edited,
                                                    std::string clientId, std::string org,
-                                                   std::string businessId) {
+                                                   std::string businessId,
+                                                   std::optional<JobPushResources> resources) {
   base::Json updateKeys = base::Json::array();
   const base::Json update = updatePayload(payload, edited);
   for (auto& [k, v] : update.items()) updateKeys.push_back(k);
@@ -215,10 +222,27 @@ base::Future<std::optional<OneCall>> pushInOneCall(SyncContext ctx, base::Json p
                        {"p_update_keys", std::move(updateKeys)}};
   base::Json answer;
   std::exception_ptr failure;
-  try {
-    answer = co_await ctx.client->rpc("push_job_edit", std::move(params));
-  } catch (...) {
-    failure = std::current_exception();
+  if (resources) {
+    base::Json carrying = params;
+    carrying["p_resource_ids"] = resources->bookable;
+    carrying["p_truck_ids"] = resources->trucks;
+    try {
+      answer = co_await ctx.client->rpc("push_job_edit_with_resources", std::move(carrying));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // A backend that takes no resources along: the push alone, and they go their own way.
+    if (failure && isMissingFunction(failure)) {
+      failure = nullptr;
+      resources.reset();
+    }
+  }
+  if (!resources) {
+    try {
+      answer = co_await ctx.client->rpc("push_job_edit", std::move(params));
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
   if (failure) {
     if (JobCloudSync::_isMissingColumnError(describe(failure))) co_return std::nullopt;
@@ -244,6 +268,15 @@ base::Future<std::optional<OneCall>> pushInOneCall(SyncContext ctx, base::Json p
   out.write.sent =
       answer.value("inserted", false) ? std::move(payload) : updatePayload(payload, edited);
   out.notes = answer.value("notes", base::Json());
+  if (resources) {
+    const bool written = answer.value("resources_written", false);
+    out.carried.state =
+        written ? CarriedResources::State::kWritten : CarriedResources::State::kRefused;
+    if (!written) {
+      const base::Json why = answer.value("resources_error", base::Json());
+      out.carried.failure = why.is_string() ? why.get<std::string>() : why.dump();
+    }
+  }
   co_return out;
 }
 
@@ -340,19 +373,41 @@ base::Json JobCloudSync::_jobPayload(const sqlite::Row& row, const std::string& 
   return p;
 }
 
-base::Future<void> JobCloudSync::pushLocalJobByBusinessId(SyncContext ctx, std::string jobId) {
+namespace {
+
+base::Future<sqlite::Row> localJobRow(SyncContext ctx, std::string jobId) {
   auto rows = co_await ctx.db->rawQuery(
       "SELECT * FROM local_jobs WHERE job_Id = ? OR job_id = ? LIMIT 1", {jobId, jobId});
   if (rows.empty()) throw std::runtime_error("No local job " + jobId);
-  co_await pushLocalJobRow(ctx, rows.front());
+  co_return rows.front();
+}
+
+}  // namespace
+
+base::Future<void> JobCloudSync::pushLocalJobByBusinessId(SyncContext ctx, std::string jobId) {
+  co_await pushRow(ctx, co_await localJobRow(ctx, jobId), std::nullopt);
+}
+
+base::Future<CarriedResources> JobCloudSync::pushLocalJobByBusinessId(SyncContext ctx,
+                                                                      std::string jobId,
+                                                                      JobPushResources resources) {
+  co_return co_await pushRow(ctx, co_await localJobRow(ctx, jobId), std::move(resources));
 }
 
 base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row given) {
+  co_await pushRow(std::move(ctx), std::move(given), std::nullopt);
+  co_return true;
+}
+
+base::Future<CarriedResources> JobCloudSync::pushRow(SyncContext ctx, sqlite::Row given,
+                                                     std::optional<JobPushResources> resources) {
   const std::string businessId = localJobBusinessId(given);
   if (businessId.empty()) throw std::runtime_error("Local job is missing job_id");
   co_await SyncShadow::ensureTable(*ctx.db);
+  auto carried = std::make_shared<CarriedResources>();
   co_await RowQueue::instance().run(
-      ctx.db->path() + "\n" + businessId, [ctx, businessId]() -> base::Future<void> {
+      ctx.db->path() + "\n" + businessId,
+      [ctx, businessId, resources, carried]() -> base::Future<void> {
         // The row as it is now: a push that waited its turn sends the latest edit.
         auto fresh = co_await ctx.db->rawQuery(
             "SELECT * FROM local_jobs WHERE job_Id = ? OR job_id = ? LIMIT 1",
@@ -383,8 +438,10 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
         const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, businessId);
         const auto edited = SyncShadow::changedColumns(mirror, row, shadow);
         // The client's id is the backend's to fill in.
-        const std::optional<OneCall> oneCall = co_await pushInOneCall(
-            ctx, _jobPayload(row, businessId, 0, org), edited, clientId, org, businessId);
+        const std::optional<OneCall> oneCall =
+            co_await pushInOneCall(ctx, _jobPayload(row, businessId, 0, org), edited, clientId, org,
+                                   businessId, resources);
+        if (oneCall) *carried = oneCall->carried;
 
         UpsertResult landed;
         bool notesPending = false;
@@ -485,7 +542,7 @@ base::Future<bool> JobCloudSync::pushLocalJobRow(SyncContext ctx, sqlite::Row gi
           }
         }
       });
-  co_return true;
+  co_return *carried;
 }
 
 base::Future<std::int64_t> JobCloudSync::resolveClientPrimaryKey(

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/backend/sqlite/sync_shadow.h"
 #include "app/services/sync/sync_context.h"
@@ -26,6 +27,24 @@ struct HydratedNotes {
   bool operator==(const HydratedNotes&) const = default;
 };
 
+// The resources a push may carry: the job's bookable resources (its requirements that name one)
+// and its trucks, replaced on the backend in the same call as the job's write.
+struct JobPushResources {
+  std::vector<std::int64_t> bookable;
+  std::vector<std::int64_t> trucks;
+};
+
+// What became of the resources a push carried.
+struct CarriedResources {
+  enum class State {
+    kNotCarried,  // the backend takes none along (or wrote the job step by step): send them
+    kWritten,
+    kRefused,  // the job landed, the resources did not
+  };
+  State state = State::kNotCarried;
+  std::string failure;  // the backend's words, when refused
+};
+
 class JobCloudSync {
  public:
   // Finds the job on the backend (in the context's organization) by every id the business id
@@ -35,6 +54,10 @@ class JobCloudSync {
 
   // Reads the local row by business id and pushes it; "No local job <id>" when there is none.
   static base::Future<void> pushLocalJobByBusinessId(SyncContext ctx, std::string jobId);
+  // The same push carrying the job's resources where the backend takes them along; the push's
+  // failures reach the caller, the resources' are answered.
+  static base::Future<CarriedResources> pushLocalJobByBusinessId(SyncContext ctx, std::string jobId,
+                                                                 JobPushResources resources);
   // Pushes one local row; every failure reaches the caller. Pushes of one job run one at a time.
   static base::Future<bool> pushLocalJobRow(SyncContext ctx, sqlite::Row row);
   // The backend id of the organization's client with this business id, creating it from the
@@ -53,6 +76,10 @@ class JobCloudSync {
   // The columns the ladder drops on an older backend.
   static const std::set<std::string>& minimalColumnGroup();
   static const std::set<std::string>& noteColumnGroup();
+
+ private:
+  static base::Future<CarriedResources> pushRow(SyncContext ctx, sqlite::Row row,
+                                                std::optional<JobPushResources> resources);
 };
 
 // The business id of a local job row: `job_Id`, else `job_id`, as text.

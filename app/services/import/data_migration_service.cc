@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
@@ -400,8 +401,37 @@ base::Future<std::optional<MigrationPreview>> DataMigrationService::preview(std:
   co_return std::nullopt;
 }
 
+namespace {
+
+// Raises the notice of the table the batch's rows went into, named by its kind.
+base::Future<void> raiseBatchTable(std::string batchId) {
+  std::optional<base::Json> batch;
+  try {
+    auto query = SupaLoom::client()->from("import_batches");
+    query.select("entity_type").eq("id", batchId).limit(1);
+    batch = co_await query.maybeSingle();
+  } catch (...) {
+    // The rows landed whatever this read says; the screens see them when next opened.
+    logFailure("raiseBatchTable", errorText(std::current_exception()));
+  }
+  if (!batch) co_return;
+  const base::Json* entity = member(*batch, "entity_type");
+  TableChanges::raise(
+      std::string(migrationEntityValue(migrationEntityFromValue(entity ? *entity : base::Json()))));
+}
+
+}  // namespace
+
 base::Future<MigrationApplyResult> DataMigrationService::apply(std::string batchId,
                                                                ApplyProgress progress) {
+  // Steps that landed before a later one failed are in the table too.
+  MigrationApplyResult total = co_await applySteps(batchId, std::move(progress));
+  if (total.applied > 0) co_await raiseBatchTable(batchId);
+  co_return total;
+}
+
+base::Future<MigrationApplyResult> DataMigrationService::applySteps(std::string batchId,
+                                                                    ApplyProgress progress) {
   MigrationApplyResult total{.ok = true};
   std::optional<std::string> failure;
   try {
@@ -444,9 +474,11 @@ base::Future<MigrationApplyResult> DataMigrationService::revert(std::string batc
         co_await SupaLoom::client()->rpc("revert_import_batch", {{"p_batch", batchId}});
     if (!response.is_object()) throw std::runtime_error("the answer is not an object");
     const base::Json* ok = member(response, "ok");
-    co_return MigrationApplyResult{.ok = ok && *ok == true,
-                                   .applied = numberAt(response, "reverted"),
-                                   .error = textAt(response, "error")};
+    MigrationApplyResult reverted{.ok = ok && *ok == true,
+                                  .applied = numberAt(response, "reverted"),
+                                  .error = textAt(response, "error")};
+    if (reverted.applied > 0) co_await raiseBatchTable(batchId);
+    co_return reverted;
   } catch (...) {
     failure = errorText(std::current_exception());
   }

@@ -138,6 +138,9 @@ class DataMigrationService {
   // The rows that could not be read, highest row number first, at most 200.
   base::Future<std::vector<MigrationPreviewRow>> failedRows(std::string batchId);
   base::Future<bool> deleteBatch(std::string batchId);
+
+ private:
+  base::Future<MigrationApplyResult> applySteps(std::string batchId, ApplyProgress progress);
 };
 
 }  // namespace app

@@ -1,20 +1,36 @@
 #include "app/services/foundation/table_changes.h"
 
+#include <chrono>
 #include <map>
 #include <set>
+
+#include "base/clock.h"
 
 namespace app {
 
 namespace {
 
+// A batch whose write never ends (a read that never answers) holds its notices no longer than
+// this: the screens are late then, never stale for good.
+constexpr base::Duration kLongestHold = std::chrono::seconds(10);
+
 struct Held {
   int batches = 0;
   std::set<std::string> tables;
+  base::Timer giveUp;
 };
 
 Held& held() {
-  static Held h;
-  return h;
+  // Never destroyed: its timer must not be cancelled after the main loop is gone.
+  static Held* h = new Held;
+  return *h;
+}
+
+void raiseHeld() {
+  held().giveUp = base::Timer();
+  const std::set<std::string> tables = std::move(held().tables);
+  held().tables.clear();
+  for (const auto& table : tables) TableChanges::of(table)->notifyListeners();
 }
 
 }  // namespace
@@ -36,6 +52,7 @@ std::vector<std::shared_ptr<base::Listenable>> TableChanges::ofEach(
 void TableChanges::raise(const std::string& table) {
   if (held().batches > 0) {
     held().tables.insert(table);
+    if (!held().giveUp.isActive()) held().giveUp = base::Timer::oneShot(kLongestHold, raiseHeld);
     return;
   }
   of(table)->notifyListeners();
@@ -46,10 +63,7 @@ TableChanges::Batch::Batch() {
 }
 
 TableChanges::Batch::~Batch() {
-  if (--held().batches > 0) return;
-  const std::set<std::string> tables = std::move(held().tables);
-  held().tables.clear();
-  for (const auto& table : tables) of(table)->notifyListeners();
+  if (--held().batches == 0) raiseHeld();
 }
 
 }  // namespace app

@@ -297,7 +297,10 @@ base::Future<std::vector<MigrationBatch>> DataMigrationService::listBatches() {
     query.select("*").eq("organization_id", *org).order("created_at", false).limit(50);
     const base::Json rows = co_await query.execute();
     if (!rows.is_array()) throw std::runtime_error("the answer is not a list");
-    for (const auto& row : rows) batches.push_back(MigrationBatch::fromMap(row));
+    for (const auto& row : rows) {
+      batches.push_back(MigrationBatch::fromMap(row));
+      kinds_[batches.back().id] = batches.back().entityType;
+    }
   } catch (...) {
     failure = errorText(std::current_exception());
   }
@@ -334,6 +337,7 @@ base::Future<std::optional<std::string>> DataMigrationService::createBatch(
                                 .select("id")
                                 .single();
     batchId = made.at("id").get<std::string>();
+    kinds_[*batchId] = entity;
     for (std::size_t start = 0; start < rows.size(); start += kUploadChunk) {
       const std::size_t end = std::min(rows.size(), start + kUploadChunk);
       base::Json chunk = base::Json::array();
@@ -393,7 +397,9 @@ base::Future<std::optional<MigrationPreview>> DataMigrationService::preview(std:
     if (!response.is_object()) throw std::runtime_error("the answer is not an object");
     const base::Json* ok = member(response, "ok");
     if (!ok || *ok != true) co_return std::nullopt;
-    co_return MigrationPreview::fromMap(response);
+    MigrationPreview preview = MigrationPreview::fromMap(response);
+    kinds_[batchId] = preview.entityType;
+    co_return preview;
   } catch (...) {
     failure = errorText(std::current_exception());
   }
@@ -401,32 +407,22 @@ base::Future<std::optional<MigrationPreview>> DataMigrationService::preview(std:
   co_return std::nullopt;
 }
 
-namespace {
 
-// Raises the notice of the table the batch's rows went into, named by its kind.
-base::Future<void> raiseBatchTable(std::string batchId) {
-  std::optional<base::Json> batch;
-  try {
-    auto query = SupaLoom::client()->from("import_batches");
-    query.select("entity_type").eq("id", batchId).limit(1);
-    batch = co_await query.maybeSingle();
-  } catch (...) {
-    // The rows landed whatever this read says; the screens see them when next opened.
-    logFailure("raiseBatchTable", errorText(std::current_exception()));
+void DataMigrationService::raiseBatchTable(const std::string& batchId) const {
+  // The table is named by the batch's kind; a batch this device has not seen may be any.
+  const auto kind = kinds_.find(batchId);
+  if (kind != kinds_.end()) {
+    TableChanges::raise(std::string(migrationEntityValue(kind->second)));
+    return;
   }
-  if (!batch) co_return;
-  const base::Json* entity = member(*batch, "entity_type");
-  TableChanges::raise(
-      std::string(migrationEntityValue(migrationEntityFromValue(entity ? *entity : base::Json()))));
+  for (const auto& info : kEntityInfo) TableChanges::raise(std::string(info.value));
 }
-
-}  // namespace
 
 base::Future<MigrationApplyResult> DataMigrationService::apply(std::string batchId,
                                                                ApplyProgress progress) {
   // Steps that landed before a later one failed are in the table too.
   MigrationApplyResult total = co_await applySteps(batchId, std::move(progress));
-  if (total.applied > 0) co_await raiseBatchTable(batchId);
+  if (total.applied > 0) raiseBatchTable(batchId);
   co_return total;
 }
 
@@ -477,7 +473,7 @@ base::Future<MigrationApplyResult> DataMigrationService::revert(std::string batc
     MigrationApplyResult reverted{.ok = ok && *ok == true,
                                   .applied = numberAt(response, "reverted"),
                                   .error = textAt(response, "error")};
-    if (reverted.applied > 0) co_await raiseBatchTable(batchId);
+    if (reverted.applied > 0) raiseBatchTable(batchId);
     co_return reverted;
   } catch (...) {
     failure = errorText(std::current_exception());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,6 +142,11 @@ class DataMigrationService {
 
  private:
   base::Future<MigrationApplyResult> applySteps(std::string batchId, ApplyProgress progress);
+  // Raises the notice of the table the batch's rows go into.
+  void raiseBatchTable(const std::string& batchId) const;
+
+  // The kind of each batch this device made or read, by id.
+  std::map<std::string, MigrationEntity> kinds_;
 };
 
 }  // namespace app

@@ -11,6 +11,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/clients/picker_load_error.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
 #include "app/utils/unicode_text.h"
@@ -90,6 +91,7 @@ class ClientMultiPickerState : public State<ClientMultiPicker> {
       setState([&] { _filter(); });
     });
     _load();
+    reloadWhenNotified(*this, {TableChanges::of("clients")}, [this] { return _load().future(); });
   }
 
   Widget build(BuildContext& context) override {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/test_support.h"
+#include "app/client_info/create_client/client_sheet_save.h"
 #include "app/clients/client_locations_section.h"
 #include "app/clients/client_search_index.h"
 #include "app/clients/client_selector_sheet.h"
@@ -235,6 +236,22 @@ TEST_F(ClientSelectorSheetTest, KeyboardMovesTheHighlightAndEnterChooses) {
   EXPECT_TRUE(closed_);
   EXPECT_EQ(chosen_, "C2");
   EXPECT_FALSE(t.exists(find::text("Select Client")));
+}
+
+// A client saved by the client sheet while the picker is open is offered in it at once, and the
+// highlight stays on the client it was on.
+TEST_F(ClientSelectorSheetTest, AClientSavedElsewhereIsOfferedAndTheHighlightStays) {
+  WidgetTester t;
+  open(t);
+  t.enterText(key("picker-search"), "");
+  t.sendKey(LogicalKey::arrowDown);
+  t.pumpAndSettle();
+  ASSERT_TRUE(highlighted(t, "C2"));
+  const auto saved = base::runUntil(
+      saveClientSheet({}, {.input = {.firstName = "Aaron", .lastName = "Ash"}}, {}));
+  ASSERT_TRUE(saved);
+  t.pumpUntil([&] { return t.exists(key("picker-row-" + saved->clientId())); }, "the new client");
+  EXPECT_TRUE(highlighted(t, "C2"));
 }
 
 TEST_F(ClientSelectorSheetTest, MovingBelowTheVisibleRowsScrollsTheHighlightIntoView) {

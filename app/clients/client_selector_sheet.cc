@@ -12,6 +12,7 @@
 #include "app/clients/client_search_index.h"
 #include "app/clients/picker_load_error.h"
 #include "app/l10n/app_localizations.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/app_area.h"
 #include "app/services/recording/lonaro_field_start.h"
 #include "app/utils/text_format.h"
@@ -112,6 +113,8 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
       setState([&] { _applyFilter(); });
     });
     _load();
+    // A client added or edited elsewhere while the picker is open is offered as it is now.
+    reloadWhenNotified(*this, {TableChanges::of("clients")}, [this] { return _load().future(); });
   }
 
   Widget build(BuildContext& context) override {
@@ -242,12 +245,17 @@ class ClientSelectorPanelState : public State<ClientSelectorPanel> {
       std::string company = toLowerText(trimmedText(row.companyName()));
       loaded.push_back({std::move(row), std::move(name), std::move(company)});
     }
+    // The highlight stays on its client when rows came or went above it.
+    std::optional<std::string> highlighted;
+    if (highlight_ < int(filtered_.size())) highlighted = _filteredRow(highlight_).clientId();
     setState([&] {
       all_ = std::move(loaded);
       index_ = std::move(index);
       loading_ = false;
       loadError_.reset();
       _applyFilter();
+      for (int i = 0; highlighted && i < int(filtered_.size()); ++i)
+        if (_filteredRow(i).clientId() == *highlighted) highlight_ = i;
     });
   }
 

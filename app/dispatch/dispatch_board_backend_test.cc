@@ -657,6 +657,29 @@ TEST_F(DispatchBoardBackendTest, AFailingMoveShowsItsTextAndTheJobStays) {
             sqlite::Value(kDay.add(std::chrono::hours(9)).microsecondsSinceEpoch()));
 }
 
+// Jobs rescheduled where they were opened (the scheduling service their page and sheet use) leave
+// the open board and join it, read again without its spinner and without a refresh.
+TEST_F(DispatchBoardBackendTest, JobsRescheduledElsewhereLeaveAndJoinTheOpenBoard) {
+  job("R-1", 9);
+  jobAt("R-2", kDay.add(std::chrono::hours(24 + 10)));
+  WidgetTester t({.size = {1000, 1100}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  loaded(t);
+  ASSERT_TRUE(t.exists(find::text("Job R-1")));
+  ASSERT_FALSE(t.exists(find::text("Job R-2")));
+  SchedulingService elsewhere(SchedulingService::Hooks{
+      .context = [this] { return base::Future<SyncContext>::ready(device_->ctx()); },
+      .requestSync = [](bool, bool) {},
+      .clearPinCaches = [] {}});
+  wait(elsewhere.updateScheduledDate("R-1", kDay.add(std::chrono::hours(48 + 9))));
+  t.pump();
+  EXPECT_FALSE(t.exists(key("dispatch-loading")));
+  wait(elsewhere.updateScheduledDate("R-2", kDay.add(std::chrono::hours(11))));
+  t.pumpUntil([&] { return t.exists(find::text("Job R-2")) && !t.exists(find::text("Job R-1")); },
+              "the board as the jobs now are");
+  wait(elsewhere.backgroundWritesDone());
+}
+
 TEST_F(DispatchBoardBackendTest, DropsAskAboutLeaveAndMissingSkillsAndCancelWritesNothing) {
   const std::int64_t ann = technician("Ann"), vic = technician("Vic"), kim = technician("Kim"),
                      sol = technician("Sol");

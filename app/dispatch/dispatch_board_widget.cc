@@ -14,6 +14,7 @@
 #include "app/dispatch/dispatch_week_timeline_widget.h"
 #include "app/schedule/sick_coverage_sheet.h"
 #include "app/scheduling/schedule_job_sheet.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/technician_location_service.h"
 #include "app/services/notify/job_status_notify_service.h"
 #include "app/services/resources/capacity_service.h"
@@ -30,6 +31,7 @@
 #include "base/async.h"
 #include "base/debug_log.h"
 #include "engine/core/focus_widgets.h"
+#include "engine/core/task.h"
 #include "engine/core/keyboard.h"
 #include "engine/core/media_query.h"
 #include "engine/core/task.h"
@@ -89,6 +91,8 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
     selectedDay_ = now();
     _load();
     _loadLocations();
+    // A job rescheduled or moved on elsewhere in the app lands on the board as it is shown.
+    reloadWhenNotified(*this, {TableChanges::of("jobs")}, [this] { return _load(true).future(); });
   }
 
   Widget build(BuildContext& context) override {
@@ -396,13 +400,15 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
     _load();
   }
 
-  Task<> _load() {
+  // A quiet load keeps the board in view until the new one replaces it.
+  Task<> _load(bool quiet = false) {
     geoStarted_ = false;
     const int generation = ++generation_;
-    setState([&] {
-      result_.reset();
-      error_.reset();
-    });
+    if (!quiet)
+      setState([&] {
+        result_.reset();
+        error_.reset();
+      });
     _loadTechPins();
     std::optional<BoardResult> result;
     std::optional<std::string> failure;

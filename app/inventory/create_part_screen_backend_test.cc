@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/backend/sqlite/sqlite_manager.h"
@@ -17,6 +18,7 @@
 #include "app/inventory/cycle_count_screen.h"
 #include "app/inventory/order_online_sheet.h"
 #include "app/manufacturing/where_used_screen.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/online_lookup/testing/fake_product_databases.h"
 #include "app/services/scanning/label_ocr_service.h"
 #include "app/services/inventory/cycle_count_service.h"
@@ -387,11 +389,15 @@ TEST_F(CreatePartScreenTest, PartsAComparesRetiresAreRetiredBySaveEvenWhenTheFor
   EXPECT_EQ(backendPart(other).at("is_active"), "t");
 
   // Back while the save is on its way: the save lands with the summed stock, so the other part
-  // must leave the active lists too.
+  // must leave the active lists too. The list below reads the parts again once the save is
+  // in: its reads would hold the taps' settling until the save had landed.
+  std::optional<TableChanges::Batch> listWaits;
+  listWaits.emplace();
   tap("create-part-save");
   tap("create-part-back");
   EXPECT_FALSE(shows("create-part-save"));
   t().pumpUntil([&] { return backendPart(key).at("quantity") == "4"; }, "the save");
+  listWaits.reset();
   const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   t().pumpUntil([&] { return std::chrono::steady_clock::now() > later; }, "a second");
   EXPECT_EQ(backendPart(other).at("is_active"), "f");

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/inventory/stock_report_text.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/planning/mrp_planning_service.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
@@ -52,6 +53,9 @@ class InventoryAvailabilityState : public State<InventoryAvailabilityWidget> {
             std::move(notes));
       };
     load();
+    // What is on hand, reserved and on order changes with writes made elsewhere.
+    reloadWhenNotified(*this, TableChanges::ofEach({"parts", "build_orders", "purchase_orders"}),
+                       [this] { return load(/*quiet=*/true).future(); });
   }
 
   Widget build(BuildContext& context) override {
@@ -129,12 +133,14 @@ class InventoryAvailabilityState : public State<InventoryAvailabilityWidget> {
     });
   }
 
-  Task<> load() {
+  // A quiet load keeps the lines in view, and keeps them when it fails.
+  Task<> load(bool quiet = false) {
     const int generation = ++generation_;
-    setState([&] {
-      loading_ = true;
-      error_.reset();
-    });
+    if (!quiet)
+      setState([&] {
+        loading_ = true;
+        error_.reset();
+      });
     try {
       auto lines = co_await actions_.compute();
       if (!mounted() || generation != generation_) co_return;
@@ -143,7 +149,7 @@ class InventoryAvailabilityState : public State<InventoryAvailabilityWidget> {
         loading_ = false;
       });
     } catch (...) {
-      if (!mounted() || generation != generation_) co_return;
+      if (!mounted() || generation != generation_ || quiet) co_return;
       const std::string error = base::describeError(std::current_exception());
       setState([&] {
         lines_.clear();

@@ -15,6 +15,7 @@
 #include "app/inventory/barcode_scanner_screen.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/fleet/tool_tracking_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/scanning/barcode_lookup_service.h"
 #include "app/utils/real_text.h"
@@ -86,7 +87,11 @@ struct LotAnswer {
 
 class InventoryHubState : public State<InventoryHubWidget> {
  public:
-  void initState() override { _load(); }
+  void initState() override {
+    _load();
+    // Stock received, issued or moved elsewhere shows in the locations and the latest moves.
+    reloadWhenNotified(*this, {TableChanges::of("parts")}, [this] { return _load().future(); });
+  }
 
   Widget build(BuildContext& context) override {
     const auto& l = AppLocalizations::of(context);

@@ -10,6 +10,7 @@
 #include "app/custom_code/actions/part_sync_actions.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_state.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/services/sync/sync_context.h"
 #include "app/utils/text_format.h"
@@ -88,6 +89,9 @@ class PartListState : public State<PartListWidget> {
     listenTo(std::shared_ptr<base::Listenable>(&WxAppState::instance(), [](auto*) {}),
              [this] { setState(); });
     startLoad();
+    // Parts made, edited or restocked elsewhere are read again under the list as it stands.
+    reloadWhenNotified(*this, {TableChanges::of("parts")},
+                       [this] { return loadOnce(/*quiet=*/true).future(); });
     // The sync and reload after the first frame wait for the opening read, whose rows stay in
     // view meanwhile; starting the reload at once would drop them unseen.
     Binding::instance().addPostFrameCallback([weak] {
@@ -285,12 +289,13 @@ class PartListState : public State<PartListWidget> {
     }
   }
 
-  Task<> loadOnce() {
+  Task<> loadOnce(bool quiet = false) {
     const int generation = ++generation_;
-    setState([&] {
-      loading_ = true;
-      error_.reset();
-    });
+    if (!quiet)
+      setState([&] {
+        loading_ = true;
+        error_.reset();
+      });
     std::string search = model_->partSearchTFTextController->text();
     try {
       auto rows = std::make_shared<std::vector<GetPartsRow>>(
@@ -304,7 +309,8 @@ class PartListState : public State<PartListWidget> {
         loading_ = false;
       });
     } catch (...) {
-      if (generation != generation_ || !mounted()) co_return;
+      // A quiet read that fails leaves the rows in view; the next change reads them again.
+      if (generation != generation_ || !mounted() || quiet) co_return;
       const std::string error = base::describeError(std::current_exception());
       setState([&] {
         rows_ = std::make_shared<std::vector<GetPartsRow>>();

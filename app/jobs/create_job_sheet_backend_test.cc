@@ -19,6 +19,7 @@
 #include "app/custom_code/actions/testing/proxied_app_backend_test.h"
 #include "app/jobs/job_sheet_save.h"
 #include "app/jobs/job_sheet_services.h"
+#include "app/services/foundation/testing/notice_counter.h"
 #include "app/jobs/job_sheet_values.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_logger.h"
@@ -312,6 +313,26 @@ TEST_F(CreateJobSheetTest, AnEditKeepsWhatItDidNotChangeAndReplacesTheSteps) {
   EXPECT_EQ(after["homeowner_verification"], sqlite::Value(1));
   EXPECT_EQ(after["created_at"], before["created_at"]);
   EXPECT_EQ(localSteps("JOB-E"), stepsBefore) << "the steps are neither doubled nor renumbered";
+}
+
+// The open job lists, board and map hear of a save that wrote the row through one jobs notice;
+// an untouched edit writes nothing and raises none.
+TEST_F(CreateJobSheetTest, ASaveThatWritesTheRowRaisesTheJobsNoticeOnce) {
+  storeJob("JOB-E");
+  testing::NoticeCounter jobs("jobs");
+  {
+    WidgetTester t;
+    open(t, " JOB-E ");
+    save(t);
+    waitForClose(t);
+  }
+  EXPECT_EQ(jobs.count, 0);
+  JobSheetRecord record{.jobId = "JOB-N", .clientId = "C-1", .title = "Valves"};
+  record.scheduledDate = base::DateTime::now();
+  EXPECT_TRUE(
+      wait(saveJobSheet({.record = record, .services = JobSheetServices::current()})).rowWritten);
+  EXPECT_EQ(jobs.count, 1);
+  EXPECT_FALSE(jobs.offThread);
 }
 
 TEST_F(CreateJobSheetTest, RefusedSavesWriteNothingAndKeepTheTyping) {

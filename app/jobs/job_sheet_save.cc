@@ -8,6 +8,7 @@
 #include "app/jobs/job_sheet_values.h"
 #include "app/services/foundation/app_logger.h"
 #include "app/services/foundation/app_state.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/materials/job_materials_service.h"
 #include "app/services/resources/job_resource_service.h"
@@ -129,6 +130,7 @@ base::Future<JobSheetSaveOutcome> saveJobSheet(JobSheetSaveRequest request) {
       co_await db->insert("local_jobs", columns);
     }
     outcome.rowWritten = true;
+    TableChanges::raise("jobs");
   }
 
   const auto& drafts = request.record.taskDrafts;

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/clients/picker_load_error.h"
 #include "app/utils/failure_text.h"
 #include "app/utils/real_text.h"
@@ -93,6 +94,9 @@ class BuildOrderListState : public State<BuildOrderListScreen> {
   void initState() override {
     services_ = BuildOrderScreenServices::current();
     _load();
+    // Orders released, picked or completed elsewhere show as they are now, without a word.
+    reloadWhenNotified(*this, {TableChanges::of("build_orders")},
+                       [this] { return _reload(/*quiet=*/true).future(); });
   }
 
   Widget build(BuildContext& context) override {
@@ -225,13 +229,13 @@ class BuildOrderListState : public State<BuildOrderListScreen> {
     }
   }
   // A pull keeps the list shown while it reads, and keeps it when the read fails.
-  Task<> _reload() {
+  Task<> _reload(bool quiet = false) {
     try {
       auto orders = co_await services_.listBuildOrders();
       if (!mounted()) co_return;
       setState([&] { orders_ = std::move(orders); });
     } catch (...) {
-      if (mounted()) snack(context(), failureText(std::current_exception()));
+      if (mounted() && !quiet) snack(context(), failureText(std::current_exception()));
     }
   }
 

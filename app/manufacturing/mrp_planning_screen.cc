@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "engine/core/controllers.h"
@@ -103,6 +104,9 @@ class MrpPlanningScreenState : public State<MrpPlanningScreen> {
     });
     quantity_ = TextEditingController::create("1");
     (void)_load();
+    // Stock, orders and builds changed elsewhere change what is short.
+    reloadWhenNotified(*this, TableChanges::ofEach({"parts", "build_orders", "purchase_orders"}),
+                       [this] { return _load(/*quiet=*/true).future(); });
   }
 
   void dispose() override {
@@ -253,11 +257,13 @@ class MrpPlanningScreenState : public State<MrpPlanningScreen> {
     });
   }
 
-  Task<> _load() {
-    setState([&] {
-      loading_ = true;
-      loadError_.reset();
-    });
+  // A quiet load keeps the plan in view, and keeps it when it fails.
+  Task<> _load(bool quiet = false) {
+    if (!quiet)
+      setState([&] {
+        loading_ = true;
+        loadError_.reset();
+      });
     try {
       // All three at once.
       auto requirements = sources_.requirements();
@@ -276,7 +282,7 @@ class MrpPlanningScreenState : public State<MrpPlanningScreen> {
       });
     } catch (...) {
       const std::string failure = mrpProblem();
-      if (!mounted()) co_return;
+      if (!mounted() || quiet) co_return;
       setState([&] {
         loading_ = false;
         loadError_ = failure;

@@ -11,6 +11,7 @@
 #include "app/purchase_orders/purchase_order_layout.h"
 #include "app/purchase_orders/purchase_order_services.h"
 #include "app/services/documents/document_navigation.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/utils/failure_text.h"
 #include "base/async.h"
 #include "app/utils/real_text.h"
@@ -70,6 +71,8 @@ class PurchaseOrderListState : public State<PurchaseOrderListWidget> {
   void initState() override {
     services_ = PurchaseOrderServices::current();
     _load();
+    reloadWhenNotified(*this, {TableChanges::of("purchase_orders")},
+                       [this] { return _load().future(); });
   }
 
   Widget build(BuildContext& context) override {

@@ -8,6 +8,7 @@
 #include "app/inventory/order_online_sheet.h"
 #include "app/inventory/store_memberships_sheet.h"
 #include "app/plan/house_plan_screen.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/online_lookup/part_web_search.h"
 #include "app/services/planning/make_buy_week_service.h"
@@ -68,6 +69,8 @@ class PurchaseRequestListState : public State<PurchaseRequestListWidget> {
   void initState() override {
     services_ = PurchaseRequestDeskServices::current();
     base::unawaited(_load());
+    // Requests made from shortages, approved or ordered elsewhere show as they are now.
+    reloadWhenNotified(*this, {TableChanges::of("purchase_requests")}, [this] { return _load(); });
   }
 
   Widget build(BuildContext& context) override {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/models/job_photo.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/services/photos/job_attachment_service.h"
 #include "app/services/quality/quality_inspection_gate.h"
@@ -148,6 +149,9 @@ class QualityInspectionState : public State<QualityInspectionScreen> {
   void initState() override {
     services_ = QualityScreenServices::current();
     _load();
+    // Inspections signed or raised by a release elsewhere show as they are now.
+    reloadWhenNotified(*this, {TableChanges::of("quality_inspections")},
+                       [this] { return _load().future(); });
   }
 
   Widget build(BuildContext& context) override {

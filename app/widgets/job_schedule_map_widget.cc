@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/models/job_duration_color_scale.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/maps/job_geocoding_service.h"
 #include "app/utils/safe_numbers.h"
 #include "app/wexloom/nav/serialization_util.h"
@@ -98,6 +99,9 @@ class JobScheduleMapState : public State<JobScheduleMapWidget> {
   void initState() override {
     selectedDay_ = widget().props.initialDay;
     _load(true);
+    // Jobs moved or edited elsewhere move their pins; the camera and the chosen pin stay.
+    reloadWhenNotified(*this, {TableChanges::of("jobs")},
+                       [this] { return _load(true, /*quiet=*/true).future(); });
   }
 
   void didUpdateWidget(const JobScheduleMapWidget& old) override {
@@ -333,7 +337,7 @@ class JobScheduleMapState : public State<JobScheduleMapWidget> {
         weekView_);
   }
 
-  Task<> _load(bool starting = false) {
+  Task<> _load(bool starting = false, bool quiet = false) {
     const std::uint64_t load = ++loads_;
     if (!starting)
       setState([&] {
@@ -368,8 +372,17 @@ class JobScheduleMapState : public State<JobScheduleMapWidget> {
       loading_ = false;
       loadedOnce_ = true;
       if (first) mapController_ = MapController::create(_initialCamera());
+      if (quiet && selectedPin_) {
+        // The chosen pin is shown as it is now, and let go when its job left the day.
+        auto same = std::find_if(pins_.begin(), pins_.end(),
+                                 [&](const MapJobPin& p) { return p.jobId == selectedPin_->jobId; });
+        if (same == pins_.end())
+          selectedPin_.reset();
+        else
+          selectedPin_ = *same;
+      }
     });
-    if (!pins_.empty()) _fitBoundsAfterFrame();
+    if (!pins_.empty() && (!quiet || first)) _fitBoundsAfterFrame();
   }
 
   MapCamera _initialCamera() const {

@@ -11,10 +11,13 @@
 #include <tuple>
 #include <vector>
 
+#include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/models/job_duration_color_scale.h"
 #include "app/services/maps/job_geocoding_service.h"
 #include "app/services/maps/job_map_planning_service.h"
+#include "app/services/scheduling/scheduling_service.h"
+#include "app/services/sync/sync_context.h"
 #include "base/run_loop.h"
 #include "base/testing/scoped_time_zone.h"
 #include "engine/channels/message_hub.h"
@@ -25,6 +28,7 @@
 #include "engine/widgets/scaffold.h"
 #include "engine/widgets/slippy_map.h"
 #include "engine/widgets/text.h"
+#include "platform/supabase/supabase_client.h"
 #include "plugins/url_launcher/testing/fake_url_launcher.h"
 
 namespace app {
@@ -210,6 +214,33 @@ TEST_F(JobMapTest, OnePinOrPinsOnOneSpotAreShownAtZoom12) {
   EXPECT_GT(fitted.zoom, 12);
   EXPECT_LE(fitted.zoom, 16);
   EXPECT_NEAR(fitted.center.latitude, 33.405, 1e-3);
+}
+
+// A job moved onto the day elsewhere (the scheduling service of the board and the job page) gets
+// its pin on the open map, and one moved off loses it; the camera stays where it was.
+TEST_F(JobMapTest, JobsMovedElsewhereMoveTheirPinsAndTheCameraStays) {
+  placed("1 Oak St, Mesa", 33.4, -111.8);
+  placed("2 Elm St, Mesa", 33.41, -111.81);
+  placed("7 Oak St, Mesa", 33.4, -111.8);
+  job("A", monday_.add(std::chrono::hours(9)), "1 Oak St", "Mesa");
+  job("C", monday_.add(std::chrono::hours(10)), "7 Oak St", "Mesa");
+  job("B", monday_.add(std::chrono::hours(33)), "2 Elm St", "Mesa");
+  WidgetTester t({.size = {800, 900}});
+  show(t, monday_);
+  const MapCamera before = camera(t, "job-map-pin-A");
+  ASSERT_FALSE(t.exists(byKey("job-map-pin-B")));
+  SyncContext ctx;
+  ctx.db = SQLiteManager::database();
+  ctx.client = supabase::SupabaseClient::create("http://127.0.0.1:9", "anon");
+  SchedulingService elsewhere({.context = [ctx] { return base::Future<SyncContext>::ready(ctx); },
+                               .requestSync = [](bool, bool) {},
+                               .clearPinCaches = [] {}});
+  base::runUntil(elsewhere.updateScheduledDate("B", monday_.add(std::chrono::hours(11))));
+  base::runUntil(elsewhere.updateScheduledDate("C", monday_.add(std::chrono::hours(35))));
+  t.pumpUntil([&] { return t.exists(byKey("job-map-pin-B")) && !t.exists(byKey("job-map-pin-C")); },
+              "the pins as the jobs now are");
+  EXPECT_EQ(camera(t, "job-map-pin-A"), before);
+  base::runUntil(elsewhere.backgroundWritesDone());
 }
 
 TEST_F(JobMapTest, WeekAndBackKeepsTheMondayAndTheHeaderFollows) {

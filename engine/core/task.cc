@@ -40,3 +40,45 @@ void destroyLater(std::shared_ptr<TaskFrame> frame) {
 }
 
 }  // namespace ui::detail
+
+namespace ui {
+
+namespace {
+
+struct Reloads {
+  std::function<base::Future<void>()> reload;
+  bool running = false;
+  bool again = false;
+};
+
+Task<> runReloads(StateBase& /*owner*/, std::shared_ptr<Reloads> r) {
+  do {
+    r->again = false;
+    try {
+      co_await r->reload();
+    } catch (...) {
+      base::reportUnhandledError(std::current_exception());
+    }
+  } while (r->again);
+  r->running = false;
+}
+
+}  // namespace
+
+void reloadWhenNotified(StateBase& state, std::vector<std::shared_ptr<base::Listenable>> sources,
+                        std::function<base::Future<void>()> reload) {
+  auto r = std::make_shared<Reloads>(Reloads{.reload = std::move(reload)});
+  // The listeners go at dispose, so the state is there whenever one runs.
+  StateBase* owner = &state;
+  auto onNotice = [r, owner] {
+    if (r->running) {
+      r->again = true;
+      return;
+    }
+    r->running = true;
+    (void)runReloads(*owner, r);
+  };
+  for (auto& source : sources) state.listenTo(std::move(source), onNotice);
+}
+
+}  // namespace ui

@@ -16,11 +16,13 @@
 
 #include <concepts>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
 
+#include "base/change_notifier.h"
 #include "base/future.h"
 #include "engine/core/widget.h"
 
@@ -209,5 +211,11 @@ struct Task<T>::promise_type : detail::TaskResult<T> {
   }
   detail::TaskFinalAwaiter<promise_type> final_suspend() noexcept { return {}; }
 };
+
+// Runs reload whenever one of the sources notifies, one reload at a time: notices that arrive
+// while one runs are answered by a single reload after it, not by one each. Its reloads end with
+// the state (a reload's future that never completes holds nothing).
+void reloadWhenNotified(StateBase& state, std::vector<std::shared_ptr<base::Listenable>> sources,
+                        std::function<base::Future<void>()> reload);
 
 }  // namespace ui

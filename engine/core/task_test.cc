@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Outside {
   base::Completer<int> answer;
   base::StreamController<int> stream;
   std::shared_ptr<base::ValueNotifier<int>> notifier = std::make_shared<base::ValueNotifier<int>>(0);
+  // One per reload started, completed by the test.
+  std::vector<std::unique_ptr<base::Completer<>>> reloads;
 };
 
 class Worker : public StatefulWidget {
@@ -83,6 +86,13 @@ class WorkerState : public State<Worker> {
     debounce("search", std::chrono::milliseconds(300), [out] { out->events.push_back("debounced"); });
     listen<int>(out->stream.stream(), [out](const int& v) { out->events.push_back("event " + std::to_string(v)); });
     listenTo(out->notifier, [out] { out->events.push_back("notified"); });
+  }
+  void reloadOnNotice() {
+    Outside* out = widget().out;
+    reloadWhenNotified(*this, {out->notifier}, [out] {
+      out->reloads.push_back(std::make_unique<base::Completer<>>());
+      return out->reloads.back()->future();
+    });
   }
   Widget build(BuildContext&) override { return Label(shown_); }
 
@@ -205,6 +215,42 @@ TEST(StateTasks, WorkStartedOnADisposedStateDoesNotRun) {
   EXPECT_TRUE(out.events.empty());
   ASSERT_TRUE(late.isReady());
   EXPECT_THROW(late.get(), base::AbandonedError);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// Notices that come while a reload runs are folded into one reload after it; none runs after
+// dispose, and a failed reload does not stop the next.
+TEST(StateTasks, NoticesDuringAReloadAreAnsweredByOneMoreReload) {
+  Outside out;
+  WidgetTester t;
+  WorkerHost host{.child = make<Worker>("w", &out)};
+  t.pumpWidget(host.app());
+  t.state<WorkerState>(find::byType<Worker>()).reloadOnNotice();
+  out.notifier->setValue(1);
+  ASSERT_EQ(out.reloads.size(), 1u) << "the first notice reloads at once";
+  for (int v : {2, 3, 4}) out.notifier->setValue(v);
+  EXPECT_EQ(out.reloads.size(), 1u) << "not stacked while one runs";
+  out.reloads[0]->completeError(std::make_exception_ptr(std::runtime_error("offline")));
+  t.pump();
+  ASSERT_EQ(out.reloads.size(), 2u) << "one reload for the notices that came meanwhile";
+  EXPECT_EQ(t.takeErrors(), std::vector<std::string>{"offline"});
+  out.reloads[1]->complete();
+  t.pump();
+  EXPECT_EQ(out.reloads.size(), 2u);
+  out.notifier->setValue(5);
+  EXPECT_EQ(out.reloads.size(), 3u) << "idle again: the next notice reloads at once";
+  out.notifier->setValue(6);
+  host.replace(t, nullptr);
+  out.reloads[2]->complete();
+  t.pump();
+  EXPECT_EQ(out.reloads.size(), 3u) << "nothing after dispose";
+  EXPECT_FALSE(out.notifier->hasListeners());
+  EXPECT_TRUE(t.takeErrors().empty());
 }
 
 }  // namespace

@@ -143,6 +143,12 @@ bool sameStoredValue(const sqlite::Value& a, const sqlite::Value& b) {
   return a == b;
 }
 
+bool changesRow(const sqlite::Row& local, const sqlite::ColumnValues& written) {
+  for (const auto& [column, value] : written)
+    if (!local.contains(column) || !sameStoredValue(local[column], value)) return true;
+  return false;
+}
+
 Snapshot snapshotOf(const MirroredTable& mirror, const sqlite::Row& row) {
   Snapshot out;
   for (const auto& c : mirror.columns)

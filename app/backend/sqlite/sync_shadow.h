@@ -51,6 +51,9 @@ const std::vector<const MirroredTable*>& mirroredTables();
 
 // Equal as stored values: numbers by value (1 and 1.0), text against a number by its text form.
 bool sameStoredValue(const sqlite::Value& a, const sqlite::Value& b);
+// Whether writing these values into the local row would change any of them: a pull that reads a
+// row again as it already lies here changes nothing.
+bool changesRow(const sqlite::Row& local, const sqlite::ColumnValues& written);
 
 // The mirror's columns of a local row.
 Snapshot snapshotOf(const MirroredTable& mirror, const sqlite::Row& row);

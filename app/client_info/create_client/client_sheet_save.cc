@@ -11,6 +11,7 @@
 #include "app/services/clients/client_ids.h"
 #include "app/services/clients/client_service.h"
 #include "app/services/foundation/app_logger.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/sync/sync_context.h"
 
@@ -43,6 +44,8 @@ base::Future<void> updateClient(ClientSheetContext ctx, GetClientRow existing,
   sqlite::ColumnValues written = values.localColumns();
   written.emplace_back("marketing_email_opt_out", sqlite::Value(allowMarketing ? 0 : 1));
   co_await db->update("local_clients", written, "client_id = ?", {businessId});
+  // The lists read the local row: it is theirs to show whatever the backend answers.
+  TableChanges::raise("clients");
   if (!ctx.userId) co_return;
   try {
     base::Json remote = values.backendColumns();
@@ -94,7 +97,10 @@ base::Future<std::int64_t> insertNewClient(ClientSheetContext ctx, std::string b
   for (auto& [column, value] : local)
     if (column != "updated_at" && column != "synced") row.emplace_back(column, std::move(value));
   co_await db->insert("local_clients", row);
-  if (!ctx.userId) co_return id;
+  if (!ctx.userId) {
+    TableChanges::raise("clients");
+    co_return id;
+  }
   remote["id"] = id;
   remote["client_id"] = businessId;
   remote["organization_id"] =
@@ -106,6 +112,8 @@ base::Future<std::int64_t> insertNewClient(ClientSheetContext ctx, std::string b
     if (auto drawn = usableId(created["id"])) id = *drawn;
   } catch (...) {
     AppLogger::warn(tag, failureMessage, base::describeError(std::current_exception()));
+    // Created here only; the backend's creation raises the notice itself.
+    TableChanges::raise("clients");
   }
   co_return id;
 }

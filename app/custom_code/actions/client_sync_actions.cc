@@ -13,6 +13,7 @@
 #include "app/custom_code/actions/unsynced_rows.h"
 #include "app/services/clients/client_ids.h"
 #include "app/services/clients/client_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "base/debug_log.h"
 #include "base/time.h"
 #include "platform/supabase/errors.h"
@@ -130,8 +131,8 @@ base::Future<void> pushClient(const SyncContext& ctx, const sqlite::Row& row) {
 }
 
 // Merges one backend row into local_clients inside the transaction open on c, on the database
-// thread; lines for the debug console go to console.
-void saveClient(sqlite::Connection& c, const supabase::Row& remote,
+// thread; lines for the debug console go to console. Gives whether anything here changed.
+bool saveClient(sqlite::Connection& c, const supabase::Row& remote,
                 std::vector<std::string>& console) {
   const MirroredTable& mirror = localClientsMirror();
   Snapshot copy;
@@ -164,7 +165,7 @@ void saveClient(sqlite::Connection& c, const supabase::Row& remote,
         !c.rawQuery("SELECT id FROM local_clients WHERE id = ? LIMIT 1", {copy["id"]}).empty())
       copy.erase("id");  // that id is another local client's
     c.insert("local_clients", sqlite::ColumnValues(copy.begin(), copy.end()));
-    return;
+    return true;
   }
   const std::string key = trimmed(textOf((*local)["client_id"]));
   Snapshot remoteValues = copy;
@@ -177,36 +178,44 @@ void saveClient(sqlite::Connection& c, const supabase::Row& remote,
     console.push_back("_saveToLocal: preserving unsynced client notes for " +
                       (key.empty() ? textOf((*local)["id"]) : key));
   if (!d.update.empty()) c.update("local_clients", d.update, "id = ?", {(*local)["id"]});
-  if (!isUnsyncedRow(*local) || key.empty()) return;
+  const bool changed = changesRow(*local, d.update);
+  if (!isUnsyncedRow(*local) || key.empty()) return changed;
   if (d.keepsLocalEdits)
     SyncShadow::confirm(c, mirror, key, d.confirm);
   else
     SyncShadow::forget(c, mirror, key);
+  return changed;
 }
 
+// What a pull has saved so far.
+struct ClientsPulled {
+  std::optional<std::int64_t> newest;  // the newest backend updated_at
+  bool changed = false;                // a client was added here or one of its values changed
+};
+
 // Saves one page of clients in one unit of work on the database thread, read where they lie in
-// the page; a row that fails fails the page, which then leaves nothing. Gives the newest backend
-// updated_at of the page.
-base::Future<std::optional<std::int64_t>> saveClients(SyncContext ctx, supabase::Rows rows) {
+// the page; a row that fails fails the page, which then leaves nothing.
+base::Future<void> saveClients(SyncContext ctx, supabase::Rows rows,
+                               std::shared_ptr<ClientsPulled> pulled) {
   struct Saved {
     std::vector<std::string> console;
-    std::optional<std::int64_t> newest;
+    ClientsPulled page;
   };
   Saved saved = co_await writePage(*ctx.db, [rows = std::move(rows)](sqlite::Connection& c) {
     Saved out;
     for (const auto& r : rows) {
-      saveClient(c, r, out.console);
-      if (auto at = r.find("updated_at")) keepLatest(out.newest, parseMicros(*at));
+      if (saveClient(c, r, out.console)) out.page.changed = true;
+      if (auto at = r.find("updated_at")) keepLatest(out.page.newest, parseMicros(*at));
     }
     return out;
   });
-  co_return saved.newest;
+  keepLatest(pulled->newest, saved.page.newest);
+  if (saved.page.changed) pulled->changed = true;
 }
 
-base::Future<void> saveChangedClients(SyncContext ctx, supabase::Rows page,
-                                      std::shared_ptr<std::optional<std::int64_t>> newest) {
-  keepLatest(*newest, co_await saveClients(std::move(ctx), std::move(page)));
-}
+// The pull's reads and saves, what landed noted in pulled.
+base::Future<void> pullClientPages(SyncContext ctx, std::string org,
+                                   std::shared_ptr<ClientsPulled> pulled);
 
 }  // namespace
 
@@ -224,11 +233,23 @@ base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
   if (!ctx.organizationId || trimmed(*ctx.organizationId).empty()) co_return;
   const std::string org = trimmed(*ctx.organizationId);
   co_await SyncShadow::ensureTable(*ctx.db);
+  auto pulled = std::make_shared<ClientsPulled>();
+  // Back on the main loop, once for the whole pull; pages saved before a failure count too.
+  try {
+    co_await pullClientPages(ctx, org, pulled);
+  } catch (...) {
+    if (pulled->changed) TableChanges::raise("clients");
+    throw;
+  }
+  if (pulled->changed) TableChanges::raise("clients");
+  base::debugConsole("Deep Clients Sync Complete.");
+}
+
+namespace {
+
+base::Future<void> pullClientPages(SyncContext ctx, std::string org,
+                                   std::shared_ptr<ClientsPulled> pulled) {
   auto all = [&] { return ctx.client->from("clients").select("*").eq("organization_id", org); };
-
-  std::optional<std::int64_t> newest;
-  auto note = [&](std::optional<std::int64_t> saved) { keepLatest(newest, saved); };
-
   base::Json ids = co_await ctx.client->from("clients")
                        .select("id, client_id")
                        .eq("organization_id", org)
@@ -246,7 +267,7 @@ base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
     for (std::size_t i = 0; i < missing.size(); i += 100) {
       std::vector<base::Json> chunk(missing.begin() + i,
                                     missing.begin() + std::min(missing.size(), i + 100));
-      note(co_await saveClients(ctx, co_await all().in("id", chunk).listByKeys({"id"})));
+      co_await saveClients(ctx, co_await all().in("id", chunk).listByKeys({"id"}), pulled);
     }
   }
   // The newest backend time received, re-read with an overlap: a local edit's own time says
@@ -258,19 +279,19 @@ base::Future<void> pullClientsFromSupabase(SyncContext ctx) {
                : 0;
   // Each page is saved while the server reads the next one.
   auto changed = std::make_shared<std::size_t>(0);
-  auto newestChanged = std::make_shared<std::optional<std::int64_t>>();
   co_await all()
       .gte("updated_at", utcIsoOfMicros(since))
-      .forEachPageByKeys({"updated_at", "id"}, [ctx, changed, newestChanged](supabase::Rows page) {
+      .forEachPageByKeys({"updated_at", "id"}, [ctx, changed, pulled](supabase::Rows page) {
         *changed += page.size();
-        return saveChangedClients(ctx, std::move(page), newestChanged);
+        return saveClients(ctx, std::move(page), pulled);
       });
   base::debugConsole("Found " + std::to_string(*changed) + " updated records since " +
                      utcIsoOfMicros(since));
-  note(*newestChanged);
+  const auto& newest = pulled->newest;
   if (newest && (!bookmark || parseMicros(*bookmark).value_or(0) < *newest))
     co_await ctx.prefs->setString(kClientsPullBookmarkKey, utcIsoOfMicros(*newest));
-  base::debugConsole("Deep Clients Sync Complete.");
 }
+
+}  // namespace
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/foundation/testing/notice_counter.h"
 #include "app/services/clients/client_ids.h"
 
 namespace app {
@@ -85,6 +86,24 @@ TEST_F(ClientSyncTest, OfflineEditsOnTwoDevicesConvergeAndANoteSurvivesAPull) {
     EXPECT_EQ(row["email"], sqlite::Value("b@example.com"));
     EXPECT_EQ(row["synced"], sqlite::Value(1));
   }
+}
+
+// The open screens hear of a pull once for all it brought, on the main loop, and not at all when
+// it only read rows again as they already lie here.
+TEST_F(ClientSyncTest, APullThatChangedRowsRaisesTheClientsNoticeOnce) {
+  typeClient(*a_, "C-1");
+  typeClient(*a_, "C-2");
+  wait(syncLocalClientsToSupabase(a_->ctx()));
+  testing::NoticeCounter clients("clients");
+  wait(pullClientsFromSupabase(b_->ctx()));
+  EXPECT_EQ(clients.count, 1) << "two clients arrived";
+  wait(pullClientsFromSupabase(b_->ctx()));
+  EXPECT_EQ(clients.count, 1) << "the overlap read them again unchanged";
+  edit(*a_, "C-1", "city", "Liepaja");
+  wait(syncLocalClientsToSupabase(a_->ctx()));
+  wait(pullClientsFromSupabase(b_->ctx()));
+  EXPECT_EQ(clients.count, 2);
+  EXPECT_FALSE(clients.offThread);
 }
 
 TEST_F(ClientSyncTest, ABadPageOfAPullWritesNothingOfItAndKeepsTheBookmark) {

@@ -196,6 +196,7 @@ class PageWriter {
       // One statement either lands whole or not at all; a refusal takes the careful path below.
       try {
         insertCells();
+        out_.changed = true;
         return;
       } catch (...) {
         rethrowIfTransactionEnded(c_);
@@ -400,6 +401,7 @@ class PageWriter {
     auto shadow = SyncShadow::confirmed(c_, mirror, shadowKey);
     PullDecision d = SyncShadow::mergePull(mirror, local, shadow, copy);
     if (!d.update.empty()) c_.update("local_jobs", d.update, where, whereArgs);
+    if (changesRow(local, d.update)) out_.changed = true;
     if (!isUnsyncedRow(local)) return;  // a synced row is its own shadow
     out_.console.push_back("_saveJobToLocal: preserving unsynced notes for " + businessId_);
     if (d.keepsLocalEdits)
@@ -417,11 +419,13 @@ class PageWriter {
     auto id = copy.count("id") ? copy.at("id") : sqlite::Value();
     if (!id.isInteger()) {
       c_.insert("local_jobs", {copy.begin(), copy.end()});
+      out_.changed = true;
       return;
     }
     auto byId = localJob("id = ?", {id});
     if (!byId) {
       c_.insert("local_jobs", {copy.begin(), copy.end()});
+      out_.changed = true;
       return;
     }
     const std::string held = localJobBusinessId(*byId);
@@ -434,12 +438,16 @@ class PageWriter {
       c_.rawUpdate("UPDATE local_jobs SET id = (SELECT MAX(id) + 1 FROM local_jobs) WHERE id = ?",
                    {id});
       c_.insert("local_jobs", {copy.begin(), copy.end()});
+      out_.changed = true;
       return;
     }
     copy[idColumn_] = businessId_;
     mergeInto(*byId, std::move(copy), "id = ?", {id});
     // The row now answers to the backend's business id: its shadow follows it.
-    if (held != businessId_) SyncShadow::forget(c_, localJobsMirror(), held);
+    if (held != businessId_) {
+      SyncShadow::forget(c_, localJobsMirror(), held);
+      out_.changed = true;
+    }
     c_.update("local_jobs", {{idColumn_, businessId_}}, "id = ?", {id});
   }
 
@@ -462,6 +470,7 @@ class PageWriter {
     } else {
       safe.erase("id");
       c_.insert("local_jobs", {safe.begin(), safe.end()});
+      out_.changed = true;
     }
   }
 

@@ -31,6 +31,7 @@ struct JobPageSetting {
 struct JobPageOutcome {
   std::size_t rows = 0;
   bool allSaved = true;  // false when a row was left out: the pull then keeps its bookmark
+  bool changed = false;  // a row was added or a value of one differs from what was here
   std::optional<std::int64_t> newest;  // the newest backend updated_at, epoch microseconds
   std::vector<JobBackfill> backfills;
   std::vector<std::string> console;  // for the debug console, written on the main loop

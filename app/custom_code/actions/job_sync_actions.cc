@@ -10,6 +10,7 @@
 #include "app/custom_code/actions/job_pull_rows.h"
 #include "app/custom_code/actions/pull_pages.h"
 #include "app/services/foundation/app_logger.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "app/services/sync/job_reminder_service.h"
 #include "base/debug_log.h"
@@ -96,6 +97,7 @@ base::Future<JobPageOutcome> savePage(SyncContext ctx, supabase::Rows rows, bool
 struct PagedPull {
   std::size_t rows = 0;
   bool allSaved = true;
+  bool changed = false;
   std::optional<std::int64_t> newest;
 };
 
@@ -105,23 +107,25 @@ base::Future<void> savePulledPage(SyncContext ctx, std::shared_ptr<PagedPull> pu
   pull->rows += page.rows;
   keepLatest(pull->newest, page.newest);
   if (!page.allSaved) pull->allSaved = false;
+  if (page.changed) pull->changed = true;
 }
 
-// Reads the query's rows in keyset pages, each saved while the server reads the next one.
-base::Future<std::shared_ptr<PagedPull>> pullPages(SyncContext ctx, supabase::PostgrestQuery query,
-                                                   bool fresh) {
-  auto pull = std::make_shared<PagedPull>();
+// Reads the query's rows in keyset pages, each saved while the server reads the next one; what
+// was saved is in pull also when a later page fails.
+base::Future<void> pullPagesInto(SyncContext ctx, supabase::PostgrestQuery query, bool fresh,
+                                 std::shared_ptr<PagedPull> pull) {
   co_await query.forEachPageByKeys({"updated_at", "id"}, [ctx, pull, fresh](supabase::Rows page) {
     return savePulledPage(ctx, pull, std::move(page), fresh);
   });
-  co_return pull;
 }
 
 }  // namespace
 
 base::Future<void> saveJobToLocal(SyncContext ctx, base::Json remote) {
   co_await SyncShadow::ensureTable(*ctx.db);
-  co_await savePage(ctx, supabase::Rows({supabase::Row::fromJson(remote)}), false);
+  const JobPageOutcome page =
+      co_await savePage(ctx, supabase::Rows({supabase::Row::fromJson(remote)}), false);
+  if (page.changed) TableChanges::raise("jobs");
 }
 
 base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
@@ -137,9 +141,10 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
   auto all = [&] { return ctx.client->from("jobs").select("*").eq("organization_id", org); };
 
   if (localCount == 0) {
+    auto pull = std::make_shared<PagedPull>();
     try {
       base::debugConsole("local_jobs is empty — pulling all jobs from Supabase");
-      auto pull = co_await pullPages(ctx, all(), true);
+      co_await pullPagesInto(ctx, all(), true, pull);
       if (pull->allSaved) co_await storeBookmark(ctx, pull->newest);
       co_await repairNullJobScheduledDates(*ctx.db);
       base::debugConsole("Deep Jobs Sync Complete. Pulled " + std::to_string(pull->rows) +
@@ -148,9 +153,14 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
       base::debugConsole("pullJobsFromSupabase full-pull error: " +
                          base::describeError(std::current_exception()));
     }
+    // Back on the main loop, once for the whole pull: the open screens read the rows again.
+    if (pull->changed) TableChanges::raise("jobs");
     co_return;
   }
 
+  // Pages saved before a later one failed have landed too.
+  bool changedRows = false;
+  auto changed = std::make_shared<PagedPull>();
   try {
     base::Json ids = co_await ctx.client->from("jobs")
                          .select("id, job_id")
@@ -185,7 +195,9 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
         for (std::size_t i = 0; i < list->size(); i += 100) {
           std::vector<base::Json> chunk(list->begin() + i,
                                         list->begin() + std::min(list->size(), i + 100));
-          co_await savePage(ctx, co_await all().in(column, chunk).listByKeys({"id"}), false);
+          const JobPageOutcome page =
+              co_await savePage(ctx, co_await all().in(column, chunk).listByKeys({"id"}), false);
+          if (page.changed) changedRows = true;
         }
       }
     }
@@ -197,7 +209,7 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
     const std::int64_t since =
         parseMicros(bookmark).value_or(nowMicros()) -
         std::chrono::duration_cast<std::chrono::microseconds>(kBookmarkOverlap).count();
-    auto changed = co_await pullPages(ctx, all().gte("updated_at", utcIsoOfMicros(since)), false);
+    co_await pullPagesInto(ctx, all().gte("updated_at", utcIsoOfMicros(since)), false, changed);
     base::debugConsole("Found " + std::to_string(changed->rows) + " updated jobs since " +
                        bookmark);
     if (changed->allSaved) co_await storeBookmark(ctx, changed->newest);
@@ -206,6 +218,7 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
                        base::describeError(std::current_exception()));
   }
   co_await repairNullJobScheduledDates(*ctx.db);
+  if (changedRows || changed->changed) TableChanges::raise("jobs");
   base::debugConsole("Deep Jobs Sync Complete.");
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/custom_code/actions/job_sync_actions.h"
 #include "app/custom_code/actions/testing/device_backend_test.h"
+#include "app/services/foundation/testing/notice_counter.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
 #include "app/services/foundation/app_logger.h"
@@ -120,6 +121,24 @@ TEST_F(JobSyncTest, OfflineEditsOnTwoDevicesConverge) {
   EXPECT_EQ(j["status"], "scheduled");
   EXPECT_EQ(j["notes"], "from B");
   EXPECT_EQ(j["access_notes"], "gate 4411");
+}
+
+// The open screens hear of a pull once for all it brought, on the main loop, and not at all when
+// it only read rows again as they already lie here.
+TEST_F(JobSyncTest, APullThatChangedRowsRaisesTheJobsNoticeOnce) {
+  typeJob(*a_, "J-1");
+  typeJob(*a_, "J-2");
+  push(*a_);
+  testing::NoticeCounter jobs("jobs");
+  pull(*b_);
+  EXPECT_EQ(jobs.count, 1) << "two jobs arrived";
+  pull(*b_);
+  EXPECT_EQ(jobs.count, 1) << "the overlap read them again unchanged";
+  edit(*a_, "J-1", "title", "Boiler swap");
+  push(*a_);
+  pull(*b_);
+  EXPECT_EQ(jobs.count, 2);
+  EXPECT_FALSE(jobs.offThread);
 }
 
 TEST_F(JobSyncTest, AnOfflineNoteEditSurvivesAPullAndArrivesLater) {

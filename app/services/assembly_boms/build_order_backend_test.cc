@@ -8,6 +8,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/assembly_boms/build_order_service.h"
+#include "app/services/foundation/testing/notice_counter.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/quality/quality_inspection_service.h"
@@ -297,6 +298,36 @@ TEST_F(BuildOrderBackendTest, PicksAndPhaseHoursMakeTheWip) {
             "Pick quantity must be positive.");
   EXPECT_EQ(wait(service.recordPicked(-1, std::nullopt, std::nullopt)),
             "Material line not found.");
+}
+
+// The release, a pick and the completion that posts the finished goods each reach the open build
+// and stock screens through one notice of each table they wrote; a refused pick raises none.
+TEST_F(BuildOrderBackendTest, ReleasePickAndCompletionRaiseTheirNoticesOnce) {
+  const std::int64_t steel = newPart("STEEL N");
+  receive(steel, 10, 5);
+  const std::int64_t body = newPart("BODY N");
+  const std::int64_t bom = newBom("Body N", body);
+  line(bom, "Steel", "STEEL N", 4, {.partId = steel});
+  operation(bom, "Build", 0);
+  testing::NoticeCounter orders("build_orders"), parts("parts");
+  const BuildOrder b = release(bom);
+  EXPECT_EQ(orders.count, 1);
+  const BuildMaterial m = wait(service.getMaterials(b.id)).at(0);
+  sql("update public.build_order_materials set required_qty = 50 where id = $1::bigint",
+      {std::to_string(m.id)});
+  EXPECT_NE(wait(service.recordPicked(m.id, std::nullopt, std::nullopt)), std::nullopt);
+  EXPECT_EQ(std::pair(orders.count, parts.count), std::pair(1, 0)) << "refused";
+  sql("update public.build_order_materials set required_qty = 4 where id = $1::bigint",
+      {std::to_string(m.id)});
+  ASSERT_EQ(wait(service.recordPicked(m.id, std::nullopt, std::nullopt)), std::nullopt);
+  EXPECT_EQ(std::pair(orders.count, parts.count), std::pair(2, 1));
+  const std::int64_t phase = wait(service.getPhases(b.id)).at(0).id;
+  ASSERT_EQ(wait(service.startPhase(phase)), std::nullopt);
+  EXPECT_EQ(orders.count, 3);
+  ASSERT_EQ(wait(service.completePhase(phase, 0)), std::nullopt);
+  ASSERT_EQ(wait(service.getBuildOrder(b.id)).status, "complete");
+  EXPECT_EQ(std::pair(orders.count, parts.count), std::pair(4, 2)) << "the finished goods arrived";
+  EXPECT_FALSE(orders.offThread);
 }
 
 // A catalog line needing more than the warehouse holds is refused in the stock's words and

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/inventory/inventory_service.h"
 #include "app/services/quality/quality_inspection_service.h"
@@ -623,6 +624,8 @@ base::Future<BuildOrder> BuildOrderService::releaseBuildOrder(
                               {"p_phases", phases},
                               {"p_inspections", inspections}});
   BuildOrder built = BuildOrder::fromMap(released.at("order"));
+  TableChanges::raise("build_orders");
+  if (!inspections.empty()) TableChanges::raise("quality_inspections");
   base::debugConsole("BuildOrderService: released " + built.orderNumber + " — " +
                      std::to_string(materials.size()) + " materials, " +
                      std::to_string(phases.size()) + " phases, " +
@@ -678,6 +681,7 @@ base::Future<void> BuildOrderService::updateBuildOrderStatus(std::int64_t buildO
   auto query = SupaLoom::client()->from("build_orders");
   query.update(std::move(fields)).eq("id", buildOrderId).eq("organization_id", *organizationId);
   co_await query.execute();
+  TableChanges::raise("build_orders");
   co_await logStatusChange(rowOrganization, buildOrderId, from, status, std::nullopt);
 }
 
@@ -703,6 +707,7 @@ base::Future<std::optional<std::string>> BuildOrderService::reopenBuildOrder(
       .eq("id", buildOrderId)
       .eq("organization_id", *organizationId);
   co_await query.execute();
+  TableChanges::raise("build_orders");
   co_await logStatusChange(base::json::optional<std::string>(*row, "organization_id"), buildOrderId,
                            from, "in_progress", trimmed);
   co_return std::nullopt;
@@ -738,6 +743,7 @@ base::Future<void> updateOwnRow(const char* table, std::int64_t id, base::Json f
   auto query = SupaLoom::client()->from(table);
   query.update(std::move(fields)).eq("id", id).eq("organization_id", *organizationId);
   co_await query.execute();
+  TableChanges::raise("build_orders");  // its materials and phases are read with the order
 }
 
 std::string inQuotes(const std::string& name) { return "\"" + name + "\""; }
@@ -756,6 +762,7 @@ base::Future<std::optional<std::int64_t>> stockLocation() {
 }  // namespace
 
 base::Future<std::optional<std::string>> BuildOrderService::startPhase(std::int64_t phaseId) {
+  const TableChanges::Batch oneChange;
   const auto row = co_await ownRow("build_order_phases", phaseId);
   if (!row) co_return "Phase not found.";
   const BuildPhase phase = BuildPhase::fromMap(*row);
@@ -779,6 +786,7 @@ base::Future<std::optional<std::string>> BuildOrderService::startPhase(std::int6
 
 base::Future<std::optional<std::string>> BuildOrderService::completePhase(
     std::int64_t phaseId, std::optional<double> actualHours) {
+  const TableChanges::Batch oneChange;
   const auto row = co_await ownRow("build_order_phases", phaseId);
   if (!row) co_return "Phase not found.";
   const BuildPhase phase = BuildPhase::fromMap(*row);
@@ -793,6 +801,7 @@ base::Future<std::optional<std::string>> BuildOrderService::completePhase(
 
 base::Future<std::optional<std::string>> BuildOrderService::signOffQualityPhase(
     std::int64_t phaseId, std::optional<std::string> notes) {
+  const TableChanges::Batch oneChange;
   const auto row = co_await ownRow("build_order_phases", phaseId);
   if (!row) co_return "Phase not found.";
   const BuildPhase phase = BuildPhase::fromMap(*row);
@@ -819,6 +828,7 @@ base::Future<void> BuildOrderService::updatePhaseStatus(std::int64_t phaseId, st
 base::Future<std::optional<std::string>> BuildOrderService::recordPicked(
     std::int64_t materialLineId, std::optional<std::string> lotNumber,
     std::optional<std::string> serialNumber) {
+  const TableChanges::Batch oneChange;
   const auto row = co_await ownRow("build_order_materials", materialLineId);
   if (!row) co_return "Material line not found.";
   const BuildMaterial material = BuildMaterial::fromMap(*row);
@@ -850,6 +860,7 @@ base::Future<std::optional<std::string>> BuildOrderService::recordPicked(
 }
 
 base::Future<void> BuildOrderService::refreshWipCosts(std::int64_t buildOrderId) {
+  const TableChanges::Batch oneChange;
   double material = 0;
   for (const BuildMaterial& m : co_await getMaterials(buildOrderId))
     if (m.pickedQty > 0) material += m.unitCostAtPick.value_or(0) * m.pickedQty;
@@ -872,6 +883,7 @@ base::Future<void> BuildOrderService::refreshWipCosts(std::int64_t buildOrderId)
 
 base::Future<std::optional<std::string>> BuildOrderService::checkCompletion(
     std::int64_t buildOrderId) {
+  const TableChanges::Batch oneChange;
   const std::vector<BuildPhase> phases = co_await getPhases(buildOrderId);
   if (phases.empty()) co_return std::nullopt;
   for (const BuildPhase& p : phases)
@@ -883,6 +895,7 @@ base::Future<std::optional<std::string>> BuildOrderService::checkCompletion(
 
 base::Future<std::optional<std::string>> BuildOrderService::postFinishedGoods(
     std::int64_t buildOrderId) {
+  const TableChanges::Batch oneChange;
   BuildOrder build = co_await getBuildOrder(buildOrderId);
   if (build.fgPostedAt) co_return std::nullopt;
   std::optional<std::int64_t> finishedPart = build.finishedPartId;

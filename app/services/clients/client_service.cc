@@ -5,6 +5,7 @@
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/services/clients/backend_values.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
 #include "base/debug_log.h"
@@ -89,6 +90,7 @@ base::Future<std::optional<std::string>> ClientService::archiveClient(
       base::debugConsole(std::string("ClientService.archiveClient sqlite: ") + e.what());
     }
   }
+  TableChanges::raise("clients");
   co_return std::nullopt;
 }
 
@@ -110,14 +112,16 @@ base::Future<void> ClientService::restoreClient(std::int64_t clientId, std::stri
   co_await ClientsTable().update(
       {{"deleted_at", nullptr}, {"updated_at", nowUtc()}},
       [clientId](supabase::PostgrestQuery q) { return q.eq("id", clientId); });
-  if (businessId.empty()) co_return;
-  try {
-    co_await SQLiteManager::instance().initialize();
-    co_await SQLiteManager::database()->rawUpdate(
-        "UPDATE local_clients SET deleted_at = NULL WHERE client_id = ?", {businessId});
-  } catch (...) {
-    // The next client pull brings the mark back in line.
+  if (!businessId.empty()) {
+    try {
+      co_await SQLiteManager::instance().initialize();
+      co_await SQLiteManager::database()->rawUpdate(
+          "UPDATE local_clients SET deleted_at = NULL WHERE client_id = ?", {businessId});
+    } catch (...) {
+      // The next client pull brings the mark back in line.
+    }
   }
+  TableChanges::raise("clients");
 }
 
 base::Future<std::vector<ClientContactsRow>> ClientService::getContactsForClient(
@@ -203,7 +207,10 @@ base::Future<base::Json> createBackendClient(base::Json values, sqlite::Executor
   for (int attempt = 1;; ++attempt) {
     std::exception_ptr failure;
     try {
-      co_return co_await SupaLoom::client()->from("clients").insert(values).select("*").single();
+      base::Json created =
+          co_await SupaLoom::client()->from("clients").insert(values).select("*").single();
+      TableChanges::raise("clients");
+      co_return created;
     } catch (...) {
       failure = std::current_exception();
     }

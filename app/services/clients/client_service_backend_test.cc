@@ -13,6 +13,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/clients/client_ids.h"
 #include "app/services/clients/client_service.h"
+#include "app/services/foundation/testing/notice_counter.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "platform/supabase/errors.h"
@@ -122,14 +123,18 @@ TEST_F(ClientServiceBackendTest, ArchiveRefusesWithBlockersUnlessForcedAndRestor
   addLocal("cli_busy");
   addRecord("jobs", busy, "completed");
   addRecord("invoices", busy, "sent");
+  // The open client lists hear of each archive and restore, and of no refused one.
+  testing::NoticeCounter notices("clients");
 
   EXPECT_EQ(wait(service().archiveClient(busy, "cli_busy")),
             "This client has open invoices, jobs on file. Archive anyway? Historical records "
             "will be kept.");
   EXPECT_TRUE(backendClient(busy)["deleted_at"].is_null());
   EXPECT_TRUE(localMark("cli_busy")["deleted_at"].isNull());
+  EXPECT_EQ(notices.count, 0);
 
   EXPECT_EQ(wait(service().archiveClient(busy, "cli_busy", /*force=*/true)), std::nullopt);
+  EXPECT_EQ(notices.count, 1);
   const Json archived = backendClient(busy);
   ASSERT_TRUE(archived["deleted_at"].is_string());
   // UTC with its zone, the same time in both copies.
@@ -150,6 +155,7 @@ TEST_F(ClientServiceBackendTest, ArchiveRefusesWithBlockersUnlessForcedAndRestor
   wait(service().restoreClient(busy, "cli_busy"));
   EXPECT_TRUE(backendClient(busy)["deleted_at"].is_null());
   EXPECT_TRUE(localMark("cli_busy")["deleted_at"].isNull());
+  EXPECT_EQ(notices.count, 3);
   // A restore whose local row is missing changes the backend and reports nothing.
   wait(service().restoreClient(quiet, "cli_not_here"));
   EXPECT_TRUE(backendClient(quiet)["deleted_at"].is_null());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/services/import/data_migration_service.h"
+#include "app/services/foundation/testing/notice_counter.h"
 #include "app/services/import/import_backend_fixture.h"
 
 namespace app {
@@ -183,6 +184,21 @@ TEST_F(DataMigrationTest, AppliesInStepsAndAFileUploadedAgainUpdates) {
   EXPECT_EQ(count("clients"), "2100");
   EXPECT_TRUE(apply(upload(MigrationEntity::clients, customers(3, "888"))).ok);
   EXPECT_EQ(count("clients"), "2100");
+}
+
+// What an apply brings in, over all its steps, and what its undo takes out each reach the open
+// screens of the batch's table through one notice; an apply that moved nothing raises none.
+TEST_F(DataMigrationTest, AnApplyAndItsUndoEachRaiseTheirTablesNoticeOnce) {
+  testing::NoticeCounter clients("clients"), jobs("jobs");
+  const std::string id = upload(MigrationEntity::clients, customers(1200));
+  ASSERT_TRUE(apply(id).ok);
+  EXPECT_EQ(clients.count, 1) << "two steps, one notice";
+  EXPECT_FALSE(apply("00000000-0000-0000-0000-000000000000").ok);
+  EXPECT_EQ(clients.count, 1);
+  EXPECT_TRUE(wait(service().revert(id)).ok);
+  EXPECT_EQ(clients.count, 2);
+  EXPECT_EQ(jobs.count, 0);
+  EXPECT_FALSE(clients.offThread);
 }
 
 // Rows of records that came across before are written together: an old id given twice still

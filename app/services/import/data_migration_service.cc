@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/unicode_text.h"
 #include "base/debug_log.h"
@@ -296,7 +297,10 @@ base::Future<std::vector<MigrationBatch>> DataMigrationService::listBatches() {
     query.select("*").eq("organization_id", *org).order("created_at", false).limit(50);
     const base::Json rows = co_await query.execute();
     if (!rows.is_array()) throw std::runtime_error("the answer is not a list");
-    for (const auto& row : rows) batches.push_back(MigrationBatch::fromMap(row));
+    for (const auto& row : rows) {
+      batches.push_back(MigrationBatch::fromMap(row));
+      kinds_[batches.back().id] = batches.back().entityType;
+    }
   } catch (...) {
     failure = errorText(std::current_exception());
   }
@@ -333,6 +337,7 @@ base::Future<std::optional<std::string>> DataMigrationService::createBatch(
                                 .select("id")
                                 .single();
     batchId = made.at("id").get<std::string>();
+    kinds_[*batchId] = entity;
     for (std::size_t start = 0; start < rows.size(); start += kUploadChunk) {
       const std::size_t end = std::min(rows.size(), start + kUploadChunk);
       base::Json chunk = base::Json::array();
@@ -392,7 +397,9 @@ base::Future<std::optional<MigrationPreview>> DataMigrationService::preview(std:
     if (!response.is_object()) throw std::runtime_error("the answer is not an object");
     const base::Json* ok = member(response, "ok");
     if (!ok || *ok != true) co_return std::nullopt;
-    co_return MigrationPreview::fromMap(response);
+    MigrationPreview preview = MigrationPreview::fromMap(response);
+    kinds_[batchId] = preview.entityType;
+    co_return preview;
   } catch (...) {
     failure = errorText(std::current_exception());
   }
@@ -400,8 +407,27 @@ base::Future<std::optional<MigrationPreview>> DataMigrationService::preview(std:
   co_return std::nullopt;
 }
 
+
+void DataMigrationService::raiseBatchTable(const std::string& batchId) const {
+  // The table is named by the batch's kind; a batch this device has not seen may be any.
+  const auto kind = kinds_.find(batchId);
+  if (kind != kinds_.end()) {
+    TableChanges::raise(std::string(migrationEntityValue(kind->second)));
+    return;
+  }
+  for (const auto& info : kEntityInfo) TableChanges::raise(std::string(info.value));
+}
+
 base::Future<MigrationApplyResult> DataMigrationService::apply(std::string batchId,
                                                                ApplyProgress progress) {
+  // Steps that landed before a later one failed are in the table too.
+  MigrationApplyResult total = co_await applySteps(batchId, std::move(progress));
+  if (total.applied > 0) raiseBatchTable(batchId);
+  co_return total;
+}
+
+base::Future<MigrationApplyResult> DataMigrationService::applySteps(std::string batchId,
+                                                                    ApplyProgress progress) {
   MigrationApplyResult total{.ok = true};
   std::optional<std::string> failure;
   try {
@@ -444,9 +470,11 @@ base::Future<MigrationApplyResult> DataMigrationService::revert(std::string batc
         co_await SupaLoom::client()->rpc("revert_import_batch", {{"p_batch", batchId}});
     if (!response.is_object()) throw std::runtime_error("the answer is not an object");
     const base::Json* ok = member(response, "ok");
-    co_return MigrationApplyResult{.ok = ok && *ok == true,
-                                   .applied = numberAt(response, "reverted"),
-                                   .error = textAt(response, "error")};
+    MigrationApplyResult reverted{.ok = ok && *ok == true,
+                                  .applied = numberAt(response, "reverted"),
+                                  .error = textAt(response, "error")};
+    if (reverted.applied > 0) raiseBatchTable(batchId);
+    co_return reverted;
   } catch (...) {
     failure = errorText(std::current_exception());
   }

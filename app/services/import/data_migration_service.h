@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,6 +139,14 @@ class DataMigrationService {
   // The rows that could not be read, highest row number first, at most 200.
   base::Future<std::vector<MigrationPreviewRow>> failedRows(std::string batchId);
   base::Future<bool> deleteBatch(std::string batchId);
+
+ private:
+  base::Future<MigrationApplyResult> applySteps(std::string batchId, ApplyProgress progress);
+  // Raises the notice of the table the batch's rows go into.
+  void raiseBatchTable(const std::string& batchId) const;
+
+  // The kind of each batch this device made or read, by id.
+  std::map<std::string, MigrationEntity> kinds_;
 };
 
 }  // namespace app

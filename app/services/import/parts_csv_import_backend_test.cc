@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/services/import/import_backend_fixture.h"
+#include "app/services/foundation/testing/notice_counter.h"
 #include "app/services/import/parts_csv_import_service.h"
 
 namespace app {
@@ -61,6 +62,13 @@ TEST_F(PartsCsvImportTest, EachRowBecomesAPartOrAReason) {
 
   EXPECT_EQ(events("parts_csv_imported"), Json::parse(R"([{"properties":
       {"imported": 3, "skipped": 2}}])"));
+}
+
+// The open catalog reads an import once, at its end, not once a row.
+TEST_F(PartsCsvImportTest, AnImportRaisesThePartsNoticeOnce) {
+  testing::NoticeCounter notices("parts");
+  EXPECT_EQ(import("Part Number,Description\nN-1,Nut\nN-2,Bolt\nN-3,Washer\n").imported, 3);
+  EXPECT_EQ(notices.count, 1);
 }
 
 TEST_F(PartsCsvImportTest, OneColumnAndHeadersThatNameNoAlias) {

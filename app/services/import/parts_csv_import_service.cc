@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/services/foundation/table_changes.h"
 #include "app/services/parts/part_catalog_service.h"
 #include "app/utils/safe_numbers.h"
 
@@ -24,6 +25,9 @@ PartsCsvImportService& PartsCsvImportService::instance() {
 
 base::Future<PartsImportResult> PartsCsvImportService::importRows(std::vector<CsvRow> rows) {
   PartsImportResult result;
+  // Each part made raises its notice; the open catalog reads the import once, at its end.
+  std::optional<TableChanges::Batch> oneChange;
+  oneChange.emplace();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CsvRow& row = rows[i];
     std::exception_ptr failure;
@@ -70,6 +74,7 @@ base::Future<PartsImportResult> PartsCsvImportService::importRows(std::vector<Cs
     }
     if (failure) result.addFailure(i, failure);
   }
+  oneChange.reset();
   co_return co_await recordImport("parts_csv_imported", std::move(result));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/foundation/analytics_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/utils/text_format.h"
 #include "base/time.h"
@@ -131,6 +132,7 @@ base::Future<std::optional<std::string>> InventoryService::transferInventory(
                              {"p_job_id", orNull(jobId)},
                              {"p_notes", orNull(notes)}});
   if (refusal.is_string()) co_return refusal.get<std::string>();
+  TableChanges::raise("parts");
   co_await AnalyticsService::instance().track("inventory_transferred",
                                               {{"part_id", partId},
                                                {"from", fromLocationId},
@@ -160,6 +162,7 @@ base::Future<std::optional<std::string>> InventoryService::receiveInventory(
                             {"p_serial_number", orNull(details.serialNumber)},
                             {"p_supplier_id", orNull(details.supplierId)}});
   if (refusal.is_string()) co_return refusal.get<std::string>();
+  TableChanges::raise("parts");
   co_await AnalyticsService::instance().track(
       "inventory_received",
       {{"part_id", partId}, {"location_id", locationId}, {"quantity", quantity}});
@@ -193,6 +196,7 @@ base::Future<InventoryIssueResult> InventoryService::issueInventory(
     out.error = answer["error"].get<std::string>();
     co_return out;
   }
+  TableChanges::raise("parts");
   if (answer.contains("unit_cost") && answer["unit_cost"].is_number())
     out.unitCost = answer["unit_cost"].get<double>();
   if (answer.contains("lot_id") && answer["lot_id"].is_number_integer())
@@ -212,6 +216,7 @@ base::Future<std::optional<std::string>> InventoryService::setQuantityAtLocation
                                    {"p_quantity", quantityValue(quantity)},
                                    {"p_notes", orNull(notes)}});
   if (refusal.is_string()) co_return refusal.get<std::string>();
+  TableChanges::raise("parts");
   co_return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/foundation/analytics_service.h"
 #include "app/services/foundation/app_logger.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/identity/role_access_service.h"
 #include "app/services/parts/part_naming.h"
@@ -317,6 +318,7 @@ base::Future<PartCatalogResult> PartCatalogService::createPart(PartCatalogInput 
                        {"has_barcode", input.barcode && !input.barcode->empty()},
                        {"has_file_path", filePath.has_value()},
                        {"has_image", imageUrl.has_value()}});
+  TableChanges::raise("parts");
   co_return PartCatalogResult{.partId = partId, .duplicates = std::move(duplicates)};
 }
 
@@ -366,6 +368,7 @@ base::Future<void> PartCatalogService::updatePart(PartCatalogInput input, std::s
 
   if (!AuthService::instance().currentUser()) {
     if (!keptHere) throw std::runtime_error("Sign in to save this part.");
+    TableChanges::raise("parts");
     co_return;
   }
   try {
@@ -393,6 +396,7 @@ base::Future<void> PartCatalogService::updatePart(PartCatalogInput input, std::s
     base::debugConsole(std::string("PartCatalogService.updatePart supabase: ") + e.what());
     if (!keptHere) throw;
   }
+  TableChanges::raise("parts");
 }
 
 base::Future<void> PartCatalogService::setPartActive(bool active, std::optional<std::string> partId,
@@ -403,16 +407,18 @@ base::Future<void> PartCatalogService::setPartActive(bool active, std::optional<
   query.update({{"is_active", active}, {"status", status}, {"updated_at", utcText(now)}})
       .eq("id", id);
   co_await query.execute();
-  if (!partId || partId->empty()) co_return;
-  try {
-    auto& local = SQLiteManager::instance();
-    co_await local.initialize();
-    // The device keeps its times as epoch milliseconds.
-    co_await SQLiteManager::database()->update(
-        "local_parts", {{"status", status}, {"updated_at", now}}, "part_id = ?", {*partId});
-  } catch (const std::exception& e) {
-    base::debugConsole(std::string("PartCatalogService.setPartActive sqlite: ") + e.what());
+  if (partId && !partId->empty()) {
+    try {
+      auto& local = SQLiteManager::instance();
+      co_await local.initialize();
+      // The device keeps its times as epoch milliseconds.
+      co_await SQLiteManager::database()->update(
+          "local_parts", {{"status", status}, {"updated_at", now}}, "part_id = ?", {*partId});
+    } catch (const std::exception& e) {
+      base::debugConsole(std::string("PartCatalogService.setPartActive sqlite: ") + e.what());
+    }
   }
+  TableChanges::raise("parts");
 }
 
 base::Future<std::vector<PartsRow>> PartCatalogService::listParts(bool includeInactive) {

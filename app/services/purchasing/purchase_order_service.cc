@@ -64,6 +64,7 @@ base::Future<PurchaseOrdersRow> PurchaseOrderService::createPurchaseOrder(
        {"p_items", itemsJson(lines)},
        {"p_notes", notes ? base::Json(*notes) : base::Json(nullptr)},
        {"p_expected_delivery", day}});
+  TableChanges::raise("purchase_orders");
   co_return PurchaseOrdersRow(row);
 }
 
@@ -118,6 +119,7 @@ base::Future<std::vector<std::string>> PurchaseOrderService::updatePurchaseOrder
       "set_purchase_order_status",
       {{"p_purchase_order_id", purchaseOrderId}, {"p_status", status}});
   if (changed.is_boolean() && changed.get<bool>()) {
+    TableChanges::raise("purchase_orders");
     if (status == "sent") sync.onFinancialEvent(QboSyncTrigger::purchaseOrderSent);
     if (status == "paid") sync.onFinancialEvent(QboSyncTrigger::purchaseOrderPaid);
   }

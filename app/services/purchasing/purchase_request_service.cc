@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/backend/supabase/supa_loom.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/online_lookup/store_links.h"
 #include "app/services/online_lookup/vendor_quote_service.h"
@@ -56,6 +57,7 @@ base::Future<std::int64_t> insertRequest(const std::string& org, std::optional<s
                                   {"p_notes", optionalJson(notes)},
                                   {"p_total_amount", total.toJson()},
                                   {"p_items", std::move(items)}});
+  TableChanges::raise("purchase_requests");
   co_return id.get<std::int64_t>();
 }
 
@@ -77,9 +79,16 @@ base::Future<base::Json> convertRequests(const std::vector<std::int64_t>& ids,
                                          std::string notes) {
   base::Json idList = base::Json::array();
   for (auto id : ids) idList.push_back(id);
-  return SupaLoom::client()->rpc("convert_purchase_requests", {{"p_request_ids", idList},
-                                                               {"p_items", orderItemsJson(lines)},
-                                                               {"p_notes", std::move(notes)}});
+  base::Json order =
+      co_await SupaLoom::client()->rpc("convert_purchase_requests",
+                                       {{"p_request_ids", idList},
+                                        {"p_items", orderItemsJson(lines)},
+                                        {"p_notes", std::move(notes)}});
+  if (!order.is_null()) {
+    TableChanges::raise("purchase_requests");
+    TableChanges::raise("purchase_orders");
+  }
+  co_return order;
 }
 
 std::string plural(std::size_t count, const std::string& word) {
@@ -218,6 +227,7 @@ base::Future<PurchasingAddResult> PurchaseRequestService::addToPurchasingList(Pu
          {"p_unit_price", line.unitPrice.toJson()},
          {"p_affiliate_url", optionalJson(line.affiliateUrl)}});
     co_await refreshPurchasingTotal(requestId.get<std::int64_t>());
+    TableChanges::raise("purchase_requests");
     bool saved = false;
     if (line.supplierId)
       saved = co_await VendorQuoteService::instance().remember(line.partId, line.partNumber,
@@ -294,7 +304,10 @@ base::Future<std::optional<std::string>> PurchaseRequestService::approve(std::in
       .neq("status", "ordered")
       .select("id");
   const base::Json changed = co_await query.execute();
-  if (changed.is_array() && !changed.empty()) co_return std::nullopt;
+  if (changed.is_array() && !changed.empty()) {
+    TableChanges::raise("purchase_requests");
+    co_return std::nullopt;
+  }
   auto read = SupaLoom::client()->from("purchase_requests");
   read.select("status").eq("id", requestId);
   const auto row = co_await read.maybeSingle();

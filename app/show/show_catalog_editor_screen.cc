@@ -178,13 +178,18 @@ class CatalogEditorState : public State<ShowCatalogEditorScreen> {
       return BaltruneLoadFailure(
           "Could not load the catalog.", *loadError_, [this] { (void)load(); }, "catalog-retry");
     if (products_.empty()) return firstRun(context);
-    // Shared: the row builder is copied with the list, and must not copy 5,000 indexes each time.
-    auto shown = std::make_shared<std::vector<std::size_t>>();
-    shown->reserve(products_.size());
-    for (std::size_t i = 0; i < products_.size(); ++i)
-      if (!kind_ || textAt(products_[i], "product_kind") == *kind_) shown->push_back(i);
+    // The rows of the chosen kind by index; none kept when every row shows, so a long catalog
+    // costs the first frame nothing it does not draw. Shared: the row builder is copied with
+    // the list, and must not copy 5,000 indexes each time.
+    std::shared_ptr<std::vector<std::size_t>> shown;
+    if (kind_) {
+      shown = std::make_shared<std::vector<std::size_t>>();
+      for (std::size_t i = 0; i < products_.size(); ++i)
+        if (textAt(products_[i], "product_kind") == *kind_) shown->push_back(i);
+    }
+    const std::size_t count = shown ? shown->size() : products_.size();
     const auto& theme = WexloomTheme::of(context);
-    if (shown->empty()) {
+    if (count == 0) {
       std::string plural = ShowProductKind::pluralOf(kind_);
       for (char& c : plural)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -196,10 +201,11 @@ class CatalogEditorState : public State<ShowCatalogEditorScreen> {
          .child = ListViewBuilder(
              {.key = ValueKey("catalog-list"),
               .padding = EdgeInsets::fromLTRB(12, 8, 12, 88),
-              .itemCount = static_cast<int>(shown->size()),
+              .itemCount = static_cast<int>(count),
               .itemBuilder =
                   [this, shown](BuildContext& c, int i) {
-                    return productTile(c, products_[(*shown)[static_cast<std::size_t>(i)]]);
+                    const auto row = static_cast<std::size_t>(i);
+                    return productTile(c, products_[shown ? (*shown)[row] : row]);
                   },
               .itemExtent = 80})});
   }

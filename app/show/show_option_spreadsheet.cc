@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <span>
 #include <stdexcept>
 
 namespace app {
@@ -38,10 +39,11 @@ std::vector<std::string_view> lines(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> cells(std::string_view line) {
+// The line's cells, trimmed and unquoted, as views into it; `out` is reused from line to line so
+// a long paste allocates for its rows only.
+void cellsOf(std::string_view line, std::vector<std::string_view>& out) {
   const char sep = line.find('\t') != std::string_view::npos ? '\t' : ',';
-  std::vector<std::string> out;
-  out.reserve(5);
+  out.clear();
   std::size_t start = 0;
   while (true) {
     std::size_t end = line.find(sep, start);
@@ -49,14 +51,21 @@ std::vector<std::string> cells(std::string_view line) {
         trim(line.substr(start, end == std::string_view::npos ? end : end - start));
     if (!cell.empty() && cell.front() == '"') cell.remove_prefix(1);
     if (!cell.empty() && cell.back() == '"') cell.remove_suffix(1);
-    out.emplace_back(cell);
+    out.push_back(cell);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
+}
+
+using Cells = std::vector<std::string_view>;
+
+Cells cells(std::string_view line) {
+  Cells out;
+  cellsOf(line, out);
   return out;
 }
 
-std::string joined(const std::vector<std::string>& cs, std::string_view sep, std::size_t from = 0) {
+std::string joined(const Cells& cs, std::string_view sep, std::size_t from = 0) {
   std::string out;
   for (std::size_t i = from; i < cs.size(); ++i) {
     if (i > from) out += sep;
@@ -65,19 +74,19 @@ std::string joined(const std::vector<std::string>& cs, std::string_view sep, std
   return out;
 }
 
-bool namesColumns(const std::vector<std::string>& cs) {
+bool namesColumns(const Cells& cs) {
   const std::string text = lower(joined(cs, " "));
   return text.find("name") != std::string::npos &&
          (text.find("price") != std::string::npos || text.find("group") != std::string::npos);
 }
 
-bool isHeader(const std::vector<std::string>& cs) { return namesColumns(cs); }
-bool isMetaHeader(const std::vector<std::string>& cs) { return cs.size() >= 3 && namesColumns(cs); }
+bool isHeader(const Cells& cs) { return namesColumns(cs); }
+bool isMetaHeader(const Cells& cs) { return cs.size() >= 3 && namesColumns(cs); }
 
-std::string keyOf(const std::string& cell) {
+std::string keyOf(std::string_view cell) {
   std::string out;
   bool space = false;
-  for (char c : lower(cell)) {
+  for (char c : lower(std::string(cell))) {
     if (isBlank(c)) {
       space = true;
       continue;
@@ -89,23 +98,26 @@ std::string keyOf(const std::string& cell) {
   return out;
 }
 
-std::vector<ShowOptionRow> parseLines(const std::vector<std::string_view>& ls) {
+std::vector<ShowOptionRow> parseLines(std::span<const std::string_view> ls) {
   std::vector<ShowOptionRow> rows;
+  rows.reserve(ls.size());
+  Cells cs;
   for (std::size_t i = 0; i < ls.size(); ++i) {
-    std::vector<std::string> cs = cells(ls[i]);
+    cellsOf(ls[i], cs);
     if (i == 0 && isHeader(cs)) continue;
-    ShowOptionRow row;
-    if (cs.size() <= 2) {
-      row.name = std::move(cs[0]);
+    const bool nameAndPrice = cs.size() <= 2;
+    if (cs[nameAndPrice ? 0 : 1].empty()) continue;  // a row without a name
+    ShowOptionRow& row = rows.emplace_back();
+    if (nameAndPrice) {
+      row.name = cs[0];
       if (cs.size() == 2) row.price = showSpreadsheetAmount(cs[1]);
     } else {
-      row.optionGroup = std::move(cs[0]);
-      row.name = std::move(cs[1]);
+      row.optionGroup = cs[0];
+      row.name = cs[1];
       row.price = showSpreadsheetAmount(cs[2]);
-      if (cs.size() >= 4) row.description = std::move(cs[3]);
-      if (cs.size() >= 5) row.optionCode = std::move(cs[4]);
+      if (cs.size() >= 4) row.description = cs[3];
+      if (cs.size() >= 5) row.optionCode = cs[4];
     }
-    if (!row.name.empty()) rows.push_back(std::move(row));
   }
   return rows;
 }
@@ -113,22 +125,27 @@ std::vector<ShowOptionRow> parseLines(const std::vector<std::string_view>& ls) {
 }  // namespace
 
 std::string showSpreadsheetAmount(std::string_view cell) {
-  std::string kept;
-  for (char c : cell)
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-') kept += c;
-  std::size_t i = kept.empty() || kept[0] != '-' ? 0 : 1;
+  auto kept = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; };
+  // Checked on the kept characters first, so the text is built once and only when it is a number.
+  std::size_t count = 0;
   bool digit = false, point = false;
-  for (; i < kept.size(); ++i) {
-    if (kept[i] == '.') {
+  for (char c : cell) {
+    if (!kept(c)) continue;
+    if (c == '-' && count > 0) return "0";
+    if (c == '.') {
       if (point) return "0";
       point = true;
-    } else if (kept[i] == '-') {
-      return "0";
-    } else {
-      digit = true;
     }
+    digit = digit || (c >= '0' && c <= '9');
+    ++count;
   }
-  return digit ? kept : "0";
+  if (!digit) return "0";
+  if (count == cell.size()) return std::string(cell);
+  std::string out;
+  out.reserve(count);
+  for (char c : cell)
+    if (kept(c)) out += c;
+  return out;
 }
 
 std::optional<std::int64_t> showCentsFromAmount(std::string_view amount) {
@@ -175,7 +192,8 @@ base::Json showPastedOptionFields(const ShowOptionRow& row, const std::string& p
 }
 
 std::vector<ShowOptionRow> ShowOptionSpreadsheet::parse(std::string_view text) {
-  return parseLines(lines(text));
+  const std::vector<std::string_view> ls = lines(text);
+  return parseLines(ls);
 }
 
 ShowSpreadsheetSheet ShowSpreadsheetSheet::parse(std::string_view text) {
@@ -186,7 +204,7 @@ ShowSpreadsheetSheet ShowSpreadsheetSheet::parse(std::string_view text) {
 
   std::map<std::string, std::string> head;
   for (std::size_t i = 0; i < header; ++i) {
-    std::vector<std::string> cs = cells(ls[i]);
+    const Cells cs = cells(ls[i]);
     if (cs.size() < 2) continue;
     head[keyOf(cs[0])] = std::string(trim(joined(cs, ", ", 1)));
   }
@@ -202,9 +220,9 @@ ShowSpreadsheetSheet ShowSpreadsheetSheet::parse(std::string_view text) {
   sheet.partNumber = value("part number", "sku");
   sheet.listPrice = showSpreadsheetAmount(value("list price", "price"));
   if (header < ls.size())
-    sheet.options = parseLines({ls.begin() + static_cast<std::ptrdiff_t>(header), ls.end()});
+    sheet.options = parseLines(std::span(ls).subspan(header));
   else if (head.empty())
-    sheet.options = ShowOptionSpreadsheet::parse(text);
+    sheet.options = parseLines(ls);
   return sheet;
 }
 

@@ -29,14 +29,13 @@ const Value& nullValue() {
   return null;
 }
 
+// ASCII only, whatever the locale says (and without a library call a character: every insert
+// checks each of its column names).
 bool isIdentifier(std::string_view name) {
-  if (name.empty()) return false;
-  auto head = static_cast<unsigned char>(name[0]);
-  if (!(std::isalpha(head) || head == '_')) return false;
-  return std::all_of(name.begin(), name.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return std::isalnum(c) || c == '_';
-  });
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (name.empty() || !letter(name[0])) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
 const std::string& checkedIdentifier(const std::string& name) {
@@ -62,26 +61,35 @@ struct Built {
   Args args;
 };
 
-Built buildInsert(std::string_view table, const ColumnValues& values, Conflict conflict) {
-  Built b;
-  b.sql = "INSERT";
-  b.sql += conflictClause(conflict);
-  b.sql += " INTO " + checkedIdentifier(std::string(table));
-  if (values.empty()) {
-    b.sql += " DEFAULT VALUES";
-    return b;
-  }
-  std::string names, marks;
+// The statement inserting `values` into table, one "?" a value in their order.
+std::string insertSql(std::string_view table, const ColumnValues& values, Conflict conflict) {
+  std::string sql;
+  sql.reserve(64 + values.size() * 24);
+  sql += "INSERT";
+  sql += conflictClause(conflict);
+  sql += " INTO ";
+  sql += checkedIdentifier(std::string(table));
+  if (values.empty()) return sql + " DEFAULT VALUES";
+  std::string marks;
+  sql += " (";
   for (const auto& [name, value] : values) {
-    if (!names.empty()) {
-      names += ", ";
+    if (!marks.empty()) {
+      sql += ", ";
       marks += ", ";
     }
-    names += checkedIdentifier(name);
+    sql += checkedIdentifier(name);
     marks += "?";
-    b.args.push_back(value);
   }
-  b.sql += " (" + names + ") VALUES (" + marks + ")";
+  sql += ") VALUES (";
+  sql += marks;
+  sql += ")";
+  return sql;
+}
+
+Built buildInsert(std::string_view table, const ColumnValues& values, Conflict conflict) {
+  Built b{insertSql(table, values, conflict), {}};
+  b.args.reserve(values.size());
+  for (const auto& entry : values) b.args.push_back(entry.second);
   return b;
 }
 
@@ -669,8 +677,11 @@ void Connection::execute(std::string_view sql, const Args& args) {
 
 std::int64_t Connection::insert(std::string_view table, const ColumnValues& values,
                                 Conflict conflict) {
-  auto b = buildInsert(table, values, conflict);
-  return rawInsert(b.sql, b.args);
+  // Bound from the caller's values: they outlive the statement's run, so nothing is copied.
+  auto st = prepare(insertSql(table, values, conflict));
+  int index = 0;
+  for (const auto& entry : values) st.bind(++index, entry.second);
+  return st.run() > 0 ? lastInsertId() : 0;
 }
 
 int Connection::update(std::string_view table, const ColumnValues& values, std::string_view where,

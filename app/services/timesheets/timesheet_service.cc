@@ -99,26 +99,36 @@ std::string isoUtc(const base::DateTime& t) {
   return t.toUtc().toIso8601String();
 }
 
-// A week's entries share far fewer minutes than they have starts and ends, and finding a local
-// date or clock label costs much more than looking it up. Zones have moved by whole minutes only
-// since 1972, so from then on both belong to their minute.
-class ByMinute {
+// Local date and clock labels of a week's instants. Finding a local time costs much more than
+// looking a label up, and zones have moved by whole minutes only since 1972: from then on an
+// instant's local day and time of day follow from its minute's offset, so the zone is asked once
+// a minute, and a label made once a local day or minute of the day ("h:mm a" shows nothing else).
+class LocalLabels {
  public:
-  explicit ByMinute(std::string (*make)(const base::DateTime&)) : make_(make) {}
-
-  std::string of(const base::DateTime& t) {
-    const std::int64_t us = t.microsecondsSinceEpoch();
-    if (us < kWholeMinuteZonesFrom) return make_(t);
-    auto [it, added] = byMinute_.try_emplace(us / kMinute);
-    if (added) it->second = make_(t);
-    return it->second;
-  }
+  std::string date(const base::DateTime& t) { return label(t, dates_, ymd, true); }
+  std::string clock(const base::DateTime& t) { return label(t, clocks_, clock12, false); }
 
  private:
   static constexpr std::int64_t kMinute = 60'000'000;
+  static constexpr std::int64_t kDayMinutes = 24 * 60;
   static constexpr std::int64_t kWholeMinuteZonesFrom = 63'072'000'000'000;  // 1972-01-01 UTC
-  std::string (*make_)(const base::DateTime&);
-  std::unordered_map<std::int64_t, std::string> byMinute_;
+
+  std::string label(const base::DateTime& t, std::unordered_map<std::int64_t, std::string>& made,
+                    std::string (*make)(const base::DateTime&), bool byDay) {
+    const std::int64_t us = t.microsecondsSinceEpoch();
+    if (us < kWholeMinuteZonesFrom) return make(t);
+    const std::int64_t minute = us / kMinute;
+    auto [local, asked] = localMinute_.try_emplace(minute);
+    if (asked) local->second = minute + t.toLocal().timeZoneOffset().count() / kMinute;
+    const std::int64_t day = local->second / kDayMinutes;  // 1972 on: never negative
+    auto [it, added] = made.try_emplace(byDay ? day : local->second - day * kDayMinutes);
+    if (added) it->second = make(t);
+    return it->second;
+  }
+
+  std::unordered_map<std::int64_t, std::int64_t> localMinute_;  // UTC minute -> local minute
+  std::unordered_map<std::int64_t, std::string> dates_;         // by local day
+  std::unordered_map<std::int64_t, std::string> clocks_;        // by local minute of the day
 };
 
 }  // namespace
@@ -203,10 +213,17 @@ std::optional<supabase::JsonView> viewOf(const supabase::JsonView& row, std::str
   return v;
 }
 
-std::optional<std::string> textIn(const supabase::JsonView& row, std::string_view name) {
+// Valid while the row is.
+std::optional<std::string_view> textViewIn(const supabase::JsonView& row, std::string_view name) {
   auto v = viewOf(row, name);
   if (!v || !v->isString()) return std::nullopt;
-  return std::string(v->string());
+  return v->string();
+}
+
+std::optional<std::string> textIn(const supabase::JsonView& row, std::string_view name) {
+  auto v = textViewIn(row, name);
+  if (!v) return std::nullopt;
+  return std::string(*v);
 }
 
 std::optional<std::int64_t> integerIn(const supabase::JsonView& row, std::string_view name) {
@@ -227,13 +244,10 @@ std::vector<TimesheetEntry> TimesheetService::entriesFromRows(const supabase::Ro
   for (const auto& r : rows) {
     const supabase::JsonView& row = r.value();
     const auto job = viewOf(row, "jobs");
-    if (job) {
-      auto org = textIn(*job, "organization_id");
-      if (org != organizationId) continue;
-    }
+    if (job && textViewIn(*job, "organization_id") != std::string_view(organizationId)) continue;
     auto jobId = integerIn(row, "job_id");
     if (!jobId) throw std::runtime_error("A job session has no job id.");
-    auto startText = textIn(row, "start_time");
+    auto startText = textViewIn(row, "start_time");
     auto start = startText ? base::DateTime::tryParse(*startText) : std::nullopt;
     if (!start) throw std::runtime_error("A job session has no start time.");
 
@@ -241,7 +255,7 @@ std::vector<TimesheetEntry> TimesheetService::entriesFromRows(const supabase::Ro
     e.technicianId = integerIn(row, "technician_id");
     auto title = job ? textIn(*job, "title") : std::nullopt;
     e.title = title && !title->empty() ? *title : "Job #" + std::to_string(*jobId);
-    if (auto endText = textIn(row, "end_time")) e.endTime = base::DateTime::tryParse(*endText);
+    if (auto endText = textViewIn(row, "end_time")) e.endTime = base::DateTime::tryParse(*endText);
     if (auto d = viewOf(row, "duration_minutes"); d && d->isNumber()) {
       e.durationMinutes = d->isInteger() ? *integerIn(row, "duration_minutes")
                                          : static_cast<std::int64_t>(d->real());
@@ -357,14 +371,28 @@ std::string TimesheetService::buildCsv(const std::vector<TechnicianSummary>& sum
   std::string out =
       "TIMESHEET DETAIL — Week " + mdy(weekStart) + " to " + mdy(weekLastDay(weekStart)) + "\n";
   out += "Employee,Date,Job,Start,End,Hours,Notes\n";
-  ByMinute dates(ymd);
-  ByMinute labels(clock12);
+  LocalLabels labels;
+  std::size_t lines = 0;
+  for (const auto& s : summaries) lines += s.entries.size();
+  out.reserve(out.size() + lines * 96);
   for (const auto& s : summaries) {
+    const std::string name = csvField(s.name);
     for (const auto& e : s.entries) {
-      out += csvField(s.name) + "," + csvField(dates.of(e.startTime)) + "," + csvField(e.title) +
-             "," + csvField(labels.of(e.startTime)) + "," +
-             csvField(e.endTime ? labels.of(*e.endTime) : e.endLabel()) + "," +
-             hoursText(e.durationMinutes) + "," + csvField(e.notes.value_or("")) + "\n";
+      // Appended piece by piece: a line of joined temporaries copies it once a comma.
+      out += name;
+      out += ',';
+      out += csvField(labels.date(e.startTime));
+      out += ',';
+      out += csvField(e.title);
+      out += ',';
+      out += csvField(labels.clock(e.startTime));
+      out += ',';
+      out += csvField(e.endTime ? labels.clock(*e.endTime) : e.endLabel());
+      out += ',';
+      out += hoursText(e.durationMinutes);
+      out += ',';
+      out += csvField(e.notes.value_or(""));
+      out += '\n';
     }
   }
   out += "\nTIMESHEET SUMMARY\n";
@@ -385,10 +413,10 @@ std::string TimesheetService::buildQuickBooksPayrollCsv(
   std::string out =
       "Employee,Date,StartTime,EndTime,BreakHours,Regular Hours,Overtime,Customer/Job,Notes\n";
   const std::string note = csvField("Baltrune time card · week of " + mdy(weekStart));
-  ByMinute dates(ymd);
+  LocalLabels labels;
   for (const auto& s : summaries) {
     std::map<std::string, std::vector<const TimesheetEntry*>> days;
-    for (const auto& e : s.entries) days[dates.of(e.startTime)].push_back(&e);
+    for (const auto& e : s.entries) days[labels.date(e.startTime)].push_back(&e);
     for (auto& [day, list] : days) {
       std::stable_sort(list.begin(), list.end(),
                        [](const auto* a, const auto* b) { return a->startTime < b->startTime; });

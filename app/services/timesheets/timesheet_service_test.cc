@@ -105,6 +105,21 @@ TEST_F(NewYork, OvernightSessionOnTheAutumnChangeKeepsItsLocalTimes) {
   EXPECT_NE(qbo.find("Ana,11/01/2026,00:30:00,03:30:00,0.00,4.00,0.00,Night call,"),
             std::string::npos)
       << qbo;
+
+  // Labels are kept by local day and minute of the day: 1:30 comes twice that night, under two
+  // offsets, and 23:30 the evening before is already 1 November in UTC.
+  const std::string csv = TimesheetService::buildCsv(
+      {tech("Ana", "20",
+            {session("A", DateTime::parse("2026-11-01T05:30:00Z"),
+                     DateTime::parse("2026-11-01T06:30:00Z"), 60),
+             session("B", DateTime::parse("2026-11-01T06:30:00Z"),
+                     DateTime::parse("2026-11-01T07:00:00Z"), 30),
+             session("C", DateTime::local(2026, 10, 31, 23, 30), std::nullopt, 0)})},
+      DateTime::local(2026, 10, 26));
+  for (const char* line : {"Ana,2026-11-01,A,1:30 AM,1:30 AM,1.00,\n",
+                           "Ana,2026-11-01,B,1:30 AM,2:00 AM,0.50,\n",
+                           "Ana,2026-10-31,C,11:30 PM,—,0.00,\n"})
+    EXPECT_NE(csv.find(line), std::string::npos) << line << csv;
 }
 
 TEST(TimesheetPay, HoursOvertimeAndPay) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/backend/sqlite/test_support.h"
+#include "app/custom_code/actions/job_sync_actions.h"
 #include "app/services/estimates/estimate_service.h"
 #include "app/services/testing/owner_backend_test.h"
 #include "app/wexloom/nav/router_test_support.h"
@@ -327,6 +328,70 @@ TEST_F(CreateInvoiceBackendTest, AJobConvertedFromAnEstimateIsDraftedFromTheJob)
   h_->t.pumpUntil([&] { return h_->shows(title) && !h_->shows("Loading job…"); }, "the draft");
   EXPECT_EQ(shownLines(*h_),
             (std::vector<std::string>{"Labor - " + title + "|0.01|85.00", "Pump|1|180.00"}));
+}
+
+// The estimate signed on the detail screen, as a user does, and its job drafted with nothing
+// timed: the hours are the estimate's lines without a part (a typed-in part counts), and a part
+// line is billed only when it came from the catalog, named as the device's copy of the catalog
+// names it.
+TEST_F(CreateInvoiceBackendTest, ASignedEstimatesJobIsDraftedFromItsHoursAndCatalogParts) {
+  const std::int64_t motor = std::stoll(sql("insert into public.parts (organization_id, "
+                                            "part_number, description, price) values ($1, "
+                                            "'CFM-220', 'Condenser fan motor', 189) returning "
+                                            "id::text",
+                                            {org_})
+                                            .at(0)
+                                            .at("id")
+                                            .get<std::string>());
+  struct Case {
+    const char* name;
+    bool fromCatalog;     // the part line was picked from the catalog, not typed in
+    bool partOnDevice;    // the catalog has been listed on this device
+    std::vector<std::string> labourAndParts;  // after the "Labor - <title>" line's own fields
+  } cases[] = {
+      {"typed in", false, false, {"|3.50|85.00"}},
+      {"from the catalog, not yet on the device", true, false, {"|2.50|85.00", "Materials|1|189.00"}},
+      {"from the catalog, on the device", true, true,
+       {"|2.50|85.00", "Condenser fan motor|1|189.00"}},
+  };
+  for (const Case& c : cases) {
+    local_.db().rawDelete("DELETE FROM local_parts").get();
+    if (c.partOnDevice)
+      local_.db()
+          .insert("local_parts", {{"id", motor},
+                                  {"part_number", "CFM-220"},
+                                  {"description", "Condenser fan motor"}})
+          .get();
+    DocumentLineInput labour, part;
+    labour.description = "Labor";
+    labour.quantity = Money::fromDouble(2.5);
+    labour.unitPrice = Money::fromInt(85);
+    part.description = "Condenser fan motor";
+    part.quantity = Money::fromInt(1);
+    part.unitPrice = Money::fromInt(189);
+    if (c.fromCatalog) part.partId = motor;
+    auto& estimates = EstimateService::instance();
+    const EstimatesRow estimate =
+        supabase::testing::wait(estimates.createEstimate(clientId_, {labour, part}, std::nullopt));
+    const auto job = supabase::testing::wait(
+        estimates.acceptAndConvertToJob(estimate.id(), std::nullopt, "Mona Ledger"));
+    ASSERT_TRUE(job) << c.name;
+    // As the "Schedule" answer to the accepted quote does: the jobs pulled, which brings the
+    // job's estimated hours to the device.
+    supabase::testing::wait(pullJobsFromSupabase(supabase::testing::wait(SyncContext::current())));
+
+    // A new screen a case, on an app of its own.
+    h_.reset();
+    h_ = std::make_unique<testing::RouterHarness>("/invoices");
+    h_->settle();
+    open("/create-invoice?localJobId=" + job->jobId);
+    h_->t.pumpUntil([&] { return h_->shows(job->jobTitle) && !h_->shows("Loading job…"); },
+                    "the draft");
+    std::vector<std::string> want;
+    for (const auto& line : c.labourAndParts)
+      want.push_back(want.empty() ? "Labor - " + job->jobTitle + line : line);
+    EXPECT_EQ(shownLines(*h_), want) << c.name;
+  }
 }
 
 }  // namespace

@@ -296,6 +296,14 @@ class Program:
                 raise StepFailed("nothing %s%r on screen" % ((role + " ") if role else "", name))
             time.sleep(0.2)
 
+    @staticmethod
+    def extents(acc):
+        return _extents(acc)
+
+    @staticmethod
+    def states(acc):
+        return _states(acc)
+
     def shows(self, name, role=None, contains=False):
         try:
             self.find(name, role, contains, timeout=0)
@@ -330,6 +338,31 @@ class Program:
             xdo("click", "5" if cy >= height else "4")
             time.sleep(0.1)
         raise StepFailed("%r stays outside the window" % name)
+
+    def all_into_view(self, accs, name, top=0):
+        """Scrolls with the wheel, over the first node's column, until every node's centre lies
+        between window row `top` (the bottom of what stays put above a scrolled area) and the
+        window's bottom; gives their extents."""
+        width, height = self.geometry()
+        scrolled = False
+        for _ in range(60):
+            exts = [_extents(acc) for acc in accs]
+            if any(not e or e[2] <= 0 or e[3] <= 0 for e in exts):
+                raise StepFailed("%r has no place on screen" % name)
+            origin = self.on_screen(0, 0)
+            centres = [e[1] - origin[1] + e[3] // 2 for e in exts]
+            if all(top <= cy < height for cy in centres):
+                if not scrolled:
+                    return exts
+                return [self._settled(acc, ext) for acc, ext in zip(accs, exts)]
+            if max(centres) >= height and min(centres) < top:
+                raise StepFailed("%r does not fit between rows %d and %d" % (name, top, height))
+            scrolled = True
+            x = min(max(exts[0][0] - origin[0] + exts[0][2] // 2, 1), width - 2)
+            move_pointer(*self.on_screen(x, (top + height) // 2))
+            xdo("click", "5" if max(centres) >= height else "4")
+            time.sleep(0.1)
+        raise StepFailed("%r stays outside rows %d to %d" % (name, top, height))
 
     def _settled(self, acc, ext):
         """The node's extents once a scroll has stopped moving it: a press at where it was a
@@ -379,10 +412,13 @@ class Program:
         xdo("click", "1")
         time.sleep(0.15)
 
-    def drag(self, points):
-        """A stroke of the pointer pressed through window points, as a finger or a pen draws."""
+    def drag(self, points, hold=0):
+        """A stroke of the pointer pressed through window points, as a finger or a pen draws;
+        `hold` seconds still at the first point first, for what a long press picks up."""
         move_pointer(*self.on_screen(*points[0]))
         xdo("mousedown", "1")
+        if hold:
+            time.sleep(hold)
         for x, y in points[1:]:
             move_pointer(*self.on_screen(x, y))
             time.sleep(0.03)

@@ -95,6 +95,21 @@ class PointerMoves(unittest.TestCase):
         self.assertLess(y + h // 2, 600)
         self.assertEqual(self.screen.scrolled, 400)
 
+    def test_scrolls_two_nodes_below_a_fixed_header_into_view_together(self):
+        # Window rows 500 and 700 under a header that ends at row 200: two turns bring both in.
+        job = Node(self.screen, 400, 30 + 500, 100, 40)
+        hour = Node(self.screen, 60, 30 + 700, 20, 14)
+        (_, job_y, _, _), (_, hour_y, _, _) = self.program.all_into_view([job, hour], "both",
+                                                                        top=200)
+        self.assertEqual(self.screen.scrolled, 200)
+        self.assertEqual((job_y - 30, hour_y - 30), (300, 500))
+
+    def test_refuses_nodes_further_apart_than_the_window_shows(self):
+        first = Node(self.screen, 400, 30 + 100, 100, 40)
+        second = Node(self.screen, 400, 30 + 900, 100, 40)
+        with self.assertRaises(walk_lib.StepFailed):
+            self.program.all_into_view([first, second], "both", top=200)
+
     def test_clicks_twice_at_one_place(self):
         self.program.click_at(100, 50)
         self.program.click_at(100, 50)

@@ -293,3 +293,27 @@ function(baltrune_bench name)
   baltrune_warnings(${name})
   _baltrune_pch(${name} library)
 endfunction()
+
+# baltrune_loaded_library(target DEFINE NAME PACKAGE pkg-target LIBRARY lib)
+# For a system library the target opens with its first use (base/shared_library.h) instead of
+# linking it: the package's headers only, and NAME defined as the library's SONAME in quotes.
+function(baltrune_loaded_library target)
+  cmake_parse_arguments(ARG "" "DEFINE;PACKAGE;LIBRARY" "" ${ARGN})
+  target_include_directories(${target} SYSTEM PRIVATE
+    $<TARGET_PROPERTY:${ARG_PACKAGE},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${target} PRIVATE
+    $<TARGET_PROPERTY:${ARG_PACKAGE},INTERFACE_COMPILE_OPTIONS>)
+  get_target_property(files ${ARG_PACKAGE} INTERFACE_LINK_LIBRARIES)
+  list(FILTER files INCLUDE REGEX "/lib${ARG_LIBRARY}\\.so$")
+  if(NOT files)
+    message(FATAL_ERROR "${ARG_PACKAGE} names no lib${ARG_LIBRARY}.so")
+  endif()
+  list(GET files 0 file)
+  find_program(BALTRUNE_OBJDUMP NAMES ${CMAKE_OBJDUMP} llvm-objdump-16 objdump REQUIRED)
+  execute_process(COMMAND ${BALTRUNE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump)
+  string(REGEX MATCH "SONAME +([^\n ]+)" found "${dump}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no SONAME in ${file}")
+  endif()
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINE}="${CMAKE_MATCH_1}")
+endfunction()

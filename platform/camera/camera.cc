@@ -11,11 +11,64 @@
 
 #include "base/async.h"
 #include "base/run_loop.h"
+#include "base/shared_library.h"
 #include "platform/files/private_temp.h"
 
 namespace camera {
 
 namespace {
+
+// GStreamer's functions, loaded with the first use of the camera: linked, GStreamer would load at
+// every start of the program.
+struct Gst {
+  decltype(&gst_init_check) initCheck;
+  decltype(&gst_parse_launch) parseLaunch;
+  decltype(&gst_object_unref) objectUnref;
+  decltype(&gst_bin_get_by_name) binGetByName;
+  decltype(&gst_element_get_bus) elementGetBus;
+  decltype(&gst_element_set_state) elementSetState;
+  decltype(&gst_bus_add_watch_full) busAddWatchFull;
+  decltype(&gst_message_parse_error) messageParseError;
+  decltype(&gst_sample_get_buffer) sampleGetBuffer;
+  decltype(&gst_sample_get_caps) sampleGetCaps;
+  decltype(&gst_mini_object_unref) miniObjectUnref;
+  decltype(&gst_buffer_map) bufferMap;
+  decltype(&gst_buffer_unmap) bufferUnmap;
+  decltype(&gst_app_sink_pull_sample) appSinkPullSample;
+  decltype(&gst_app_sink_set_callbacks) appSinkSetCallbacks;
+  decltype(&gst_video_info_from_caps) videoInfoFromCaps;
+};
+
+Gst loadGst() {
+  Gst g;
+  base::SharedLibrary core("the camera (GStreamer)", {GSTREAMER_LIBRARY});
+  core.bind(g.initCheck, "gst_init_check");
+  core.bind(g.parseLaunch, "gst_parse_launch");
+  core.bind(g.objectUnref, "gst_object_unref");
+  core.bind(g.binGetByName, "gst_bin_get_by_name");
+  core.bind(g.elementGetBus, "gst_element_get_bus");
+  core.bind(g.elementSetState, "gst_element_set_state");
+  core.bind(g.busAddWatchFull, "gst_bus_add_watch_full");
+  core.bind(g.messageParseError, "gst_message_parse_error");
+  core.bind(g.sampleGetBuffer, "gst_sample_get_buffer");
+  core.bind(g.sampleGetCaps, "gst_sample_get_caps");
+  core.bind(g.miniObjectUnref, "gst_mini_object_unref");
+  core.bind(g.bufferMap, "gst_buffer_map");
+  core.bind(g.bufferUnmap, "gst_buffer_unmap");
+  base::SharedLibrary app("the camera (GStreamer)", {GSTREAMER_APP_LIBRARY});
+  app.bind(g.appSinkPullSample, "gst_app_sink_pull_sample");
+  app.bind(g.appSinkSetCallbacks, "gst_app_sink_set_callbacks");
+  base::SharedLibrary video("the camera (GStreamer)", {GSTREAMER_VIDEO_LIBRARY});
+  video.bind(g.videoInfoFromCaps, "gst_video_info_from_caps");
+  return g;
+}
+
+// Loaded and initialised once; set once ensureGstreamer has succeeded.
+const Gst* gstLoaded = nullptr;
+
+const Gst& gst() {
+  return *gstLoaded;
+}
 
 bool ensureGstreamer(std::string* error) {
   static bool ok = false;
@@ -23,10 +76,16 @@ bool ensureGstreamer(std::string* error) {
   static bool tried = false;
   if (!tried) {
     tried = true;
-    GError* e = nullptr;
-    ok = gst_init_check(nullptr, nullptr, &e);
-    if (!ok) failure = e ? e->message : "GStreamer did not start";
-    if (e) g_error_free(e);
+    try {
+      static const Gst loaded = loadGst();
+      GError* e = nullptr;
+      ok = loaded.initCheck(nullptr, nullptr, &e);
+      if (!ok) failure = e ? e->message : "GStreamer did not start";
+      if (e) g_error_free(e);
+      if (ok) gstLoaded = &loaded;
+    } catch (const base::LibraryUnavailable& e) {
+      failure = e.what();
+    }
   }
   if (!ok && error) *error = failure;
   return ok;
@@ -127,11 +186,11 @@ void CameraController::start() {
     return;
   }
   GError* parseError = nullptr;
-  GstElement* pipeline = gst_parse_launch(pipelineDescription().c_str(), &parseError);
+  GstElement* pipeline = gst().parseLaunch(pipelineDescription().c_str(), &parseError);
   if (parseError) {
     error = parseError->message;
     g_error_free(parseError);
-    if (pipeline) gst_object_unref(pipeline);
+    if (pipeline) gst().objectUnref(pipeline);
     setState(CameraState::unavailable, error);
     return;
   }
@@ -139,22 +198,22 @@ void CameraController::start() {
   slot_ = std::make_shared<Slot>();
   slot_->owner = weak_from_this();
 
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "baltrune_frames");
+  GstElement* sink = gst().binGetByName(reinterpret_cast<GstBin*>(pipeline_), "baltrune_frames");
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = [](GstAppSink* appsink, gpointer data) -> GstFlowReturn {
     auto* slot = static_cast<Slot*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(appsink);
+    GstSample* sample = gst().appSinkPullSample(appsink);
     if (!sample) return GST_FLOW_OK;
     GstVideoInfo info;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstBuffer* buffer = gst().sampleGetBuffer(sample);
     GstMapInfo map;
-    if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) && buffer &&
-        gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    if (gst().videoInfoFromCaps(&info, gst().sampleGetCaps(sample)) && buffer &&
+        gst().bufferMap(buffer, &map, GST_MAP_READ)) {
       auto image = std::make_shared<ui::CanvasImage>();
       auto grey = std::make_shared<images::GreyPicture>();
       convertFrame(map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
                    GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), *image, *grey);
-      gst_buffer_unmap(buffer, &map);
+      gst().bufferUnmap(buffer, &map);
       bool post = false;
       {
         std::lock_guard lock(slot->mutex);
@@ -173,22 +232,22 @@ void CameraController::start() {
             new std::weak_ptr<CameraController>(slot->owner),
             [](gpointer p) { delete static_cast<std::weak_ptr<CameraController>*>(p); });
     }
-    gst_sample_unref(sample);
+    gst().miniObjectUnref(GST_MINI_OBJECT_CAST(sample));
     return GST_FLOW_OK;
   };
   // The slot outlives the streaming thread: stop() ends the pipeline before letting it go.
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, slot_.get(), nullptr);
-  gst_object_unref(sink);
+  gst().appSinkSetCallbacks(reinterpret_cast<GstAppSink*>(sink), &callbacks, slot_.get(), nullptr);
+  gst().objectUnref(sink);
 
-  GstBus* bus = gst_element_get_bus(pipeline_);
-  busWatch_ = gst_bus_add_watch_full(
+  GstBus* bus = gst().elementGetBus(pipeline_);
+  busWatch_ = gst().busAddWatchFull(
       bus, G_PRIORITY_DEFAULT,
       [](GstBus*, GstMessage* message, gpointer p) -> gboolean {
         auto owner = static_cast<std::weak_ptr<CameraController>*>(p)->lock();
         if (!owner || GST_MESSAGE_SRC(message) == nullptr) return G_SOURCE_CONTINUE;
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
           GError* e = nullptr;
-          gst_message_parse_error(message, &e, nullptr);
+          gst().messageParseError(message, &e, nullptr);
           std::string text = e ? e->message : "The camera stopped.";
           if (e) g_error_free(e);
           owner->stop();
@@ -200,10 +259,10 @@ void CameraController::start() {
       },
       new std::weak_ptr<CameraController>(weak_from_this()),
       [](gpointer p) { delete static_cast<std::weak_ptr<CameraController>*>(p); });
-  gst_object_unref(bus);
+  gst().objectUnref(bus);
 
   setState(CameraState::starting);
-  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+  if (gst().elementSetState(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     stop();
     setState(CameraState::unavailable, "The camera could not be started.");
   }
@@ -213,9 +272,9 @@ void CameraController::stop() {
   if (!pipeline_) return;
   GstElement* pipeline = std::exchange(pipeline_, nullptr);
   // Joins the streaming threads, so nothing touches the slot afterwards.
-  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst().elementSetState(pipeline, GST_STATE_NULL);
   if (busWatch_) g_source_remove(std::exchange(busWatch_, 0));
-  gst_object_unref(pipeline);
+  gst().objectUnref(pipeline);
   slot_.reset();
   if (state_ != CameraState::unavailable) setState(CameraState::stopped);
 }

@@ -3,6 +3,7 @@
 // machine without a camera.
 #include "platform/camera/camera.h"
 
+#include <dlfcn.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -43,7 +44,11 @@ class CameraTest : public ::testing::Test {
 
 TEST_F(CameraTest, FramesComeAtTheModesSizeAndEachCodeIsReportedOnce) {
   CameraSourceScope source(frames({"", "BTR:P:42", "", "BTR:P:42"}));
+  // GStreamer is opened with the camera's first use, not with the program.
+  auto loaded = [] { return dlopen(GSTREAMER_LIBRARY, RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+  EXPECT_FALSE(loaded());
   ASSERT_TRUE(available());
+  EXPECT_TRUE(loaded());
   auto camera = CameraController::create({.width = 320, .height = 240});
   std::vector<BarcodeCapture> reports;
   camera->onDetect = [&](const BarcodeCapture& c) { reports.push_back(c); };

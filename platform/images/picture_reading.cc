@@ -1,7 +1,7 @@
 #include "platform/images/picture_reading.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <tesseract/baseapi.h>
+#include <tesseract/capi.h>
 // Result::text() as UTF-8.
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -11,6 +11,8 @@
 #include <string_view>
 #include <limits>
 #include <stdexcept>
+
+#include "base/shared_library.h"
 
 namespace images {
 namespace {
@@ -28,30 +30,72 @@ std::string trimmedAscii(const std::string& text) {
   return text.substr(b, e - b);
 }
 
+// Tesseract through its C functions, loaded with the first recognition: linked, it and the
+// libraries it links (curl, libarchive, Leptonica and their own) would load at every start.
+struct Tesseract {
+  decltype(&TessBaseAPICreate) create;
+  decltype(&TessBaseAPIDelete) destroy;
+  decltype(&TessBaseAPISetVariable) setVariable;
+  decltype(&TessBaseAPIInit2) init;
+  decltype(&TessBaseAPISetImage) setImage;
+  decltype(&TessBaseAPISetSourceResolution) setSourceResolution;
+  decltype(&TessBaseAPIGetUTF8Text) utf8Text;
+  decltype(&TessDeleteText) deleteText;
+  decltype(&TessBaseAPIClear) clear;
+  decltype(&TessBaseAPIEnd) end;
+};
+
+const Tesseract& tesseract() {
+  static const Tesseract api = [] {
+    base::SharedLibrary lib("text recognition", {TESSERACT_LIBRARY});
+    Tesseract t;
+    lib.bind(t.create, "TessBaseAPICreate");
+    lib.bind(t.destroy, "TessBaseAPIDelete");
+    lib.bind(t.setVariable, "TessBaseAPISetVariable");
+    lib.bind(t.init, "TessBaseAPIInit2");
+    lib.bind(t.setImage, "TessBaseAPISetImage");
+    lib.bind(t.setSourceResolution, "TessBaseAPISetSourceResolution");
+    lib.bind(t.utf8Text, "TessBaseAPIGetUTF8Text");
+    lib.bind(t.deleteText, "TessDeleteText");
+    lib.bind(t.clear, "TessBaseAPIClear");
+    lib.bind(t.end, "TessBaseAPIEnd");
+    return t;
+  }();
+  return api;
+}
+
 // Tesseract's handle, ended whatever happens.
 class Recognizer {
  public:
-  Recognizer() {
+  Recognizer() : t_(tesseract()), api_(t_.create()) {
     // Its warnings (resolution guesses and the like) are not ours to print.
-    api_.SetVariable("debug_file", "/dev/null");
-    if (api_.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+    t_.setVariable(api_, "debug_file", "/dev/null");
+    if (t_.init(api_, nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+      t_.destroy(api_);
       throw std::runtime_error("text recognition is not available (no English data)");
+    }
   }
-  ~Recognizer() { api_.End(); }
+  ~Recognizer() {
+    t_.end(api_);
+    t_.destroy(api_);
+  }
   Recognizer(const Recognizer&) = delete;
   Recognizer& operator=(const Recognizer&) = delete;
 
   std::string read(const GreyPicture& picture) {
-    api_.SetImage(picture.pixels.data(), picture.width, picture.height, 1, picture.width);
+    t_.setImage(api_, picture.pixels.data(), picture.width, picture.height, 1, picture.width);
     // Photos carry no trustworthy resolution; this keeps Tesseract from guessing per call.
-    api_.SetSourceResolution(300);
-    std::unique_ptr<char[]> text(api_.GetUTF8Text());
-    api_.Clear();
-    return text ? trimmedAscii(text.get()) : std::string();
+    t_.setSourceResolution(api_, 300);
+    char* text = t_.utf8Text(api_);
+    std::string out = text ? trimmedAscii(text) : std::string();
+    if (text) t_.deleteText(text);
+    t_.clear(api_);
+    return out;
   }
 
  private:
-  tesseract::TessBaseAPI api_;
+  const Tesseract& t_;
+  TessBaseAPI* api_;
 };
 
 // Half the size, each pixel the mean of the four it covers: a blurred photo's bars sharpen.

@@ -1,6 +1,8 @@
 // Barcodes and text read back from pictures drawn for the test, through zxing-cpp and Tesseract.
 #include "platform/images/picture_reading.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +96,20 @@ TEST_F(PictureReadingTest, OnlyWhatIsAskedForIsRead) {
   EXPECT_NE(textOnly.text->find("14.03"), std::string::npos);
   // A format list without QR codes finds none.
   EXPECT_FALSE(read(picture, {.text = false, .formats = "EAN-13|Code128"}).barcode.has_value());
+}
+
+TEST_F(PictureReadingTest, TesseractIsOpenedWithTheFirstTextReading) {
+  auto loaded = [] { return dlopen(TESSERACT_LIBRARY, RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+  EXPECT_FALSE(loaded());
+  std::vector<pdf::Block> blocks = textLines({"INVOICE 2291"});
+  blocks.push_back(pdf::QrCode{.text = "BTR:P:7", .size = 120});
+  const auto picture = drawnPicture(blocks, dir_, "first");
+  EXPECT_EQ(read(picture, {.text = false}).barcode, "BTR:P:7");
+  EXPECT_FALSE(loaded());
+  const PictureReading r = read(picture, {.barcode = false});
+  EXPECT_TRUE(loaded());
+  ASSERT_TRUE(r.text.has_value());
+  EXPECT_NE(r.text->find("2291"), std::string::npos) << *r.text;
 }
 
 TEST_F(PictureReadingTest, BadPicturesReadAsNothing) {

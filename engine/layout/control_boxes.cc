@@ -409,7 +409,7 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
   if (editing()) {
     pango_layout_get_cursor_pos(layout_, caretIndex(), &caret, nullptr);
     if (!selection_.isCollapsed() && !text_.empty() && composing_.empty())
-      paintSelection(cr, x, y, kPrimary.withOpacity(0.3));
+      paintSelection(cr, x, y, decoration_.focusedBorderColor.value_or(kPrimary).withOpacity(0.3));
   }
   Color ink = style_.color.value_or(Colors::black);
   const bool hint = text_.empty() && composing_.empty();
@@ -417,7 +417,7 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout_);
   if (editing()) {
-    painting::setColor(cr, kPrimary);
+    painting::setColor(cr, decoration_.focusedBorderColor.value_or(kPrimary));
     cairo_rectangle(cr, x + px(caret.x), y + px(caret.y), 2, std::max(px(caret.height), 1.0));
     cairo_fill(cr);
   }

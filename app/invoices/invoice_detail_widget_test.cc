@@ -313,7 +313,7 @@ TEST(InvoiceDetailWidgetTest, EachLabelSitsOnItsValuesBaseline) {
   DetailHarness h;
   h.openInvoice();
   auto* layout = EngineLayout::of(h.t.binding());
-  for (const char* label : {"Status", "Total", "Balance due"}) {
+  for (const char* label : {"Status", "Paid", "Balance due"}) {
     const auto texts = descendant(byKey(ValueKey(std::string("invoice-row-") + label)), byKind("Text"));
     RenderBox* name = layout->boxOf(h.t.findOne(texts.first()));
     RenderBox* value = layout->boxOf(h.t.findOne(texts.last()));

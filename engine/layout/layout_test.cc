@@ -1886,6 +1886,22 @@ TEST(SegmentedLayout, SegmentsKeepTheirWidthAndScrollWhenTooWide) {
   EXPECT_LT(l.rect("short").width, 150);
 }
 
+// A segment's icon stands apart from its label, and the segment is wide enough for both.
+TEST(SegmentedLayout, AnIconStandsApartFromItsLabel) {
+  Laid l({400, 100});
+  l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                            .child = SegmentedButton({.segments = {{.value = "list",
+                                                                     .label = "List",
+                                                                     .icon = Icons::check},
+                                                                    {.value = "map", .label = "Map"}},
+                                                       .selected = {"list"}})})}));
+  const Rect icon = l.box(find::byKind("Icon")).globalRect();
+  const Rect label = l.box(find::text("List")).globalRect();
+  EXPECT_GE(label.left - (icon.left + icon.width), 6);
+  const Rect segment = l.rect("list");
+  EXPECT_LE(label.left + label.width, segment.left + segment.width);
+}
+
 TEST(Painting, AScreenIsWrittenAsAPngHeadless) {
   Laid l({200, 120});
   l.pump(App({.home = Scaffold({.body = Center(Text("Headless"))})}));

@@ -891,6 +891,32 @@ TEST_F(DispatchBoardBackendTest, OptimizeRoutesNeedsTwoGeocodedJobsAndOneEachCha
   EXPECT_EQ(intl::formatDate("H:mm", localStart("O-4")), "15:00");
 }
 
+// A press before the board has its jobs (still loading, or after a failed load) is answered too.
+TEST_F(DispatchBoardBackendTest, OptimizeRoutesAnswersWhileTheBoardLoadsAndAfterItFailed) {
+  const std::int64_t ann = technician("Ann");
+  job("L-1", 8, ann);
+  job("L-2", 10, ann);
+  placeJobs({{"L-1", 45.0}, {"L-2", 45.01}});
+  base::Completer<SyncContext> held;
+  context_ = [&] { return held.future(); };
+  WidgetTester t({.size = {1280, 1100}});
+  t.pumpWidget(host(make<DispatchBoardWidget>(board(kDay)), false));
+  t.pump();
+  ASSERT_TRUE(t.exists(key("dispatch-loading")));
+  t.tap(key("dispatch-optimize"));
+  t.pump();
+  EXPECT_EQ(t.snackBarText(), "Need at least two geocoded jobs today to optimize routes.")
+      << "while the board loads";
+  held.completeError(std::make_exception_ptr(std::runtime_error("backend unreachable")));
+  t.pumpUntil([&] { return t.exists(key("dispatch-retry")); }, "the failure");
+  letSnackGo(t);
+  t.tap(key("dispatch-optimize"));
+  t.pump();
+  EXPECT_EQ(t.snackBarText(), "Need at least two geocoded jobs today to optimize routes.")
+      << "after the failed load";
+  EXPECT_EQ(intl::formatDate("H:mm", localStart("L-2")), "10:00");
+}
+
 TEST_F(DispatchBoardBackendTest, TheSplitViewAt991MapsTheDayAndAHiddenJobsPinOpensItsSheet) {
   // The map reads the app's own database: the same jobs there, their addresses placed before.
   testing::ManagedDatabase app;

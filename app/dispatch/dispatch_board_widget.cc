@@ -565,12 +565,14 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
   // rewrites their starts back to back. Written one after the other; a failing write ends the run
   // and says how far it got.
   base::Future<void> _optimizeDayRoutes() {
-    if (!result_) co_return;
     const std::shared_ptr<bool> alive = alive_;
     SchedulingService* service = &scheduling();
+    // While the board loads, or after its load failed, it has no jobs to order: that is said too,
+    // rather than a press that answers nothing.
     std::vector<DispatchBoardEntry> candidates;
-    for (const auto& e : _filter(result_->entries))
-      if (e.latitude && e.longitude) candidates.push_back(e);
+    if (result_)
+      for (const auto& e : _filter(result_->entries))
+        if (e.latitude && e.longitude) candidates.push_back(e);
     if (candidates.size() < 2) {
       if (mounted())
         base::unawaited(ScaffoldMessenger::of(context()).showSnackBar(

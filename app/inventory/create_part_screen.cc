@@ -1025,8 +1025,10 @@ class CreatePartScreenState : public State<CreatePartScreen> {
                                 .spacing = 6,
                                 .children = {Icon(kFolderOpen, {.size = 18}), Text("Browse")}})}),
          }}));
+    // Fields top-aligned: a line under one (its error) leaves the others where they are.
     rows.push_back(
-        Row({.spacing = 12,
+        Row({.crossAxisAlignment = CrossAxisAlignment::start,
+             .spacing = 12,
              .children = {Expanded({.child = field(kQuantity, {.label = "Stock qty",
                                                                .number = stockQuantityRules()})}),
                           Expanded({.child = field(kUnit, {.label = l10n.unitLabel()})}),

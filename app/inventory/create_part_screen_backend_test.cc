@@ -743,6 +743,10 @@ TEST_F(CreatePartScreenTest, WhatTheNumberFieldsCannotReadIsRefusedUnderThem) {
   expectRefused("quantity", "ten", "Enter a number.");
   expectRefused("cost", "abc", "Enter a number.");
   EXPECT_TRUE(sql("select 1 from public.parts where part_number = 'W-1'").empty());
+  // The lines under two of the row's fields leave the unit beside them where it was.
+  const auto top = [&](const std::string& name) { return laidOutRect(t().findOne(field(name)))->top; };
+  EXPECT_EQ(top("unit"), top("quantity"));
+  EXPECT_EQ(top("cost"), top("quantity"));
 
   type("quantity", "10");
   type("cost", "$1,250.50");

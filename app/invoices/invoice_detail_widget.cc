@@ -97,7 +97,8 @@ class _DetailRow : public StatelessWidget {
     }
     return Padding(
         {.padding = EdgeInsets::symmetric(0, 6),
-         .child = Row({.crossAxisAlignment = CrossAxisAlignment::start,
+         // On one baseline: the label's smaller type would otherwise sit above its value's line.
+         .child = Row({.crossAxisAlignment = CrossAxisAlignment::baseline,
                        .children = {SizedBox({.width = kLabelWidth,
                                               .child = Text(label, {.style = labelStyle})}),
                                     Expanded({.child = Text(value, {.style = valueStyle})})}})});

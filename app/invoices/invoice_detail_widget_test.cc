@@ -306,6 +306,21 @@ TEST(InvoiceDetailWidgetTest, TheBodyShowsFiguresTaxTermsLinesAndPayments) {
   }
 }
 
+// A row's smaller label stands on the same line as its larger value, not above it.
+TEST(InvoiceDetailWidgetTest, EachLabelSitsOnItsValuesBaseline) {
+  DetailHarness h;
+  h.openInvoice();
+  auto* layout = EngineLayout::of(h.t.binding());
+  for (const char* label : {"Status", "Paid", "Balance due"}) {
+    const auto texts = descendant(byKey(ValueKey(std::string("invoice-row-") + label)), byKind("Text"));
+    RenderBox* name = layout->boxOf(h.t.findOne(texts.first()));
+    RenderBox* value = layout->boxOf(h.t.findOne(texts.last()));
+    ASSERT_TRUE(name && value && name->baseline() && value->baseline()) << label;
+    EXPECT_NEAR(name->globalRect().top + *name->baseline(), value->globalRect().top + *value->baseline(), 0.5)
+        << label;
+  }
+}
+
 TEST(InvoiceDetailWidgetTest, LinesShowTheirListPriceAndWriteOffsStandOut) {
   DetailHarness h;
   h.books.addItem("Compressor", 1, 96,

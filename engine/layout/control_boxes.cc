@@ -409,7 +409,7 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
   if (editing()) {
     pango_layout_get_cursor_pos(layout_, caretIndex(), &caret, nullptr);
     if (!selection_.isCollapsed() && !text_.empty() && composing_.empty())
-      paintSelection(cr, x, y, kPrimary.withOpacity(0.3));
+      paintSelection(cr, x, y, decoration_.focusedBorderColor.value_or(kPrimary).withOpacity(0.3));
   }
   Color ink = style_.color.value_or(Colors::black);
   const bool hint = text_.empty() && composing_.empty();
@@ -417,7 +417,7 @@ void RenderTextField::paint(PaintContext& context, Offset origin) {
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout_);
   if (editing()) {
-    painting::setColor(cr, kPrimary);
+    painting::setColor(cr, decoration_.focusedBorderColor.value_or(kPrimary));
     cairo_rectangle(cr, x + px(caret.x), y + px(caret.y), 2, std::max(px(caret.height), 1.0));
     cairo_fill(cr);
   }
@@ -655,25 +655,46 @@ Size RenderTooltip::performLayout(const BoxConstraints& c) {
   return s;
 }
 
+std::optional<Rect> RenderTooltip::labelAt(Offset origin) const {
+  auto* message = childInSlot("message");
+  if (!message) return std::nullopt;
+  Offset at = origin + message->offset();
+  // A tooltip's box stays inside the window, as a desktop keeps its tooltips on the screen.
+  const RenderBox* root = this;
+  while (root->parent()) root = root->parent();
+  constexpr double kPad = 8, kMargin = 4;
+  const double right = root->size().width - kMargin - kPad - message->size().width;
+  at.dx = std::max(kMargin + kPad, std::min(at.dx, right));
+  // Above its target when there is no room under it.
+  const double height = message->size().height;
+  if (at.dy + height + 4 + kMargin > root->size().height)
+    at.dy = std::max(kMargin + 4, origin.dy - 12 - height);
+  return Rect{at.dx - kPad, at.dy - 4, message->size().width + 2 * kPad, height + 8};
+}
+
+Rect RenderTooltip::paintBounds() const {
+  // The label lies outside the target: a repaint of only what changed has to reach it, both when
+  // it shows and where it was once it goes.
+  const Rect own = RenderBox::paintBounds();
+  const Rect global = globalRect();
+  const auto label = labelAt({global.left, global.top});
+  if (!label) return own;
+  const double left = std::min(own.left, label->left - global.left);
+  const double top = std::min(own.top, label->top - global.top);
+  const double right = std::max(own.left + own.width, label->left + label->width - global.left);
+  const double bottom = std::max(own.top + own.height, label->top + label->height - global.top);
+  return {left, top, right - left, bottom - top};
+}
+
 void RenderTooltip::paint(PaintContext& context, Offset origin) {
   if (auto* body = childInSlot("child")) context.paintChild(*body, origin + body->offset());
-  if (auto* message = childInSlot("message")) {
-    Offset at = origin + message->offset();
-    // A tooltip's box stays inside the window, as a desktop keeps its tooltips on the screen.
-    const RenderBox* root = this;
-    while (root->parent()) root = root->parent();
-    constexpr double kPad = 8, kMargin = 4;
-    const double right = root->size().width - kMargin - kPad - message->size().width;
-    at.dx = std::max(kMargin + kPad, std::min(at.dx, right));
-    // Above its target when there is no room under it.
-    const double height = message->size().height;
-    if (at.dy + height + 4 + kMargin > root->size().height)
-      at.dy = std::max(kMargin + 4, origin.dy - 12 - height);
+  if (const auto label = labelAt(origin)) {
+    auto* message = childInSlot("message");
+    const Rect box = *label;
     // Above the boxes painted later and out of the clips of scroll views and groups around it.
-    context.paintOnTop([message, at](PaintContext& top) {
-      roundedFill(top.cr(), {at.dx - 8, at.dy - 4, message->size().width + 16, message->size().height + 8},
-                  4, Color(0xe6616161));
-      top.paintChild(*message, at);
+    context.paintOnTop([message, box](PaintContext& top) {
+      roundedFill(top.cr(), box, 4, Color(0xe6616161));
+      top.paintChild(*message, {box.left + 8, box.top + 4});
     });
   }
 }

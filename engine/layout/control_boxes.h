@@ -208,9 +208,14 @@ class RenderTooltip : public RenderBox {
  public:
   const char* kindName() const override { return "Tooltip"; }
   void paint(PaintContext& context, Offset origin) override;
+  Rect paintBounds() const override;
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
+
+ private:
+  // The message's grey label while shown, for this box painted at `origin`.
+  std::optional<Rect> labelAt(Offset origin) const;
 };
 
 // Tabs sharing the width (or at their own widths when scrollable), 48 high, with the indicator

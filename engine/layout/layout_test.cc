@@ -1806,6 +1806,53 @@ TEST(Painting, ATooltipAtTheFootOfTheWindowShowsAboveItsTarget) {
   cairo_surface_destroy(s);
 }
 
+// The window repaints only what changed: a tooltip's message, drawn outside its target's box and
+// its ancestors' boxes, shows when the pointer rests and leaves no trace when it goes, wherever
+// it lands (under the target, above it at the window's foot, held in at the right edge).
+TEST(Painting, ATooltipShowsAndGoesInAPartialRepaint) {
+  struct Case {
+    const char* name;
+    Alignment at;
+  };
+  const Case cases[] = {{"under its target", Alignments::topCenter},
+                        {"above its target", Alignments::bottomCenter},
+                        {"held inside the right edge", Alignments::topRight}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Laid l({300, 120});
+    // The target sits in a row of its own height, the way an icon button sits in a header.
+    l.pump(Container({.color = Color(0xff000000), .child = Align({.alignment = c.at,
+                  .child = Padding({.padding = EdgeInsets::all(4),
+                                    .child = Row({.mainAxisSize = MainAxisSize::min, .children = {
+                                        Tooltip({.message = "A longer message than its target",
+                                                 .child = Container({.key = ValueKey("target"),
+                                                                     .color = Color(0xff00ff00),
+                                                                     .width = 40,
+                                                                     .height = 30})})}})})})}));
+    l.settle();
+    cairo_surface_t* kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 120);
+    cairo_t* cr = cairo_create(kept);
+    l.tree.paint(cr, Colors::white);
+    l.t.hover(find::byKey(ValueKey("target")));
+    l.t.pump(std::chrono::milliseconds(1));
+    ASSERT_TRUE(l.t.exists(find::text("A longer message than its target")));
+    l.tree.paintChanged(cr, Colors::white);
+    EXPECT_TRUE(showsAWholeRepaint(l.tree, kept)) << "shown";
+    // Its words read light on the grey, not in the page's dark text colour: on the black page
+    // with its green target, only they can bring blue near full.
+    int bluest = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 300; ++x) bluest = std::max(bluest, int(pixel(kept, x, y) & 0xff));
+    EXPECT_GT(bluest, 0xd0);
+    l.t.hoverExit();
+    ASSERT_FALSE(l.t.exists(find::text("A longer message than its target")));
+    l.tree.paintChanged(cr, Colors::white);
+    EXPECT_TRUE(showsAWholeRepaint(l.tree, kept)) << "gone";
+    cairo_destroy(cr);
+    cairo_surface_destroy(kept);
+  }
+}
+
 // Segments keep the width of the widest; too many for the room scroll sideways.
 TEST(SegmentedLayout, SegmentsKeepTheirWidthAndScrollWhenTooWide) {
   Laid l({300, 200});
@@ -1837,6 +1884,22 @@ TEST(SegmentedLayout, SegmentsKeepTheirWidthAndScrollWhenTooWide) {
                                                       .segments = {{"a", "A"}, {"b", "B"}},
                                                       .selected = {"a"}})})}));
   EXPECT_LT(l.rect("short").width, 150);
+}
+
+// A segment's icon stands apart from its label, and the segment is wide enough for both.
+TEST(SegmentedLayout, AnIconStandsApartFromItsLabel) {
+  Laid l({400, 100});
+  l.pump(App({.home = Align({.alignment = Alignments::topLeft,
+                            .child = SegmentedButton({.segments = {{.value = "list",
+                                                                     .label = "List",
+                                                                     .icon = Icons::check},
+                                                                    {.value = "map", .label = "Map"}},
+                                                       .selected = {"list"}})})}));
+  const Rect icon = l.box(find::byKind("Icon")).globalRect();
+  const Rect label = l.box(find::text("List")).globalRect();
+  EXPECT_GE(label.left - (icon.left + icon.width), 6);
+  const Rect segment = l.rect("list");
+  EXPECT_LE(label.left + label.width, segment.left + segment.width);
 }
 
 TEST(Painting, AScreenIsWrittenAsAPngHeadless) {

@@ -551,17 +551,22 @@ TEST(TextFields, AFocusedFieldDrawsItsBorderInTheDecorationsColourAndWidth) {
     bool focused;
     Color expected;
     int expectedWidth;
+    std::optional<Color> themePrimary = std::nullopt;
   };
+  constexpr Color kGreen{0xff4b996b};
   const Case cases[] = {
       {"the default look", std::nullopt, 2, true, kEnginePrimary, 2},
-      {"a colour of its own", kBrand, 2, true, kBrand, 2},
+      {"the app theme's primary colour", std::nullopt, 2, true, kGreen, 2, kGreen},
+      {"a colour of its own", kBrand, 2, true, kBrand, 2, kGreen},
       {"a wider border", kBrand, 3, true, kBrand, 3},
       {"not focused", kBrand, 3, false, Color(0xff79747e), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WidgetTester t({.size = {300, 100}});
-    t.pumpWidget(InApp(Padding(
+    ThemeData theme = ThemeData::light();
+    if (c.themePrimary) theme.colorScheme.primary = *c.themePrimary;
+    t.pumpWidget(App({.theme = theme, .home = Scaffold({.body = Padding(
         {.padding = EdgeInsets::all(10),
          .child = Column({.children = {TextField(
                               {.key = ValueKey("field"),
@@ -569,7 +574,7 @@ TEST(TextFields, AFocusedFieldDrawsItsBorderInTheDecorationsColourAndWidth) {
                                               .fillColor = kFill,
                                               .borderRadius = BorderRadius::circular(10),
                                               .focusedBorderColor = c.colour,
-                                              .focusedBorderWidth = c.width}})}})})));
+                                              .focusedBorderWidth = c.width}})}})})})}));
     if (c.focused) t.showKeyboard(find::byKind("EditableText"));
     ASSERT_EQ(t.props<EditableTextProps>(find::byKind("EditableText")).focused, c.focused);
     auto field = laidOutRect(t.findOne(find::byKey(ValueKey("field"))));

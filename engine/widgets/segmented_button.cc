@@ -35,7 +35,8 @@ Widget SegmentedButton(SegmentedButtonProps p) {
                                                .value = on,
                                                .enabled = static_cast<bool>(tap),
                                                .gestures = {.onTap = tap}},
-                                   {Row({.mainAxisSize = MainAxisSize::min, .children = parts})},
+                                   // The icon a little apart from its label, not touching it.
+                                   {Row({.mainAxisSize = MainAxisSize::min, .spacing = 8, .children = parts})},
                                    ValueKey(seg.value));
     if (!seg.tooltip.empty())
       segment = Tooltip({.key = ValueKey("tooltip " + seg.value),

@@ -67,6 +67,8 @@ class TextFieldState : public State<TextFieldWidget>, public TextInputClient {
     }
     e.style = theme.textTheme.bodyLarge.merge(p.style.value_or(TextStyle{}));
     e.decoration = p.decoration;
+    // Outline and caret of a focused field in the theme's primary colour, as its label is.
+    if (!e.decoration.focusedBorderColor) e.decoration.focusedBorderColor = theme.colorScheme.primary;
     e.obscureText = p.obscureText;
     e.readOnly = p.readOnly;
     e.enabled = p.enabled;

@@ -35,7 +35,9 @@ class TooltipState : public State<TooltipWidget> {
     };
     SlotChildren kids;
     kids.add(p.child, "child");
-    if (visible_) kids.add(Text(p.message), "message");
+    // Light on the dark grey label, whatever text style the target sits in.
+    if (visible_)
+      kids.add(Text(p.message, {.style = TextStyle{.color = Colors::white, .fontSize = 12}}), "message");
     return makePrimitive(std::move(tip), std::move(kids.widgets), {}, std::move(kids.names));
   }
   void dispose() override { timer_.cancel(); }

@@ -251,7 +251,10 @@ def main():
         except StepFailed:
             said = program.names("label")
             raise StepFailed("the sign-off did not take; the screen says %r" % said[-3:])
-        expect("100%", "label")
+        # The header's progress, read with the rest of the header.
+        expect("Walk frame Qty: 1", "list item", contains=True)
+        if "100%" not in expect("Walk frame Qty: 1", "list item", contains=True).name:
+            raise StepFailed("the build's progress is not 100%")
 
     def build_complete():
         # A complete build is reopened, no longer cancelled, from its menu.

@@ -404,7 +404,7 @@ class Program:
                     raise
                 time.sleep(0.2)
         x, y = ext[0] + ext[2] // 2, ext[1] + ext[3] // 2
-        # What lies over it (a snack bar at the window's foot) takes the press instead.
+        # A snack bar lying over it at the window's foot takes the press instead.
         deadline = time.monotonic() + timeout
         while True:
             over = self._over(acc, x, y)
@@ -420,8 +420,9 @@ class Program:
         return acc
 
     def _over(self, acc, x, y):
-        """A node after acc in the tree (so drawn over it), not part of it, holding the screen
-        point (x, y); None when the point shows acc."""
+        """A snack bar (an unnamed panel after acc in the tree, so drawn over it) holding the
+        screen point (x, y); None when none lies there. Other nodes' places are not clipped to
+        what shows of them, so only the bar is asked about."""
         def key(node):
             try:
                 return (node.getRoleName(), node.name, _extents(node))
@@ -435,7 +436,7 @@ class Program:
             if not after:
                 after = k == own[0]
                 continue
-            if k is None or k in own:
+            if k is None or k in own or k[0] != "panel" or k[1]:
                 continue
             ext = k[2]
             if ext and ext[0] <= x < ext[0] + ext[2] and ext[1] <= y < ext[1] + ext[3]:

@@ -768,7 +768,9 @@ TEST(MaterialLayout, TheFloatingButtonSitsWhereItsLocationSays) {
   }
 }
 
-// A snack bar over a scaffold's bottom edge would cover its floating button for its whole time.
+// A snack bar over a scaffold's bottom edge would cover its floating button for its whole time,
+// and over its bottom bar that bar's buttons (a form's submit button): a press there would go to
+// the bar.
 TEST(MaterialLayout, AFloatingButtonMovesUpOutOfAShownSnackBarsWay) {
   using L = FloatingActionButtonLocation;
   enum class Place { whole, belowHeader, aboveFiller };
@@ -784,7 +786,7 @@ TEST(MaterialLayout, AFloatingButtonMovesUpOutOfAShownSnackBarsWay) {
       {"one line", "Message sent", L::endFloat, false, Place::whole, true},
       {"two lines", "Message sent\nto three recipients", L::endFloat, false, Place::whole, true},
       {"over a bottom bar", "Message sent", L::centerFloat, true, Place::whole, true},
-      {"docked on a bottom bar", "Message sent", L::endDocked, true, Place::whole, false},
+      {"docked on a bottom bar", "Message sent", L::endDocked, true, Place::whole, true},
       {"a scaffold under a header, reaching the bottom", "Message sent", L::endFloat, false,
        Place::belowHeader, true},
       {"a scaffold ending above the bar", "Message sent", L::endFloat, false, Place::aboveFiller,
@@ -825,12 +827,17 @@ TEST(MaterialLayout, AFloatingButtonMovesUpOutOfAShownSnackBarsWay) {
     (void)messenger->showSnackBar(SnackBar({.content = Text(c.message)}));
     l.settle();
     const Rect bar = l.box(find::byKind("SnackBar")).globalRect();
-    EXPECT_EQ(bar.top + bar.height, 700);
+    // Above the bottom bar, whose items still take presses.
+    EXPECT_EQ(bar.top + bar.height, nav ? nav->top : 700);
+    if (nav) EXPECT_NO_THROW(l.t.tap(find::text("Clients")));
     EXPECT_EQ(bar.height > 48, std::string(c.message).find('\n') != std::string::npos)
         << "the bar is as tall as its lines: " << bar.height;
     const Rect fab = l.box(find::byKind("Button")).globalRect();
     EXPECT_EQ(fab.left, rest.left);
-    EXPECT_EQ(fab.top, c.lifts ? rest.top - bar.height : rest.top);
+    if (c.lifts)
+      EXPECT_EQ(fab.top + fab.height, bar.top - 16);
+    else
+      EXPECT_EQ(fab.top, rest.top);
     EXPECT_EQ(l.rect("body"), body);
     if (nav) EXPECT_EQ(l.rect("nav"), *nav);
     // Strict taps: a press the bar would take fails here.
@@ -854,19 +861,26 @@ TEST(MaterialLayout, APageOpenedWhileASnackBarShowsHasItsButtonMovedUpToo) {
                                    }})}));
   (void)messenger->showSnackBar(SnackBar({.content = Text("Message sent")}));
   l.settle();
-  int pressed = 0;
+  int pressed = 0, sent = 0;
   (void)nav.currentState()->push(PageRoute([&](BuildContext&) {
     return Scaffold({.body = Text("Thread"),
+                     .bottomNavigationBar = FilledButton({.key = ValueKey("send"),
+                                                          .onPressed = [&] { ++sent; },
+                                                          .child = Text("Send reply")}),
                      .floatingActionButton = FloatingActionButton(
-                         {.onPressed = [&] { ++pressed; }, .child = Icon(Icons::add)})});
+                         {.key = ValueKey("fab"), .onPressed = [&] { ++pressed; },
+                          .child = Icon(Icons::add)})});
   }));
   l.t.pumpAndSettle();
   ASSERT_TRUE(l.t.exists(find::byKind("SnackBar")));
   const Rect bar = l.box(find::byKind("SnackBar")).globalRect();
-  const Rect fab = l.box(find::byKind("Button")).globalRect();
+  const Rect fab = l.rect("fab");
+  EXPECT_EQ(bar.top + bar.height, l.rect("send").top) << "above the page's bottom bar";
   EXPECT_EQ(fab.top + fab.height, bar.top - 16);
-  l.t.tap(find::byKind("Button"));
+  l.t.tap(find::byKey(ValueKey("fab")));
   EXPECT_EQ(pressed, 1);
+  l.t.tap(find::text("Send reply"));
+  EXPECT_EQ(sent, 1);
 }
 
 // An action that centres its content (a counter badge) is as wide as the badge, as in a row:

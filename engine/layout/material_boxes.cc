@@ -1,6 +1,7 @@
 #include "engine/layout/material_boxes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/layout/painting.h"
 
@@ -37,6 +38,12 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
     bottom = nav->size().height;
     nav->setOffset({0, s.height - bottom});
   }
+  const bool barChanged = bottom != bottomBar_;
+  bottomBar_ = bottom;
+  // Laid out alone, the scaffold finds a shown snack bar itself; its own offset and those above
+  // it are already in place then.
+  RenderSnackBarHost* host = const_cast<RenderSnackBarHost*>(RenderSnackBarHost::above(*this));
+  if (host && (bottom > 0 || barChanged)) host->placeBarAbove(*this, s, bottom);
   if (auto* body = childInSlot("body")) {
     double h = std::max(0.0, s.height - top - bottom);
     body->layout(BoxConstraints::tight({s.width, h}));
@@ -52,12 +59,10 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
     const bool docked = (fabLocation == L::endDocked || fabLocation == L::centerDocked) && bottom > 0;
     double y = docked ? s.height - bottom - f.height / 2 : s.height - bottom - 16 - f.height;
     fabRest_ = {x, y};
+    fabSize_ = f;
     fabDocked_ = docked;
-    // Laid out alone (a new page while a snack bar shows), the button finds the bar itself; its
-    // own offset and those above it are already in place then.
-    const RenderSnackBarHost* host = docked ? nullptr : RenderSnackBarHost::above(*this);
-    fabLift_ = host ? host->overlapOf(*this, s) : 0;
-    fab->setOffset({x, y - fabLift_});
+    fabLift_ = -1;
+    setFabLift(host ? host->overlapOf(*this, {s.width, s.height - bottom}) : 0);
   }
   if (auto* barrier = childInSlot("drawerBarrier")) {
     barrier->layout(BoxConstraints::tight(s));
@@ -71,7 +76,9 @@ Size RenderScaffold::performLayout(const BoxConstraints& c) {
 }
 
 void RenderScaffold::setFabLift(double lift) {
-  if (fabDocked_) lift = 0;
+  // Docked, it sits half over the bar's top edge, where a snack bar would stand on it: it goes up
+  // to float above the snack bar.
+  if (fabDocked_ && lift > 0) lift += fabSize_.height / 2 + 16;
   if (lift == fabLift_) return;
   fabLift_ = lift;
   if (auto* fab = childInSlot("floatingActionButton"))
@@ -131,8 +138,48 @@ double RenderSnackBarHost::overlapOf(const RenderBox& box, Size size) const {
   return bottom - std::max(b.dy, at.dy);
 }
 
+double RenderSnackBarHost::bottomBarsIn(const RenderBox& box, const RenderScaffold* laying,
+                                        Size layingSize, double layingBar) const {
+  // A host further down looks after its own scaffolds; a page kept offstage shows no bar.
+  if (&box != this && dynamic_cast<const RenderSnackBarHost*>(&box)) return 0;
+  if (auto* off = dynamic_cast<const RenderOffstage*>(&box); off && off->offstage) return 0;
+  double reach = 0;
+  if (auto* scaffold = dynamic_cast<const RenderScaffold*>(&box)) {
+    const bool alone = scaffold == laying;
+    const double bar = alone ? layingBar : scaffold->bottomBarHeight();
+    const Size size = alone ? layingSize : scaffold->size();
+    Offset at = scaffold->offset();
+    const RenderBox* p = scaffold->parent();
+    for (; p && p != this; p = p->parent()) at = at + p->offset();
+    // Half a pixel of slack for edges that meet at fractional positions.
+    if (p && bar > 0 && (alone || scaffold->hasSize()) &&
+        std::abs(at.dy + size.height - height_) <= 0.5)
+      reach = bar;
+  }
+  for (auto* ch : box.children())
+    if (ch->slot != "snackBar" || &box != this)
+      reach = std::max(reach, bottomBarsIn(*ch, laying, layingSize, layingBar));
+  return reach;
+}
+
+void RenderSnackBarHost::placeBar(double lift) {
+  if (RenderBox* bar = childInSlot("snackBar"))
+    bar->setOffset({barRest_.dx, barRest_.dy - lift});
+}
+
+void RenderSnackBarHost::placeBarAbove(const RenderScaffold& scaffold, Size size,
+                                       double bottomBar) {
+  if (!childInSlot("snackBar") || !hasSize()) return;
+  placeBar(bottomBarsIn(*this, &scaffold, size, bottomBar));
+}
+
 Size RenderSnackBarHost::performLayout(const BoxConstraints& c) {
   Size s = RenderStack::performLayout(c);
+  height_ = s.height;
+  if (RenderBox* bar = childInSlot("snackBar")) {
+    barRest_ = bar->offset();
+    placeBar(bottomBarsIn(*this, nullptr, {}, 0));
+  }
   const bool shown = childInSlot("snackBar") != nullptr;
   // Also once the bar has gone, to put the buttons back.
   if (shown || barShown_)
@@ -146,7 +193,8 @@ void RenderSnackBarHost::liftButtonsIn(RenderBox& box) const {
   // A host further down looks after its own scaffolds.
   if (dynamic_cast<RenderSnackBarHost*>(&box)) return;
   if (auto* scaffold = dynamic_cast<RenderScaffold*>(&box))
-    scaffold->setFabLift(overlapOf(*scaffold, scaffold->size()));
+    scaffold->setFabLift(overlapOf(
+        *scaffold, {scaffold->size().width, scaffold->size().height - scaffold->bottomBarHeight()}));
   for (auto* ch : box.children()) liftButtonsIn(*ch);
 }
 

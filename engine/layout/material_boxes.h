@@ -19,8 +19,10 @@ class RenderScaffold : public RenderBox {
   FloatingActionButtonLocation fabLocation = FloatingActionButtonLocation::endFloat;
   void paint(PaintContext& context, Offset origin) override;
   // Moves a floating button up by lift from where the layout put it; one docked on a bottom bar
-  // stays.
+  // clears the snack bar standing on that bar as well.
   void setFabLift(double lift);
+  // The height of the bottom bar in the last layout (0 without one).
+  double bottomBarHeight() const { return bottomBar_; }
 
  protected:
   Size performLayout(const BoxConstraints& c) override;
@@ -31,16 +33,24 @@ class RenderScaffold : public RenderBox {
   // drawer above all.
   std::vector<RenderBox*> stacking() const;
   Offset fabRest_;
+  Size fabSize_;
   bool fabDocked_ = false;
   double fabLift_ = 0;
+  double bottomBar_ = 0;
 };
 
 // The snack-bar messenger's layers, as a stack: its child, and the shown bar in slot "snackBar".
-// A scaffold under it whose bottom edge the bar covers lifts its floating button by the part
-// covered: set here once the bar is laid out, and by the scaffold when it lays out alone.
+// The bar stands above the bottom bar of a scaffold shown under it that reaches the host's
+// bottom edge, so that bar's buttons still take presses. A scaffold under it whose content's
+// bottom edge the bar covers lifts its floating button by the part covered: set here once the
+// bar is laid out, and by the scaffold when it lays out alone.
 class RenderSnackBarHost : public RenderStack {
  public:
   const char* kindName() const override { return "SnackBarHost"; }
+  // A scaffold laid out alone (a page opened while the bar shows) with a bottom bar of that
+  // height, at size: the bar moves above it at once. Its own offset and those above it are in
+  // place; its size is not stored yet.
+  void placeBarAbove(const RenderScaffold& scaffold, Size size, double bottomBar);
   // How far the bar reaches up over the bottom edge of box, at size (its own layout has not stored
   // it yet); 0 when the bar does not cover that edge or box is not under this host. Places are
   // layout offsets: a page transition's transform moves none.
@@ -53,7 +63,13 @@ class RenderSnackBarHost : public RenderStack {
 
  private:
   void liftButtonsIn(RenderBox& box) const;
+  // How high the bottom bars under box reach at the host's bottom edge.
+  double bottomBarsIn(const RenderBox& box, const RenderScaffold* laying, Size layingSize,
+                      double layingBar) const;
+  void placeBar(double lift);
   bool barShown_ = false;
+  Offset barRest_;
+  double height_ = 0;
 };
 
 // A 56-pixel bar: leading at the start, the title after it (or centred), actions at the end,

@@ -21,6 +21,7 @@
 #include "engine/widgets/progress.h"
 #include "engine/widgets/scroll.h"
 #include "engine/widgets/slider.h"
+#include "engine/widgets/snack_bar.h"
 #include "engine/widgets/tabs.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -394,6 +395,18 @@ class TreeBuilder {
     }
     if (e.propsAs<PopupMenuProps>()) {
       make(SemanticsRole::menu);
+      return m;
+    }
+    // The bar as one box around its message: it lies over what is under it and takes its presses.
+    if (e.propsAs<SnackBarPrimitiveProps>()) {
+      make(SemanticsRole::group);
+      return m;
+    }
+    // A menu's rows are its items, greyed out when they cannot be chosen.
+    if (auto* row = e.propsAs<GestureDetectorPrimitiveProps>();
+        row && parent.role == SemanticsRole::menu) {
+      make(SemanticsRole::menuItem).takesText = true;
+      m.node.enabled = bool(row->gestures.onTap);
       return m;
     }
     if (auto* well = e.propsAs<InkWellPrimitiveProps>(); well && well->clickable && tapOf(e)) {

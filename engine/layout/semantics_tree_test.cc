@@ -19,7 +19,9 @@
 #include "engine/widgets/dialogs.h"
 #include "engine/widgets/dropdown.h"
 #include "engine/widgets/material.h"
+#include "engine/widgets/menus.h"
 #include "engine/widgets/scroll.h"
+#include "engine/widgets/snack_bar.h"
 #include "engine/widgets/tabs.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/text_field.h"
@@ -90,6 +92,11 @@ TEST(SemanticsTree, ControlsComeOutWithTheirRolesNamesAndStates) {
       Radio({.value = 1, .selected = true, .onSelected = [] {}}),
       FilledButton({.onPressed = [] {}, .child = Text("Sign in")}),
       IconButton({.onPressed = [] {}, .tooltip = "Delete", .child = Icon(Icons::delete_)}),
+      // A menu button that is an icon alone is named by its tip, else as the engine's "More".
+      PopupMenuButton({.itemBuilder = [](BuildContext&) { return std::vector<PopupMenuItem>{}; },
+                       .tooltip = "Phase actions"}),
+      PopupMenuButton({.itemBuilder = [](BuildContext&) { return std::vector<PopupMenuItem>{}; },
+                       .icon = Icon(Icons::more_vert)}),
       TextButton({.child = Text("Forgot password?")}),
       RichText({.children = {{.text = "Read the "}, {.text = "terms", .onTap = [] {}}}}),
   }})));
@@ -103,6 +110,8 @@ TEST(SemanticsTree, ControlsComeOutWithTheirRolesNamesAndStates) {
       "radio checked press",
       "button \"Sign in\" press",
       "button \"Delete\" press",
+      "button \"Phase actions\" press",
+      "button \"More\" press",
       "button \"Forgot password?\" disabled",
       "label \"Read the terms\"",
       "  link \"terms\" press",
@@ -305,6 +314,51 @@ TEST(SemanticsTree, ActionsReachTheWidgets) {
   EXPECT_FALSE(semanticsPress(t.binding(), field));
   EXPECT_FALSE(semanticsEdit(t.binding(), field, {"1", {}}));
   EXPECT_TRUE(t.takeErrors().empty());
+}
+
+TEST(SemanticsTree, ASnackBarIsOneBoxAroundItsMessageAtTheWindowsFoot) {
+  WidgetTester t;
+  ScaffoldMessengerState* messenger = nullptr;
+  t.pumpWidget(InApp(Builder({.builder = [&](BuildContext& c) {
+    messenger = &ScaffoldMessenger::of(c);
+    return Text("Page");
+  }})));
+  (void)messenger->showSnackBar(SnackBar({.content = Text("Operation added")}));
+  t.pumpAndSettle();
+  expectInOrder(linesOf(t), {"label \"Page\"", "group", "  label \"Operation added\""});
+  SemanticsNode root = semanticsTreeOf(t.binding());
+  const SemanticsNode& bar = root.children.back();
+  ASSERT_EQ(bar.children.size(), 1u);
+  // Wider than its text: a press anywhere on it is the bar's.
+  EXPECT_GT(bar.rect.width, bar.children.front().rect.width);
+  EXPECT_EQ(bar.rect.top + bar.rect.height, 720);
+}
+
+TEST(SemanticsTree, AMenuListsItsItemsAndWhichOfThemCanBeChosen) {
+  WidgetTester t;
+  std::string chosen;
+  t.pumpWidget(InApp(PopupMenuButton(
+      {.itemBuilder =
+           [](BuildContext&) {
+             return std::vector<PopupMenuItem>{{"start", Text("Start phase")},
+                                               {"complete", Text("Mark complete"), false}};
+           },
+       .onSelected = [&](const std::string& v) { chosen = v; }})));
+  SemanticsNode root = semanticsTreeOf(t.binding());
+  ASSERT_TRUE(semanticsPress(t.binding(), root.find(SemanticsRole::button, "More")->key));
+  t.pumpAndSettle();
+  auto lines = linesOf(t);
+  expectInOrder(lines, {
+      "menu",
+      "  menuItem \"Start phase\" press",
+      "  menuItem \"Mark complete\" disabled",
+  });
+  root = semanticsTreeOf(t.binding());
+  EXPECT_FALSE(semanticsPress(t.binding(), root.find(SemanticsRole::menuItem, "Mark complete")->key));
+  ASSERT_TRUE(semanticsPress(t.binding(), root.find(SemanticsRole::menuItem, "Start phase")->key));
+  t.pumpAndSettle();
+  EXPECT_EQ(chosen, "start");
+  EXPECT_EQ(semanticsTreeOf(t.binding()).find(SemanticsRole::menu, ""), nullptr);
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ typedef struct {
 } UiAccTextClass;
 
 typedef struct {
+  UiAccNode parent;
+} UiAccReadout;
+typedef struct {
+  UiAccNodeClass parent;
+} UiAccReadoutClass;
+
+typedef struct {
   GtkWidgetAccessible parent;
   ui::render_gtk::AccessibleTree* tree;
 } UiSurfaceAccessible;
@@ -64,6 +71,7 @@ typedef struct {
 
 GType ui_acc_node_get_type();
 GType ui_acc_text_get_type();
+GType ui_acc_readout_get_type();
 GType ui_surface_accessible_get_type();
 GType ui_painted_surface_get_type();
 }
@@ -78,6 +86,15 @@ NodeData* dataOf(gpointer object) { return reinterpret_cast<UiAccNode*>(object)-
 
 bool takesText(SemanticsRole r) {
   return r == SemanticsRole::textField || r == SemanticsRole::passwordField;
+}
+
+// A combo box reads out its chosen value as text, as a field does, but takes no edits.
+bool readsOut(SemanticsRole r) { return r == SemanticsRole::comboBox; }
+
+GType objectTypeFor(SemanticsRole r) {
+  return takesText(r) ? ui_acc_text_get_type()
+         : readsOut(r) ? ui_acc_readout_get_type()
+                       : ui_acc_node_get_type();
 }
 
 AtkRole atkRole(const SemanticsNode& n) {
@@ -223,7 +240,8 @@ class AccessibleTree {
                    std::unordered_map<SemanticsKey, AtkObject*, KeyHash>& kept) {
     AtkObject* object = nullptr;
     auto it = objects_.find(n.key);
-    if (it != objects_.end() && takesText(dataOf(it->second)->node.role) == takesText(n.role)) {
+    if (it != objects_.end() &&
+        objectTypeFor(dataOf(it->second)->node.role) == objectTypeFor(n.role)) {
       object = it->second;
       objects_.erase(it);
     }
@@ -231,9 +249,7 @@ class AccessibleTree {
     // stays behind with the gone.
     const bool fresh = !object;
     if (fresh) {
-      object = ATK_OBJECT(g_object_new(takesText(n.role) ? ui_acc_text_get_type()
-                                                         : ui_acc_node_get_type(),
-                                       nullptr));
+      object = ATK_OBJECT(g_object_new(objectTypeFor(n.role), nullptr));
       dataOf(object)->tree = this;
     }
     kept.emplace(n.key, object);
@@ -264,7 +280,7 @@ class AccessibleTree {
       for (int s = 0; s < ATK_STATE_LAST_DEFINED && s < 64; ++s)
         if (changed & (std::uint64_t(1) << s))
           atk_object_notify_state_change(object, AtkStateType(s), (states >> s) & 1);
-      if (takesText(n.role)) textChanged(object, old, n);
+      if (takesText(n.role) || readsOut(n.role)) textChanged(object, old, n);
     }
     d.states = states;
   }
@@ -720,6 +736,12 @@ G_DEFINE_TYPE_WITH_CODE(UiAccText, ui_acc_text, ui_acc_node_get_type(),
 
 static void ui_acc_text_init(UiAccText*) {}
 static void ui_acc_text_class_init(UiAccTextClass*) {}
+
+G_DEFINE_TYPE_WITH_CODE(UiAccReadout, ui_acc_readout, ui_acc_node_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, textInit))
+
+static void ui_acc_readout_init(UiAccReadout*) {}
+static void ui_acc_readout_class_init(UiAccReadoutClass*) {}
 
 static void surfaceComponentInit(AtkComponentIface* iface) {
   // The rest stays the widget's own (a copy of its parent's implementation).

@@ -18,6 +18,7 @@
 #include "engine/render_gtk/embedder.h"
 #include "engine/render_gtk/testing/painted_window.h"
 #include "engine/render_gtk/testing/atspi.h"
+#include "engine/widgets/dropdown.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
 #include "engine/widgets/toggles.h"
@@ -250,6 +251,34 @@ TEST_F(AccessibleSurfaceTest, NodesThatGoAreDefunctAndTheirParentSaysSo) {
   EXPECT_FALSE(atk_action_do_action(ATK_ACTION(button), 0));
   EXPECT_GE(removed, 1);
   g_object_unref(button);
+}
+
+TEST_F(AccessibleSurfaceTest, AComboBoxReadsOutItsChoiceAsTextAndKeepsItsLabelAsName) {
+  std::string billing = "a";
+  StateSetter setState;
+  show(StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& setter) {
+    setState = setter;
+    return DropdownButton({.value = billing,
+                           .items = {{.value = "a", .child = Text("Hourly")},
+                                     {.value = "b", .child = Text("Fixed price")}},
+                           .onChanged = [](std::optional<std::string>) {},
+                           .decoration = {.labelText = "Billing"}});
+  }}));
+  AtkObject* combo = find(ATK_ROLE_COMBO_BOX, "Billing");
+  ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(ATK_IS_TEXT(combo));
+  EXPECT_FALSE(ATK_IS_EDITABLE_TEXT(combo));
+  g_autofree gchar* before = atk_text_get_text(ATK_TEXT(combo), 0, -1);
+  EXPECT_STREQ(before, "Hourly");
+  Heard heard;
+  heard.listen(combo);
+  setState([&] { billing = "b"; });
+  settle();
+  EXPECT_EQ(find(ATK_ROLE_COMBO_BOX, "Billing"), combo);
+  g_autofree gchar* after = atk_text_get_text(ATK_TEXT(combo), 0, -1);
+  EXPECT_STREQ(after, "Fixed price");
+  EXPECT_TRUE(heard.has("remove 0 6 Hourly"));
+  EXPECT_TRUE(heard.has("insert 0 11 Fixed price"));
 }
 
 TEST_F(AccessibleSurfaceTest, AScreenReaderWalksTheTreeOverAtSpi) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/binding.h"
 #include "engine/core/builders.h"
+#include "engine/core/localizations.h"
 #include "engine/core/navigator.h"
 #include "engine/core/task.h"
 #include "engine/core/theme.h"
@@ -71,7 +72,10 @@ Widget PopupMenuButton(PopupMenuButtonProps p) {
                       });
                     };
                     Widget face = p.child ? p.child : (p.icon ? p.icon : Icon(Icons::more_vert));
-                    return IconButton({.onPressed = open, .tooltip = p.tooltip, .child = face});
+                    // An icon alone says nothing to a screen reader: the tip names the button.
+                    std::string tip = p.tooltip;
+                    if (tip.empty() && !p.child) tip = EngineLocalizations::of(c).moreButtonTooltip;
+                    return IconButton({.onPressed = open, .tooltip = tip, .child = face});
                   }});
 }
 

@@ -40,6 +40,7 @@ struct PopupMenuButtonProps {
   Key key;
   std::function<std::vector<PopupMenuItem>(BuildContext&)> itemBuilder;
   std::function<void(const std::string&)> onSelected;
+  // Also the button's accessible name; an icon-only button without one is named "More".
   std::string tooltip;
   Widget icon;
   Widget child;

@@ -6,14 +6,16 @@
 Signs in as the owner of a new organization on the local backend that scripts/test started,
 makes a part in the catalog and a supplier, orders ten of the part on a purchase order, sends it
 (without a mail program the PDF is saved where the save dialog is told), receives it into stock,
-puts four of the part on an assembly BOM with an inspection step, releases a build of one and
-picks its material; at each step the part's stock and the build's shortage figures are read off
-the screen and must agree. The first failing step leaves a screenshot and the tree in DIR and ends the walk with
-status 1.
+puts four of the part on an assembly BOM with an inspection step, releases a build of one, picks
+its material, passes the build's inspection, starts it, signs the inspection step off and sees
+the build complete; at each step the part's stock and the build's shortage figures are read off
+the screen and must agree. The first failing step leaves a screenshot and the tree in DIR and ends
+the walk with status 1.
 """
 
 import argparse
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -69,12 +71,11 @@ def main():
         for _ in range(6):
             if program.shows("Inventory", "label"):
                 return
-            closers = [a for a in program.nodes() if a.getRoleName() == "push button"
-                       and (a.name or "").startswith("Close ")
-                       and a.name not in ("Close Home", "Close Make")]
+            closers = [n for n in program.names("push button") if n.startswith("Close ")
+                       and n not in ("Close Home", "Close Make")]
             if not closers:
                 break
-            program.click(closers[-1].name, "push button")
+            program.click(closers[-1], "push button")
         expect("Inventory", "label")
 
     def stock_of_part(expected):
@@ -125,7 +126,10 @@ def main():
         program.click("Create Purchase Order", "push button")
         expect("Line Items", "label")
         program.click("Supplier", "combo box")
-        program.click(SUPPLIER, "label")
+        program.click(SUPPLIER, "menu item")
+        # The combo box reads out what was chosen.
+        if text_of("Supplier", "combo box") != SUPPLIER:
+            raise StepFailed("the Supplier box reads %r" % text_of("Supplier", "combo box"))
         program.fill("Part number", "WALK-PLATE")
         program.click(PART_ROW, "list item", contains=True)
         if text_of("Unit Price") != "12.50":
@@ -157,23 +161,13 @@ def main():
     def received_stock():
         stock_of_part(10)
 
-    def press_until(button, name, role):
-        # A press that lands while the page still takes in the typed text can go unheard: press
-        # again, as a user would, until the page answers.
-        for _ in range(3):
-            program.click(button, "push button")
-            try:
-                return program.find(name, role, timeout=10)
-            except StepFailed:
-                continue
-        return expect(name, role)
-
     def bom_with_the_part():
         back_to_shell()
         program.click("Make", "label")
         program.click("Create / edit BOM", "push button")
         program.fill("Assembly name *", "Walk frame")
-        press_until("Create assembly BOM", "Walk frame · Rev A", "label")
+        program.click("Create assembly BOM", "push button")
+        expect("Walk frame · Rev A", "label")
         program.click("+ Add Component", "push button")
         expect("Add Component", "dialog")
         program.fill("Search inventory", "WALK-PLATE")
@@ -196,26 +190,11 @@ def main():
         expect("Operations (1)", "page tab")
         expect("1 Walk inspection 1.0h · Quality gate", "list item")
 
-    def _waits_for_build():
-        # False once the build page shows; True while the release page is still there after a
-        # while.
-        try:
-            program.find("Materials", "page tab", timeout=20)
-            return False
-        except StepFailed:
-            return program.shows("Release Build Order", "push button")
-
     def release_build():
         program.click("Release Build", "push button")
         expect("Release Build Order", "label")
-        # The press is heard only once the page has its BOM: pressed again while it stays.
-        for _ in range(3):
-            program.click("Release Build Order", "push button")
-            if program.shows("Materials", "page tab") or not _waits_for_build():
-                break
-        if not program.shows("Materials", "page tab"):
-            said = [a.name for a in program.nodes() if a.getRoleName() == "label" and a.name]
-            raise StepFailed("no build page after the release; the screen says %r" % said[-3:])
+        program.click("Release Build Order", "push button")
+        expect("Materials", "page tab")
         program.scroll_to("Mark picked", "push button")
         # Four needed, ten on hand: nothing short.
         row = expect(PART_ROW, "list item", contains=True).name
@@ -233,6 +212,65 @@ def main():
     def stock_after_pick():
         stock_of_part(6)
 
+    def open_the_build():
+        # Back to the build's own tab, left open by the release.
+        tabs = [n for n in program.names("label") if re.fullmatch(r"Build \d+", n)]
+        if not tabs:
+            raise StepFailed("no tab of the released build")
+        program.click(tabs[-1], "label")
+        expect("Materials", "page tab")
+
+    def menu_choice(row, row_role, item):
+        # The row's own menu button, among the page's other menus.
+        program.click("More", "push button", inside=(row, row_role))
+        program.click(item, "menu item")
+        program.gone(item, "menu item")
+
+    def inspection_passed():
+        open_the_build()
+        # The release made one in-process inspection of the part; until it passes, quality
+        # holds the build.
+        program.click("qBOM quality inspections", "push button")
+        row = "in_process · pending · qty 4"
+        expect(row, "list item", contains=True)
+        menu_choice(row, "list item", "Pass")
+        expect("in_process · passed · qty 4", "list item", contains=True)
+        program.click("Back", "push button")
+        expect("Materials", "page tab")
+
+    def started_and_signed_off():
+        program.click("Start", "push button")
+        program.gone("Start", "push button")
+        program.click("Routing (0/1)", "page tab")
+        menu_choice("Walk inspection", "list item", "Quality sign-off")
+        expect("Quality sign-off", "dialog")
+        program.click("Sign off", "push button")
+        program.gone("Quality sign-off", "dialog")
+        try:
+            expect("Routing (1/1)", "page tab")
+        except StepFailed:
+            said = program.names("label")
+            raise StepFailed("the sign-off did not take; the screen says %r" % said[-3:])
+        # The header's progress, read with the rest of the header.
+        expect("Walk frame Qty: 1", "list item", contains=True)
+        if "100%" not in expect("Walk frame Qty: 1", "list item", contains=True).name:
+            raise StepFailed("the build's progress is not 100%")
+
+    def build_complete():
+        # A complete build is reopened, no longer cancelled, from its menu.
+        # The signed-off step has no menu left: the page's one is the build's own.
+        program.gone("More", "push button", inside=("Walk inspection", "list item"))
+        program.click("More", "push button")
+        expect("Reopen work order", "menu item")
+        program.key("Escape")
+        program.gone("Reopen work order", "menu item")
+        # The picked line still covers the build: nothing short.
+        expect("Materials", "page tab")
+
+    def stock_after_completion():
+        # The BOM makes no finished part: completing moves no stock.
+        stock_of_part(6)
+
     steps = [
         ("sign in", sign_in),
         ("a new part in the catalog", new_part),
@@ -247,6 +285,10 @@ def main():
         ("a build released, nothing short", release_build),
         ("its material picked", pick),
         ("six in stock after the pick", stock_after_pick),
+        ("the build's inspection passed", inspection_passed),
+        ("the build started and its inspection step signed off", started_and_signed_off),
+        ("the build complete, nothing short", build_complete),
+        ("six in stock after the completion", stock_after_completion),
     ]
     try:
         failure = run_steps(program, steps, capture=args.capture)

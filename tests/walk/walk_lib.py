@@ -284,11 +284,35 @@ class Program:
             return name in label or name in (_text(acc) or "")
         return label == name
 
-    def find(self, name, role=None, contains=False, timeout=WAIT, showing=True):
+    def names(self, role):
+        """The names of the nodes of a role on screen now; a node that goes while they are read
+        is left out."""
+        out = []
+        for acc in self.nodes():
+            try:
+                if acc.getRoleName() == role and acc.name:
+                    out.append(acc.name)
+            except Exception:
+                continue
+        return out
+
+    def _within(self, inside):
+        """The nodes below those whose name holds inside's text (and have its role), or all
+        nodes without one: a row's own menu button among many alike."""
+        if inside is None:
+            return self.nodes()
+        text, role = inside
+        out = []
+        for acc in self.nodes():
+            if self._match(acc, role, text, True):
+                out.extend(_walk(acc, [])[1:])
+        return out
+
+    def find(self, name, role=None, contains=False, timeout=WAIT, showing=True, inside=None):
         deadline = time.monotonic() + timeout
         while True:
             # The last match: a sheet or dialog comes after the page it covers.
-            for acc in reversed(self.nodes()):
+            for acc in reversed(self._within(inside)):
                 if self._match(acc, role, name, contains) and (
                         not showing or "showing" in _states(acc) or _extents(acc)):
                     return acc
@@ -304,16 +328,16 @@ class Program:
     def states(acc):
         return _states(acc)
 
-    def shows(self, name, role=None, contains=False):
+    def shows(self, name, role=None, contains=False, inside=None):
         try:
-            self.find(name, role, contains, timeout=0)
+            self.find(name, role, contains, timeout=0, inside=inside)
             return True
         except StepFailed:
             return False
 
-    def gone(self, name, role=None, contains=False, timeout=WAIT):
+    def gone(self, name, role=None, contains=False, timeout=WAIT, inside=None):
         deadline = time.monotonic() + timeout
-        while self.shows(name, role, contains):
+        while self.shows(name, role, contains, inside=inside):
             if time.monotonic() > deadline:
                 raise StepFailed("%r still on screen" % name)
             time.sleep(0.2)
@@ -388,10 +412,23 @@ class Program:
             time.sleep(0.1)
         return self.find(name, role, contains, timeout=1)
 
-    def click(self, name, role=None, contains=False, timeout=WAIT):
+    def enabled(self, name, role=None, contains=False, timeout=WAIT, inside=None):
+        """The node once it can be used: a control greyed out while its screen loads or acts
+        takes no press."""
+        deadline = time.monotonic() + timeout
+        while True:
+            acc = self.find(name, role, contains, max(0, deadline - time.monotonic()),
+                            inside=inside)
+            if "enabled" in _states(acc):
+                return acc
+            if time.monotonic() > deadline:
+                raise StepFailed("%r stays disabled" % name)
+            time.sleep(0.1)
+
+    def click(self, name, role=None, contains=False, timeout=WAIT, inside=None):
         # A node found mid-layout may have no size yet: find it again, a frame later.
         for tries in range(10):
-            acc = self.find(name, role, contains, timeout)
+            acc = self.enabled(name, role, contains, timeout, inside=inside)
             try:
                 ext = self.into_view(acc, name)
                 break
@@ -400,11 +437,44 @@ class Program:
                     raise
                 time.sleep(0.2)
         x, y = ext[0] + ext[2] // 2, ext[1] + ext[3] // 2
+        # A snack bar lying over it at the window's foot takes the press instead.
+        deadline = time.monotonic() + timeout
+        while True:
+            over = self._over(acc, x, y)
+            if over is None:
+                break
+            if time.monotonic() > deadline:
+                raise StepFailed("%r lies over %r" % (over.name, name))
+            time.sleep(0.2)
         move_pointer(x, y)
         time.sleep(0.05)
         xdo("click", "1")
         time.sleep(0.15)
         return acc
+
+    def _over(self, acc, x, y):
+        """A snack bar (an unnamed panel after acc in the tree, so drawn over it) holding the
+        screen point (x, y); None when none lies there. Other nodes' places are not clipped to
+        what shows of them, so only the bar is asked about."""
+        def key(node):
+            try:
+                return (node.getRoleName(), node.name, _extents(node))
+            except Exception:
+                return None
+
+        own = [key(n) for n in _walk(acc, [])]
+        after = False
+        for node in self.nodes():
+            k = key(node)
+            if not after:
+                after = k == own[0]
+                continue
+            if k is None or k in own or k[0] != "panel" or k[1]:
+                continue
+            ext = k[2]
+            if ext and ext[0] <= x < ext[0] + ext[2] and ext[1] <= y < ext[1] + ext[3]:
+                return node
+        return None
 
     def click_at(self, x, y):
         """A click at window coordinates."""

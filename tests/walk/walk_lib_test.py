@@ -7,6 +7,8 @@ import os
 import sys
 import unittest
 
+import pyatspi
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import walk_lib  # noqa: E402
@@ -60,9 +62,23 @@ class FakeScreen:
 class Node:
     """An accessible node at a place on the page, in screen coordinates while not scrolled."""
 
-    def __init__(self, screen, x, y, w, h):
+    def __init__(self, screen, x, y, w, h, enabled_after=0):
         self.screen = screen
         self.place = (x, y, w, h)
+        # Read this many times greyed out before it can be used.
+        self.greyed = enabled_after
+
+    def getState(self):
+        node = self
+
+        class States:
+            def getStates(self):
+                if node.greyed > 0:
+                    node.greyed -= 1
+                    return [pyatspi.STATE_VISIBLE]
+                return [pyatspi.STATE_VISIBLE, pyatspi.STATE_ENABLED]
+
+        return States()
 
     def queryComponent(self):
         return self
@@ -121,6 +137,13 @@ class PointerMoves(unittest.TestCase):
         self.program.click("Start", "push button")
         self.program.click("Start", "push button")
         self.assertEqual(self.screen.clicks, [(250, 320), (250, 320)])
+
+    def test_presses_a_greyed_out_button_only_once_it_can_be_used(self):
+        node = Node(self.screen, 200, 300, 100, 40, enabled_after=3)
+        self.program.find = lambda *a, **k: node
+        self.program.click("Release Build Order", "push button")
+        self.assertEqual(node.greyed, 0)
+        self.assertEqual(self.screen.clicks, [(250, 320)])
 
 
 if __name__ == "__main__":

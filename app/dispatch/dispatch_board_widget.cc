@@ -31,7 +31,6 @@
 #include "base/async.h"
 #include "base/debug_log.h"
 #include "engine/core/focus_widgets.h"
-#include "engine/core/task.h"
 #include "engine/core/keyboard.h"
 #include "engine/core/media_query.h"
 #include "engine/core/task.h"

@@ -31,7 +31,6 @@
 #include "base/async.h"
 #include "base/debug_log.h"
 #include "engine/core/focus_widgets.h"
-#include "engine/core/task.h"
 #include "engine/core/keyboard.h"
 #include "engine/core/media_query.h"
 #include "engine/core/task.h"
@@ -585,14 +584,19 @@ class DispatchBoardState : public State<DispatchBoardWidget> {
         groupDispatchSections(candidates, result_->technicians, result_->leave, selectedDay_), pins_);
     int written = 0;
     std::optional<std::string> failure;
-    for (const auto& move : moves) {
-      try {
-        co_await service->moveJobOnDispatchBoard(move.entry, move.start, move.entry.technicianId);
-      } catch (...) {
-        failure = base::describeError(std::current_exception());
-        break;
+    {
+      // The run is one change for the open screens: each move would read this board and the
+      // other job screens again while the next ones are still being written.
+      const TableChanges::Batch oneChange;
+      for (const auto& move : moves) {
+        try {
+          co_await service->moveJobOnDispatchBoard(move.entry, move.start, move.entry.technicianId);
+        } catch (...) {
+          failure = base::describeError(std::current_exception());
+          break;
+        }
+        ++written;
       }
-      ++written;
     }
     if (!*alive) co_return;
     const std::string stops = std::to_string(written) + " stop" + (written == 1 ? "" : "s");

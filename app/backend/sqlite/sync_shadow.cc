@@ -144,8 +144,10 @@ bool sameStoredValue(const sqlite::Value& a, const sqlite::Value& b) {
 }
 
 bool changesRow(const sqlite::Row& local, const sqlite::ColumnValues& written) {
-  for (const auto& [column, value] : written)
-    if (!local.contains(column) || !sameStoredValue(local[column], value)) return true;
+  for (const auto& [column, value] : written) {
+    const sqlite::Value* here = local.find(column);
+    if (!here || !sameStoredValue(*here, value)) return true;
+  }
   return false;
 }
 

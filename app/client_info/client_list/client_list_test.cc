@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/sqlite/test_support.h"
 #include "app/client_info/client_list/client_list_widget.h"
 #include "app/l10n/app_localizations.h"
 #include "app/services/foundation/app_state.h"
+#include "app/services/foundation/table_changes.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/testing/widget_tester.h"
@@ -201,6 +203,36 @@ TEST_F(ClientListTest, EmptyListsPerRoleAndAFailedRead) {
   open(t);
   EXPECT_TRUE(t.exists(find::text("Could not load clients.\ndisk I/O error")));
   EXPECT_TRUE(t.exists(key("client-list-search")));
+}
+
+// The pull on opening raises the clients notice for what it wrote, as any write does; the list
+// reads those rows once, after the pull, and a pull that failed after saving some still shows them.
+TEST_F(ClientListTest, WhatTheOpeningPullWritesIsReadOnceAfterIt) {
+  client("C1", "Ann", "Lee");
+  WxAppState::instance().isOnline = true;
+  int reads = 0;
+  auto& s = ClientListServices::overrides();
+  s.loadClients = [&reads](std::string search) {
+    ++reads;
+    return SQLiteManager::instance().getClients(search);
+  };
+  for (const bool fails : {false, true}) {
+    const std::string pulled = fails ? "Cy" : "Bo";
+    s.syncClients = [this, pulled, fails] {
+      client("P-" + pulled, pulled, "Pulled");
+      TableChanges::raise("clients");
+      return fails ? base::Future<void>::failed(
+                         std::make_exception_ptr(std::runtime_error("connection reset")))
+                   : base::readyFuture();
+    };
+    reads = 0;
+    WidgetTester t;
+    open(t);
+    EXPECT_TRUE(t.exists(find::text(pulled + " Pulled"))) << fails;
+    EXPECT_EQ(reads, 2) << "the opening read and one after the pull; fails " << fails;
+    if (fails) EXPECT_EQ(t.takeErrors(), std::vector<std::string>{"connection reset"});
+  }
+  WxAppState::instance().isOnline = false;
 }
 
 TEST_F(ClientListTest, RowsOpenTheClientPageOrDirections) {

@@ -106,8 +106,14 @@ class ClientListState : public State<ClientListWidget> {
     // Any change of the app state rebuilds the list from the rows already read.
     listenTo(std::shared_ptr<base::Listenable>(&WxAppState::instance(), [](auto*) {}),
              [this] { setState(); });
-    // Clients written elsewhere in the app (an import, say) are read again.
-    listenTo(TableChanges::of("clients"), [this] { reloadClients(false); });
+    // Clients written elsewhere in the app (an import, say) are read again; those the list's own
+    // pull writes are read once, by the load that follows it.
+    listenTo(TableChanges::of("clients"), [this] {
+      if (pulling_)
+        heardWhilePulling_ = true;
+      else
+        reloadClients(false);
+    });
     startLoad();
     Binding::instance().addPostFrameCallback([weak] {
       auto self = weak.lock();
@@ -275,12 +281,20 @@ class ClientListState : public State<ClientListWidget> {
 
   Task<> reloadClients(bool refresh) {
     if (refresh) {
+      pulling_ = true;
+      heardWhilePulling_ = false;
+      std::exception_ptr failure;
       try {
         co_await model_->refreshClients();
       } catch (...) {
-        // A failed pull leaves the first load in view; the error goes to the global hooks.
-        base::reportUnhandledError(std::current_exception());
-        co_return;
+        failure = std::current_exception();
+      }
+      pulling_ = false;
+      if (failure) {
+        // A failed pull leaves the first load in view, but for pages it saved before it failed;
+        // the error goes to the global hooks.
+        base::reportUnhandledError(failure);
+        if (!heardWhilePulling_) co_return;
       }
     }
     if (!mounted()) co_return;
@@ -344,6 +358,8 @@ class ClientListState : public State<ClientListWidget> {
   std::optional<std::string> error_;
   int reloadCount_ = 0;
   int generation_ = 0;
+  bool pulling_ = false;            // the list's own pull runs: its notices wait for its end
+  bool heardWhilePulling_ = false;
   std::string lastText_;
   bool clearing_ = false;
 };

@@ -10,8 +10,8 @@ namespace app {
 
 namespace {
 
-// A batch whose write never ends (a read that never answers) holds its notices no longer than
-// this: the screens are late then, never stale for good.
+// A batch holds every table's notices, those of other writes made meanwhile too; a long one (an
+// import of many rows) raises what it holds this often, so no screen waits longer for a change.
 constexpr base::Duration kLongestHold = std::chrono::seconds(10);
 
 struct Held {

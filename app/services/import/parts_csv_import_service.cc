@@ -16,18 +16,10 @@ std::optional<double> numberOf(const std::optional<std::string>& text) {
   return text ? parseTypedNumber(*text) : std::nullopt;
 }
 
-}  // namespace
-
-PartsCsvImportService& PartsCsvImportService::instance() {
-  static PartsCsvImportService service;
-  return service;
-}
-
-base::Future<PartsImportResult> PartsCsvImportService::importRows(std::vector<CsvRow> rows) {
+// Each part made raises its notice; the open catalog reads them once, when the last is made.
+base::Future<PartsImportResult> createParts(std::vector<CsvRow> rows) {
+  const TableChanges::Batch oneChange;
   PartsImportResult result;
-  // Each part made raises its notice; the open catalog reads the import once, at its end.
-  std::optional<TableChanges::Batch> oneChange;
-  oneChange.emplace();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CsvRow& row = rows[i];
     std::exception_ptr failure;
@@ -74,8 +66,18 @@ base::Future<PartsImportResult> PartsCsvImportService::importRows(std::vector<Cs
     }
     if (failure) result.addFailure(i, failure);
   }
-  oneChange.reset();
-  co_return co_await recordImport("parts_csv_imported", std::move(result));
+  co_return result;
+}
+
+}  // namespace
+
+PartsCsvImportService& PartsCsvImportService::instance() {
+  static PartsCsvImportService service;
+  return service;
+}
+
+base::Future<PartsImportResult> PartsCsvImportService::importRows(std::vector<CsvRow> rows) {
+  co_return co_await recordImport("parts_csv_imported", co_await createParts(std::move(rows)));
 }
 
 }  // namespace app

@@ -46,8 +46,9 @@ class FleetExpenseDialogTest : public testing::FleetScreensTest {
     }
     const FleetVehiclesRow row = loaded(vehicle_);
     const auto id = initial && *initial == 0 ? std::optional<std::int64_t>(oil_) : initial;
-    pumpOpener(t, [this, schedules, row, id](BuildContext& c) -> base::Future<void> {
-      result_ = co_await showFleetExpenseDialog(c, schedules, row, id);
+    pumpOpener(t, [this, schedules, row, id](BuildContext& c) {
+      return testing::onPage<bool>(showFleetExpenseDialog(testing::pageOf(c), schedules, row, id),
+                          [this](bool saved) { result_ = saved; });
     });
     t.pumpUntil([&] { return t.exists(keyed("fleet-expense-save")); }, "the dialog");
   }

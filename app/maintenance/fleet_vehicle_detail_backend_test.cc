@@ -52,11 +52,12 @@ class FleetDetailTest : public testing::FleetScreensTest {
   }
 };
 
-// The editor's flow for a new vehicle; its own frame holds what it marks, as the tester that shows
-// it may go first.
+// The editor's flow for a new vehicle; the flag it marks is its own, as the tester that shows it
+// may go first.
 base::Future<void> addVehicle(BuildContext& c, std::shared_ptr<bool> closed) {
-  co_await showFleetVehicleEditor(c);
-  *closed = true;
+  return testing::onPage<std::optional<FleetVehiclesRow>>(
+      showFleetVehicleEditor(testing::pageOf(c)),
+      [closed](std::optional<FleetVehiclesRow>) { *closed = true; });
 }
 
 TEST_F(FleetDetailTest, AVehicleThatIsGoneClosesThePage) {

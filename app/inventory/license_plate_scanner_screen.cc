@@ -35,14 +35,13 @@ LicensePlateScannerScreen::StandIn& LicensePlateScannerScreen::standInForTesting
   return *standIn;
 }
 
-base::Future<std::optional<std::string>> LicensePlateScannerScreen::show(BuildContext& context) {
+Task<std::optional<std::string>> LicensePlateScannerScreen::show(StateBase& page) {
   if (auto& standIn = standInForTesting()) co_return standIn();
   const ScannerPortraitPin pin;
   auto photo = co_await camera::takePhoto(
       {.title = "Photograph the plate", .maxWidth = 1920, .jpegQuality = 92});
   if (!photo) co_return std::nullopt;
-  std::function<void()> closeBusy = [] {};
-  if (context.mounted()) closeBusy = showScanBusyDialog(context, "Reading plate…");
+  ScanBusyCard busy(page.context(), "Reading plate…");
   std::optional<std::string> plate, error;
   try {
     plate =
@@ -51,10 +50,9 @@ base::Future<std::optional<std::string>> LicensePlateScannerScreen::show(BuildCo
     error = errorText(std::current_exception());
   }
   photo->reset();
-  if (context.mounted()) closeBusy();
+  busy.close();
   if (plate && !plate->empty()) co_return plate;
-  if (!context.mounted()) co_return std::nullopt;
-  co_return co_await manualEntryDialog(context, error);
+  co_return co_await manualEntryDialog(page.context(), error);
 }
 
 base::Future<std::optional<std::string>> LicensePlateScannerScreen::manualEntryDialog(

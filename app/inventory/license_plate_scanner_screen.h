@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/future.h"
+#include "engine/core/task.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -14,8 +15,8 @@ namespace app {
 class LicensePlateScannerScreen {
  public:
   // The plate (upper-case letters and digits), or none when no photo was taken or the typing
-  // dialog was cancelled.
-  static base::Future<std::optional<std::string>> show(ui::BuildContext& context);
+  // dialog was cancelled. A task of the page that asks: it goes no further once that page is gone.
+  static ui::Task<std::optional<std::string>> show(ui::StateBase& page);
   // The typing dialog; error is the recognizer's failure, when it failed.
   static base::Future<std::optional<std::string>> manualEntryDialog(
       ui::BuildContext& context, std::optional<std::string> error);

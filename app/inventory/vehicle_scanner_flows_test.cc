@@ -72,6 +72,9 @@ class VehicleScannerFlowsTest : public ::testing::Test {
     return flow;
   }
 
+  // The page the flows are tasks of.
+  StateBase& page() { return *context_->findAncestorState<StateBase>(); }
+
   const std::filesystem::path dir_ = camera::testing::testFolder("vehicle_scanner_flows_test");
   camera::testing::CameraSourceScope noCamera_{""};
   MessageHub hub_;
@@ -83,17 +86,17 @@ class VehicleScannerFlowsTest : public ::testing::Test {
 
 TEST_F(VehicleScannerFlowsTest, APlateIsReadFromThePhotoElseTyped) {
   chosen_ = picture("plate", {"CALIFORNIA", "7ABC123"});
-  auto plate = run(LicensePlateScannerScreen::show(*context_));
+  auto plate = run(LicensePlateScannerScreen::show(page()).future());
   ASSERT_TRUE(plate.isReady());
   EXPECT_EQ(plate.get(), "7ABC123");
 
   chosen_ = std::nullopt;
-  plate = run(LicensePlateScannerScreen::show(*context_));
+  plate = run(LicensePlateScannerScreen::show(page()).future());
   ASSERT_TRUE(plate.isReady()) << "no photo, no dialog";
   EXPECT_EQ(plate.get(), std::nullopt);
 
   chosen_ = picture("no-plate", {"CALIFORNIA"});
-  plate = run(LicensePlateScannerScreen::show(*context_), "plate-manual-field");
+  plate = run(LicensePlateScannerScreen::show(page()).future(), "plate-manual-field");
   ASSERT_TRUE(t_.exists(text("Plate not read")));
   EXPECT_TRUE(
       t_.exists(text("Could not find a plate number in the photo. Enter it manually, or "
@@ -113,7 +116,7 @@ TEST_F(VehicleScannerFlowsTest,
        AFailedRecognitionIsSaidInThePlateDialogAndAnEmptyFieldGivesNothing) {
   const NoRecognizerData noData(dir_ / "no-tessdata");
   chosen_ = picture("plate", {"7ABC123"});
-  auto plate = run(LicensePlateScannerScreen::show(*context_), "plate-manual-field");
+  auto plate = run(LicensePlateScannerScreen::show(page()).future(), "plate-manual-field");
   EXPECT_TRUE(
       t_.exists(text("Could not read the plate (text recognition is not available (no "
                      "English data)). Enter it manually:")));
@@ -125,7 +128,7 @@ TEST_F(VehicleScannerFlowsTest,
 
 TEST_F(VehicleScannerFlowsTest, ASpecTagWithUsefulDataComesBackElseTheAlertSaysWhy) {
   chosen_ = picture("placard", {"FRONT 225/65R17 35 PSI", "GVWR 6000 LBS"});
-  auto tag = run(VehicleTagScannerScreen::show(*context_));
+  auto tag = run(VehicleTagScannerScreen::show(page()).future());
   ASSERT_TRUE(tag.isReady());
   ASSERT_TRUE(tag.get());
   EXPECT_EQ(tag.get()->gvwrLbs, 6000);
@@ -148,7 +151,7 @@ TEST_F(VehicleScannerFlowsTest, ASpecTagWithUsefulDataComesBackElseTheAlertSaysW
     std::optional<NoRecognizerData> noData;
     if (c.failing) noData.emplace(dir_ / "no-tessdata");
     chosen_ = picture("pressures-only", {"35 PSI"});
-    tag = run(VehicleTagScannerScreen::show(*context_), "tag-alert-ok");
+    tag = run(VehicleTagScannerScreen::show(page()).future(), "tag-alert-ok");
     EXPECT_TRUE(t_.exists(text("Could not read tag")));
     EXPECT_TRUE(t_.exists(text(c.alert)));
     t_.tap(byKey(ValueKey("tag-alert-ok")));

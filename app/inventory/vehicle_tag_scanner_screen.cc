@@ -18,15 +18,13 @@ VehicleTagScannerScreen::StandIn& VehicleTagScannerScreen::standInForTesting() {
   return *standIn;
 }
 
-base::Future<std::optional<VehicleTagOcrResult>> VehicleTagScannerScreen::show(
-    BuildContext& context) {
+Task<std::optional<VehicleTagOcrResult>> VehicleTagScannerScreen::show(StateBase& page) {
   if (auto& standIn = standInForTesting()) co_return standIn();
   const ScannerPortraitPin pin;
   auto photo = co_await camera::takePhoto(
       {.title = "Photograph the tire and loading placard", .maxWidth = 2560, .jpegQuality = 95});
   if (!photo) co_return std::nullopt;
-  std::function<void()> closeBusy = [] {};
-  if (context.mounted()) closeBusy = showScanBusyDialog(context, "Reading tag…");
+  ScanBusyCard busy(page.context(), "Reading tag…");
   std::optional<VehicleTagOcrResult> result;
   std::optional<std::string> error;
   try {
@@ -37,14 +35,13 @@ base::Future<std::optional<VehicleTagOcrResult>> VehicleTagScannerScreen::show(
     error = "unknown error";
   }
   photo->reset();
-  if (context.mounted()) closeBusy();
+  busy.close();
   if (result && result->hasUsefulData()) co_return result;
-  if (!context.mounted()) co_return std::nullopt;
   const std::string message =
       error ? "OCR failed (" + *error + "). Try again with more light and a flatter angle."
             : "No tire sizes, pressures, or weight limits found. Fill the frame with the placard "
               "and try again.";
-  co_await showDialog<bool>(context, {.builder = [message](BuildContext& dialog) -> Widget {
+  co_await showDialog<bool>(page.context(), {.builder = [message](BuildContext& dialog) -> Widget {
                               BuildContext* d = &dialog;
                               return AlertDialog({
                                   .title = Text("Could not read tag"),

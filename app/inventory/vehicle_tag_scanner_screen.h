@@ -7,6 +7,7 @@
 
 #include "app/services/scanning/vehicle_tag_ocr_service.h"
 #include "base/future.h"
+#include "engine/core/task.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -14,8 +15,8 @@ namespace app {
 class VehicleTagScannerScreen {
  public:
   // A result with useful data, or none (no photo, nothing useful, or recognition failed after
-  // the alert said so).
-  static base::Future<std::optional<VehicleTagOcrResult>> show(ui::BuildContext& context);
+  // the alert said so). A task of the page that asks: it goes no further once that page is gone.
+  static ui::Task<std::optional<VehicleTagOcrResult>> show(ui::StateBase& page);
 
   // Tests answer here in place of the flow; unset, the flow runs.
   using StandIn = std::function<std::optional<VehicleTagOcrResult>()>;

@@ -368,8 +368,10 @@ TEST_F(ServiceFormsSweepTest, TheServiceFormsStoreANumberAsTypedOrRefuseItUnderI
       .open =
           [&]() -> WidgetTester& {
             sql("delete from public.fleet_expenses where fleet_vehicle_id = $1::bigint", {truck});
-            opener([truckRow](BuildContext& c) -> base::Future<void> {
-              co_await showFleetExpenseDialog(c, {}, truckRow, std::nullopt);
+            opener([truckRow](BuildContext& c) {
+              (void)showFleetExpenseDialog(*c.findAncestorState<StateBase>(), {}, truckRow,
+                                           std::nullopt);
+              return base::readyFuture();
             });
             t_.pumpUntil([&] { return t_.exists(byKey(ValueKey("fleet-expense-save"))); },
                          "the dialog");

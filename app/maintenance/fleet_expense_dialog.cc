@@ -9,6 +9,7 @@
 #include "app/maintenance/fleet_text.h"
 #include "app/services/fleet/fleet_expense_service.h"
 #include "app/widgets/brand.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/text_input.h"
@@ -85,13 +86,16 @@ base::Future<void> pickReceipt(ExpensePtr s) {
 }
 
 
-base::Future<void> saveExpense(ExpensePtr s, BuildContext* caller, std::int64_t vehicleId) {
+// Runs with the dialog, which may outlive the page that asked: a failure is told on that page
+// only while it is shown.
+base::Future<void> saveExpense(ExpensePtr s, std::weak_ptr<StateBase> caller,
+                               std::int64_t vehicleId) {
   // An amount or mileage that cannot be stored as typed is refused under its field.
   if (!s->numbers.currentState() || !s->numbers.currentState()->validate()) co_return;
   const auto amount = readNumber(s->amount->text(), NumberKind::money);
   const auto mileage = readNumber(s->mileage->text(), NumberKind::integer);
   if (!amount || !mileage) co_return;
-  if (!s->receipt) co_return snack(*caller, "Receipt photo is required.");
+  if (!s->receipt) co_return snack(caller, "Receipt photo is required.");
   s->update([&] { s->saving = true; });
   FleetExpenseInput input{.vehicleId = vehicleId,
                           .expenseType = s->type,
@@ -123,7 +127,7 @@ base::Future<void> saveExpense(ExpensePtr s, BuildContext* caller, std::int64_t 
     co_return;
   }
   s->update([&] { s->saving = false; });
-  snack(*caller, "Could not save: " + failure);
+  snack(caller, "Could not save: " + failure);
 }
 
 Widget expenseField(const char* key, const Controller& c, std::string label, std::string prefix = "",
@@ -223,11 +227,12 @@ FleetReceiptPicker& fleetReceiptPickerForTesting() {
   return *picker;
 }
 
-base::Future<bool> showFleetExpenseDialog(BuildContext& context,
+Task<bool> showFleetExpenseDialog(StateBase& page,
                                           std::vector<FleetMaintenanceSchedulesRow> schedules,
                                           FleetVehiclesRow vehicle,
                                           std::optional<std::int64_t> initialScheduleId) {
   auto s = std::make_shared<ExpenseDialogState>();
+  const fleet_text::ClosedOnExit<ExpenseDialogState> closing{s};
   if (initialScheduleId) {
     s->type = "maintenance";
     for (const auto& schedule : schedules)
@@ -235,10 +240,11 @@ base::Future<bool> showFleetExpenseDialog(BuildContext& context,
   }
   if (auto m = vehicle.mileage()) s->mileage->setText(std::to_string(*m));
   if (auto h = vehicle.engineHours()) s->hours->setText(fleet_text::fixed(*h, 1));
-  BuildContext* caller = &context;
+  // The dialog holds no reference to the page: it may stay up after the page has gone.
+  const std::weak_ptr<StateBase> caller = page.weak_from_this();
   const std::int64_t vehicleId = vehicle.id();
   const auto saved = co_await showDialog<bool>(
-      context, {.builder = [s, caller, vehicleId, schedules](BuildContext&) {
+      page.context(), {.builder = [s, caller, vehicleId, schedules](BuildContext&) {
         return StatefulBuilder({.builder = [=](BuildContext& dialog, const StateSetter& setState) {
           s->redraw = setState;
           s->dialog = &dialog;
@@ -257,7 +263,13 @@ base::Future<bool> showFleetExpenseDialog(BuildContext& context,
                            FilledButton(
                                {.key = ValueKey("fleet-expense-save"),
                                 .onPressed = s->saving ? std::function<void()>()
-                                                       : [s, caller, vehicleId] {
+                                                       : [s, ctx, caller, vehicleId] {
+                                                           // The page that asked has gone: nothing to save for.
+                                                           if (!shownState(caller)) {
+                                                             s->open = false;
+                                                             Navigator::pop(*ctx, false);
+                                                             return;
+                                                           }
                                                            base::unawaited(saveExpense(s, caller, vehicleId));
                                                          },
                                 .child = s->saving
@@ -269,7 +281,6 @@ base::Future<bool> showFleetExpenseDialog(BuildContext& context,
                .width = 468})});  // the content's 420 and the dialog's insets
         }});
       }});
-  s->open = false;
   co_return saved.value_or(false);
 }
 

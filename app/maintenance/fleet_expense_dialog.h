@@ -10,12 +10,14 @@
 
 #include "app/backend/supabase/database/tables/all_tables.h"
 #include "base/future.h"
+#include "engine/core/task.h"
 #include "engine/core/widget.h"
 
 namespace app {
 
-// True when an expense was saved. A failed save keeps the dialog open on what was entered.
-base::Future<bool> showFleetExpenseDialog(ui::BuildContext& context,
+// True when an expense was saved. A failed save keeps the dialog open on what was entered. A task
+// of the page it is asked from: once that page is gone, Save closes the dialog and stores nothing.
+ui::Task<bool> showFleetExpenseDialog(ui::StateBase& page,
                                           std::vector<FleetMaintenanceSchedulesRow> schedules,
                                           FleetVehiclesRow vehicle,
                                           std::optional<std::int64_t> initialScheduleId = std::nullopt);

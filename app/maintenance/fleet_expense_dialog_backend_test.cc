@@ -11,6 +11,7 @@
 
 #include "app/maintenance/fleet_screens_fixture.h"
 #include "app/services/fleet/fleet_maintenance_service.h"
+#include "engine/core/asking_state.h"
 
 namespace app {
 namespace {
@@ -46,8 +47,9 @@ class FleetExpenseDialogTest : public testing::FleetScreensTest {
     }
     const FleetVehiclesRow row = loaded(vehicle_);
     const auto id = initial && *initial == 0 ? std::optional<std::int64_t>(oil_) : initial;
-    pumpOpener(t, [this, schedules, row, id](BuildContext& c) -> base::Future<void> {
-      result_ = co_await showFleetExpenseDialog(c, schedules, row, id);
+    pumpOpener(t, [this, schedules, row, id](BuildContext& c) {
+      return testing::onPage<bool>(showFleetExpenseDialog(testing::pageOf(c), schedules, row, id),
+                          [this](bool saved) { result_ = saved; });
     });
     t.pumpUntil([&] { return t.exists(keyed("fleet-expense-save")); }, "the dialog");
   }
@@ -236,6 +238,44 @@ TEST_F(FleetExpenseDialogTest, AFailedSaveKeepsTheDialogAndItsInputs) {
   EXPECT_EQ(fieldText(t, "fleet-expense-notes"), "wipers");
   EXPECT_TRUE(t.exists(find::text("Receipt photo attached")));
   EXPECT_TRUE(t.props<ButtonProps>(keyed("fleet-expense-save")).enabled);
+  EXPECT_TRUE(expenses().empty());
+}
+
+// The dialog outlives the page that asked: saved then, a failed save told its snack on the gone
+// page.
+TEST_F(FleetExpenseDialogTest, AnExpenseSavedAfterLeavingThePageStoresNothing) {
+  const FleetVehiclesRow row = loaded(vehicle_);
+  bool pageShown = true;
+  StateSetter setPageShown;
+  WidgetTester t;
+  pumpApp(t, StatefulBuilder({.builder = [&](BuildContext&, const StateSetter& set) {
+            setPageShown = set;
+            if (!pageShown) return Scaffold({.body = Text("Elsewhere")});
+            return Scaffold({.body = StatefulBuilder({.builder = [row](BuildContext& page,
+                                                                       const StateSetter&) {
+                               BuildContext* p = &page;
+                               return TextButton(
+                                   {.onPressed =
+                                        [p, row] {
+                                          (void)showFleetExpenseDialog(
+                                              *askingState(*p).lock(), {}, row, std::nullopt);
+                                        },
+                                    .child = Text("Open")});
+                             }})});
+          }}));
+  t.tap(find::text("Open"));
+  t.pumpUntil([&] { return t.exists(keyed("fleet-expense-save")); }, "the dialog");
+  t.enterText(keyed("fleet-expense-amount"), "75.20");
+  tapShown(t, "fleet-expense-receipt");
+  t.pumpUntil([&] { return t.exists(find::text("Receipt photo attached")); }, "the photo");
+  setPageShown([&] { pageShown = false; });
+  t.pump();
+  dropOrganization();
+  t.tap(keyed("fleet-expense-save"));
+  t.pumpAndSettle();
+  restoreOrganization();
+  EXPECT_FALSE(t.exists(keyed("fleet-expense-save")));
+  EXPECT_EQ(t.snackBarText(), "");
   EXPECT_TRUE(expenses().empty());
 }
 

@@ -15,6 +15,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/json.h"
 #include "engine/core/builders.h"
+#include "engine/core/task.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
 #include "engine/widgets/buttons.h"
@@ -26,6 +27,18 @@
 namespace app::testing {
 
 inline ui::Finder keyed(const std::string& k) { return ui::find::byKey(ui::ValueKey(k)); }
+
+// A dialog task started from the opener: the page around the button owns it, as the app's
+// pages own theirs, and `done` has its result only when it finished before that page went.
+template <typename T>
+base::Future<void> onPage(ui::Task<T> task, std::function<void(T)> done) {
+  auto f = task.future();
+  f.onComplete([f, done]() mutable {
+    if (!f.error() && done) done(std::move(f).get());
+  });
+  return base::readyFuture();
+}
+inline ui::StateBase& pageOf(ui::BuildContext& c) { return *c.findAncestorState<ui::StateBase>(); }
 
 class FleetScreensTest : public FleetBackendTest<OwnerBackendTest> {
  protected:

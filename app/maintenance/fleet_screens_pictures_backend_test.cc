@@ -80,7 +80,10 @@ TEST_F(FleetPicturesTest, ThePageTheEditorAndTheExpenseDialog) {
   const FleetVehiclesRow row = loaded(van);
   picture(
       "fleet-editor-vehicle",
-      [row](BuildContext& c) -> base::Future<void> { co_await showFleetVehicleEditor(c, row); },
+      [row](BuildContext& c) {
+        (void)showFleetVehicleEditor(testing::pageOf(c), row);
+        return base::readyFuture();
+      },
       [](WidgetTester& t) {
         t.pumpUntil([&] { return t.exists(keyed("fleet-save")); }, "the editor");
       });
@@ -90,8 +93,9 @@ TEST_F(FleetPicturesTest, ThePageTheEditorAndTheExpenseDialog) {
   const FleetVehiclesRow trailerRow = loaded(trailer);
   picture(
       "fleet-editor-trailer",
-      [trailerRow](BuildContext& c) -> base::Future<void> {
-        co_await showFleetVehicleEditor(c, trailerRow);
+      [trailerRow](BuildContext& c) {
+        (void)showFleetVehicleEditor(testing::pageOf(c), trailerRow);
+        return base::readyFuture();
       },
       [](WidgetTester& t) {
         t.pumpUntil([&] { return t.exists(keyed("fleet-save")); }, "the editor");
@@ -101,8 +105,9 @@ TEST_F(FleetPicturesTest, ThePageTheEditorAndTheExpenseDialog) {
   const auto schedules = wait(FleetMaintenanceService::instance().listSchedulesForVehicle(van));
   picture(
       "fleet-expense-dialog",
-      [schedules, row, oil](BuildContext& c) -> base::Future<void> {
-        co_await showFleetExpenseDialog(c, schedules, row, oil);
+      [schedules, row, oil](BuildContext& c) {
+        (void)showFleetExpenseDialog(testing::pageOf(c), schedules, row, oil);
+        return base::readyFuture();
       },
       [](WidgetTester& t) {
         t.pumpUntil([&] { return t.exists(keyed("fleet-expense-save")); }, "the dialog");

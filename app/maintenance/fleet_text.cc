@@ -9,6 +9,7 @@
 
 #include "app/utils/text_format.h"
 #include "engine/core/element.h"
+#include "engine/core/asking_state.h"
 #include "engine/widgets/snack_bar.h"
 #include "engine/widgets/text.h"
 
@@ -53,6 +54,10 @@ void snack(ui::BuildContext& context, const std::string& text) {
   if (!context.mounted()) return;
   base::unawaited(ui::ScaffoldMessenger::of(context).showSnackBar(
       ui::SnackBar({.content = ui::Text(text), .duration = std::chrono::seconds(4)})));
+}
+
+void snack(const std::weak_ptr<ui::StateBase>& page, const std::string& text) {
+  if (auto shown = ui::shownState(page)) snack(shown->context(), text);
 }
 
 ui::Widget milesField(const char* key, std::shared_ptr<ui::TextEditingController> controller,

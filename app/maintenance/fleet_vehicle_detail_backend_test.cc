@@ -52,11 +52,12 @@ class FleetDetailTest : public testing::FleetScreensTest {
   }
 };
 
-// The editor's flow for a new vehicle; its own frame holds what it marks, as the tester that shows
-// it may go first.
+// The editor's flow for a new vehicle; the flag it marks is its own, as the tester that shows it
+// may go first.
 base::Future<void> addVehicle(BuildContext& c, std::shared_ptr<bool> closed) {
-  co_await showFleetVehicleEditor(c);
-  *closed = true;
+  return testing::onPage<std::optional<FleetVehiclesRow>>(
+      showFleetVehicleEditor(testing::pageOf(c)),
+      [closed](std::optional<FleetVehiclesRow>) { *closed = true; });
 }
 
 TEST_F(FleetDetailTest, AVehicleThatIsGoneClosesThePage) {
@@ -384,9 +385,10 @@ TEST_F(FleetDetailTest, TheMaintenanceFormsStoreANumberAsTypedOrRefuseItUnderIts
         if (v.is_null()) return ui::testing::SavedNumber{};
         return ui::testing::SavedNumber{v.get<double>()};
       }};
-  // A new vehicle each case: what the save stored is the row it added.
+  // A new vehicle each case: what the save stored is the row it added. A flag of its own each case
+  // too: the editor a refused case leaves open ends with its tester, after the next case began.
   std::string before;
-  auto closed = std::make_shared<bool>(false);
+  std::shared_ptr<bool> closed;
   const std::pair<const char*, const char*> ratings[] = {
       {"Engine hours (optional)", "engine_hours"}, {"GVWR (lbs)", "gvwr_lbs"},
       {"Max trailer weight (lbs)", "max_trailer_lbs"}, {"GCWR (lbs)", "gcwr_lbs"},
@@ -398,7 +400,7 @@ TEST_F(FleetDetailTest, TheMaintenanceFormsStoreANumberAsTypedOrRefuseItUnderIts
         before = value("select coalesce(max(id), 0)::text from public.fleet_vehicles "
                        "where organization_id = $1::uuid",
                        {org_});
-        *closed = false;
+        closed = std::make_shared<bool>(false);
         t.reset();
         t = std::make_unique<WidgetTester>();
         pumpOpener(*t, [closed](BuildContext& c) { return addVehicle(c, closed); });

@@ -403,7 +403,7 @@ class DetailState : public State<FleetVehicleDetailScreen> {
       }
     }
     const bool saved =
-        co_await showFleetExpenseDialog(context(), schedules_, *vehicle_, schedule.id());
+        co_await showFleetExpenseDialog(*this, schedules_, *vehicle_, schedule.id());
     if (saved) co_await _load();
   }
 
@@ -518,7 +518,7 @@ class DetailState : public State<FleetVehicleDetailScreen> {
 
   Task<> _edit() {
     if (!vehicle_) co_return;
-    const auto saved = co_await showFleetVehicleEditor(context(), *vehicle_);
+    const auto saved = co_await showFleetVehicleEditor(*this, *vehicle_);
     if (saved) co_await _load();
   }
 
@@ -532,7 +532,7 @@ class DetailState : public State<FleetVehicleDetailScreen> {
 
   Task<> _logExpense() {
     if (!vehicle_) co_return;
-    const bool saved = co_await showFleetExpenseDialog(context(), schedules_, *vehicle_);
+    const bool saved = co_await showFleetExpenseDialog(*this, schedules_, *vehicle_);
     if (saved) co_await _load();
   }
 

@@ -17,6 +17,7 @@
 #include "app/utils/text_format.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/text_input.h"
@@ -118,8 +119,9 @@ base::Future<void> openPaidHistory(StatePtr s, std::string providerLabel) {
   });
 }
 
-base::Future<void> scanSpecTag(StatePtr s) {
-  auto result = co_await VehicleTagScannerScreen::show(*s->dialog);
+// A task of the dialog: it stops where it waits once the dialog has gone.
+Task<> scanSpecTag(StateBase& dialog, StatePtr s) {
+  auto result = co_await VehicleTagScannerScreen::show(dialog);
   if (!result || !result->hasUsefulData() || !s->open) co_return;
   auto put = [](const Controller& c, std::optional<int> v) {
     if (v) c->setText(std::to_string(*v));
@@ -171,7 +173,10 @@ FleetVehicleFields fieldsOf(const EditorState& s, const std::optional<FleetVehic
           .meterReminderEngineHours = s.askEngineHours};
 }
 
-base::Future<void> saveVehicle(StatePtr s, BuildContext* caller, std::optional<FleetVehiclesRow> existing) {
+// Runs with the dialog, which may outlive the page that asked: a failure is told on that page
+// only while it is shown.
+base::Future<void> saveVehicle(StatePtr s, std::weak_ptr<StateBase> page,
+                               std::optional<FleetVehiclesRow> existing) {
   s->update([&] { s->saving = true; });
   std::optional<FleetVehiclesRow> row;
   std::string failure;
@@ -187,10 +192,7 @@ base::Future<void> saveVehicle(StatePtr s, BuildContext* caller, std::optional<F
     co_return;
   }
   s->update([&] { s->saving = false; });
-  if (caller->mounted())
-    base::unawaited(ScaffoldMessenger::of(*caller).showSnackBar(
-        SnackBar({.content = Text("Could not save: " + failure),
-                  .duration = std::chrono::seconds(4)})));
+  fleet_text::snack(page, "Could not save: " + failure);
 }
 
 Widget editorField(const char* key, const Controller& c, std::string label, std::string hint = "") {
@@ -317,20 +319,21 @@ void prefill(EditorState& s, const FleetVehiclesRow& v) {
 
 }  // namespace
 
-base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
-    BuildContext& context, std::optional<FleetVehiclesRow> existing) {
+Task<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
+    StateBase& page, std::optional<FleetVehiclesRow> existing) {
   auto s = std::make_shared<EditorState>();
+  const fleet_text::ClosedOnExit<EditorState> closing{s};
   if (existing) prefill(*s, *existing);
   const VinHistoryConfig config = co_await VinHistoryService::instance().getConfig();
-  if (!context.mounted()) co_return std::nullopt;
   std::optional<std::string> historyLabel;
   if (config.isConfigured() && config.showOnVehicleForms)
     historyLabel = "Check ownership / history (" + config.providerLabel() + ")";
-  BuildContext* caller = &context;
+  // The dialog holds no reference to the page: it may stay up after the page has gone.
+  const std::weak_ptr<StateBase> caller = page.weak_from_this();
   const std::string title = existing ? "Edit vehicle" : "Add fleet vehicle";
 
   auto saved = co_await showDialog<FleetVehiclesRow>(
-      context,
+      page.context(),
       {.builder = [s, caller, existing, title, historyLabel,
                    label = config.providerLabel()](BuildContext&) {
         return StatefulBuilder({.builder = [=](BuildContext& dialog, const StateSetter& setState) {
@@ -360,7 +363,10 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                            [s](const std::string& plate) {
                              s->update([&] { s->plate->setText(plate); });
                            },
-                       .onScanSpecTag = [s] { base::unawaited(scanSpecTag(s)); },
+                       .onScanSpecTag =
+                           [s] {
+                             if (auto d = askingState(*s->dialog).lock()) (void)scanSpecTag(*d, s);
+                           },
                        .statusMessage = s->status,
                        .onVinChanged =
                            [s] {
@@ -382,7 +388,13 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
                    FilledButton(
                        {.key = ValueKey("fleet-save"),
                         .onPressed = locked ? std::function<void()>()
-                                            : [s, caller, existing] {
+                                            : [s, ctx, caller, existing] {
+                                                // The page that asked has gone: nothing to save for.
+                                                if (!shownState(caller)) {
+                                                  s->open = false;
+                                                  Navigator::pop(*ctx);
+                                                  return;
+                                                }
                                                 // A refused number keeps the dialog open on it.
                                                 auto* form = s->form.currentState();
                                                 if (form && !form->validateAndSave()) return;
@@ -397,7 +409,6 @@ base::Future<std::optional<FleetVehiclesRow>> showFleetVehicleEditor(
           })});
         }});
       }});
-  s->open = false;
   co_return saved;
 }
 

@@ -50,9 +50,12 @@ class FleetEditorTest : public testing::FleetScreensTest {
   }
 
   void open(WidgetTester& t, std::optional<FleetVehiclesRow> existing = std::nullopt) {
-    pumpOpener(t, [this, existing](BuildContext& c) -> base::Future<void> {
-      result_ = co_await showFleetVehicleEditor(c, existing);
-      closed_ = true;
+    pumpOpener(t, [this, existing](BuildContext& c) {
+      return testing::onPage<std::optional<FleetVehiclesRow>>(
+          showFleetVehicleEditor(testing::pageOf(c), existing), [this](std::optional<FleetVehiclesRow> r) {
+            result_ = std::move(r);
+            closed_ = true;
+          });
     });
     t.pumpUntil([&] { return t.exists(keyed("fleet-save")); }, "the editor");
   }

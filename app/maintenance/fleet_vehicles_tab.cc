@@ -228,7 +228,7 @@ class FleetVehiclesTabState : public State<FleetVehiclesTab> {
   }
 
   Task<> _addOrEdit(std::optional<FleetVehiclesRow> existing = std::nullopt) {
-    const auto saved = co_await showFleetVehicleEditor(context(), std::move(existing));
+    const auto saved = co_await showFleetVehicleEditor(*this, std::move(existing));
     if (saved) co_await _load();
   }
 

@@ -171,6 +171,29 @@ TEST_F(FleetTabTest, APromptSavedAfterLeavingTheTabRecordsNothing) {
   EXPECT_EQ(stored["mileage"], 100);
 }
 
+// The editor outlives the tab too: saved then, a failed save told its snack on the gone tab.
+TEST_F(FleetTabTest, AnEditorSavedAfterLeavingTheTabStoresNothing) {
+  WidgetTester t;
+  pumpTab(t);
+  t.pumpUntil([&] { return t.exists(keyed("fleet-empty-add")); }, "the empty card");
+  t.tap(keyed("fleet-empty-add"));
+  t.pumpUntil([&] { return t.exists(keyed("fleet-save")); }, "the editor");
+  t.pumpAndSettle();
+  t.enterText(keyed("vehicle-make"), "Isuzu");
+  leaveTab();
+  t.pump();
+  dropOrganization();
+  t.tap(keyed("fleet-save"));
+  t.pumpAndSettle();
+  restoreOrganization();
+  EXPECT_FALSE(t.exists(keyed("fleet-save")));
+  EXPECT_EQ(t.snackBarText(), "");
+  EXPECT_EQ(value("select count(*)::text from public.fleet_vehicles where organization_id = "
+                  "$1::uuid",
+                  {org_}),
+            "0");
+}
+
 TEST_F(FleetTabTest, AFailedFirstLoadShowsTheEmptyStateAndTheFailure) {
   vehicle({{"make", "Ford"}});
   dropOrganization();

@@ -97,7 +97,12 @@ Widget fleetTab(Key key) {
 }
 
 base::Future<bool> addVehicle(BuildContext& context) {
-  co_return (co_await showFleetVehicleEditor(context)).has_value();
+  // The editor runs as a task of the hub that asks, so it stops with it.
+  auto hub = askingState(context).lock();
+  if (!hub) co_return false;
+  auto editing = showFleetVehicleEditor(*hub);
+  hub.reset();
+  co_return (co_await editing).has_value();
 }
 
 class MaintenanceHubState : public State<MaintenanceHubWidget> {

@@ -325,7 +325,7 @@ class ChassisReceiveState : public State<ChassisReceiveScreen> {
   }
 
   Task<> _scanSpecTag() {
-    const auto result = co_await VehicleTagScannerScreen::show(context());
+    const auto result = co_await VehicleTagScannerScreen::show(*this);
     if (!mounted() || !result || !result->hasUsefulData()) co_return;
     const std::string added = AppLocalizations::of(context()).addedTireTagToNotes();
     setState([&] {

@@ -11,6 +11,7 @@
 #include "app/services/clients/vin_decode_service.h"
 #include "app/utils/text_format.h"
 #include "app/widgets/brand.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/core/text_input.h"
@@ -100,8 +101,9 @@ base::Future<void> openPaidHistory(std::shared_ptr<EditorState> s, VinHistoryCon
   s->update([&] { s->status = s->l10n.couldNotOpenHistoryProvider(config.providerLabel()); });
 }
 
-base::Future<void> scanSpecTag(std::shared_ptr<EditorState> s) {
-  auto result = co_await VehicleTagScannerScreen::show(*s->dialog);
+// A task of the dialog: it stops where it waits once the dialog has gone.
+Task<> scanSpecTag(StateBase& dialog, std::shared_ptr<EditorState> s) {
+  auto result = co_await VehicleTagScannerScreen::show(dialog);
   if (!result || !result->hasUsefulData() || !s->open) co_return;
   s->update([&] {
     s->notes->setText(VehicleTagOcrService::mergeIntoNotes(s->notes->text(), *result));
@@ -182,7 +184,10 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
                    .onLookUp = [s] { base::unawaited(applyVinDecode(s)); },
                    .onPlateScanned =
                        [s](const std::string& plate) { s->update([&] { s->plate->setText(plate); }); },
-                   .onScanSpecTag = [s] { base::unawaited(scanSpecTag(s)); },
+                   .onScanSpecTag =
+                       [s] {
+                         if (auto d = askingState(*s->dialog).lock()) (void)scanSpecTag(*d, s);
+                       },
                    .statusMessage = s->status,
                    .onVinChanged =
                        [s] {

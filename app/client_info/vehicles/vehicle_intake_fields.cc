@@ -4,7 +4,9 @@
 #include "app/l10n/app_localizations.h"
 #include "app/utils/text_format.h"
 #include "base/future.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
+#include "engine/core/task.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/buttons.h"
 #include "engine/widgets/progress.h"
@@ -37,6 +39,12 @@ Widget withIcon(IconData icon, Widget label) {
               .children = {Icon(icon, {.size = 18}), std::move(label)}});
 }
 
+// A task of the page around the button: it stops where it waits once that page has gone.
+Task<> scanPlate(StateBase& page, std::function<void(const std::string&)> onPlate) {
+  auto plate = co_await LicensePlateScannerScreen::show(page);
+  if (plate && !plate->empty() && onPlate) onPlate(*plate);
+}
+
 }  // namespace
 
 Widget ScanLicensePlateButton(std::function<void(const std::string&)> onPlate) {
@@ -46,11 +54,8 @@ Widget ScanLicensePlateButton(std::function<void(const std::string&)> onPlate) {
     return OutlinedButton({.key = ValueKey("vehicle-scan-plate"),
                            .onPressed =
                                [ctx, onPlate] {
-                                 base::unawaited(
-                                     [](BuildContext* c, auto onPlate) -> base::Future<void> {
-                                       auto plate = co_await LicensePlateScannerScreen::show(*c);
-                                       if (plate && !plate->empty() && onPlate) onPlate(*plate);
-                                     }(ctx, onPlate));
+                                 if (auto page = askingState(*ctx).lock())
+                                   (void)scanPlate(*page, onPlate);
                                },
                            .child = withIcon(kCamera, Text(l10n.scanPlate()))});
   }});

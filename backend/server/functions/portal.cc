@@ -146,8 +146,12 @@ Response runAction(FunctionCall& call, const std::string& prefix,
   }
   if (!answer.is_object()) return refused(500, "The action gave no answer.");
   // The page's first answer carries the calls' answer as one of its parts.
-  base::Json* roadside = answer.contains("calls") ? &answer : member(answer, "list_roadside_calls");
-  if (roadside && roadside->is_object() && roadside->contains("calls")) {
+  base::Json* roadside =
+      answer.contains("calls") ? &answer : member(answer, "list_roadside_calls");
+  const base::Json* calls =
+      roadside && roadside->is_object() ? member(*roadside, "calls") : nullptr;
+  // No calls, no photos to sign: the page's first answer is usually so.
+  if (calls && !calls->empty()) {
     const auto organization = queryJson(
         call.db, "select to_jsonb((app_private.portal_token_client($1)).organization_id)::text",
         {textField(call.body, "access_token")});

@@ -207,9 +207,9 @@ class ClientPortalPageTest : public testing::OwnerBackendTest {
   std::string token_;
 };
 
-// The rounds of reads between opening a link and the page's first answer: a read added in series
-// shows here.
-TEST_F(ClientPortalPageTest, ItsFirstAnswerTakesOneRoundOfReads) {
+// The requests between opening a link and the page's first answer: one, checking the token once,
+// so a read added beside it or in series shows here.
+TEST_F(ClientPortalPageTest, ItsFirstAnswerTakesOneRequest) {
   invoice("INV-R1", "120");
   WidgetTester t;
   http::testing::ClientRounds rounds;
@@ -219,7 +219,8 @@ TEST_F(ClientPortalPageTest, ItsFirstAnswerTakesOneRoundOfReads) {
                     .home = make<ClientPortalWidget>(token_)}));
   t.pumpUntil([&] { return !t.exists(key("portal-loading")); }, "the first answer");
   EXPECT_TRUE(t.exists(text("INV-R1")));
-  EXPECT_EQ(rounds.rounds(), 1) << rounds.requests() << " requests";
+  EXPECT_EQ(rounds.requests(), 1u);
+  EXPECT_EQ(rounds.rounds(), 1);
 }
 
 TEST_F(ClientPortalPageTest, ARefusedLinkShowsTheBrokenLinkWithNoTabsOrFooter) {
@@ -971,15 +972,22 @@ class PortalRoadsideFakeTest : public ::testing::Test {
   bool enabled_ = true;
   http::testing::LocalServer server_{[this](SoupServerMessage* msg, const std::string& path) {
     const std::string body = http::testing::LocalServer::body(msg);
+    const std::string portal =
+        R"({"ok": true, "session": {"organization_name": "Road Co", "client":
+           {"id": 1, "first_name": "Ann"}}, "invoices": [], "estimates": [], "jobs": [],
+           "agreements_pending": []})";
+    const std::string calls =
+        std::string(R"({"ok": true, "enabled": )") + (enabled_ ? "true" : "false") +
+        R"(, "calls": [{"id": 1, "service_type": "tow", "status": "en_route"},
+                        {"id": 2, "service_type": "jump_start", "status": "completed"}]})";
+    // The first answer holds the page and the calls only; any other action is refused.
     std::string answer = R"({"ok": true})";
-    if (path.ends_with("/rpc/resolve_client_portal")) {
-      answer = R"({"ok": true, "session": {"organization_name": "Road Co", "client":
-                 {"id": 1, "first_name": "Ann"}}, "invoices": [], "estimates": [], "jobs": [],
-                 "agreements_pending": []})";
+    if (body.find("first_answer") != std::string::npos) {
+      answer = R"({"ok": true, "portal": )" + portal + R"(, "list_roadside_calls": )" + calls + "}";
+    } else if (path.ends_with("/rpc/resolve_client_portal")) {
+      answer = portal;
     } else if (body.find("list_roadside_calls") != std::string::npos) {
-      answer = std::string(R"({"ok": true, "enabled": )") + (enabled_ ? "true" : "false") +
-               R"(, "calls": [{"id": 1, "service_type": "tow", "status": "en_route"},
-                               {"id": 2, "service_type": "jump_start", "status": "completed"}]})";
+      answer = calls;
     } else if (body.find("\"action\"") != std::string::npos) {
       answer = R"({"ok": false})";
     }

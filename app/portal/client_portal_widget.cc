@@ -8,6 +8,8 @@
 #include "app/services/booking/booking_availability_service.h"
 #include "app/services/portal/client_portal_service.h"
 #include "app/services/portal/portal_addon_service.h"
+#include "app/services/portal/portal_call.h"
+#include "base/debug_log.h"
 #include "app/utils/unicode_text.h"
 #include "base/async.h"
 #include "app/utils/web_address.h"
@@ -37,6 +39,60 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// What the page shows first, one part per read it used to make.
+struct FirstAnswer {
+  std::optional<ClientPortalBundle> bundle;  // none: the link is refused
+  std::optional<PortalPayments> payments;
+  std::optional<PortalIntakeSessionConfig> intake;
+  std::optional<PortalBookingConfig> booking;
+  std::vector<PortalAddonRequest> addons;
+  std::optional<PortalPrepRequest> prep;
+  PortalRoadsideCalls roadside;
+  std::optional<BookingAvailability> offered;
+};
+
+// A part that cannot be read is logged and left empty, as its own read would have left it.
+template <typename T>
+void readPart(T& into, const base::Json& answer, const char* name,
+              T (*parse)(const base::Json&)) {
+  try {
+    into = parse(answer.is_object() ? answer.value(name, base::Json()) : base::Json());
+  } catch (...) {
+    base::debugConsole(std::string("ClientPortal first answer, ") + name + ": " +
+                       base::describeError(std::current_exception()));
+  }
+}
+
+// One request and one transaction: the token is checked once for every part. The open times
+// are for the service chosen, kept only when the organization takes visit requests.
+base::Future<FirstAnswer> firstAnswer(std::string token, std::optional<std::string> service) {
+  base::Json answer;
+  try {
+    answer = co_await invokePortalFunction(
+        "portal-data", {{"access_token", token},
+                        {"action", "first_answer"},
+                        {"service", service ? base::Json(*service) : base::Json()}});
+  } catch (...) {
+    base::debugConsole("ClientPortal first answer: " +
+                       base::describeError(std::current_exception()));
+    co_return FirstAnswer{};
+  }
+  FirstAnswer out;
+  if (!portalAnswerOk(answer)) {
+    // A refused link answers the page's refusal itself.
+    co_return out;
+  }
+  readPart(out.bundle, answer, "portal", &ClientPortalBundle::fromAnswer);
+  readPart(out.payments, answer, "list_payments", &ClientPortalService::paymentsFromAnswer);
+  readPart(out.intake, answer, "get_intake_config", &PortalIntakeService::configFromAnswer);
+  readPart(out.booking, answer, "get_booking_config", &PortalBookingService::configFromAnswer);
+  readPart(out.addons, answer, "list_addon_requests", &PortalAddonService::requestsFromAnswer);
+  readPart(out.prep, answer, "get_prep_request", &PortalAddonService::prepFromAnswer);
+  readPart(out.roadside, answer, "list_roadside_calls", &PortalRoadsideService::callsFromAnswer);
+  readPart(out.offered, answer, "availability", &BookingAvailabilityService::availabilityFromAnswer);
+  co_return out;
 }
 
 }  // namespace
@@ -109,19 +165,9 @@ Task<> ClientPortalState::_load(bool quietly) {
   };
   // Without a token there is nothing to ask for.
   if (token.empty()) co_return refuse();
-  // Every read needs only the token, and each checks it itself: they go out together. The open
-  // times are asked for beside them and kept only when the organization takes visit requests.
   ++availabilityAsked_;  // a fetch still out for an older choice is now stale
   auto [bundle, payments, intake, booking, addons, prep, roadside, offered] =
-      co_await base::whenAll(
-          ClientPortalService::instance().loadPortal(token),
-          ClientPortalService::instance().getPaymentsForPortal(token),
-          PortalIntakeService::instance().loadForPortalToken(token),
-          PortalBookingService::instance().loadForPortalToken(token),
-          PortalAddonService::instance().list(token),
-          PortalAddonService::instance().prepRequest(token),
-          PortalRoadsideService::instance().load(token),
-          BookingAvailabilityService::instance().portalAvailability(token, _bookingService));
+      co_await firstAnswer(token, _bookingService);
   if (!mounted()) co_return;
   if (!bundle) co_return refuse();
   std::optional<BookingAvailability> availability;

@@ -41,10 +41,8 @@ Json orNull(const std::optional<std::string>& text) {
 base::Future<std::optional<BookingAvailability>> availability(const char* method,
                                                               const char* procedure, Json params) {
   try {
-    const Json answer = co_await SupaLoom::client()->rpc(procedure, std::move(params));
-    const auto map = _asMap(answer);
-    if (!map || (*map)["ok"] != Json(true)) co_return std::nullopt;
-    co_return BookingAvailability::fromMap(*map);
+    co_return BookingAvailabilityService::availabilityFromAnswer(
+        co_await SupaLoom::client()->rpc(procedure, std::move(params)));
   } catch (...) {
     logFailure(method);
   }
@@ -233,6 +231,13 @@ base::Future<std::optional<BookingAvailability>> BookingAvailabilityService::pub
   return availability(
       "publicAvailability", "public_booking_availability",
       {{"p_slug", trim(slug)}, {"p_service", orNull(service)}, {"p_days", nullptr}});
+}
+
+std::optional<BookingAvailability> BookingAvailabilityService::availabilityFromAnswer(
+    const Json& answer) {
+  const auto map = _asMap(answer);
+  if (!map || (*map)["ok"] != Json(true)) return std::nullopt;
+  return BookingAvailability::fromMap(*map);
 }
 
 base::Future<std::optional<BookingAvailability>> BookingAvailabilityService::portalAvailability(

@@ -10,6 +10,7 @@
 
 #include "app/models/booking_availability.h"
 #include "base/future.h"
+#include "base/json.h"
 #include "base/time.h"
 
 namespace app {
@@ -56,6 +57,8 @@ class BookingAvailabilityService {
       std::string slug, std::optional<std::string> service = std::nullopt);
   base::Future<std::optional<BookingAvailability>> portalAvailability(
       std::string accessToken, std::optional<std::string> service = std::nullopt);
+  // A procedure's answer of open times; none when it is not ok.
+  static std::optional<BookingAvailability> availabilityFromAnswer(const base::Json& answer);
   // Never fail: a refusal comes back with ok false and the backend's error text.
   base::Future<BookingResult> bookPublicSlot(std::string slug, base::DateTime slotStart,
                                              std::string customerName, std::string service,

@@ -379,6 +379,13 @@ TEST_F(PortalBookingTabTest, PhotosJoinOnlyTheLinksOwnCallsAsPrivateImagesOfAtMo
   EXPECT_EQ(fetched.body, std::string(jpeg.begin(), jpeg.end()));
   const auto forged = wait(http.get(signedPrefix + "?token=x"));
   EXPECT_NE(forged.status, 200);
+  // The page's first answer carries the calls signed alike.
+  const base::Json first = wait(invokePortalFunction(
+      "portal-data", {{"access_token", token_}, {"action", "first_answer"}}));
+  const base::Json& firstCalls = first["list_roadside_calls"]["calls"];
+  ASSERT_EQ(firstCalls.size(), 1u) << first;
+  const std::string firstLink = firstCalls[0]["customer_photo_urls"].at(0).get<std::string>();
+  EXPECT_EQ(firstLink.rfind(signedPrefix + "?token=", 0), 0u) << firstLink;
 
   // An older row holds the address of the host its upload reached: still a link to this one.
   sql("update public.roadside_calls set customer_photo_urls = jsonb_set(customer_photo_urls, "

@@ -154,18 +154,21 @@ base::Future<AppointmentConversionResult> PortalBookingService::convertToClientA
 base::Future<std::optional<PortalBookingConfig>> PortalBookingService::loadForPortalToken(
     std::string portalToken) {
   try {
-    const base::Json answer = co_await invokePortalFunction(
-        "portal-data", {{"access_token", portalToken}, {"action", "get_booking_config"}});
-    const auto enabled = answer.is_object() ? answer.find("enabled") : answer.end();
-    if (!portalAnswerOk(answer) || enabled == answer.end() || *enabled != true)
-      co_return std::nullopt;
-    co_return PortalBookingConfig{.headline = textOf(answer, "headline"),
-                                  .welcome = textOf(answer, "welcome")};
+    co_return configFromAnswer(co_await invokePortalFunction(
+        "portal-data", {{"access_token", portalToken}, {"action", "get_booking_config"}}));
   } catch (...) {
     base::debugConsole("PortalBookingService.loadForPortalToken: " +
                        base::describeError(std::current_exception()));
   }
   co_return std::nullopt;
+}
+
+std::optional<PortalBookingConfig> PortalBookingService::configFromAnswer(
+    const base::Json& answer) {
+  const auto enabled = answer.is_object() ? answer.find("enabled") : answer.end();
+  if (!portalAnswerOk(answer) || enabled == answer.end() || *enabled != true) return std::nullopt;
+  return PortalBookingConfig{.headline = textOf(answer, "headline"),
+                             .welcome = textOf(answer, "welcome")};
 }
 
 base::Future<std::optional<std::string>> PortalBookingService::submitFromPortal(

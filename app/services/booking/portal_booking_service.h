@@ -48,6 +48,8 @@ class PortalBookingService {
   // The customer's side, by portal token. None when the tab is off, the link is refused or the
   // call fails.
   base::Future<std::optional<PortalBookingConfig>> loadForPortalToken(std::string portalToken);
+  // The "get_booking_config" answer; none when it is not ok or the tab is off.
+  static std::optional<PortalBookingConfig> configFromAnswer(const base::Json& answer);
   // None when the request was recorded, else the sentence for the customer. Only the day of
   // `preferredDate` is sent.
   base::Future<std::optional<std::string>> submitFromPortal(

@@ -102,23 +102,26 @@ base::Future<std::optional<ClientPortalBundle>> ClientPortalService::loadPortal(
 base::Future<std::optional<PortalPayments>> ClientPortalService::getPaymentsForPortal(
     std::string token) {
   try {
-    const base::Json answer = co_await portalFunction(
-        "portal-data", Ordered{{"access_token", token}, {"action", "list_payments"}});
-    if (!portalAnswerOk(answer)) co_return std::nullopt;
-    PortalPayments result;
-    const auto payments = answer.find("payments");
-    if (payments != answer.end() && payments->is_array()) {
-      for (const auto& payment : *payments) {
-        if (payment.is_object()) result.payments.push_back(PortalPaymentRow::fromJson(payment));
-      }
-    }
-    result.totalPaid =
-        PortalFields(answer, "portal payments").number("total_paid").value_or(Money());
-    co_return result;
+    co_return paymentsFromAnswer(co_await portalFunction(
+        "portal-data", Ordered{{"access_token", token}, {"action", "list_payments"}}));
   } catch (...) {
     logFailure("getPaymentsForPortal");
   }
   co_return std::nullopt;
+}
+
+std::optional<PortalPayments> ClientPortalService::paymentsFromAnswer(const base::Json& answer) {
+  if (!portalAnswerOk(answer)) return std::nullopt;
+  PortalPayments result;
+  const auto payments = answer.find("payments");
+  if (payments != answer.end() && payments->is_array()) {
+    for (const auto& payment : *payments) {
+      if (payment.is_object()) result.payments.push_back(PortalPaymentRow::fromJson(payment));
+    }
+  }
+  result.totalPaid =
+      PortalFields(answer, "portal payments").number("total_paid").value_or(Money());
+  return result;
 }
 
 base::Future<std::optional<PortalQuote>> ClientPortalService::getQuote(std::string token,

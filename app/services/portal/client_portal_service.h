@@ -69,6 +69,8 @@ class ClientPortalService {
   // Customer side.
   base::Future<std::optional<ClientPortalBundle>> loadPortal(std::string token);
   base::Future<std::optional<PortalPayments>> getPaymentsForPortal(std::string token);
+  // The "list_payments" answer; none when it is not ok.
+  static std::optional<PortalPayments> paymentsFromAnswer(const base::Json& answer);
   base::Future<std::optional<PortalQuote>> getQuote(std::string token, std::int64_t estimateId);
   // Sends the item ids and the tier only when given; gives the backend's recomputed totals.
   base::Future<PortalQuoteSelectionResult> setQuoteSelection(

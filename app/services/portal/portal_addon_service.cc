@@ -41,12 +41,7 @@ base::Future<std::vector<PortalAddonRequest>> PortalAddonService::list(std::stri
   std::vector<PortalAddonRequest> out;
   try {
     const auto answer = co_await call(std::move(token), "list_addon_requests");
-    if (!isOk(answer)) co_return out;
-    const auto requests = answer->find("requests");
-    if (requests == answer->end() || !requests->is_array())
-      throw std::runtime_error("the answer has no list of requests");
-    for (const auto& element : *requests)
-      if (element.is_object()) out.push_back(PortalAddonRequest::fromJson(element));
+    if (answer) out = requestsFromAnswer(*answer);
   } catch (...) {
     logFailure("list", std::current_exception());
     out.clear();
@@ -57,14 +52,29 @@ base::Future<std::vector<PortalAddonRequest>> PortalAddonService::list(std::stri
 base::Future<std::optional<PortalPrepRequest>> PortalAddonService::prepRequest(std::string token) {
   try {
     const auto answer = co_await call(std::move(token), "get_prep_request");
-    if (!isOk(answer)) co_return std::nullopt;
-    const auto visit = answer->find("visit");
-    if (visit == answer->end() || !visit->is_object()) co_return std::nullopt;
-    co_return PortalPrepRequest::fromJson(*visit);
+    if (answer) co_return prepFromAnswer(*answer);
   } catch (...) {
     logFailure("prepRequest", std::current_exception());
   }
   co_return std::nullopt;
+}
+
+std::vector<PortalAddonRequest> PortalAddonService::requestsFromAnswer(const base::Json& answer) {
+  std::vector<PortalAddonRequest> out;
+  if (!portalAnswerOk(answer)) return out;
+  const auto requests = answer.find("requests");
+  if (requests == answer.end() || !requests->is_array())
+    throw std::runtime_error("the answer has no list of requests");
+  for (const auto& element : *requests)
+    if (element.is_object()) out.push_back(PortalAddonRequest::fromJson(element));
+  return out;
+}
+
+std::optional<PortalPrepRequest> PortalAddonService::prepFromAnswer(const base::Json& answer) {
+  if (!portalAnswerOk(answer)) return std::nullopt;
+  const auto visit = answer.find("visit");
+  if (visit == answer.end() || !visit->is_object()) return std::nullopt;
+  return PortalPrepRequest::fromJson(*visit);
 }
 
 base::Future<std::optional<std::string>> PortalAddonService::answer(const char* operation,

@@ -25,6 +25,10 @@ class PortalAddonService {
   virtual base::Future<std::optional<std::string>> respond(std::string token,
                                                            std::int64_t requestId, bool approved);
   virtual base::Future<std::optional<PortalPrepRequest>> prepRequest(std::string token);
+  // The "list_addon_requests" and "get_prep_request" answers: nothing when not ok; raises for
+  // an ok answer without its list.
+  static std::vector<PortalAddonRequest> requestsFromAnswer(const base::Json& answer);
+  static std::optional<PortalPrepRequest> prepFromAnswer(const base::Json& answer);
   virtual base::Future<std::optional<std::string>> confirmPrep(std::string token, bool confirmed);
 
   static constexpr const char* kNotSaved = "Could not save your answer.";

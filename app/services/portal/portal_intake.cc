@@ -276,23 +276,27 @@ std::vector<PortalIntakeField> PortalIntakeService::_parseFields(const base::Jso
 base::Future<std::optional<PortalIntakeSessionConfig>> PortalIntakeService::loadForPortalToken(
     std::string token) {
   try {
-    const base::Json answer = co_await invokePortalFunction(
-        "portal-data", {{"access_token", token}, {"action", "get_intake_config"}});
-    if (!portalAnswerOk(answer)) co_return std::nullopt;
-    PortalIntakeSessionConfig config;
-    config.enabled = flagAt(answer, "enabled", false);
-    config.headline = optionalTextAt(answer, "headline");
-    config.welcome = optionalTextAt(answer, "welcome");
-    config.fields = _parseFields(answer.value("fields", base::Json()));
-    const auto values = answer.find("current_values");
-    if (values != answer.end() && values->is_object())
-      for (const auto& [key, value] : values->items()) config.currentValues[key] = textOf(value);
-    co_return config;
+    co_return configFromAnswer(co_await invokePortalFunction(
+        "portal-data", {{"access_token", token}, {"action", "get_intake_config"}}));
   } catch (...) {
     base::debugConsole("PortalIntakeService.loadForPortalToken: " +
                        base::describeError(std::current_exception()));
   }
   co_return std::nullopt;
+}
+
+std::optional<PortalIntakeSessionConfig> PortalIntakeService::configFromAnswer(
+    const base::Json& answer) {
+  if (!portalAnswerOk(answer)) return std::nullopt;
+  PortalIntakeSessionConfig config;
+  config.enabled = flagAt(answer, "enabled", false);
+  config.headline = optionalTextAt(answer, "headline");
+  config.welcome = optionalTextAt(answer, "welcome");
+  config.fields = _parseFields(answer.value("fields", base::Json()));
+  const auto values = answer.find("current_values");
+  if (values != answer.end() && values->is_object())
+    for (const auto& [key, value] : values->items()) config.currentValues[key] = textOf(value);
+  return config;
 }
 
 base::Future<std::optional<std::string>> PortalIntakeService::submitFromPortal(

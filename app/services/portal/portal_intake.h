@@ -90,6 +90,8 @@ class PortalIntakeService {
 
   // None when the link is refused or the call fails.
   base::Future<std::optional<PortalIntakeSessionConfig>> loadForPortalToken(std::string token);
+  // The "get_intake_config" answer; none when it is not ok.
+  static std::optional<PortalIntakeSessionConfig> configFromAnswer(const base::Json& answer);
   // None when recorded, else the sentence for the customer.
   base::Future<std::optional<std::string>> submitFromPortal(
       std::string token, std::map<std::string, std::string> answers);

@@ -30,23 +30,26 @@ PortalRoadsideService& PortalRoadsideService::instance() {
 
 base::Future<PortalRoadsideCalls> PortalRoadsideService::load(std::string token) {
   try {
-    const base::Json answer = co_await invokePortalFunction(
-        "portal-data", {{"access_token", token}, {"action", "list_roadside_calls"}});
-    if (!portalAnswerOk(answer)) co_return PortalRoadsideCalls{};
-    PortalRoadsideCalls result;
-    const auto calls = answer.find("calls");
-    if (calls != answer.end() && calls->is_array()) {
-      for (const auto& call : *calls)
-        if (call.is_object()) result.calls.push_back(PortalRoadsideCall::fromJson(call));
-    }
-    const auto enabled = answer.find("enabled");
-    result.enabled = enabled != answer.end() && enabled->is_boolean() && enabled->get<bool>();
-    co_return result;
+    co_return callsFromAnswer(co_await invokePortalFunction(
+        "portal-data", {{"access_token", token}, {"action", "list_roadside_calls"}}));
   } catch (...) {
     base::debugConsole("PortalRoadsideService.load: " +
                        base::describeError(std::current_exception()));
   }
   co_return PortalRoadsideCalls{};
+}
+
+PortalRoadsideCalls PortalRoadsideService::callsFromAnswer(const base::Json& answer) {
+  if (!portalAnswerOk(answer)) return PortalRoadsideCalls{};
+  PortalRoadsideCalls result;
+  const auto calls = answer.find("calls");
+  if (calls != answer.end() && calls->is_array()) {
+    for (const auto& call : *calls)
+      if (call.is_object()) result.calls.push_back(PortalRoadsideCall::fromJson(call));
+  }
+  const auto enabled = answer.find("enabled");
+  result.enabled = enabled != answer.end() && enabled->is_boolean() && enabled->get<bool>();
+  return result;
 }
 
 namespace {

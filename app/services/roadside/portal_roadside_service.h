@@ -66,6 +66,8 @@ class PortalRoadsideService {
 
   // Never raises: a refused link or a failed call gives no calls and not enabled.
   base::Future<PortalRoadsideCalls> load(std::string token);
+  // The "list_roadside_calls" answer; no calls and not enabled when it is not ok.
+  static PortalRoadsideCalls callsFromAnswer(const base::Json& answer);
   // Never raises: an error text for the customer, or the new call's id.
   base::Future<RoadsideRequestResult> request(std::string token, RoadsideRequestDraft draft);
   // Never raises: none when the photo was kept with the call, else an error text.

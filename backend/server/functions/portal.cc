@@ -145,13 +145,19 @@ Response runAction(FunctionCall& call, const std::string& prefix,
     return Response::json(200, {{"ok", false}, {"error", e.message}});
   }
   if (!answer.is_object()) return refused(500, "The action gave no answer.");
-  if (answer.contains("calls")) {
+  // The page's first answer carries the calls' answer as one of its parts.
+  base::Json* roadside =
+      answer.contains("calls") ? &answer : member(answer, "list_roadside_calls");
+  const base::Json* calls =
+      roadside && roadside->is_object() ? member(*roadside, "calls") : nullptr;
+  // No calls, no photos to sign: the page's first answer is usually so.
+  if (calls && !calls->empty()) {
     const auto organization = queryJson(
         call.db, "select to_jsonb((app_private.portal_token_client($1)).organization_id)::text",
         {textField(call.body, "access_token")});
     // The links are built for the address this request reached; none of it is stored.
     if (organization.is_string())
-      signRoadsidePhotos(answer, organization.get<std::string>(),
+      signRoadsidePhotos(*roadside, organization.get<std::string>(),
                          publicBaseUrl(call.request, call.settings) + "/storage/v1/object/sign/",
                          call.settings);
   }

@@ -215,6 +215,10 @@ TEST_F(PortalFunctionsTest, EveryCallRefusesBadTokensAndOtherClientsRecordsAlike
        [&](const std::string& t, const Records&, const auto& b) {
          return fn("portal-data", {{"access_token", t}, {"action", "list_payments"}}, b);
        }},
+      {"first answer",
+       [&](const std::string& t, const Records&, const auto& b) {
+         return fn("portal-data", {{"access_token", t}, {"action", "first_answer"}}, b);
+       }},
       {"accept",
        [&](const std::string& t, const Records& r, const auto& b) {
          return fn("portal-sign",
@@ -280,7 +284,9 @@ TEST_F(PortalFunctionsTest, EveryCallRefusesBadTokensAndOtherClientsRecordsAlike
         if (std::string(call.name) == "checkout") answer["ok"] = false;
         EXPECT_EQ(answer, kBadLink) << who << ", " << call.name << ", " << what;
       }
-      if (std::string(call.name) == "resolve" || std::string(call.name) == "payments") continue;
+      if (std::string(call.name) == "resolve" || std::string(call.name) == "payments" ||
+          std::string(call.name) == "first answer")
+        continue;
       const Json refusal = call.run(mine.token, missing, bearer);
       EXPECT_TRUE(refusal.contains("error") && !refusal.value("ok", false))
           << who << ", " << call.name << ": " << refusal;
@@ -393,6 +399,18 @@ TEST_F(PortalFunctionsTest, ResolveShowsTheClientsOwnRecordsWithoutDrafts) {
   EXPECT_TRUE(payments["payments"][0]["payment_date"].is_string());
   EXPECT_TRUE(payments["payments"][0]["created_at"].is_string());
   EXPECT_EQ(payments["payments"][1]["method"], "Card");
+
+  // The page's first answer holds the same reads, each under its action's name.
+  const Json first = fn("portal-data", {{"access_token", c.token}, {"action", "first_answer"}});
+  ASSERT_EQ(first["ok"], true) << first;
+  EXPECT_EQ(first["portal"], answer);
+  EXPECT_EQ(first["list_payments"], payments);
+  for (const char* action : {"get_intake_config", "get_booking_config", "list_addon_requests",
+                             "get_prep_request", "list_roadside_calls"})
+    EXPECT_EQ(first[action], fn("portal-data", {{"access_token", c.token}, {"action", action}}))
+        << action;
+  EXPECT_EQ(first["availability"],
+            rpc("portal_booking_availability", {{"p_access_token", c.token}}));
 }
 
 // The office's own notes and figures stay off the page and the quote sheet: the job notes of

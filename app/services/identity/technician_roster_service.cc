@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/utils/text_format.h"
@@ -102,17 +103,33 @@ base::Future<std::optional<std::string>> TechnicianRosterService::setMemberIsTec
 }
 
 base::Future<void> TechnicianRosterService::autoAssignJobIfSingleTech(std::int64_t jobId) {
+  SyncContext ctx;
+  ctx.client = SupaLoom::client();
+  if (const auto& context = AuthService::instance().organizationContext())
+    ctx.organizationId = context->organizationId;
+  co_await autoAssignPushedJob(std::move(ctx), jobId);
+}
+
+base::Future<void> TechnicianRosterService::autoAssignPushedJob(SyncContext ctx,
+                                                                std::int64_t jobId) {
   try {
-    auto& scheduling = SchedulingService::instance();
-    const auto technicians = co_await scheduling.getActiveTechnicians();
+    const auto technicians = co_await SchedulingService::activeTechniciansOf(ctx);
     if (technicians.size() != 1) co_return;
-    if (!(co_await scheduling.getAssignmentsForJob(jobId)).empty()) co_return;
-    co_await scheduling.assignTechnicianToJob(jobId, technicians.front().id(),
-                                              "Auto-assigned (only technician)");
+    if (!(co_await SchedulingService::assignmentsOf(ctx, jobId)).empty()) co_return;
+    co_await SchedulingService::assignTechnicianOf(ctx, jobId, technicians.front().id(),
+                                                   "Auto-assigned (only technician)");
   } catch (const std::exception& e) {
     base::debugConsole(std::string("TechnicianRosterService.autoAssignJobIfSingleTech: ") +
                        e.what());
   }
+}
+
+std::function<base::Future<void>(std::int64_t)> TechnicianRosterService::afterPushHook(
+    const SyncContext& ctx) {
+  SyncContext reads;
+  reads.client = ctx.client;
+  reads.organizationId = ctx.organizationId;
+  return [reads](std::int64_t jobId) { return autoAssignPushedJob(reads, jobId); };
 }
 
 }  // namespace app

@@ -1,27 +1,28 @@
-// Twenty edits of one job saved in a row against the local backend: a note edited and pushed as
-// the job page's notes card pushes it, and a title edited and saved as the job sheet saves it
-// from the job page (the push carrying the job's workstation requirement). Not timed:
-// counted, for the figure that holds on any network. A save awaits each of its requests before
-// the next, so its round trips are its requests plus two for every connection it opened (the TCP
-// and the TLS handshakes a hosted backend costs); the baseline is one round trip a save. The
-// requests are counted as the client starts them, the connections as a forwarder in front of the
-// backend accepts them.
+// Twenty edits of one job saved in a row against the local backend behind the delay proxy: a note
+// edited and pushed as the job page's notes card pushes it, and a title edited and saved as the
+// job sheet saves it from the job page (the push carrying the job's workstation requirement). Both
+// pushes run what the app's pushes run after them (the auto-assignment of a one-technician
+// organization, which assigned the job on its first push). Not timed: counted, for the figure that
+// holds on any network. A save's round trips are its rounds of requests (requests in flight
+// together are one) plus two for every connection it opened (the TCP and the TLS handshakes a
+// hosted backend costs); the baseline is one round trip a save.
 // Needs the local backend's BALTRUNE_* variables; without them it says so and exits.
 #include <benchmark/benchmark.h>
-#include <gio/gio.h>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/services/identity/technician_roster_service.h"
 #include "app/services/resources/capacity_service.h"
 #include "app/services/sync/job_cloud_sync.h"
 #include "backend/server/core/db.h"
 #include "backend/server/testing/test_backend.h"
 #include "bench/bench_device.h"
 #include "bench/bench_ratio.h"
-#include "platform/http/http_client.h"
+#include "platform/http/testing/delay_proxy.h"
+#include "platform/http/testing/rounds_counter.h"
 
 namespace {
 
@@ -29,57 +30,18 @@ using bench::wait;
 
 std::optional<backend::testing::BackendEnv> env;
 
-// Passes every connection on to the backend's port, counting them.
-class CountingForwarder {
- public:
-  explicit CountingForwarder(int backendPort)
-      : backendPort_(backendPort), service_(g_socket_service_new()) {
-    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
-    g_signal_connect(service_, "incoming", G_CALLBACK(&CountingForwarder::incoming), this);
-    g_socket_service_start(service_);
-  }
-  ~CountingForwarder() {
-    g_socket_service_stop(service_);
-    g_socket_listener_close(G_SOCKET_LISTENER(service_));
-    g_object_unref(service_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int accepted() const { return accepted_; }
-
- private:
-  static gboolean incoming(GSocketService*, GSocketConnection* connection, GObject*,
-                           gpointer data) {
-    auto* self = static_cast<CountingForwarder*>(data);
-    ++self->accepted_;
-    GSocketClient* connector = g_socket_client_new();
-    GSocketConnection* backend = g_socket_client_connect_to_host(
-        connector, "127.0.0.1", static_cast<guint16>(self->backendPort_), nullptr, nullptr);
-    g_object_unref(connector);
-    if (!backend) return TRUE;
-    g_io_stream_splice_async(G_IO_STREAM(connection), G_IO_STREAM(backend), G_IO_STREAM_SPLICE_NONE,
-                             G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
-    g_object_unref(backend);
-    return TRUE;
-  }
-
-  int backendPort_;
-  GSocketService* service_;
-  guint16 port_ = 0;
-  int accepted_ = 0;
-};
-
-int portOf(const std::string& url) {
-  return std::stoi(url.substr(url.rfind(':') + 1));
-}
-
 struct Figures {
-  double requests = 0;
+  double rounds = 0;
   double connections = 0;
-  double roundTrips() const { return requests + 2 * connections; }
+  // The job's first push, which put it on the backend.
+  int firstSaveRounds = 0;
+  double roundTrips() const { return rounds + 2 * connections; }
   std::string text() const {
-    char out[120];
-    std::snprintf(out, sizeof out, "%.2f requests and %.2f new connections a save", requests,
-                  connections);
+    char out[160];
+    std::snprintf(out, sizeof out,
+                  "%.2f rounds and %.2f new connections a save (the first save of the new job: %d "
+                  "rounds)",
+                  rounds, connections, firstSaveRounds);
     return out;
   }
 };
@@ -89,23 +51,33 @@ constexpr int kSaves = 20;
 // Twenty saves of one edit, after a first push that put the job on the backend; withResources:
 // each save also replaces the job's workstation requirement, as the sheet's save does.
 Figures measure(const std::string& column, bool withResources) {
-  CountingForwarder forwarder(portOf(env->url));
-  auto client = supabase::SupabaseClient::create(forwarder.url(), env->serviceKey);
+  http::testing::DelayProxy proxy(env->url, {.delay = std::chrono::milliseconds(5)});
+  auto client = supabase::SupabaseClient::create(proxy.url(), env->serviceKey);
   backend::Db db(env->databaseUrl);
   const std::string org = backend::testing::createOrganization(db, "Job edit bench " + column);
   db.exec(
       "insert into public.clients (organization_id, client_id, first_name) "
       "values ($1, 'C-bench', 'Bench')",
       {org});
+  db.exec(
+      "insert into public.technicians (organization_id, full_name, is_active) "
+      "values ($1, 'Ann', true)",
+      {org});
   bench::BenchDevice device;
-  const app::SyncContext ctx = device.ctx(client, org);
+  app::SyncContext ctx = device.ctx(client, org);
+  ctx.afterJobPushed = app::TechnicianRosterService::afterPushHook(ctx);
   wait(device.db->rawInsert(
       "INSERT INTO local_clients (client_id, first_name, synced) VALUES ('C-bench', 'Bench', 1)"));
   wait(device.db->rawInsert(
       "INSERT INTO local_jobs (job_Id, client_id, title, status, organization_id, synced) "
       "VALUES ('EDIT-1', 'C-bench', 'Bench job', 'open', ?, 0)",
       {org}));
-  wait(app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1"));
+  Figures total;
+  {
+    http::testing::ClientRounds first;
+    wait(app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1"));
+    total.firstSaveRounds = first.rounds();
+  }
   const std::int64_t jobId = std::stoll(std::string(
       db.exec("select id from public.jobs where organization_id = $1 and job_id = 'EDIT-1'", {org})
           .text(0, 0)));
@@ -115,18 +87,12 @@ Figures measure(const std::string& column, bool withResources) {
               {org})
           .text(0, 0)));
 
-  auto requests = std::make_shared<int>(0);
-  http::HttpClient::setRequestObserver([requests]() -> http::HttpClient::RequestWatch {
-    ++*requests;
-    return {};
-  });
-  Figures total;
   for (int i = 0; i < kSaves; ++i) {
     wait(device.db->rawUpdate(
         "UPDATE local_jobs SET " + column + " = ?, synced = 0 WHERE job_Id = 'EDIT-1'",
         {"Edit " + std::to_string(i)}));
-    *requests = 0;
-    const int before = forwarder.accepted();
+    http::testing::ClientRounds rounds;
+    const int before = proxy.connections();
     if (withResources) {
       const auto carried =
           wait(app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1", {{workstation}, {}}));
@@ -135,12 +101,11 @@ Figures measure(const std::string& column, bool withResources) {
     } else {
       wait(app::JobCloudSync::pushLocalJobByBusinessId(ctx, "EDIT-1"));
     }
-    total.requests += *requests;
-    total.connections += forwarder.accepted() - before;
+    total.rounds += rounds.rounds();
+    total.connections += proxy.connections() - before;
   }
-  http::HttpClient::setRequestObserver({});
   client->dispose();
-  total.requests /= kSaves;
+  total.rounds /= kSaves;
   total.connections /= kSaves;
   return total;
 }
@@ -181,7 +146,7 @@ int main(int argc, char** argv) {
   title = measure("title", true);
   benchmark::Initialize(&argc, argv);
   const std::string note =
-      "; round trips a save of 20 in a row, counted: requests + 2 a new connection";
+      "; round trips a save of 20 in a row, counted: rounds + 2 a new connection";
   return bench::runAndReport({
       {"BM_NoteEditSave/iterations:1/manual_time", "BM_OneRoundTrip/iterations:1/manual_time", 1.2,
        false, false, "a note edited: " + notes->text() + note},

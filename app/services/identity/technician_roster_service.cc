@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/scheduling/scheduling_service.h"
 #include "app/utils/text_format.h"
@@ -102,17 +103,61 @@ base::Future<std::optional<std::string>> TechnicianRosterService::setMemberIsTec
 }
 
 base::Future<void> TechnicianRosterService::autoAssignJobIfSingleTech(std::int64_t jobId) {
+  SyncContext ctx;
+  ctx.client = SupaLoom::client();
+  if (const auto& context = AuthService::instance().organizationContext())
+    ctx.organizationId = context->organizationId;
+  co_await autoAssignPushedJob(std::move(ctx), jobId, base::readyFuture());
+}
+
+base::Future<void> TechnicianRosterService::autoAssignPushedJob(SyncContext ctx,
+                                                                std::int64_t jobId,
+                                                                base::Future<void> landed) {
+  auto techniciansRead = SchedulingService::activeTechniciansOf(ctx);
+  auto assignmentsRead = SchedulingService::assignmentsOf(ctx, jobId);
+  bool pushed = true;
   try {
-    auto& scheduling = SchedulingService::instance();
-    const auto technicians = co_await scheduling.getActiveTechnicians();
+    co_await landed;
+  } catch (...) {
+    pushed = false;
+  }
+  // Both reads are awaited whatever happened, so that no failure goes unobserved.
+  std::exception_ptr techniciansFailure, assignmentsFailure;
+  std::vector<TechniciansRow> technicians;
+  std::vector<JobTechniciansRow> assignments;
+  try {
+    technicians = co_await techniciansRead;
+  } catch (...) {
+    techniciansFailure = std::current_exception();
+  }
+  try {
+    assignments = co_await assignmentsRead;
+  } catch (...) {
+    assignmentsFailure = std::current_exception();
+  }
+  if (!pushed) co_return;
+  try {
+    if (techniciansFailure) std::rethrow_exception(techniciansFailure);
     if (technicians.size() != 1) co_return;
-    if (!(co_await scheduling.getAssignmentsForJob(jobId)).empty()) co_return;
-    co_await scheduling.assignTechnicianToJob(jobId, technicians.front().id(),
-                                              "Auto-assigned (only technician)");
+    // Read along with the roster, the assignments count only where it has one technician.
+    if (assignmentsFailure) std::rethrow_exception(assignmentsFailure);
+    if (!assignments.empty()) co_return;
+    co_await SchedulingService::assignTechnicianOf(ctx, jobId, technicians.front().id(),
+                                                   "Auto-assigned (only technician)");
   } catch (const std::exception& e) {
     base::debugConsole(std::string("TechnicianRosterService.autoAssignJobIfSingleTech: ") +
                        e.what());
   }
+}
+
+std::function<base::Future<void>(std::int64_t, base::Future<void>)>
+TechnicianRosterService::afterPushHook(const SyncContext& ctx) {
+  SyncContext reads;
+  reads.client = ctx.client;
+  reads.organizationId = ctx.organizationId;
+  return [reads](std::int64_t jobId, base::Future<void> landed) {
+    return autoAssignPushedJob(reads, jobId, std::move(landed));
+  };
 }
 
 }  // namespace app

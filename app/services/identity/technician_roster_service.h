@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "app/backend/supabase/database/tables/organization_members.h"
 #include "app/backend/supabase/database/tables/technicians.h"
+#include "app/services/sync/sync_context.h"
 #include "base/future.h"
 #include "platform/supabase/auth.h"
 
@@ -34,6 +36,14 @@ class TechnicianRosterService {
   static constexpr const char* kNotAllowed = "Only admins can change technician access.";
   // Never fails.
   base::Future<void> autoAssignJobIfSingleTech(std::int64_t jobId);
+  // The same through the context's backend client and organization, once `landed` completes
+  // (nothing when it fails). Its two reads go out at once, beside the push when it is started
+  // before `landed`: a job's push writes neither technicians nor assignments. Never fails.
+  static base::Future<void> autoAssignPushedJob(SyncContext ctx, std::int64_t jobId,
+                                                base::Future<void> landed);
+  // A push's afterJobPushed that auto-assigns through the context's client and organization.
+  static std::function<base::Future<void>(std::int64_t, base::Future<void>)> afterPushHook(
+      const SyncContext& ctx);
 
   static std::string _displayNameFromUser(const supabase::User& user);
 

@@ -9,6 +9,7 @@
 #include "app/custom_code/actions/testing/device_backend_test.h"
 #include "app/custom_code/actions/testing/fault_proxy.h"
 #include "app/custom_code/actions/testing/sync_devices.h"
+#include "app/services/identity/technician_roster_service.h"
 #include "app/services/resources/job_resource_service.h"
 #include "app/services/settings/quick_pick_service.h"
 #include "platform/http/testing/rounds_counter.h"
@@ -410,6 +411,66 @@ TEST_F(JobResourcesTest, APushCarryingTheListIsOneRequest) {
     EXPECT_EQ(localRow("J-1")["pending"], sqlite::Value(c.refused ? 1 : 0));
   }
   proxy_->intercept = nullptr;
+}
+
+// The sheet's save with the app's follow-up of a push: the only active technician is assigned to a
+// job without one. For a job already on the backend the follow-up's reads go beside the push, so a
+// save is one round unless it assigns.
+TEST_F(JobResourcesTest, ASaveOfAJobOnTheBackendIsOneRoundWithTheAutoAssignment) {
+  sql("update public.technicians set is_active = false where organization_id = $1 and id <> $2",
+      {org_, s(ann_.id)});
+  sql("insert into public.clients (organization_id, client_id, first_name) "
+      "values ($1, 'C-1', 'Ann')",
+      {org_});
+  JobResourceService sheet([this] {
+    SyncContext ctx = device_->ctx();
+    ctx.afterJobPushed = TechnicianRosterService::afterPushHook(ctx);
+    return base::Future<SyncContext>::ready(ctx);
+  });
+  device_->db()
+      .insert("local_jobs", {{"job_Id", "J-1"},
+                             {"client_id", "C-1"},
+                             {"title", "Lift"},
+                             {"status", "open"},
+                             {"organization_id", org_},
+                             {"synced", 0}})
+      .get();
+  auto assigned = [&] {
+    return sql(
+        "select t.technician_id::text as tech, t.notes from public.job_technicians t "
+        "join public.jobs j on j.id = t.job_id where j.organization_id = $1 and j.job_id = 'J-1'",
+        {org_});
+  };
+  struct Case {
+    const char* what;
+    List list;
+    bool assignmentRemoved;
+    int rounds;
+  } cases[] = {
+      // Its backend id comes from the push: the reads follow it, the assignment follows them.
+      {"the new job's first save", {bay1_}, false, 3},
+      {"an edit of the assigned job", {bay2_}, false, 1},
+      {"an edit of a job whose assignment was removed", {bay1_}, true, 2},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.assignmentRemoved)
+      sql("delete from public.job_technicians where technician_id = $1", {s(ann_.id)});
+    device_->db()
+        .rawUpdate(
+            "UPDATE local_jobs SET title = ?, assigned_resources = ?, "
+            "assigned_resources_pending = 1, synced = 0 WHERE job_Id = 'J-1'",
+            {"Lift " + std::to_string(++n), QuickPickResources::encodeList(c.list).value()})
+        .get();
+    http::testing::ClientRounds rounds;
+    EXPECT_EQ(wait(sheet.pushJobWith("J-1", c.list)), nullptr);
+    EXPECT_EQ(rounds.rounds(), c.rounds);
+    const Json rows = assigned();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["tech"], s(ann_.id));
+    EXPECT_EQ(rows[0]["notes"], "Auto-assigned (only technician)");
+  }
 }
 
 }  // namespace

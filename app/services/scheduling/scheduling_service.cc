@@ -57,6 +57,27 @@ base::Future<std::vector<JobTechniciansRow>> SchedulingService::getAssignmentsFo
       [jobId](supabase::PostgrestQuery q) { return q.eq("job_id", jobId); });
 }
 
+base::Future<std::vector<JobTechniciansRow>> SchedulingService::assignmentsOf(
+    SyncContext ctx, std::int64_t jobId) {
+  auto query = ctx.client->from("job_technicians");
+  query.select("*").eq("job_id", jobId);
+  auto rows = co_await query.list();
+  std::vector<JobTechniciansRow> out;
+  out.reserve(rows.size());
+  for (auto& row : rows.rows()) out.emplace_back(std::move(row));
+  co_return out;
+}
+
+base::Future<void> SchedulingService::assignTechnicianOf(SyncContext ctx, std::int64_t jobId,
+                                                         std::int64_t technicianId,
+                                                         std::string notes) {
+  std::optional<std::string> user;
+  if (auto signedIn = ctx.client->auth().currentUser()) user = signedIn->id;
+  co_await ctx.client->from("job_technicians")
+      .insert(assignmentRow(jobId, technicianId, std::move(notes), std::move(user)))
+      .execute();
+}
+
 base::Json SchedulingService::assignmentRow(std::int64_t jobId, std::int64_t technicianId,
                                             std::optional<std::string> notes,
                                             std::optional<std::string> userId) {

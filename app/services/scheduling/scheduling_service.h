@@ -120,6 +120,12 @@ class SchedulingService {
                                                   const std::vector<MapJobPin>& pins);
   // Active technicians of the context's organization, Z to A by full name; empty without one.
   static base::Future<std::vector<TechniciansRow>> activeTechniciansOf(SyncContext ctx);
+  // The job's assignments and a new one through the context's client, the assignment by its
+  // signed-in user. Errors reach the caller.
+  static base::Future<std::vector<JobTechniciansRow>> assignmentsOf(SyncContext ctx,
+                                                                    std::int64_t jobId);
+  static base::Future<void> assignTechnicianOf(SyncContext ctx, std::int64_t jobId,
+                                               std::int64_t technicianId, std::string notes);
 
   // Whether a status moves to "Scheduled" when the job gets a date: "planned", "estimate",
   // "quote", "quoted", "pending", "accepted" and "released", in any letter case, blanks as "_".

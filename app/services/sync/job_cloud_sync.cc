@@ -382,6 +382,15 @@ base::Future<sqlite::Row> localJobRow(SyncContext ctx, std::string jobId) {
   co_return rows.front();
 }
 
+// The context's afterJobPushed, whose failures are not the push's.
+base::Future<void> startAfterPush(SyncContext ctx, std::int64_t backendId,
+                                  base::Future<void> landed) {
+  try {
+    co_await ctx.afterJobPushed(backendId, std::move(landed));
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 base::Future<void> JobCloudSync::pushLocalJobByBusinessId(SyncContext ctx, std::string jobId) {
@@ -437,6 +446,13 @@ base::Future<CarriedResources> JobCloudSync::pushRow(SyncContext ctx, sqlite::Ro
         const MirroredTable& mirror = localJobsMirror();
         const auto shadow = co_await SyncShadow::confirmed(*ctx.db, mirror, businessId);
         const auto edited = SyncShadow::changedColumns(mirror, row, shadow);
+        // A job pushed before has its backend id in its row: what follows the push starts
+        // beside it. A push that fails drops `pushLanded`, which ends that work without acting.
+        auto pushLanded = std::make_shared<base::Completer<void>>();
+        std::optional<std::int64_t> knownId;
+        base::Future<void> besideThePush;
+        if (ctx.afterJobPushed && shadow) knownId = usableId(jsonOf(row["id"]));
+        if (knownId) besideThePush = startAfterPush(ctx, *knownId, pushLanded->future());
         // The client's id is the backend's to fill in.
         const std::optional<OneCall> oneCall =
             co_await pushInOneCall(ctx, _jobPayload(row, businessId, 0, org), edited, clientId, org,
@@ -536,10 +552,16 @@ base::Future<CarriedResources> JobCloudSync::pushRow(SyncContext ctx, sqlite::Ro
                                   " synced to Supabase jobs.id=" + std::to_string(backendId) +
                                   (notesPending ? " (notes pending retry)" : ""));
         if (ctx.afterJobPushed) {
-          try {
-            co_await ctx.afterJobPushed(backendId);
-          } catch (...) {
+          base::Future<void> after = besideThePush;
+          if (knownId == backendId) {
+            pushLanded->complete();
+          } else {
+            // The row's id was not the backend's (its realignment failed): start afresh.
+            pushLanded.reset();
+            if (besideThePush.valid()) co_await besideThePush;
+            after = startAfterPush(ctx, backendId, base::readyFuture());
           }
+          co_await after;
         }
       });
   co_return *carried;

@@ -21,9 +21,7 @@ base::Future<SyncContext> SyncContext::current() {
   const auto& org = AuthService::instance().organizationContext();
   if (org && !trimmed(org->organizationId).empty())
     ctx.organizationId = trimmed(org->organizationId);
-  ctx.afterJobPushed = [](std::int64_t jobId) {
-    return TechnicianRosterService::instance().autoAssignJobIfSingleTech(jobId);
-  };
+  ctx.afterJobPushed = TechnicianRosterService::afterPushHook(ctx);
   co_return ctx;
 }
 

@@ -25,8 +25,10 @@ struct SyncContext {
   std::shared_ptr<prefs::Preferences> prefs;
   // The signed-in user's organization; pulls read only its rows and pushes skip others' rows.
   std::optional<std::string> organizationId;
-  // Runs after a job reached the backend, given its backend id; may be empty.
-  std::function<base::Future<void>(std::int64_t)> afterJobPushed;
+  // Runs for a pushed job, given its backend id and the push (`landed`); may be empty. It is
+  // started beside the push when the job's backend id is known before it, else once the push
+  // landed; it acts only after `landed` completes, and not at all when that fails.
+  std::function<base::Future<void>(std::int64_t, base::Future<void> landed)> afterJobPushed;
 
   // The app's own: the open local database, the backend client in force, the preference store
   // and the organization context of the signed-in user.

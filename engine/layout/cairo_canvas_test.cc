@@ -385,5 +385,54 @@ TEST(PaintingTest, AShadowStaysOutsideABoxThatLetsThroughWhatIsUnder) {
   }
 }
 
+// Under an opaque box the shadow layers leave out what the box covers: the pixels must be those
+// of the layers filled whole. Drawn atop an opaque ground, which is the same as over it, the
+// layers are filled whole.
+TEST(PaintingTest, AnOpaqueBoxOverItsShadowPaintsAsIfTheShadowWereWhole) {
+  struct Case {
+    const char* name;
+    Rect box;
+    double radius, scale;
+    BoxShadow shadow;
+  } cases[] = {
+      {"a card between pixels", {20.3, 19.6, 140.5, 90.25}, 12, 1,
+       {.color = Color(0x33000000), .offset = {0, 0.5}, .blurRadius = 2}},
+      {"square, the shadow far below", {20, 20, 120, 80}, 0, 1,
+       {.color = Color(0x66000000), .offset = {0, 9}, .blurRadius = 16, .spreadRadius = 2}},
+      {"scaled", {10.25, 12.5, 70, 40}, 8, 1.5,
+       {.color = Color(0x40000000), .offset = {1, 2}, .blurRadius = 6}},
+      {"smaller than its corners", {30, 30, 14, 10}, 12, 1,
+       {.color = Color(0x40000000), .offset = {0, 1}, .blurRadius = 4}},
+  };
+  for (const Case& c : cases) {
+    cairo_surface_t* painted[2];
+    for (int atop = 0; atop < 2; ++atop) {
+      painted[atop] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 150);
+      cairo_t* cr = cairo_create(painted[atop]);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_scale(cr, c.scale, c.scale);
+      if (atop) cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+      painting::paintDecoration(cr, c.box,
+                                {.color = Color(0xff2e7d32),
+                                 .borderRadius = BorderRadius::circular(c.radius),
+                                 .boxShadow = {c.shadow}});
+      cairo_destroy(cr);
+      cairo_surface_flush(painted[atop]);
+    }
+    int differing = 0;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) differing += pixelAt(painted[0], x, y) != pixelAt(painted[1], x, y);
+    EXPECT_EQ(differing, 0) << c.name;
+    const Rect& b = c.box;
+    EXPECT_NE(pixelAt(painted[0], int((b.left + b.width / 2) * c.scale),
+                      int((b.top + b.height + 1.5) * c.scale)),
+              0xffffffffu)
+        << c.name << ": the shadow shows below the box";
+    cairo_surface_destroy(painted[0]);
+    cairo_surface_destroy(painted[1]);
+  }
+}
+
 }  // namespace
 }  // namespace ui

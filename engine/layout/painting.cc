@@ -58,6 +58,63 @@ Rect inflate(Rect r, double by) {
   return {r.left - by, r.top - by, r.width + 2 * by, r.height + 2 * by};
 }
 
+double largestCorner(const BoxDecoration& d) {
+  const BorderRadius b = d.borderRadius.value_or(BorderRadius{});
+  return std::max({b.topLeft, b.topRight, b.bottomLeft, b.bottomRight, 0.0});
+}
+
+// Under an opaque box only the rim of its shadows shows: each shadow layer is filled with a
+// hole where both the layer and the box cover whole pixels, so that a large card's layers cost
+// their rim, not their area. The hole is pixel-aligned (no coverage to work out at its edges)
+// and what it leaves out the box paints over, so the pixels are the same as without it.
+class ShadowHole {
+ public:
+  ShadowHole(cairo_t* cr, Rect box, const BoxDecoration& d) : cr_(cr) {
+    cairo_get_matrix(cr, &m_);
+    on_ = d.shape == BoxShape::rectangle && d.color && d.color->alpha() == 255 &&
+          cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && m_.xy == 0 && m_.yx == 0 &&
+          m_.xx != 0 && m_.yy != 0;
+    if (on_) box_ = inside(box, largestCorner(d));
+    on_ = on_ && box_.width >= 1 && box_.height >= 1;
+  }
+  // Adds the hole for a layer of this shape to the path; true when there is one, to be filled
+  // even-odd.
+  bool add(Rect layer, const BoxDecoration& shape) const {
+    if (!on_) return false;
+    const Rect l = inside(layer, largestCorner(shape));
+    if (l.width < 1 || l.height < 1) return false;
+    const double left = std::max(box_.left, l.left), top = std::max(box_.top, l.top);
+    const double right = std::min(box_.left + box_.width, l.left + l.width);
+    const double bottom = std::min(box_.top + box_.height, l.top + l.height);
+    if (right - left < 1 || bottom - top < 1) return false;
+    cairo_matrix_t inverse = m_;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    double x0 = left, y0 = top, x1 = right, y1 = bottom;
+    cairo_matrix_transform_point(&inverse, &x0, &y0);
+    cairo_matrix_transform_point(&inverse, &x1, &y1);
+    cairo_rectangle(cr_, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
+    return true;
+  }
+
+ private:
+  // The whole device pixels within `r` less `inset` on every side, past its curved corners;
+  // empty when the corners take a whole side.
+  Rect inside(Rect r, double inset) const {
+    double x0 = r.left + inset, y0 = r.top + inset;
+    double x1 = r.left + r.width - inset, y1 = r.top + r.height - inset;
+    if (x1 <= x0 || y1 <= y0) return {};
+    cairo_matrix_transform_point(&m_, &x0, &y0);
+    cairo_matrix_transform_point(&m_, &x1, &y1);
+    const double left = std::ceil(std::min(x0, x1)), top = std::ceil(std::min(y0, y1));
+    return {left, top, std::floor(std::max(x0, x1)) - left, std::floor(std::max(y0, y1)) - top};
+  }
+
+  cairo_t* cr_;
+  cairo_matrix_t m_;
+  bool on_ = false;
+  Rect box_;
+};
+
 }  // namespace
 
 void paintDecoration(cairo_t* cr, Rect r, const BoxDecoration& d) {
@@ -78,6 +135,7 @@ void paintDecoration(cairo_t* cr, Rect r, const BoxDecoration& d) {
     cairo_clip(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   }
+  const ShadowHole hole(cr, r, d);
   for (const auto& s : d.boxShadow) {
     // Cairo has no blur: a few widening layers of falling opacity stand in for it.
     Rect base = inflate({r.left + s.offset.dx, r.top + s.offset.dy, r.width, r.height}, s.spreadRadius);
@@ -90,9 +148,12 @@ void paintDecoration(cairo_t* cr, Rect r, const BoxDecoration& d) {
         shape.borderRadius = BorderRadius{br.topLeft + grow, br.topRight + grow,
                                           br.bottomLeft + grow, br.bottomRight + grow};
       }
-      shapePath(cr, inflate(base, grow), shape);
+      const Rect layer = inflate(base, grow);
+      shapePath(cr, layer, shape);
+      if (hole.add(layer, shape)) cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
       setColor(cr, s.color.withOpacity(s.color.opacity() / layers));
       cairo_fill(cr);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     }
   }
   cairo_restore(cr);

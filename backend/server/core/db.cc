@@ -104,17 +104,19 @@ std::vector<PgResult> Db::pipeline(const std::vector<Statement>& statements) {
     int n = static_cast<int>(values.size());
     bool sent;
     if (st.prepare) {
-      std::string key = st.role + '\n' + st.sql;
-      auto it = prepared_.find(key);
-      std::string name;
+      // The key is built in a kept buffer: a request's statements are all kept ones, and most
+      // were prepared before.
+      preparedKey_.assign(st.role).append(1, '\n').append(st.sql);
+      auto it = prepared_.find(preparedKey_);
+      const char* name;
       if (it != prepared_.end()) {
-        name = it->second;
+        name = it->second.c_str();
       } else {
-        name = "oskendel_" + std::to_string(++preparedCount_);
-        preparing.push_back({i, key, name});
-        if (!PQsendPrepare(conn_, name.c_str(), st.sql.c_str(), n, nullptr)) break;
+        preparing.push_back({i, preparedKey_, "oskendel_" + std::to_string(++preparedCount_)});
+        name = preparing.back().name.c_str();
+        if (!PQsendPrepare(conn_, name, st.sql.c_str(), n, nullptr)) break;
       }
-      sent = PQsendQueryPrepared(conn_, name.c_str(), n, values.data(), nullptr, nullptr, 0);
+      sent = PQsendQueryPrepared(conn_, name, n, values.data(), nullptr, nullptr, 0);
     } else {
       sent =
           PQsendQueryParams(conn_, st.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);

@@ -84,6 +84,7 @@ class Db {
   std::string url_;
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, std::string> prepared_;  // role, SQL text -> statement name
+  std::string preparedKey_;
   unsigned long long preparedCount_ = 0;
 };
 

@@ -314,9 +314,10 @@ std::optional<std::string> rowsToJson(const PgResult& result, bool firstOnly) {
     }
     *p++ = '}';
   }
-  std::string out(buffer.get(), static_cast<size_t>(p - buffer.get()));
-  if (!firstOnly) out += ']';
-  return out;
+  // The closing bracket goes in the buffer (its room is in the 16 spare bytes), so the text is
+  // copied once, not copied again to grow the string by a byte.
+  if (!firstOnly) *p++ = ']';
+  return std::string(buffer.get(), static_cast<size_t>(p - buffer.get()));
 }
 
 }  // namespace backend::rest

@@ -5,6 +5,7 @@
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/identity/auth_service.h"
 #include "app/services/scheduling/scheduling_service.h"
+#include "app/services/sync/sync_context.h"
 #include "app/utils/text_format.h"
 #include "base/debug_log.h"
 #include "base/secure_random.h"

@@ -9,11 +9,12 @@
 
 #include "app/backend/supabase/database/tables/organization_members.h"
 #include "app/backend/supabase/database/tables/technicians.h"
-#include "app/services/sync/sync_context.h"
 #include "base/future.h"
 #include "platform/supabase/auth.h"
 
 namespace app {
+
+struct SyncContext;
 
 class TechnicianRosterService {
  public:

@@ -52,7 +52,7 @@ sqlite::Value valueOf(const base::Json& j);
 // The same for a value read in place from a page of rows.
 sqlite::Value valueOf(const supabase::JsonView& v);
 
-// Text of a value as the Parts read ids: text as is, numbers in decimal, null as empty.
+// Text of a value as ids are read: text as is, numbers in decimal, null as empty.
 std::string textOf(const sqlite::Value& v);
 std::string trimmed(const std::string& s);
 

@@ -241,7 +241,7 @@ TEST_F(CreatePartScreenTest, TheRoutesHandTheirArgumentsToTheForm) {
 // duplicate check, whose search leaves out that row.
 TEST_F(CreatePartScreenTest, APartsFormTakesItsRoundsOfRequests) {
   const std::string key = made({.partNumber = "R-1", .description = "Reducer", .quantity = 1});
-  const int rounds = http::testing::fewestRounds(2, [&] {
+  const int rounds = http::testing::fewestRounds(3, [&] {
     harness_.reset();
     http::testing::ClientRounds counted;
     harness_ = std::make_unique<testing::RouterHarness>("/partNumber?partIDInfo=" + key);

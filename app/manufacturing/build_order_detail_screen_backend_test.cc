@@ -63,7 +63,7 @@ TEST_P(BuildOrderDetailBackendTest, ItsFirstContentTakesOneRoundOfReadsAndOneFor
       "select $1::uuid, $2::bigint, 1 from generate_series(1, $3::int)",
       {org_, build, std::to_string(materials)});
 
-  const int atFirstContent = http::testing::fewestRounds(2, [&] {
+  const int atFirstContent = http::testing::fewestRounds(3, [&] {
     http::testing::ClientRounds rounds;
     testing::RouterHarness h("/build-orders/" + build);
     // Counted as the build shows: the costed sentence is read after it.

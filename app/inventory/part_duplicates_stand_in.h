@@ -9,6 +9,7 @@
 
 #include "app/inventory/part_duplicates.h"
 #include "app/services/parts/part_catalog_service.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -59,7 +60,7 @@ class StandInForm {
                                                        .onPressed =
                                                            [this, context] {
                                                              base::unawaited(duplicates->warnOnSave(
-                                                                 *context, compareOn,
+                                                                 *ui::askingState(*context).lock(), compareOn,
                                                                  [this]() -> base::Future<void> {
                                                                    ++forcedSaves;
                                                                    co_return;

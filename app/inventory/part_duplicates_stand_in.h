@@ -40,10 +40,17 @@ class StandInForm {
         std::move(actions));
   }
 
+  // The form is a page of its own; leave() puts another in its place, dialogs staying up.
   void pump(ui::WidgetTester& t) {
+    shown_ = true;
     t.pumpWidget(ui::App(
-        {.home = ui::Scaffold(
-             {.body = ui::Builder({.builder = [this](ui::BuildContext& c) {
+        {.home = ui::StatefulBuilder({.builder = [this](ui::BuildContext&,
+                                                        const ui::StateSetter& setState) {
+           setShown_ = setState;
+           if (!shown_) return ui::Scaffold({.body = ui::Text("Elsewhere")});
+           return ui::Scaffold(
+             {.body = ui::StatefulBuilder({.builder = [this](ui::BuildContext& c,
+                                                            const ui::StateSetter&) {
                 ui::BuildContext* context = &c;
                 return ui::SingleChildScrollView(
                     {.child = ui::Column(
@@ -67,8 +74,12 @@ class StandInForm {
                                                                  }));
                                                            },
                                                        .child = ui::Text("save")})}})});
-              }})})}));
+              }})});
+         }})}));
     t.pumpAndSettle();
+  }
+  void leave() {
+    setShown_([&] { shown_ = false; });
   }
 
   // The save of an existing part: the edit, and only once it is stored the retirements a compare
@@ -85,6 +96,10 @@ class StandInForm {
   std::vector<std::string> messages;
   std::vector<PartDuplicateMatch> compareOn;
   int forcedSaves = 0;
+
+ private:
+  bool shown_ = true;
+  ui::StateSetter setShown_;
 };
 
 }  // namespace app::testing

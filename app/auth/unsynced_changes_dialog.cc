@@ -5,6 +5,7 @@
 #include "app/backend/sqlite/local_workspace_service.h"
 #include "app/custom_code/actions/init_connectivity_listener.h"
 #include "app/services/identity/auth_service.h"
+#include "engine/core/task.h"
 #include "engine/widgets/material.h"
 #include "engine/widgets/text.h"
 
@@ -58,10 +59,10 @@ std::string unsyncedCacheText(std::int64_t count) {
          "cache drops them.";
 }
 
-base::Future<bool> mayClearOfflineCache(BuildContext& context) {
+Task<bool> mayClearOfflineCache(StateBase& page) {
   const auto left = co_await LocalWorkspaceService::instance().unsyncedRowsAfterPush();
   if (left == 0) co_return true;
-  co_return co_await askAboutUnsynced(context, unsyncedCacheText(left), "Clear anyway");
+  co_return co_await askAboutUnsynced(page.context(), unsyncedCacheText(left), "Clear anyway");
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/future.h"
+#include "engine/core/task.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -16,8 +17,9 @@ base::Future<bool> confirmDroppingUnsyncedChanges(ui::BuildContext& context, std
 std::string unsyncedChangesText(std::int64_t count);
 
 // Before the offline cache is cleared: pushes the owner's rows (bounded) and, with some left,
-// names how many would go. True when clearing may go on (nothing left, or "Clear anyway").
-base::Future<bool> mayClearOfflineCache(ui::BuildContext& context);
+// names how many would go. True when clearing may go on (nothing left, or "Clear anyway"). A task
+// of the page that asks: once that page has gone it asks nothing.
+ui::Task<bool> mayClearOfflineCache(ui::StateBase& page);
 
 std::string unsyncedCacheText(std::int64_t count);
 

@@ -54,11 +54,17 @@ class OfflineCacheClearTest : public ::testing::Test {
                                  BuildContext* ctx = &c;
                                  return TextButton(
                                      {.key = ValueKey("clear-cache"),
-                                      .onPressed = [this, ctx] { base::unawaited(ask(ctx)); },
+                                      .onPressed = [this, ctx] { ask(ctx); },
                                       .child = Text("Clear offline cache")});
                                }})})}));
   }
-  base::Future<void> ask(BuildContext* ctx) { answer_ = co_await mayClearOfflineCache(*ctx); }
+  // The question is a task of the page around the button, left to it as the app's pages do.
+  void ask(BuildContext* ctx) {
+    auto f = mayClearOfflineCache(*ctx->findAncestorState<StateBase>()).future();
+    f.onComplete([this, f]() mutable {
+      if (!f.error()) answer_ = std::move(f).get();
+    });
+  }
   sqlite::Database& db() { return local_.db(); }
 
   testing::ManagedDatabase local_;
@@ -109,6 +115,23 @@ TEST_F(OfflineCacheClearTest, OnlyChangesThePushLeftBehindAreNamedAndOnlyAYesGoe
               c.unsynced + 1)
         << "asking empties nothing";
   }
+}
+
+// The page goes while the push is on its way: it used to ask on the gone page's context.
+TEST_F(OfflineCacheClearTest, APageLeftWhileThePushRunsIsAskedNothing) {
+  seed(2, false);
+  auto held = std::make_shared<base::Completer<void>>();
+  LocalWorkspaceService::instance().setUnsyncedPush(
+      [held](std::string, std::optional<std::string>) { return held->future(); });
+  WidgetTester t;
+  open(t);
+  t.tap(find::byKey(ValueKey("clear-cache")));
+  t.pump();
+  t.pumpWidget(SizedBox({}));
+  held->completeError(std::make_exception_ptr(std::runtime_error("offline")));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::text("Unsynced changes")));
+  EXPECT_FALSE(answer_);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "app/services/identity/permission_group_service.h"
 #include "app/utils/text_format.h"
 #include "base/async.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/core/clipboard.h"
 #include "engine/testing/widget_tester.h"
@@ -768,9 +769,14 @@ TEST_F(PlaceEditorTest, CancelAndDismissGiveNothing) {
 
 class VehicleEditorEntryTest : public ::testing::Test {
  protected:
-  base::Future<void> add(BuildContext& c) {
-    saved_ = co_await ClientVehiclesSection::showEditor(c, 7, true);
-    closed_ = true;
+  // A task of the page around the button, left to it as the app's pages leave theirs.
+  void add(BuildContext& c) {
+    auto f = ClientVehiclesSection::showEditor(*askingState(c).lock(), 7, true).future();
+    f.onComplete([this, f]() mutable {
+      if (f.error()) return;
+      saved_ = std::move(f).get();
+      closed_ = true;
+    });
   }
   bool closed_ = false;
   std::optional<ClientVehiclesRow> saved_;
@@ -778,7 +784,7 @@ class VehicleEditorEntryTest : public ::testing::Test {
 
 TEST_F(VehicleEditorEntryTest, OpensTheEditorAndACancelSavesNothing) {
   WidgetTester t;
-  pumpOpener(t, [this](BuildContext& c) { base::unawaited(add(c)); });
+  pumpOpener(t, [this](BuildContext& c) { add(c); });
   t.tap(key("open"));
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("Add vehicle")));

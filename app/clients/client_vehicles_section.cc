@@ -49,7 +49,7 @@ class ClientVehiclesSectionState : public State<ClientVehiclesSection> {
         {.children = {
              Expanded({.child = Text(l10n.vehicles(), {.style = TextStyle{.fontSize = 18}})}),
              TextButton({.key = ValueKey("vehicles-add"),
-                         .onPressed = [this, ctx] { base::unawaited(edit(*ctx, std::nullopt)); },
+                         .onPressed = [this] { (void)edit(std::nullopt); },
                          .child = Row({.mainAxisSize = MainAxisSize::min,
                                        .spacing = 6,
                                        .children = {Icon(kCar, {.size = 18}), Text(l10n.add())}})}),
@@ -78,7 +78,7 @@ class ClientVehiclesSectionState : public State<ClientVehiclesSection> {
                    .onSelected =
                        [this, ctx, v](const std::string& choice) {
                          if (choice == "history") base::unawaited(toggleHistory(v.id()));
-                         if (choice == "edit") base::unawaited(edit(*ctx, v));
+                         if (choice == "edit") (void)edit(v);
                          if (choice == "remove") base::unawaited(remove(*ctx, v));
                        },
                    .icon = Icon(Icons::more_vert)}),
@@ -161,11 +161,11 @@ class ClientVehiclesSectionState : public State<ClientVehiclesSection> {
     }
   }
 
-  base::Future<void> edit(BuildContext& context, std::optional<ClientVehiclesRow> existing) {
+  Task<> edit(std::optional<ClientVehiclesRow> existing) {
     const bool first = vehicles_.empty();
-    auto saved = co_await ClientVehiclesSection::showEditor(context, widget().clientId,
+    auto saved = co_await ClientVehiclesSection::showEditor(*this, widget().clientId,
                                                             !existing && first, existing);
-    if (saved && mounted()) co_await load();
+    if (saved) co_await load();
   }
 
   base::Future<void> remove(BuildContext& context, ClientVehiclesRow v) {
@@ -217,10 +217,10 @@ std::shared_ptr<ui::StateBase> ClientVehiclesSection::createState() const {
   return std::make_shared<ClientVehiclesSectionState>();
 }
 
-base::Future<std::optional<ClientVehiclesRow>> ClientVehiclesSection::showEditor(
-    ui::BuildContext& context, std::int64_t clientId, bool defaultPrimary,
+ui::Task<std::optional<ClientVehiclesRow>> ClientVehiclesSection::showEditor(
+    ui::StateBase& page, std::int64_t clientId, bool defaultPrimary,
     std::optional<ClientVehiclesRow> existing) {
-  return VehicleEditor::show(context, clientId, defaultPrimary, std::move(existing));
+  return VehicleEditor::show(page, clientId, defaultPrimary, std::move(existing));
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 
 #include "app/backend/supabase/database/tables/client_vehicles.h"
 #include "base/future.h"
+#include "engine/core/task.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -17,9 +18,9 @@ class ClientVehiclesSection : public ui::StatefulWidget {
       : ui::StatefulWidget(std::move(key)), clientId(clientId) {}
   std::shared_ptr<ui::StateBase> createState() const override;
 
-  // The saved vehicle, or none when nothing was saved.
-  static base::Future<std::optional<ClientVehiclesRow>> showEditor(
-      ui::BuildContext& context, std::int64_t clientId, bool defaultPrimary,
+  // The saved vehicle, or none when nothing was saved. A task of the page that asks.
+  static ui::Task<std::optional<ClientVehiclesRow>> showEditor(
+      ui::StateBase& page, std::int64_t clientId, bool defaultPrimary,
       std::optional<ClientVehiclesRow> existing = std::nullopt);
 
   std::int64_t clientId;

@@ -601,7 +601,7 @@ class CreatePartScreenState : public State<CreatePartScreen> {
         co_return;
       }
       setState([&] { saving_ = false; });
-      co_await duplicates_->warnOnSave(context(), result.duplicates, [this] {
+      co_await duplicates_->warnOnSave(*this, result.duplicates, [this] {
         return _save(/*forceDespiteDuplicates=*/true).future();
       });
     } catch (...) {

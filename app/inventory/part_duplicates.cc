@@ -10,6 +10,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/debug_log.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/widgets/basic.h"
@@ -152,11 +153,13 @@ base::Future<void> PartDuplicates::runChecks() {
   if (waiting) waiting->complete();
 }
 
-base::Future<void> PartDuplicates::warnOnSave(BuildContext& context,
+base::Future<void> PartDuplicates::warnOnSave(StateBase& form,
                                               std::vector<PartDuplicateMatch> matches,
                                               std::function<base::Future<void>()> createAnyway) {
   auto self = shared_from_this();
   if (!host_) co_return;
+  // The form may go while the question is up: after it, only a form still shown is acted on.
+  const std::weak_ptr<StateBase> page = form.weak_from_this();
   possible_ = matches;
   notifyListeners();
   std::vector<Widget> lines = {
@@ -169,7 +172,7 @@ base::Future<void> PartDuplicates::warnOnSave(BuildContext& context,
                          {.key = ValueKey("part-duplicates-warning-line")}));
   }
   const auto answer = co_await showDialog<std::string>(
-      context, {.builder = [lines](BuildContext& dialog) {
+      form.context(), {.builder = [lines](BuildContext& dialog) {
         BuildContext* d = &dialog;
         auto answer = [d](const char* a) { return [d, a] { Navigator::pop(*d, std::string(a)); }; };
         return AlertDialog({
@@ -191,9 +194,10 @@ base::Future<void> PartDuplicates::warnOnSave(BuildContext& context,
             .maxContentHeightFactor = 0.6,
         });
       }});
-  if (!host_ || !answer) co_return;
+  if (!host_ || !answer || !shownState(page)) co_return;
   if (*answer == "create" && createAnyway) co_await createAnyway();
-  if (*answer == "compare") co_await openCompare(context, std::move(matches));
+  if (*answer != "compare") co_return;
+  if (auto shown = shownState(page)) co_await openCompare(shown->context(), std::move(matches));
 }
 
 base::Future<void> PartDuplicates::openCompare(BuildContext& context,

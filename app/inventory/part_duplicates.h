@@ -92,10 +92,11 @@ class PartDuplicates : public ui::ChangeNotifier,
   // A save stopped by duplicates: sets the possible duplicates to the service's matches and asks
   // "Possible duplicates" (at most five listed). "Create anyway" runs createAnyway (the form's
   // save with duplicates allowed), "Compare" opens the compare; "Edit" or dismissing keep the
-  // form with the card showing. Pass the form's own context. Keys: "part-duplicates-warning",
+  // form with the card showing. Pass the form's own state: once it has gone, nothing is done
+  // after the question. Keys: "part-duplicates-warning",
   // lines "part-duplicates-warning-line", buttons "part-duplicates-edit",
   // "part-duplicates-warning-compare", "part-duplicates-create".
-  base::Future<void> warnOnSave(ui::BuildContext& context, std::vector<PartDuplicateMatch> matches,
+  base::Future<void> warnOnSave(ui::StateBase& form, std::vector<PartDuplicateMatch> matches,
                                 std::function<base::Future<void>()> createAnyway);
 
   // Compares the part with matches (nothing for none or a read-only form); an applied decision

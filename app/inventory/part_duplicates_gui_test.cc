@@ -15,6 +15,7 @@
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "app/widgets/brand.h"
 #include "base/testing/build_paths.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
@@ -184,7 +185,7 @@ TEST(PartDuplicatesGuiTest, CardsAndCompareInLightAndDark) {
             if (shown == "part-compare")
               base::unawaited(duplicates->openCompare(*context, duplicates->possibleDuplicates()));
             if (shown == "part-duplicates-warning")
-              base::unawaited(duplicates->warnOnSave(*context, found(), {}));
+              base::unawaited(duplicates->warnOnSave(*askingState(*context).lock(), found(), {}));
           });
       EXPECT_GT(shot.width, 0);
       EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";

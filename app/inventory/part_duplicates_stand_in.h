@@ -9,6 +9,7 @@
 
 #include "app/inventory/part_duplicates.h"
 #include "app/services/parts/part_catalog_service.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/testing/widget_tester.h"
 #include "engine/widgets/app.h"
@@ -39,10 +40,17 @@ class StandInForm {
         std::move(actions));
   }
 
+  // The form is a page of its own; leave() puts another in its place, dialogs staying up.
   void pump(ui::WidgetTester& t) {
+    shown_ = true;
     t.pumpWidget(ui::App(
-        {.home = ui::Scaffold(
-             {.body = ui::Builder({.builder = [this](ui::BuildContext& c) {
+        {.home = ui::StatefulBuilder({.builder = [this](ui::BuildContext&,
+                                                        const ui::StateSetter& setState) {
+           setShown_ = setState;
+           if (!shown_) return ui::Scaffold({.body = ui::Text("Elsewhere")});
+           return ui::Scaffold(
+             {.body = ui::StatefulBuilder({.builder = [this](ui::BuildContext& c,
+                                                            const ui::StateSetter&) {
                 ui::BuildContext* context = &c;
                 return ui::SingleChildScrollView(
                     {.child = ui::Column(
@@ -59,15 +67,19 @@ class StandInForm {
                                                        .onPressed =
                                                            [this, context] {
                                                              base::unawaited(duplicates->warnOnSave(
-                                                                 *context, compareOn,
+                                                                 *ui::askingState(*context).lock(), compareOn,
                                                                  [this]() -> base::Future<void> {
                                                                    ++forcedSaves;
                                                                    co_return;
                                                                  }));
                                                            },
                                                        .child = ui::Text("save")})}})});
-              }})})}));
+              }})});
+         }})}));
     t.pumpAndSettle();
+  }
+  void leave() {
+    setShown_([&] { shown_ = false; });
   }
 
   // The save of an existing part: the edit, and only once it is stored the retirements a compare
@@ -84,6 +96,10 @@ class StandInForm {
   std::vector<std::string> messages;
   std::vector<PartDuplicateMatch> compareOn;
   int forcedSaves = 0;
+
+ private:
+  bool shown_ = true;
+  ui::StateSetter setShown_;
 };
 
 }  // namespace app::testing

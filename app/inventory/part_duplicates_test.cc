@@ -343,6 +343,26 @@ TEST(PartDuplicateCardsTest, TheSaveWarningListsFiveAndAnswers) {
   EXPECT_EQ(form.forcedSaves, 1);
 }
 
+// The warning outlives the form it was asked from: answered then, it used to act on the gone form.
+TEST(PartDuplicateCardsTest, AWarningAnsweredAfterTheFormHasGoneDoesNothing) {
+  for (const char* answer : {"part-duplicates-warning-compare", "part-duplicates-create"}) {
+    SCOPED_TRACE(answer);
+    StandInForm form;
+    form.compareOn = {match({{"id", 1}, {"part_number", "P-1"}, {"description", "Valve"}})};
+    WidgetTester t;
+    form.pump(t);
+    t.tap(keyed("save"));
+    t.pumpAndSettle();
+    form.leave();
+    t.pump();
+    t.tap(keyed(answer));
+    t.pumpAndSettle();
+    EXPECT_FALSE(t.exists(keyed("part-duplicates-warning")));
+    EXPECT_FALSE(t.exists(find::text("Compare duplicates")));
+    EXPECT_EQ(form.forcedSaves, 0);
+  }
+}
+
 // Checks asked for while one runs wait for one more search over the newest form; the ones
 // between never run, and an older answer never lands after a newer one.
 TEST(PartDuplicateChecksTest, OneAtATimeWithTheNewestFormNext) {

@@ -244,7 +244,7 @@ Task<> CreateJobSheetState::_manageVehicles() {
     showHint("Sync this client to the cloud before adding vehicles.");
     co_return;
   }
-  auto saved = co_await services_.addVehicle(context(), *pk, vehicles_.empty());
+  auto saved = co_await services_.addVehicle(*this, *pk, vehicles_.empty());
   if (!saved) co_return;
   co_await _loadVehiclesForSelectedClient(saved->id());
 }

@@ -26,8 +26,8 @@ JobSheetServices JobSheetServices::app() {
   s.editPlace = [](ui::BuildContext& c, bool usual, LocationEditorOptions o) {
     return ClientLocationsSection::showEditor(c, usual, std::move(o));
   };
-  s.addVehicle = [](ui::BuildContext& c, std::int64_t clientId, bool primary) {
-    return ClientVehiclesSection::showEditor(c, clientId, primary);
+  s.addVehicle = [](ui::StateBase& page, std::int64_t clientId, bool primary) {
+    return ClientVehiclesSection::showEditor(page, clientId, primary).future();
   };
   s.openTradeSettings = openTradeSettingsScreen;
   return s;

@@ -23,8 +23,9 @@ struct JobSheetServices {
   std::function<base::Future<std::optional<LocationEditorResult>>(
       ui::BuildContext&, bool usualAtStart, LocationEditorOptions)>
       editPlace;
+  // Runs with the page that asks: it stops once that page has gone.
   std::function<base::Future<std::optional<ClientVehiclesRow>>(
-      ui::BuildContext&, std::int64_t clientId, bool primarySuggestion)>
+      ui::StateBase&, std::int64_t clientId, bool primarySuggestion)>
       addVehicle;
   // The trade and quick-pick settings, full screen over the sheet; ends when it is closed.
   std::function<base::Future<void>(ui::BuildContext&)> openTradeSettings;

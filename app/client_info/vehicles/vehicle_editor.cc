@@ -111,6 +111,13 @@ Task<> scanSpecTag(StateBase& dialog, std::shared_ptr<EditorState> s) {
   });
 }
 
+// Marks the dialog closed when the flow that showed it ends, also where it waits when its page
+// goes first: what still runs for the dialog then redraws nothing.
+struct ClosedOnExit {
+  std::shared_ptr<EditorState> s;
+  ~ClosedOnExit() { s->open = false; }
+};
+
 void fill(const Controller& c, const std::optional<std::string>& v) {
   c->setText(v.value_or(""));
 }
@@ -125,14 +132,15 @@ VehicleEditor::Services& VehicleEditor::servicesForTesting() {
   return *services;
 }
 
-base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
-    BuildContext& context, std::int64_t clientId, bool defaultPrimary,
+Task<std::optional<ClientVehiclesRow>> VehicleEditor::show(
+    StateBase& page, std::int64_t clientId, bool defaultPrimary,
     std::optional<ClientVehiclesRow> existing) {
   auto& svc = servicesForTesting();
-  const AppLocalizations l10n = AppLocalizations::of(context);
+  const AppLocalizations l10n = AppLocalizations::of(page.context());
   const VinHistoryConfig config = co_await (
       svc.historyConfig ? svc.historyConfig() : VinHistoryService::instance().getConfig());
   auto s = std::make_shared<EditorState>(l10n);
+  const ClosedOnExit closing{s};
   s->primary = defaultPrimary;
   if (existing) {
     fill(s->year, existing->year());
@@ -151,19 +159,23 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
   if (config.isConfigured() && config.showOnVehicleForms)
     historyLabel = l10n.checkOwnershipHistory(config.providerLabel());
   const bool isNew = !existing;
+  // The dialog holds no reference to the page: it may stay up after the page has gone.
+  const std::weak_ptr<StateBase> caller = page.weak_from_this();
 
-  const auto saved = co_await showDialog<bool>(context, {.builder = [s, isNew, historyLabel,
-                                                                     config](BuildContext&) {
+  const auto saved = co_await showDialog<bool>(page.context(), {.builder = [s, isNew, historyLabel,
+                                                                     config, caller](BuildContext&) {
                                                  return StatefulBuilder(
-                                                     {.builder = [s, isNew, historyLabel, config](
+                                                     {.builder = [s, isNew, historyLabel, config, caller](
                                                                      BuildContext& dialog,
                                                                      const StateSetter& setState) {
                                                        s->redraw = setState;
                                                        s->dialog = &dialog;
                                                        BuildContext* ctx = &dialog;
-                                                       auto close = [s, ctx](bool save) {
+                                                       // Save on a dialog whose page has gone
+                                                       // closes it: nothing to save for.
+                                                       auto close = [s, ctx, caller](bool save) {
                                                          s->open = false;
-                                                         Navigator::pop(*ctx, save);
+                                                         Navigator::pop(*ctx, save && shownState(caller));
                                                        };
                                                        return AlertDialog({
           .title = Text(isNew ? s->l10n.addVehicle() : s->l10n.editVehicle()),
@@ -216,12 +228,10 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
       });
                                                      }});
                                                }});
-  s->open = false;
   if (!saved.value_or(false)) co_return std::nullopt;
 
-  auto snack = [&context](const std::string& text) {
-    if (!context.mounted()) return;
-    base::unawaited(ScaffoldMessenger::of(context).showSnackBar(
+  auto snack = [&page](const std::string& text) {
+    base::unawaited(ScaffoldMessenger::of(page.context()).showSnackBar(
         SnackBar({.content = Text(text), .duration = std::chrono::seconds(4)})));
   };
   auto blank = [](const Controller& c) { return trimmedText(c->text()).empty(); };
@@ -248,10 +258,10 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
                              : ClientVehicleService::instance().saveVehicle(
                                    clientId, id, std::move(fields), s->primary));
     const std::string vin = trimmedText(row->vin());
-    if (isNew && config.promptOnAdd && config.isConfigured() && context.mounted() && !vin.empty()) {
+    if (isNew && config.promptOnAdd && config.isConfigured() && !vin.empty()) {
       const std::string label = config.providerLabel();
       const auto open = co_await showDialog<bool>(
-          context, {.builder = [l10n, label, vin](BuildContext& d) {
+          page.context(), {.builder = [l10n, label, vin](BuildContext& d) {
             BuildContext* ctx = &d;
             return AlertDialog({
                 .title = Text(l10n.runOwnershipCheck()),
@@ -264,7 +274,7 @@ base::Future<std::optional<ClientVehiclesRow>> VehicleEditor::show(
                                           .child = Text(l10n.openReport())})},
             });
           }});
-      if (open.value_or(false) && context.mounted())
+      if (open.value_or(false))
         co_await (svc.openReport ? svc.openReport(vin)
                                  : VinHistoryService::instance().openReportForVin(vin));
     }

@@ -10,6 +10,7 @@
 #include "app/services/clients/client_vehicle_service.h"
 #include "app/services/clients/vin_history_service.h"
 #include "base/future.h"
+#include "engine/core/task.h"
 #include "engine/core/widget.h"
 
 namespace app {
@@ -17,9 +18,10 @@ namespace app {
 class VehicleEditor {
  public:
   // The saved row, or none when cancelled, when nothing identifies the vehicle, or on a failed
-  // save (told in a snack bar on `context`).
-  static base::Future<std::optional<ClientVehiclesRow>> show(
-      ui::BuildContext& context, std::int64_t clientId, bool defaultPrimary,
+  // save (told in a snack bar on the page). A task of the page it is asked from: once that page
+  // is gone, Save closes the dialog and stores nothing.
+  static ui::Task<std::optional<ClientVehiclesRow>> show(
+      ui::StateBase& page, std::int64_t clientId, bool defaultPrimary,
       std::optional<ClientVehiclesRow> existing = std::nullopt);
 
   // What the editor calls; tests put fakes in. Unset members use the services.

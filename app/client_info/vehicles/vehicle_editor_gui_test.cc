@@ -10,6 +10,7 @@
 #include "app/wexloom_ui/theme/app_fonts.h"
 #include "app/wexloom_ui/theme/wexloom_theme.h"
 #include "base/testing/build_paths.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/render_gtk/testing/capture.h"
 #include "engine/widgets/app.h"
@@ -57,9 +58,7 @@ TEST(VehicleEditorGuiTest, EditorInLightAndDark) {
              }})}),
         out(name + ".png"), {767, 900}, [&](Element&) {
           ASSERT_NE(home, nullptr);
-          base::unawaited([](BuildContext* c, ClientVehiclesRow row) -> base::Future<void> {
-            co_await VehicleEditor::show(*c, 12, false, row);
-          }(home, existing));
+          (void)VehicleEditor::show(*askingState(*home).lock(), 12, false, existing);
         });
     EXPECT_GT(shot.width, 0);
     EXPECT_GT(shot.colours, 8u) << "the picture looks blank or flat";

@@ -13,6 +13,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/services/clients/vin_decode_service.h"
 #include "base/future.h"
+#include "engine/core/asking_state.h"
 #include "engine/core/builders.h"
 #include "engine/core/navigator.h"
 #include "engine/testing/widget_tester.h"
@@ -60,7 +61,10 @@ class VehicleEditorTest : public ::testing::Test {
       co_return ClientVehiclesRow(
           base::Json{{"id", id.value_or(77)}, {"vin", f.vin ? base::Json(*f.vin) : base::Json()}});
     };
-    svc.historyConfig = [this]() -> base::Future<VinHistoryConfig> { co_return config_; };
+    svc.historyConfig = [this]() -> base::Future<VinHistoryConfig> {
+      if (heldConfig_) co_return co_await heldConfig_->future();
+      co_return config_;
+    };
     svc.openReport = [this](std::string vin) -> base::Future<bool> {
       opened_.push_back(vin);
       co_return true;
@@ -74,28 +78,42 @@ class VehicleEditorTest : public ::testing::Test {
     BarcodeScannerScreen::standInForTesting() = nullptr;
   }
 
+  // A page with a button that opens the editor as its task; leavePage() puts another in its
+  // place while the editor may still be up.
   void open(WidgetTester& t, std::optional<ClientVehiclesRow> existing = std::nullopt,
             bool defaultPrimary = false) {
+    pageShown_ = true;
     t.pumpWidget(App(
         {.locale = locale_,
          .localizationsDelegates = AppLocalizations::delegates(),
-         .home = Builder({.builder = [this, existing, defaultPrimary](BuildContext& c) {
-           BuildContext* ctx = &c;
-           return Scaffold(
-               {.body = TextButton({.onPressed =
-                                        [this, ctx, existing, defaultPrimary] {
-                                          base::unawaited([](VehicleEditorTest* self,
-                                                             BuildContext* ctx, auto existing,
-                                                             bool primary) -> base::Future<void> {
-                                            self->result_ = co_await VehicleEditor::show(
-                                                *ctx, 12, primary, existing);
-                                            self->done_ = true;
-                                          }(this, ctx, existing, defaultPrimary));
-                                        },
-                                    .child = Text("Open editor")})});
+         .home = StatefulBuilder({.builder = [this, existing, defaultPrimary](
+                                                 BuildContext&, const StateSetter& setState) {
+           setPageShown_ = setState;
+           if (!pageShown_) return Scaffold({.body = Text("Elsewhere")});
+           return Scaffold({.body = StatefulBuilder({.builder = [this, existing, defaultPrimary](
+                                                                    BuildContext& c,
+                                                                    const StateSetter&) {
+             BuildContext* ctx = &c;
+             return TextButton({.onPressed =
+                                    [this, ctx, existing, defaultPrimary] {
+                                      auto page = askingState(*ctx).lock();
+                                      auto f = VehicleEditor::show(*page, 12, defaultPrimary,
+                                                                   existing)
+                                                   .future();
+                                      f.onComplete([this, f]() mutable {
+                                        if (f.error()) return;
+                                        result_ = std::move(f).get();
+                                        done_ = true;
+                                      });
+                                    },
+                                .child = Text("Open editor")});
+           }})});
          }})}));
     t.tap(find::text("Open editor"));
     t.pumpAndSettle();
+  }
+  void leavePage() {
+    setPageShown_([&] { pageShown_ = false; });
   }
 
   std::string status(WidgetTester& t) {
@@ -111,6 +129,9 @@ class VehicleEditorTest : public ::testing::Test {
   VinHistoryConfig config_;
   std::optional<ClientVehiclesRow> result_;
   bool done_ = false;
+  std::shared_ptr<base::Completer<VinHistoryConfig>> heldConfig_;
+  bool pageShown_ = true;
+  StateSetter setPageShown_;
   bool holdDecodes_ = false;
   std::optional<Locale> locale_;
   // Last, so it goes first: answering a held look-up at its end may bring the service's retry to
@@ -349,6 +370,36 @@ TEST_F(VehicleEditorTest, SpanishLabelsMessagesAndQuestions) {
     EXPECT_TRUE(t.exists(find::text("Ingresa año, marca, modelo, VIN o placa.")));
     EXPECT_FALSE(result_);
   }
+}
+
+// The editor outlives the page that asked: it used to read that page after each wait.
+TEST_F(VehicleEditorTest, APageLeftBeforeTheEditorOpensOrBeforeSaveGetsNothing) {
+  {
+    SCOPED_TRACE("left while the history settings load");
+    heldConfig_ = std::make_shared<base::Completer<VinHistoryConfig>>();
+    WidgetTester t;
+    open(t);
+    leavePage();
+    t.pump();
+    heldConfig_->complete(config_);
+    t.pumpAndSettle();
+    EXPECT_FALSE(t.exists(byKey("vehicle-save")));
+    heldConfig_.reset();
+  }
+  {
+    SCOPED_TRACE("left with the editor up, then Save");
+    WidgetTester t;
+    open(t);
+    t.enterText(byKey("vehicle-make"), "Ford");
+    leavePage();
+    t.pump();
+    t.tap(byKey("vehicle-save"));
+    t.pumpAndSettle();
+    EXPECT_FALSE(t.exists(byKey("vehicle-save")));
+    EXPECT_TRUE(saves_.empty());
+    EXPECT_EQ(t.snackBarText(), "");
+  }
+  EXPECT_FALSE(done_);
 }
 
 }  // namespace

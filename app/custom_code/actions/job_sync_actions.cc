@@ -217,7 +217,13 @@ base::Future<void> pullJobsFromSupabase(SyncContext ctx) {
     base::debugConsole("pullJobsFromSupabase incremental error: " +
                        base::describeError(std::current_exception()));
   }
-  co_await repairNullJobScheduledDates(*ctx.db);
+  // The pages that landed are announced also when the repair after them fails.
+  try {
+    co_await repairNullJobScheduledDates(*ctx.db);
+  } catch (...) {
+    if (changedRows || changed->changed) TableChanges::raise("jobs");
+    throw;
+  }
   if (changedRows || changed->changed) TableChanges::raise("jobs");
   base::debugConsole("Deep Jobs Sync Complete.");
 }

@@ -1,12 +1,14 @@
 #include "app/services/clients/lead_clients.h"
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "app/backend/sqlite/sqlite_manager.h"
 #include "app/backend/supabase/supa_loom.h"
 #include "app/services/clients/client_ids.h"
 #include "app/services/clients/client_service.h"
+#include "app/services/foundation/table_changes.h"
 #include "app/utils/unicode_text.h"
 #include "base/json.h"
 #include "platform/supabase/postgrest.h"
@@ -145,9 +147,16 @@ base::Future<std::int64_t> createLeadClient(std::string organizationId, std::str
                        {"client_type", type},
                        {"organization_id", organizationId}};
   auto db = SQLiteManager::database();
-  const base::Json created =
-      co_await createBackendClient(std::move(values), db.get(), ClientIdGenerator::shared());
-  co_return idOf(created).value_or(id);
+  std::optional<base::Json> created;
+  try {
+    created =
+        co_await createBackendClient(std::move(values), db.get(), ClientIdGenerator::shared());
+  } catch (...) {
+    // The local row is there either way; the backend's creation raises the notice only itself.
+    TableChanges::raise("clients");
+    throw;
+  }
+  co_return idOf(*created).value_or(id);
 }
 
 }  // namespace app

@@ -226,8 +226,9 @@ base::Future<PurchasingAddResult> PurchaseRequestService::addToPurchasingList(Pu
          {"p_quantity", line.quantity},
          {"p_unit_price", line.unitPrice.toJson()},
          {"p_affiliate_url", optionalJson(line.affiliateUrl)}});
-    co_await refreshPurchasingTotal(requestId.get<std::int64_t>());
+    // The line has landed: told before the total, which may fail on its own.
     TableChanges::raise("purchase_requests");
+    co_await refreshPurchasingTotal(requestId.get<std::int64_t>());
     bool saved = false;
     if (line.supplierId)
       saved = co_await VendorQuoteService::instance().remember(line.partId, line.partNumber,

@@ -19,6 +19,7 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -79,14 +80,22 @@ def main():
         expect("Inventory", "label")
 
     def stock_of_part(expected):
-        back_to_shell()
-        program.click("Inventory", "label")
-        program.click("PN: " + PART, "push button", contains=True)
-        expect(PART, "label")
-        got = text_of("Stock qty")
-        if float(got) != expected:
-            raise StepFailed("the part's stock reads %r, expected %g" % (got, expected))
-        program.click("Back", "push button")
+        # The device's copy of the part takes a stock change made on the backend with the parts
+        # pull that opening Inventory starts: a part opened before that pull lands shows the
+        # figure before it, so the part is opened again until the pull has had its time.
+        deadline = time.monotonic() + 20
+        while True:
+            back_to_shell()
+            program.click("Inventory", "label")
+            program.click("PN: " + PART, "push button", contains=True)
+            expect(PART, "label")
+            got = text_of("Stock qty")
+            program.click("Back", "push button")
+            if float(got) == expected:
+                return
+            if time.monotonic() > deadline:
+                raise StepFailed("the part's stock reads %r, expected %g" % (got, expected))
+            time.sleep(1)
 
     def sign_in():
         program.start()

@@ -96,6 +96,17 @@ class JobResourcesTest : public testing::DeviceBackendTest {
                                {"synced", synced}})
         .get();
   }
+  // A job of the client C-1 made on the device and not pushed yet.
+  void clientsNewJob(const std::string& jobId) {
+    device_->db()
+        .insert("local_jobs", {{"job_Id", jobId},
+                               {"client_id", "C-1"},
+                               {"title", "Lift"},
+                               {"status", "open"},
+                               {"organization_id", org_},
+                               {"synced", 0}})
+        .get();
+  }
   sqlite::Row localRow(const std::string& jobId, Device* device = nullptr) {
     auto rows = (device ? device : device_.get())
                     ->db()
@@ -342,14 +353,7 @@ TEST_F(JobResourcesTest, APushCarryingTheListIsOneRequest) {
   sql("insert into public.clients (organization_id, client_id, first_name) "
       "values ($1, 'C-1', 'Ann')",
       {org_});
-  device_->db()
-      .insert("local_jobs", {{"job_Id", "J-1"},
-                             {"client_id", "C-1"},
-                             {"title", "Lift"},
-                             {"status", "open"},
-                             {"organization_id", org_},
-                             {"synced", 0}})
-      .get();
+  clientsNewJob("J-1");
   const AssignedResource gone{999'999'999, "Gone", "workstation"};
   struct Case {
     const char* what;
@@ -427,14 +431,7 @@ TEST_F(JobResourcesTest, ASaveOfAJobOnTheBackendIsOneRoundWithTheAutoAssignment)
     ctx.afterJobPushed = TechnicianRosterService::afterPushHook(ctx);
     return base::Future<SyncContext>::ready(ctx);
   });
-  device_->db()
-      .insert("local_jobs", {{"job_Id", "J-1"},
-                             {"client_id", "C-1"},
-                             {"title", "Lift"},
-                             {"status", "open"},
-                             {"organization_id", org_},
-                             {"synced", 0}})
-      .get();
+  clientsNewJob("J-1");
   auto assigned = [&] {
     return sql(
         "select t.technician_id::text as tech, t.notes from public.job_technicians t "

@@ -3,15 +3,14 @@
 // backend without the client relation, and another organization's calls kept out.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/backend/supabase/supa_loom.h"
 #include "app/services/clients/call_log_service.h"
+#include "platform/http/http_client.h"
 #include "app/services/identity/auth_service.h"
-#include "app/services/testing/owner_backend_test.h"
+#include "app/services/testing/proxied_owner_backend_test.h"
 #include "platform/supabase/testing/backend_env.h"
 
 namespace app {
@@ -20,14 +19,14 @@ namespace {
 using base::DateTime;
 using supabase::testing::wait;
 
-class CallLogBackendTest : public testing::OwnerBackendTest {
+class CallLogBackendTest : public testing::ProxiedOwnerBackendTest {
  protected:
   CallLogBackendTest()
-      : OwnerBackendTest(
+      : ProxiedOwnerBackendTest(
             {.tag = "calls-owner", .organization = "Phone Co", .otherOrganization = true}) {}
 
   void SetUp() override {
-    OwnerBackendTest::SetUp();
+    ProxiedOwnerBackendTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     otherClient_ = std::to_string(newClient(otherOrg_, "Other", "Client"));
     client_ = newClient(org_, "Ann", "Lee");
@@ -224,52 +223,44 @@ TEST_F(CallLogBackendTest, ACallIsBilledOnceEvenWhenTwoBillingsRace) {
 
 TEST_F(CallLogBackendTest, ABackendWithoutTheClientRelationStillListsTheCalls) {
   const auto id = log(7);
-  // The tables are locked in the order a cascading delete of an organization takes them, so that
-  // another test's delete running meanwhile waits instead of deadlocking with the change. A write
-  // of another test takes them the other way round (a client, then its organization); when the
-  // two cross, the database gives up this side, which then tries again.
-  const auto change = [this](const std::string& statement) {
-    for (int attempt = 1;; ++attempt) {
-      try {
-        sql("do $$ begin lock table public.organizations, public.clients, public.call_logs in "
-            "access exclusive mode; " +
-            statement + " end $$");
-        return;
-      } catch (const std::exception& e) {
-        if (attempt == 5 || std::string(e.what()).find("deadlock detected") == std::string::npos)
-          throw;
-      }
+  // A backend that lacks the relation answers the embed as the server does for one it does not
+  // know. Played by the proxy: dropping the real key would lock the clients and organizations that
+  // every test beside this one writes.
+  const std::string body =
+      base::Json{{"code", "PGRST200"},
+                 {"details",
+                  "Searched for a foreign key relationship between 'call_logs' and 'clients' in "
+                  "the schema 'public', but no matches were found."},
+                 {"hint", nullptr},
+                 {"message",
+                  "Could not find a relationship between 'call_logs' and 'clients' in the schema "
+                  "cache"}}
+          .dump();
+  int refused = 0;
+  proxy_->intercept = [&](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    const std::string prefix = "/rest/v1/call_logs?";
+    if (r.method == "GET" && r.target.starts_with(prefix) &&
+        http::decodeQuery(r.target.substr(prefix.size()))["select"].find("clients(") !=
+            std::string::npos) {
+      ++refused;
+      return testing::ProxyAnswer{400, body};
     }
+    return std::nullopt;
   };
-  change("alter table public.call_logs drop constraint call_logs_client_id_fkey;");
-  sql("notify pgrst, 'reload schema'");
-  // Every worker has to forget the relation; the plain embed tells when they have.
-  auto embedFails = [] {
-    try {
-      auto q = SupaLoom::client()->from("call_logs");
-      q.select("id, clients(first_name)").limit(1);
-      wait(q.list());
-      return false;
-    } catch (const std::exception&) {
-      return true;
-    }
-  };
-  for (int i = 0; i < 100 && !embedFails(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::vector<base::Json> logs;
-  try {
-    logs = wait(CallLogService::instance().listLogs());
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << e.what();
-  }
-  change(
-      "alter table public.call_logs add constraint call_logs_client_id_fkey "
-      "foreign key (client_id, organization_id) references public.clients (id, organization_id) "
-      "on delete set null (client_id);");
-  sql("notify pgrst, 'reload schema'");
+  const auto logs = wait(CallLogService::instance().listLogs());
+  EXPECT_EQ(refused, 1);
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0]["id"], id);
   EXPECT_FALSE(logs[0].contains("clients"));
+
+  // Any other refusal is the caller's to see.
+  proxy_->intercept = [](const testing::ProxyRequest& r) -> std::optional<testing::ProxyAnswer> {
+    if (r.method == "GET" && r.target.starts_with("/rest/v1/call_logs?"))
+      return testing::ProxyAnswer{
+          400, base::Json{{"code", "42501"}, {"message", "permission denied"}}.dump()};
+    return std::nullopt;
+  };
+  EXPECT_ANY_THROW(wait(CallLogService::instance().listLogs()));
 }
 
 }  // namespace

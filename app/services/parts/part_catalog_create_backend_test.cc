@@ -183,7 +183,7 @@ TEST_F(PartCatalogCreateTest, RetriesOnceWithoutTheImageColumnAndForNothingElse)
   const std::string suffix = org_.substr(0, 8);
   const auto refuseImages = [&](const std::string& name) {
     sql("alter table public.parts add constraint " + name + " check (organization_id <> '" + org_ +
-        "'::uuid or image_url is null)");
+        "'::uuid or image_url is null) not valid");
   };
   const std::string imageName = "parts_image_url_refused_" + suffix;
   refuseImages(imageName);

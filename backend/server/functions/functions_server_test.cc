@@ -100,7 +100,25 @@ TEST_F(FunctionsServerTest, PortalCallsRunTheirActionAfterTheTokenCheck) {
     EXPECT_EQ(answer.json()["error"], "Unknown action.") << unknown;
   }
   EXPECT_EQ(server_->request("POST", "/functions/v1/portal-sign", "[1]").status, 400);
+
+  // An action whose own work calls a function that is missing fails as that failure, not as an
+  // unknown action; one dropped after it was found is unknown again, in every process.
+  const std::string broken = action + "_broken";
+  server_->sql("create or replace function app_private.portal_data_" + broken +
+               "(p_token text, p_body jsonb) returns jsonb language plpgsql as $$ begin return "
+               "app_private.portal_test_no_such_helper(p_token); end $$");
+  for (int i = 0; i < 3; ++i) {
+    auto failed = call({{"access_token", live}, {"action", broken}});
+    EXPECT_EQ(failed.status, 500) << failed.body;
+    EXPECT_EQ(failed.json()["error"], "Function failed");
+  }
+  server_->sql("drop function app_private.portal_data_" + broken + "(text, jsonb)");
   server_->sql("drop function app_private.portal_data_" + action + "(text, jsonb)");
+  for (int i = 0; i < 6; ++i) {
+    auto gone = call({{"access_token", live}, {"action", action}});
+    EXPECT_EQ(gone.status, 400) << gone.body;
+    EXPECT_EQ(gone.json()["error"], "Unknown action.");
+  }
 }
 
 // The database's text holds no NUL character: one anywhere in a call's body, in a value, a name,

@@ -12,8 +12,12 @@
 // no session to read them with.
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <regex>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "backend/server/auth/pg_json.h"
 #include "backend/server/core/jwt.h"
@@ -99,6 +103,40 @@ void signRoadsidePhotos(base::Json& answer, const std::string& organization,
   }
 }
 
+constexpr const char* kUndefinedFunction = "42883";
+
+bool functionExists(Db& db, const std::string& function) {
+  return queryJson(db, "select to_jsonb(to_regprocedure($1) is not null)::text",
+                   {function + "(text, jsonb)"}) == true;
+}
+
+// Actions found once are remembered by the process, so a call costs the database one statement.
+std::mutex knownActionsMutex;
+std::unordered_set<std::string>& knownActions() {
+  static std::unordered_set<std::string> names;
+  return names;
+}
+
+bool knownAction(Db& db, const std::string& function) {
+  {
+    std::lock_guard lock(knownActionsMutex);
+    if (knownActions().contains(function)) return true;
+  }
+  if (!functionExists(db, function)) return false;
+  std::lock_guard lock(knownActionsMutex);
+  knownActions().insert(function);
+  return true;
+}
+
+// After "undefined function": true when it was the action itself that has gone (a migration
+// dropped it), rather than something the action calls.
+bool forgetIfGone(Db& db, const std::string& function) {
+  if (functionExists(db, function)) return false;
+  std::lock_guard lock(knownActionsMutex);
+  knownActions().erase(function);
+  return true;
+}
+
 Response runAction(FunctionCall& call, const std::string& prefix,
                    const char* actionKey = "action") {
   if (call.request.method != "POST") return refused(405, "Method not allowed");
@@ -108,11 +146,12 @@ Response runAction(FunctionCall& call, const std::string& prefix,
   if (!std::regex_match(action, kActionName)) return refused(400, "Unknown action.");
   // The name is checked above and looked up in the catalog, never spliced unchecked.
   const std::string function = "app_private." + prefix + action;
-  const auto known = queryJson(call.db, "select to_jsonb(to_regprocedure($1) is not null)::text",
-                               {function + "(text, jsonb)"});
-  if (known != true) return refused(400, "Unknown action.");
+  if (!knownAction(call.db, function)) return refused(400, "Unknown action.");
   base::Json body = call.body;
+  const bool carriesImage = body.contains("image_base64");
   const std::optional<std::string> image = takeImage(body);
+  const std::string statement = "select " + function + "($1, $2::jsonb)::text";
+  const std::vector<Param> params{textField(call.body, "access_token"), body.dump()};
   base::Json answer;
   std::optional<fs::path> written;
   bool committed = false;
@@ -125,22 +164,32 @@ Response runAction(FunctionCall& call, const std::string& prefix,
       if (file && !committed) fs::remove(*file, ignored);
     }
   } cleanup{written, committed};
+  // Keeps the image the action recorded: its file is written before the transaction commits.
+  const auto storeImage = [&] {
+    if (!answer.is_object()) return;
+    const auto version = answer.find("stored_version");
+    if (version == answer.end()) return;
+    if (!image || !version->is_string()) throw std::runtime_error("No image to store.");
+    written = objectVersionFile(storageRoot(call.settings), version->get<std::string>());
+    if (!writeObjectFile(*written, *image)) throw std::runtime_error("Could not store the image.");
+    answer.erase(version);
+  };
   try {
-    inTransaction(call.db, nullptr, [&] {
-      answer = queryJson(call.db, "select " + function + "($1, $2::jsonb)::text",
-                         {textField(call.body, "access_token"), body.dump()});
-      if (!answer.is_object()) return;
-      const auto version = answer.find("stored_version");
-      if (version == answer.end()) return;
-      if (!image || !version->is_string()) throw std::runtime_error("No image to store.");
-      written = objectVersionFile(storageRoot(call.settings),
-                                           version->get<std::string>());
-      if (!writeObjectFile(*written, *image))
-        throw std::runtime_error("Could not store the image.");
-      answer.erase(version);
-    });
+    if (carriesImage) {
+      inTransaction(call.db, nullptr, [&] {
+        answer = queryJson(call.db, statement, params);
+        storeImage();
+      });
+    } else {
+      // Without an image nothing is written beside the database: the one statement is its own
+      // transaction.
+      answer = queryJson(call.db, statement, params);
+      storeImage();
+    }
     committed = true;
   } catch (const PgError& e) {
+    if (e.sqlstate == kUndefinedFunction && forgetIfGone(call.db, function))
+      return refused(400, "Unknown action.");
     if (e.sqlstate != kPortalTokenRefused) throw;
     return Response::json(200, {{"ok", false}, {"error", e.message}});
   }

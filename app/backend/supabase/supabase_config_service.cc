@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/async.h"
 #include "base/debug_log.h"
 #include "base/json.h"
 #include "platform/http/http_client.h"
@@ -174,8 +175,9 @@ std::string SupabaseConfigService::unseal(const std::string& config, const std::
 
 base::Future<void> SupabaseConfigService::loadConfig() {
   try {
-    auto config = co_await storage().read(kConfigKey);
-    auto iv = co_await storage().read(kIvKey);
+    // Both keyring reads at once: each is a trip to the keyring's process.
+    auto [config, iv] =
+        co_await base::whenAll(storage().read(kConfigKey), storage().read(kIvKey));
     if (!config || !iv) {
       useDefault();
       co_return;

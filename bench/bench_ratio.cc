@@ -21,6 +21,12 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
+      // A run that stopped with an error measured nothing: its time must not make a ratio.
+      if (r.error_occurred) {
+        perIteration.erase(r.benchmark_name());
+        medians.erase(r.run_name.function_name);
+        continue;
+      }
       if (r.run_type == Run::RT_Iteration && r.iterations > 0)
         perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")

@@ -62,8 +62,9 @@ struct Fixture {
     token = bench::scalar(pg, "insert into public.client_portal_tokens (organization_id, "
                               "client_id, expires_at) values (" + org + ", " + c +
                                   ", now() + interval '30 days') returning access_token");
-    firstInvoice = bench::scalar(pg, "select id::text from public.invoices where client_id = " +
-                                         c + " order by created_at desc, id desc limit 1");
+    // Ordered by the column: the text "id" of the select list would put "99" above "500".
+    firstInvoice = bench::scalar(pg, "select i.id::text from public.invoices i where i.client_id = " +
+                                         c + " order by i.created_at desc, i.id desc limit 1");
     PQfinish(pg);
     // The customer is no one on this device.
     app::AuthService::instance().setOrganizationContext(std::nullopt);

@@ -253,7 +253,10 @@ base::Future<int> ShowStorefrontService::importOptionsFromBomOrFail(std::int64_t
           "id,option_code,option_group,default_included,is_optional,reference_designator,"
           "notes,quantity")
       .eq("bom_id", bomId)
-      .eq("is_optional", true);
+      .eq("is_optional", true)
+      // The lines in the order they were added: without an order the database may return them
+      // in any, and the options' positions would follow it.
+      .order("id", true);
   const std::vector<Json> bomLines = show_read::objectRows(co_await lines.execute());
   // A failed read of the options must not pass for "none imported yet": that would copy every
   // line again.

@@ -55,6 +55,14 @@ class ServiceAgreementBackendTest : public testing::OwnerBackendTest {
       out.push_back(row["j"].get<std::string>());
     return out;
   }
+  // The first of this month, due and once moved on not due again, and the first of the next.
+  static std::pair<std::string, std::string> firstOfThisAndNextMonth() {
+    namespace c = std::chrono;
+    const c::year_month_day today = ServiceAgreementService::today();
+    const c::year_month_day first = today.year() / today.month() / 1;
+    return {ServiceAgreementService::dateText(first),
+            ServiceAgreementService::dateText(first + c::months(1))};
+  }
   std::string reminders(std::int64_t client) {
     return value("select count(*)::text from public.job_reminders where client_id = $1::bigint",
                  {std::to_string(client)});
@@ -126,11 +134,7 @@ TEST_F(ServiceAgreementBackendTest, AnAgreementBehindCatchesUpOnePeriodPerRun) {
 TEST_F(ServiceAgreementBackendTest, OverlappingRunsMakeEachJobOnce) {
   // Due on the first of this month, so once moved on it is not due again: a second pass that
   // starts only after the first has finished finds nothing either.
-  namespace c = std::chrono;
-  const c::year_month_day today = ServiceAgreementService::today();
-  const std::string due = ServiceAgreementService::dateText(today.year() / today.month() / 1);
-  const std::string next =
-      ServiceAgreementService::dateText(today.year() / today.month() / 1 + c::months(1));
+  const auto [due, next] = firstOfThisAndNextMonth();
   const std::int64_t id = agreement(org_, client_, "next_service_date = '" + due + "'");
   // Two passes in one app, started together.
   auto a = service().processDueAgreements();
@@ -146,6 +150,23 @@ TEST_F(ServiceAgreementBackendTest, OverlappingRunsMakeEachJobOnce) {
                                  {"p_next_date", next},
                                  {"p_last_date", due}}));
   EXPECT_TRUE(late.is_null());
+  EXPECT_EQ(jobs(client_).size(), 1u);
+  EXPECT_EQ(column(id, "next_service_date"), next);
+}
+
+TEST_F(ServiceAgreementBackendTest, ARunListedBeforeAnotherMovedTheAgreementOnMakesNoJob) {
+  // The other run moved the agreement on between this run's list and its job: the date it moved
+  // to is not due yet.
+  const auto [due, next] = firstOfThisAndNextMonth();
+  const std::int64_t id = agreement(org_, client_, "next_service_date = '" + due + "'");
+  struct ListedEarlier : ServiceAgreementService {
+    std::vector<Json> rows;
+    base::Future<std::vector<Json>> listDueSoon() override { co_return rows; }
+  } late;
+  late.rows = wait(service().listDueSoon());
+  ASSERT_EQ(late.rows.size(), 1u);
+  ASSERT_TRUE(wait(service().generateJobFromAgreement(id)));
+  EXPECT_EQ(wait(late.processDueAgreements()), 0);
   EXPECT_EQ(jobs(client_).size(), 1u);
   EXPECT_EQ(column(id, "next_service_date"), next);
 }

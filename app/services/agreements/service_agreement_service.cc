@@ -179,6 +179,11 @@ base::Future<std::vector<base::Json>> ServiceAgreementService::listDueSoon() {
 
 base::Future<std::optional<std::int64_t>> ServiceAgreementService::generateJobFromAgreement(
     std::int64_t agreementId) {
+  return generateJob(agreementId, std::nullopt);
+}
+
+base::Future<std::optional<std::int64_t>> ServiceAgreementService::generateJob(
+    std::int64_t agreementId, std::optional<base::Json> dueOn) {
   const auto org = organizationId();
   if (!org) co_return std::nullopt;
   const base::Json rows = co_await SupaLoom::client()
@@ -192,6 +197,7 @@ base::Future<std::optional<std::int64_t>> ServiceAgreementService::generateJobFr
   const base::Json& agreement = rows[0];
   const base::Json readNext =
       agreement.contains("next_service_date") ? agreement["next_service_date"] : base::Json();
+  if (dueOn && *dueOn != readNext) co_return std::nullopt;
   const auto scheduled = parseDate(readNext);
   const std::string frequency = agreement.value("frequency", base::Json()).is_string()
                                     ? agreement["frequency"].get<std::string>()
@@ -225,7 +231,9 @@ base::Future<std::int64_t> ServiceAgreementService::processDueAgreements() {
   for (const base::Json& row : co_await listDueSoon()) {
     const auto id = integerOf(row, "id");
     if (!id) continue;
-    if (co_await generateJobFromAgreement(*id)) ++made;
+    const base::Json dueOn =
+        row.contains("next_service_date") ? row["next_service_date"] : base::Json();
+    if (co_await generateJob(*id, dueOn)) ++made;
   }
   co_return made;
 }

@@ -62,6 +62,12 @@ class ServiceAgreementService {
   static std::chrono::year_month_day today();
 
   static constexpr const char* kUntitledJob = "Service visit";
+
+ private:
+  // With `dueOn`, only while the agreement's next date is still the one found due: a run that
+  // overlaps another must not take the date the other moved on to (not due yet) for its own.
+  base::Future<std::optional<std::int64_t>> generateJob(std::int64_t agreementId,
+                                                        std::optional<base::Json> dueOn);
 };
 
 }  // namespace app

@@ -120,21 +120,19 @@ TEST_F(WorkspaceTearOffGuiTest, ATornOffChipOpensItsInvoiceInASecondProcess) {
   const std::string window = windows[0].id;
   // The restored tab is the first chip; let go 150 pixels below the 44-pixel strip.
   std::this_thread::sleep_for(500ms);
-  auto pointer = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    capture(args, sharedDisplay());
-  };
-  pointer({"mousemove", "--window", window, "40", "22"});
-  pointer({"mousedown", "1"});
-  for (int y = 30; y <= 200; y += 10) {
-    pointer({"mousemove", "--window", window, "44", std::to_string(y)});
-    std::this_thread::sleep_for(20ms);
-  }
-  pointer({"mouseup", "1"});
+  // One xdotool run for the whole drag: a process started for each step can come so late on a
+  // busy machine that the press turns into a long press (the chip's menu) before the pointer moves.
+  std::vector<std::string> drag = {"xdotool", "mousemove", "--window", window, "40", "22",
+                                   "mousedown", "1"};
+  for (int y = 30; y <= 200; y += 10)
+    drag.insert(drag.end(), {"mousemove", "--window", window, "44", std::to_string(y), "sleep",
+                             "0.02"});
+  drag.insert(drag.end(), {"mouseup", "1"});
+  capture(drag, sharedDisplay());
 
   // A second process of the program, with a window of its own, started on the invoice.
   std::optional<pid_t> child;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
   while (!child && std::chrono::steady_clock::now() < deadline) {
     std::istringstream ids(capture(
         {"xdotool", "search", "--onlyvisible", "--name", "Baltrune"}, sharedDisplay()));

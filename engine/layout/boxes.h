@@ -17,6 +17,7 @@ class CustomPainter;
 class RenderPadding : public RenderBox {
  public:
   const char* kindName() const override { return "Padding"; }
+  bool placesOnly() const override { return true; }
   EdgeInsets padding;
   double minIntrinsicWidth(double h) const override;
   double maxIntrinsicWidth(double h) const override;
@@ -31,6 +32,7 @@ class RenderPadding : public RenderBox {
 class RenderConstrainedBox : public RenderBox {
  public:
   const char* kindName() const override { return "ConstrainedBox"; }
+  bool placesOnly() const override { return true; }
   BoxConstraints additional;
   static BoxConstraints tightFor(std::optional<double> width, std::optional<double> height);
   double minIntrinsicWidth(double h) const override;
@@ -74,6 +76,7 @@ class RenderIntrinsicSize : public RenderBox {
 class RenderAlign : public RenderBox {
  public:
   const char* kindName() const override { return "Align"; }
+  bool placesOnly() const override { return true; }
   Alignment alignment = Alignments::center;
   std::optional<double> widthFactor, heightFactor;
 
@@ -85,6 +88,7 @@ class RenderAlign : public RenderBox {
 class RenderFlexible : public RenderBox {
  public:
   const char* kindName() const override { return "Flexible"; }
+  bool placesOnly() const override { return true; }
   int flex = 1;
   FlexFit fit = FlexFit::loose;
 };
@@ -92,6 +96,7 @@ class RenderFlexible : public RenderBox {
 class RenderFlex : public RenderBox {
  public:
   const char* kindName() const override { return "Flex"; }
+  bool placesOnly() const override { return true; }
   Axis direction = Axis::vertical;
   MainAxisAlignment mainAxisAlignment = MainAxisAlignment::start;
   CrossAxisAlignment crossAxisAlignment = CrossAxisAlignment::center;

@@ -15,6 +15,7 @@
 #include "engine/widgets/charts.h"
 #include "engine/widgets/qr_code.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/cards.h"
 #include "engine/widgets/toggles.h"
 
 namespace ui {
@@ -24,6 +25,27 @@ std::uint32_t pixelAt(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
   auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
   return reinterpret_cast<std::uint32_t*>(row)[x];  // premultiplied ARGB
+}
+
+// What `draw` paints on white, 200 by 150 pixels at the scale given.
+cairo_surface_t* paintedOnWhite(double scale, const std::function<void(cairo_t*)>& draw) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 150);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, scale, scale);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
+}
+
+int differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
+  int differing = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(a); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(a); ++x)
+      differing += pixelAt(a, x, y) != pixelAt(b, x, y);
+  return differing;
 }
 
 TEST(CairoCanvasTest, ShapesLandWhereTheyAreDrawn) {
@@ -406,24 +428,15 @@ TEST(PaintingTest, AnOpaqueBoxOverItsShadowPaintsAsIfTheShadowWereWhole) {
   };
   for (const Case& c : cases) {
     cairo_surface_t* painted[2];
-    for (int atop = 0; atop < 2; ++atop) {
-      painted[atop] = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 150);
-      cairo_t* cr = cairo_create(painted[atop]);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      cairo_scale(cr, c.scale, c.scale);
-      if (atop) cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
-      painting::paintDecoration(cr, c.box,
-                                {.color = Color(0xff2e7d32),
-                                 .borderRadius = BorderRadius::circular(c.radius),
-                                 .boxShadow = {c.shadow}});
-      cairo_destroy(cr);
-      cairo_surface_flush(painted[atop]);
-    }
-    int differing = 0;
-    for (int y = 0; y < 150; ++y)
-      for (int x = 0; x < 200; ++x) differing += pixelAt(painted[0], x, y) != pixelAt(painted[1], x, y);
-    EXPECT_EQ(differing, 0) << c.name;
+    for (int atop = 0; atop < 2; ++atop)
+      painted[atop] = paintedOnWhite(c.scale, [&](cairo_t* cr) {
+        if (atop) cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+        painting::paintDecoration(cr, c.box,
+                                  {.color = Color(0xff2e7d32),
+                                   .borderRadius = BorderRadius::circular(c.radius),
+                                   .boxShadow = {c.shadow}});
+      });
+    EXPECT_EQ(differingPixels(painted[0], painted[1]), 0) << c.name;
     const Rect& b = c.box;
     EXPECT_NE(pixelAt(painted[0], int((b.left + b.width / 2) * c.scale),
                       int((b.top + b.height + 1.5) * c.scale)),
@@ -431,6 +444,79 @@ TEST(PaintingTest, AnOpaqueBoxOverItsShadowPaintsAsIfTheShadowWereWhole) {
         << c.name << ": the shadow shows below the box";
     cairo_surface_destroy(painted[0]);
     cairo_surface_destroy(painted[1]);
+  }
+}
+
+// A rounded box is filled in two pieces that meet on pixel edges: the pixels must be those of the
+// shape filled at once, opaque or see-through, between pixels or scaled.
+TEST(PaintingTest, ARoundedBoxFillsAsItsShapeFilledAtOnce) {
+  const struct {
+    const char* name;
+    Rect box;
+    BorderRadius radius;
+    double scale;
+    Color color;
+  } cases[] = {
+      {"a card between pixels", {20.3, 19.6, 140.5, 90.25}, BorderRadius::circular(12), 1,
+       Color(0xff2e7d32)},
+      {"see-through", {10, 10, 150, 100}, BorderRadius::circular(8), 1, Color(0x802e7d32)},
+      {"scaled, mixed corners", {10.25, 12.5, 70, 40}, {4, 12, 0, 6}, 1.5, Color(0xcc1565c0)},
+      {"smaller than its corners", {30, 30, 14, 10}, BorderRadius::circular(12), 1,
+       Color(0xff2e7d32)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* parts = paintedOnWhite(c.scale, [&](cairo_t* cr) {
+      painting::paintDecoration(cr, c.box, {.color = c.color, .borderRadius = c.radius});
+    });
+    cairo_surface_t* atOnce = paintedOnWhite(c.scale, [&](cairo_t* cr) {
+      painting::roundedRect(cr, c.box, c.radius);
+      painting::setColor(cr, c.color);
+      cairo_fill(cr);
+    });
+    EXPECT_EQ(differingPixels(parts, atOnce), 0);
+    cairo_surface_destroy(parts);
+    cairo_surface_destroy(atOnce);
+  }
+}
+
+// A card's content is cut to its rounded corners: whether the content reaches into them or keeps
+// clear, the pixels are those of the content drawn under the rounded clip.
+TEST(PaintingTest, ACardsContentIsCutToItsCorners) {
+  const Rect card{10, 10, 120, 80};
+  const Color ground(0xffeeeeee), red(0xffff0000);
+  for (double inset : {0.0, 2.0, 4.0, 16.0}) {
+    SCOPED_TRACE(inset);
+    WidgetTester t(TesterOptions{.size = {200, 150}});
+    t.pumpWidget(App({.home = Align(
+                          {.alignment = Alignments::topLeft,
+                           .child = Padding(
+                               {.padding = EdgeInsets::all(10),
+                                .child = SizedBox(
+                                    {.width = card.width,
+                                     .height = card.height,
+                                     .child = Card({.color = ground,
+                                                    .elevation = 0,
+                                                    .margin = EdgeInsets::all(0),
+                                                    .child = Padding(
+                                                        {.padding = EdgeInsets::all(inset),
+                                                         .child = Container({.color = red})})})})})})}));
+    cairo_surface_t* painted = paintedOnWhite(1, [&](cairo_t* cr) {
+      EngineLayout::of(t.binding())->tree().paint(cr, Colors::white);
+    });
+    cairo_surface_t* expected = paintedOnWhite(1, [&](cairo_t* cr) {
+      const BorderRadius radius = BorderRadius::circular(12);
+      painting::paintDecoration(cr, card, {.color = ground, .borderRadius = radius});
+      painting::clipRounded(cr, card, radius);
+      painting::fillRect(cr, {card.left + inset, card.top + inset, card.width - 2 * inset,
+                              card.height - 2 * inset},
+                         red);
+    });
+    EXPECT_EQ(differingPixels(painted, expected), 0);
+    EXPECT_EQ(pixelAt(painted, 70, 50), 0xffff0000u);
+    EXPECT_EQ(pixelAt(painted, 10, 10), 0xffffffffu) << "the corner is cut";
+    cairo_surface_destroy(painted);
+    cairo_surface_destroy(expected);
   }
 }
 

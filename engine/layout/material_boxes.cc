@@ -331,6 +331,18 @@ void RenderCard::paint(PaintContext& context, Offset origin) {
          std::max(0.0, size().width - margin.horizontal()),
          std::max(0.0, size().height - margin.vertical())};
   painting::paintDecoration(context.cr(), r, surface(color, elevation, radius));
+  // A rounded clip makes Cairo mask everything drawn under it; content that keeps clear of the
+  // corners (the usual padded card) needs none. The inset reaches the arcs, plus a pixel for
+  // their antialiasing.
+  const double corner = std::max({radius.topLeft, radius.topRight, radius.bottomLeft,
+                                  radius.bottomRight});
+  const double inset = corner > 0 ? std::ceil(corner * (1 - M_SQRT1_2)) + 1 : 0;
+  const Rect clear{r.left - origin.dx + inset, r.top - origin.dy + inset,
+                   std::max(0.0, r.width - 2 * inset), std::max(0.0, r.height - 2 * inset)};
+  if (childrenPaintWithin(clear)) {
+    paintChildren(context, origin);
+    return;
+  }
   cairo_save(context.cr());
   painting::clipRounded(context.cr(), r, radius);
   paintChildren(context, origin);

@@ -115,6 +115,42 @@ class ShadowHole {
   Rect box_;
 };
 
+// Fills the box's shape. A rounded box is filled as its rim, then its whole device pixels inside
+// the corners as a plain rectangle: Cairo works out coverage over the rim only, and a card's
+// area fills as fast as a rectangle. The two meet on pixel edges, so the pixels are the same.
+void fillShape(cairo_t* cr, Rect r, const BoxDecoration& d) {
+  const double corner = largestCorner(d);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (d.shape == BoxShape::rectangle && corner > 0 && m.xy == 0 && m.yx == 0 && m.xx != 0 &&
+      m.yy != 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
+    double x0 = r.left + corner, y0 = r.top + corner;
+    double x1 = r.left + r.width - corner, y1 = r.top + r.height - corner;
+    if (x1 > x0 && y1 > y0) {
+      cairo_user_to_device(cr, &x0, &y0);
+      cairo_user_to_device(cr, &x1, &y1);
+      double left = std::ceil(std::min(x0, x1)), top = std::ceil(std::min(y0, y1));
+      double right = std::floor(std::max(x0, x1)), bottom = std::floor(std::max(y0, y1));
+      if (right - left >= 1 && bottom - top >= 1) {
+        cairo_device_to_user(cr, &left, &top);
+        cairo_device_to_user(cr, &right, &bottom);
+        const Rect core{std::min(left, right), std::min(top, bottom), std::abs(right - left),
+                        std::abs(bottom - top)};
+        shapePath(cr, r, d);
+        cairo_rectangle(cr, core.left, core.top, core.width, core.height);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_rectangle(cr, core.left, core.top, core.width, core.height);
+        cairo_fill(cr);
+        return;
+      }
+    }
+  }
+  shapePath(cr, r, d);
+  cairo_fill(cr);
+}
+
 }  // namespace
 
 void paintDecoration(cairo_t* cr, Rect r, const BoxDecoration& d) {
@@ -158,9 +194,8 @@ void paintDecoration(cairo_t* cr, Rect r, const BoxDecoration& d) {
   }
   cairo_restore(cr);
   if (d.color) {
-    shapePath(cr, r, d);
     setColor(cr, *d.color);
-    cairo_fill(cr);
+    fillShape(cr, r, d);
   }
   if (d.border) {
     const Border& b = *d.border;

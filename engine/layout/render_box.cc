@@ -230,6 +230,26 @@ Rect RenderBox::globalPaintBounds() const {
   return {std::min(a.dx, b.dx), std::min(a.dy, b.dy), std::abs(b.dx - a.dx), std::abs(b.dy - a.dy)};
 }
 
+bool RenderBox::childrenPaintWithin(Rect r) const {
+  const auto within = [&r](Offset a, Offset b) {
+    return std::min(a.dx, b.dx) >= r.left && std::min(a.dy, b.dy) >= r.top &&
+           std::max(a.dx, b.dx) <= r.left + r.width && std::max(a.dy, b.dy) <= r.top + r.height;
+  };
+  for (const RenderBox* c : children_) {
+    const Rect b = c->paintBounds();
+    if (within(c->toParent({b.left, b.top}), c->toParent({b.left + b.width, b.top + b.height})))
+      continue;
+    // The overflow marker is the box's own painting.
+    if (!c->placesOnly() || c->overflow_.horizontal > 0 || c->overflow_.vertical > 0) return false;
+    const Offset a = c->fromParent({r.left, r.top}),
+                 z = c->fromParent({r.left + r.width, r.top + r.height});
+    if (!c->childrenPaintWithin({std::min(a.dx, z.dx), std::min(a.dy, z.dy), std::abs(z.dx - a.dx),
+                                 std::abs(z.dy - a.dy)}))
+      return false;
+  }
+  return true;
+}
+
 void RenderBox::setOverflow(double horizontal, double vertical) {
   overflow_ = {this, std::max(0.0, horizontal), std::max(0.0, vertical)};
 }

@@ -177,6 +177,12 @@ class RenderBox {
   virtual Rect paintBounds() const;
   // The paint bounds in root coordinates, through the transforms above.
   Rect globalPaintBounds() const;
+  // Boxes that only place their children and paint nothing of their own say so.
+  virtual bool placesOnly() const { return false; }
+  // Whether all the children paint lands inside r (this box's coordinates). Boxes that only place
+  // their children are looked through, so a clip their parent needs only near its edges can be
+  // left out when the content keeps away from them.
+  bool childrenPaintWithin(Rect r) const;
   // Maps a point of this box's coordinates to its parent's (transforms override).
   virtual Offset toParent(Offset local) const { return local + offset_; }
   virtual Offset fromParent(Offset p) const { return p - offset_; }

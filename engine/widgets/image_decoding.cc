@@ -1,5 +1,6 @@
 #include "engine/widgets/image_decoding.h"
 
+#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
@@ -21,7 +22,45 @@ const char* formatOf(const std::uint8_t* data, std::size_t size) {
   return nullptr;
 }
 
+// A PNG read by Cairo, which gives its own pixel layout at once; null when Cairo cannot read it.
+std::shared_ptr<DecodedImage> decodePng(const std::vector<std::uint8_t>& bytes) {
+  struct Reader {
+    const std::vector<std::uint8_t>& bytes;
+    std::size_t at = 0;
+    static cairo_status_t read(void* self, unsigned char* out, unsigned int length) {
+      auto* r = static_cast<Reader*>(self);
+      if (length > r->bytes.size() - r->at) return CAIRO_STATUS_READ_ERROR;
+      std::memcpy(out, r->bytes.data() + r->at, length);
+      r->at += length;
+      return CAIRO_STATUS_SUCCESS;
+    }
+  } reader{bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(Reader::read, &reader);
+  std::shared_ptr<DecodedImage> image;
+  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24)) {
+    image = std::make_shared<DecodedImage>();
+    image->width = cairo_image_surface_get_width(surface);
+    image->height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    image->pixels.resize(static_cast<std::size_t>(image->width) * image->height);
+    for (int y = 0; y < image->height; ++y)
+      std::memcpy(image->pixels.data() + static_cast<std::size_t>(y) * image->width,
+                  data + static_cast<std::size_t>(y) * stride, image->width * 4u);
+    // An opaque PNG comes as RGB24, whose top byte is not alpha.
+    if (format == CAIRO_FORMAT_RGB24)
+      for (auto& pixel : image->pixels) pixel |= 0xff000000u;
+  }
+  cairo_surface_destroy(surface);
+  return image;
+}
+
 std::shared_ptr<const DecodedImage> decode(const std::vector<std::uint8_t>& bytes) {
+  if (const char* format = formatOf(bytes.data(), bytes.size());
+      format && std::string_view(format) == "png")
+    if (auto image = decodePng(bytes)) return image;
   GdkPixbuf* pixbuf = decodePixbuf(bytes.data(), bytes.size());
   if (!pixbuf) return nullptr;
   auto image = std::make_shared<DecodedImage>();

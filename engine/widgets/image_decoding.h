@@ -1,7 +1,8 @@
 // Pictures decoded from their encoded bytes. One decoding serves a bytes object while its picture
 // is in use: the check that the bytes decode, an image that rebuilds and a tile scrolled back into
 // view share it. The decoder is picked by the bytes' signature where it is known, since asking GIO
-// to guess the type of every picture cost more than decoding a small one.
+// to guess the type of every picture cost more than decoding a small one; a PNG is read by Cairo,
+// which gives the pixels in the layout they are drawn in, without gdk-pixbuf's loader around it.
 #pragma once
 
 #include <cstddef>

@@ -26,13 +26,13 @@ ImageBytes twoPixels(const char* format, bool alpha = true) {
 }
 
 TEST(ImageDecoding, EachFormatDecodesToPremultipliedPixels) {
-  // PNG and JPEG are told by their signature, BMP by gdk-pixbuf's sniffing.
+  // PNG (read by Cairo) and JPEG are told by their signature, BMP by gdk-pixbuf's sniffing.
   const struct {
     const char* format;
     bool alpha;
-  } cases[] = {{"png", true}, {"jpeg", false}, {"bmp", false}};
+  } cases[] = {{"png", true}, {"png", false}, {"jpeg", false}, {"bmp", false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(std::string(c.format) + (c.alpha ? " with alpha" : ""));
     const auto image = decodedImage(twoPixels(c.format, c.alpha));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 2);
@@ -43,6 +43,7 @@ TEST(ImageDecoding, EachFormatDecodesToPremultipliedPixels) {
       EXPECT_EQ(image->pixels[1], 0x80808080u);  // white at half strength, alpha 128
     } else {
       EXPECT_EQ(image->pixels[0] >> 24, 0xffu);
+      EXPECT_EQ(image->pixels[1] >> 24, 0xffu);
     }
   }
 }

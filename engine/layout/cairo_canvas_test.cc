@@ -27,9 +27,9 @@ std::uint32_t pixelAt(cairo_surface_t* s, int x, int y) {
   return reinterpret_cast<std::uint32_t*>(row)[x];  // premultiplied ARGB
 }
 
-// What `draw` paints on white, 200 by 150 pixels at the scale given.
+// What `draw` paints on white, 300 by 200 pixels at the scale given.
 cairo_surface_t* paintedOnWhite(double scale, const std::function<void(cairo_t*)>& draw) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 150);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -447,8 +447,9 @@ TEST(PaintingTest, AnOpaqueBoxOverItsShadowPaintsAsIfTheShadowWereWhole) {
   }
 }
 
-// A rounded box is filled in two pieces that meet on pixel edges: the pixels must be those of the
-// shape filled at once, opaque or see-through, between pixels or scaled.
+// A large rounded box is filled in two pieces that meet on pixel edges, a small one at once: the
+// pixels must be those of the shape filled at once, opaque or see-through, between pixels or
+// scaled.
 TEST(PaintingTest, ARoundedBoxFillsAsItsShapeFilledAtOnce) {
   const struct {
     const char* name;
@@ -457,10 +458,11 @@ TEST(PaintingTest, ARoundedBoxFillsAsItsShapeFilledAtOnce) {
     double scale;
     Color color;
   } cases[] = {
-      {"a card between pixels", {20.3, 19.6, 140.5, 90.25}, BorderRadius::circular(12), 1,
+      {"a card between pixels", {20.3, 19.6, 240.5, 170.25}, BorderRadius::circular(12), 1,
        Color(0xff2e7d32)},
-      {"see-through", {10, 10, 150, 100}, BorderRadius::circular(8), 1, Color(0x802e7d32)},
-      {"scaled, mixed corners", {10.25, 12.5, 70, 40}, {4, 12, 0, 6}, 1.5, Color(0xcc1565c0)},
+      {"see-through", {10, 10, 280, 180}, BorderRadius::circular(8), 1, Color(0x802e7d32)},
+      {"scaled, mixed corners", {10.25, 12.5, 150, 100}, {4, 12, 0, 6}, 1.5, Color(0xcc1565c0)},
+      {"small", {20.3, 19.6, 140.5, 90.25}, BorderRadius::circular(12), 1, Color(0xff2e7d32)},
       {"smaller than its corners", {30, 30, 14, 10}, BorderRadius::circular(12), 1,
        Color(0xff2e7d32)},
   };

@@ -115,9 +115,12 @@ class ShadowHole {
   Rect box_;
 };
 
-// Fills the box's shape. A rounded box is filled as its rim, then its whole device pixels inside
-// the corners as a plain rectangle: Cairo works out coverage over the rim only, and a card's
-// area fills as fast as a rectangle. The two meet on pixel edges, so the pixels are the same.
+// The device pixels inside a rounded box's corners from which it is filled in two pieces.
+constexpr double kLargeCore = 128 * 128;
+
+// Fills the box's shape. A large rounded box is filled as its rim, then its whole device pixels
+// inside the corners as a plain rectangle: Cairo works out coverage over the rim only, and a
+// card's area fills as fast as a rectangle. The two meet on pixel edges: the pixels are the same.
 void fillShape(cairo_t* cr, Rect r, const BoxDecoration& d) {
   const double corner = largestCorner(d);
   cairo_matrix_t m;
@@ -131,7 +134,8 @@ void fillShape(cairo_t* cr, Rect r, const BoxDecoration& d) {
       cairo_user_to_device(cr, &x1, &y1);
       double left = std::ceil(std::min(x0, x1)), top = std::ceil(std::min(y0, y1));
       double right = std::floor(std::max(x0, x1)), bottom = std::floor(std::max(y0, y1));
-      if (right - left >= 1 && bottom - top >= 1) {
+      // A small box fills faster at once: the second fill costs more than the coverage it saves.
+      if ((right - left) * (bottom - top) >= kLargeCore) {
         cairo_device_to_user(cr, &left, &top);
         cairo_device_to_user(cr, &right, &bottom);
         const Rect core{std::min(left, right), std::min(top, bottom), std::abs(right - left),

@@ -63,6 +63,32 @@ double largestCorner(const BoxDecoration& d) {
   return std::max({b.topLeft, b.topRight, b.bottomLeft, b.bottomRight, 0.0});
 }
 
+// Moved and scaled but not turned: device pixels line up with the user's axes.
+bool axisAligned(const cairo_matrix_t& m) {
+  return m.xy == 0 && m.yx == 0 && m.xx != 0 && m.yy != 0;
+}
+
+// The whole device pixels within `r` less `inset` on every side (past its curved corners), in
+// device coordinates; empty when the inset takes a whole side.
+Rect wholePixelsInside(const cairo_matrix_t& m, Rect r, double inset) {
+  double x0 = r.left + inset, y0 = r.top + inset;
+  double x1 = r.left + r.width - inset, y1 = r.top + r.height - inset;
+  if (x1 <= x0 || y1 <= y0) return {};
+  cairo_matrix_transform_point(&m, &x0, &y0);
+  cairo_matrix_transform_point(&m, &x1, &y1);
+  const double left = std::ceil(std::min(x0, x1)), top = std::ceil(std::min(y0, y1));
+  return {left, top, std::floor(std::max(x0, x1)) - left, std::floor(std::max(y0, y1)) - top};
+}
+
+// Adds a rectangle of device coordinates to the path.
+void addDeviceRect(cairo_t* cr, Rect device) {
+  double x0 = device.left, y0 = device.top;
+  double x1 = device.left + device.width, y1 = device.top + device.height;
+  cairo_device_to_user(cr, &x0, &y0);
+  cairo_device_to_user(cr, &x1, &y1);
+  cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
+}
+
 // Under an opaque box only the rim of its shadows shows: each shadow layer is filled with a
 // hole where both the layer and the box cover whole pixels, so that a large card's layers cost
 // their rim, not their area. The hole is pixel-aligned (no coverage to work out at its edges)
@@ -72,43 +98,25 @@ class ShadowHole {
   ShadowHole(cairo_t* cr, Rect box, const BoxDecoration& d) : cr_(cr) {
     cairo_get_matrix(cr, &m_);
     on_ = d.shape == BoxShape::rectangle && d.color && d.color->alpha() == 255 &&
-          cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && m_.xy == 0 && m_.yx == 0 &&
-          m_.xx != 0 && m_.yy != 0;
-    if (on_) box_ = inside(box, largestCorner(d));
+          cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && axisAligned(m_);
+    if (on_) box_ = wholePixelsInside(m_, box, largestCorner(d));
     on_ = on_ && box_.width >= 1 && box_.height >= 1;
   }
   // Adds the hole for a layer of this shape to the path; true when there is one, to be filled
   // even-odd.
   bool add(Rect layer, const BoxDecoration& shape) const {
     if (!on_) return false;
-    const Rect l = inside(layer, largestCorner(shape));
+    const Rect l = wholePixelsInside(m_, layer, largestCorner(shape));
     if (l.width < 1 || l.height < 1) return false;
     const double left = std::max(box_.left, l.left), top = std::max(box_.top, l.top);
     const double right = std::min(box_.left + box_.width, l.left + l.width);
     const double bottom = std::min(box_.top + box_.height, l.top + l.height);
     if (right - left < 1 || bottom - top < 1) return false;
-    cairo_matrix_t inverse = m_;
-    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
-    double x0 = left, y0 = top, x1 = right, y1 = bottom;
-    cairo_matrix_transform_point(&inverse, &x0, &y0);
-    cairo_matrix_transform_point(&inverse, &x1, &y1);
-    cairo_rectangle(cr_, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
+    addDeviceRect(cr_, {left, top, right - left, bottom - top});
     return true;
   }
 
  private:
-  // The whole device pixels within `r` less `inset` on every side, past its curved corners;
-  // empty when the corners take a whole side.
-  Rect inside(Rect r, double inset) const {
-    double x0 = r.left + inset, y0 = r.top + inset;
-    double x1 = r.left + r.width - inset, y1 = r.top + r.height - inset;
-    if (x1 <= x0 || y1 <= y0) return {};
-    cairo_matrix_transform_point(&m_, &x0, &y0);
-    cairo_matrix_transform_point(&m_, &x1, &y1);
-    const double left = std::ceil(std::min(x0, x1)), top = std::ceil(std::min(y0, y1));
-    return {left, top, std::floor(std::max(x0, x1)) - left, std::floor(std::max(y0, y1)) - top};
-  }
-
   cairo_t* cr_;
   cairo_matrix_t m_;
   bool on_ = false;
@@ -122,33 +130,22 @@ constexpr double kLargeCore = 128 * 128;
 // inside the corners as a plain rectangle: Cairo works out coverage over the rim only, and a
 // card's area fills as fast as a rectangle. The two meet on pixel edges: the pixels are the same.
 void fillShape(cairo_t* cr, Rect r, const BoxDecoration& d) {
-  const double corner = largestCorner(d);
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  if (d.shape == BoxShape::rectangle && corner > 0 && m.xy == 0 && m.yx == 0 && m.xx != 0 &&
-      m.yy != 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
-    double x0 = r.left + corner, y0 = r.top + corner;
-    double x1 = r.left + r.width - corner, y1 = r.top + r.height - corner;
-    if (x1 > x0 && y1 > y0) {
-      cairo_user_to_device(cr, &x0, &y0);
-      cairo_user_to_device(cr, &x1, &y1);
-      double left = std::ceil(std::min(x0, x1)), top = std::ceil(std::min(y0, y1));
-      double right = std::floor(std::max(x0, x1)), bottom = std::floor(std::max(y0, y1));
-      // A small box fills faster at once: the second fill costs more than the coverage it saves.
-      if ((right - left) * (bottom - top) >= kLargeCore) {
-        cairo_device_to_user(cr, &left, &top);
-        cairo_device_to_user(cr, &right, &bottom);
-        const Rect core{std::min(left, right), std::min(top, bottom), std::abs(right - left),
-                        std::abs(bottom - top)};
-        shapePath(cr, r, d);
-        cairo_rectangle(cr, core.left, core.top, core.width, core.height);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_rectangle(cr, core.left, core.top, core.width, core.height);
-        cairo_fill(cr);
-        return;
-      }
+  const double corner = largestCorner(d);
+  if (d.shape == BoxShape::rectangle && corner > 0 && axisAligned(m) &&
+      cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
+    // A small box fills faster at once: the second fill costs more than the coverage it saves.
+    const Rect core = wholePixelsInside(m, r, corner);
+    if (core.width * core.height >= kLargeCore) {
+      shapePath(cr, r, d);
+      addDeviceRect(cr, core);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_fill(cr);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+      addDeviceRect(cr, core);
+      cairo_fill(cr);
+      return;
     }
   }
   shapePath(cr, r, d);
